@@ -1,0 +1,29 @@
+#include "app/CSorvane10App.h"
+
+#include <filesystem>
+#include <utility>
+
+#include "platform/SystemRoot.h"
+#include "platform/Version.h"
+
+static std::string WithTrailingSlash(std::string folder)
+{
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+std::string ExecutableFolder()
+{
+    std::error_code error;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string("./") : WithTrailingSlash(exe.parent_path().string());
+}
+
+CSorvane10App::CSorvane10App(std::string dataFolder, std::string programFolder)
+    : m_strDataFolder(WithTrailingSlash(dataFolder.empty() ? platform::DefaultDataFolder() : std::move(dataFolder))),
+      m_strProgramFolder(programFolder.empty() ? ExecutableFolder() : WithTrailingSlash(std::move(programFolder))),
+      m_strVersion(platform::kProgramVersion)
+{
+    m_config.m_strDataFolder = m_strDataFolder;
+}

@@ -1,0 +1,26 @@
+#include "config/CFeedSource.h"
+
+#include "platform/StringTable.h"
+
+namespace kvRSSFramework {
+
+int RefreshRateFromText(const std::string& text)
+{
+    if (text == "1")
+        return RefreshDaily;
+    if (text == "2")
+        return RefreshEvery5Minutes;
+    return RefreshHourly;
+}
+
+std::string RefreshRateDisplayText(int rate)
+{
+    switch (rate) {
+    case RefreshDaily: return platform::LoadString(344);
+    case RefreshEvery5Minutes: return platform::LoadString(475);
+    case RefreshHourly: return platform::LoadString(478);
+    default: return {};
+    }
+}
+
+}  // namespace kvRSSFramework

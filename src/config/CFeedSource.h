@@ -1,0 +1,62 @@
+// kvRSSFramework::CFeedSource: one configured RSS feed, the channel data of its last download
+// and its run status. A copyable value: copies share one refresh schedule, held by a
+// shared_ptr so it is freed once, when the last copy goes. One thread.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "config/CTaskItem.h"
+
+namespace kvRSSFramework {
+
+enum FeedRefreshRate { RefreshDaily = 1, RefreshEvery5Minutes = 2, RefreshHourly = 3 };
+
+// The RSS list stores the rate as text: "1" and "2" are themselves, anything else is hourly.
+int RefreshRateFromText(const std::string& text);
+// The console's text of a rate (strings 344, 475, 478); "" for an unset rate.
+std::string RefreshRateDisplayText(int rate);
+
+class CFeedSource {
+public:
+    virtual ~CFeedSource() = default;
+
+    std::string copyright;
+    std::string Description;
+    std::string generator;
+    std::string feedlanguage;
+    std::string lastbuilddate;
+    std::string Link;
+    std::string title;
+    std::string ttl;
+    std::string webmaster;
+    std::string imagedescription;
+    std::string imageheight;
+    std::string imagewidth;
+    std::string imagelink;
+    std::string imagetitle;
+    std::string imageurl;
+    std::string Destination;
+    std::string LastCheck;
+    std::string CurrentCheck;
+    std::string Status;
+    int StateChanged = 0;
+    int RefreshRate = 0;
+    std::shared_ptr<CTaskItem> Schedule;  // none for a feed made in the console
+};
+
+// One item of a downloaded feed.
+class CFeedItem {
+public:
+    virtual ~CFeedItem() = default;
+
+    std::string author;
+    std::string category;
+    std::string description;
+    std::string link;
+    std::string pubdate;
+    std::string subject;
+    std::string title;
+};
+
+}  // namespace kvRSSFramework

@@ -1,0 +1,139 @@
+// CMasterConfig: the whole configuration in memory. One instance, a member of the application
+// object, never copied; every subsystem reads and changes it in place on the main thread.
+// It owns its accounts (and through them their members), the server records, routing
+// templates and rules, mailing lists, feeds, the plug-in manager and the task manager.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/CAccounts.h"
+#include "config/CFeedSource.h"
+#include "config/CMailRoutingTemplate.h"
+#include "config/CPluginManager.h"
+#include "config/CSMTPConfig.h"
+#include "config/CTaskManager.h"
+#include "config/CustomPreparsed.h"
+#include "config/MailRoutingRule.h"
+#include "config/MailingList.h"
+#include "logging/CEventLogWriter.h"
+#include "platform/Result.h"
+
+enum ArchivePeriod { ArchiveDaily = 0, ArchiveWeekly = 1, ArchiveMonthly = 2 };
+enum ArchiveDeleteMode { DeleteNever = 0, DeleteAfterArchiving = 1, DeleteWithoutArchiving = 2 };
+enum PasswordForm { PasswordScrambled = 0, PasswordBase64 = 1 };
+enum DatabaseType { DatabaseAccess = 0, DatabaseSqlServer = 1, DatabaseMySql = 2 };
+enum RoutingFileAction { RoutingFileNone = -1, RoutingFileCopy = 0, RoutingFileMove = 1 };
+
+class CMasterConfig {
+public:
+    CMasterConfig();
+    CMasterConfig(const CMasterConfig&) = delete;
+    CMasterConfig& operator=(const CMasterConfig&) = delete;
+    virtual ~CMasterConfig();
+
+    // Appends a new account with default settings whose spool folder is the data folder
+    // followed by the name. The name becomes a folder name, so an empty name and names with
+    // '/', "..", NUL or a leading '.' are refused.
+    [[nodiscard]] platform::Result<CAccounts*> AddAccount(const std::string& name);
+    CAccounts* FindAccountByName(const std::string& name) const;
+    // The account that receives for an address (single-recipient dest, or a domain account's
+    // domain); accounts of server type SPOP3 are passed over.
+    CAccounts* FindAccountForAddress(const std::string& address) const;
+
+    const CSMTPConfig* GetDefaultSMTPServer() const;
+    int FindSMTPServerIndex(const std::string& name) const;
+
+    int HasActiveHeaderRules() const;
+
+    void FreeMailingLists();
+
+    // The data folder, ending with '/'; set by start-up (or a test) before accounts are made.
+    std::string m_strDataFolder;
+
+    std::vector<kvRSSFramework::CFeedSource> m_feeds;
+    MailingList* m_mailingLists = nullptr;           // owned chain
+    MailingList* m_pCurrentMailingList = nullptr;     // console selection, not owned
+    MailingListAddress* m_pCurrentListAddress = nullptr;  // console selection, not owned
+    CPluginManager m_pluginManager;
+    CEventLogWriter m_eventLogSource;
+    CTaskManager m_taskManager;
+    std::string TaskUser;
+    std::string TaskPassword;
+    int m_bArchive = 0;
+    int m_nArchivePeriod = ArchiveDaily;
+    std::string m_strArchiveFolder;
+    int m_bArchiveDelete = 0;
+    int m_nArchiveDeleteMode = DeleteNever;
+    int m_bArchiveDeleteOnly = 0;
+    int m_bLogArchive = 0;
+    int m_nLogArchivePeriod = ArchiveDaily;
+    std::string m_strLogArchiveFolder;
+    int m_bLogArchiveDelete = 0;
+    int m_bLogArchiveDeleteOnly = 0;
+    int m_nLogArchiveDeleteMode = DeleteNever;
+    std::string sorvaneVersion;
+    int poptimeout = 60;      // seconds
+    int smtptimeout = 60;     // seconds
+    int connecttimeout = 10;  // seconds; kept and written back only
+    int m_bShortenLog = 0;    // kept and written back only
+    int m_nShortenLogLength = 0;
+    int OldLogFormat = 1;  // logging on at all
+    int LogLevel = 3;
+    int m_bPasswordsBase64 = PasswordScrambled;
+    std::string m_strDnsDomain;
+    std::string datadir;
+    std::vector<std::unique_ptr<CAccounts>> m_accounts;
+    int m_nAccounts = 0;  // always m_accounts.size()
+    std::string CmdLineStart;
+    std::string CmdLineEnd;
+    std::string CmdLineVirusCheck;
+    int Hyperlink = 0;
+    int AutoUpdate = 0;
+    std::vector<std::string> m_badTypes;
+    std::vector<std::string> m_goodTypes;
+    int ScanAllExceptGoods = 1;
+    int m_bAttachmentListsChanged = 0;
+    int ExtractAttachments = 0;
+    int ExtractAttachmentsNotifyUser = 0;
+    int ExtractAttachmentsNotifyPM = 0;
+    int m_bMailSizeOn = 0;
+    int m_nMailSizeKB = 0;
+    std::string m_strMailSizeFrom = "00:00:00";
+    std::string m_strMailSizeTo = "23:59:59";
+    int AutoResend = 0;
+    int m_bMailLimitOn = 0;
+    int m_nMailLimit = 0;
+    int m_bMailSizeOnCopy = 0;
+    int m_nMailSizeKBCopy = 0;
+    int m_bLoaded = 0;
+    std::string m_strLoadError;
+    std::vector<CustomPreparsed> m_preparsed;
+    int m_bModified = 0;
+    int CheckUpdates = 1;
+    int m_nRoutingFileAction = RoutingFileCopy;
+    std::string m_strRoutingFileFolder;
+    std::vector<CMailRoutingTemplate> m_routingTemplates;
+    std::vector<ConditionAttributesInfo> m_editConditions;
+    std::vector<MailRoutingRule> m_routingRules;
+    std::vector<ConditionAttributeValue> m_editConditionValues;
+    std::vector<std::string> m_regexList;
+    std::vector<std::string> m_keywordList;
+    std::vector<CSMTPConfig> m_smtpServers;
+    int m_nMaxDeliveryRetries = 1;
+    int m_bV8SendNotifications = 1;
+    int m_bV8NotifyPOP3 = 1;
+    int m_bV8NotifySMTP = 1;
+    int m_bV8SendFromPM = 0;
+    int DatabaseType = DatabaseAccess;
+    int m_bWindowsAuth = 1;
+    std::string AccessDatabase;
+    std::string SqlServerUser;
+    std::string SqlServerPassword;
+    std::string SqlServerName;
+    std::string SqlDatabase;
+    int UseDatabase = 0;
+    int m_bStripLeadingBlank = 1;
+    int PullDuplicates = 1;
+};

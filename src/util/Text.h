@@ -1,0 +1,20 @@
+// Small text helpers shared by every subsystem: ASCII case-insensitive comparison, trimming
+// and case mapping. Pure functions on UTF-8 text; only ASCII letters change case, so
+// multibyte characters are never split. Any thread.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace util {
+
+bool EqualsNoCase(std::string_view a, std::string_view b);
+bool StartsWithNoCase(std::string_view text, std::string_view prefix);
+// Position of `needle` in `haystack` ignoring case, npos when absent.
+size_t FindNoCase(std::string_view haystack, std::string_view needle, size_t from = 0);
+std::string ToLower(std::string_view text);
+std::string ToUpper(std::string_view text);
+// Strips blanks, tabs, CR and LF at both ends.
+std::string Trim(std::string_view text);
+
+}  // namespace util
