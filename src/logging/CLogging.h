@@ -1,7 +1,57 @@
-// CLogging: the log writer of the daily log files. One instance in the application object.
+// CLogging: the log writer. WriteOldLogEntry appends a time-stamped line to the daily file of
+// its log kind in "<data folder>/Logs"; WriteTransferLog appends one line per received or
+// delivered mail to the daily transfer log there. Each call opens, appends and closes its
+// file; nothing is buffered. Neither call throws or reports a failure to its caller.
+// One instance in the application object; main thread only.
 #pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/Clock.h"
+
+enum LogKind {
+    LogKindReceive = 0,
+    LogKindSend = 1,
+    LogKindRss = 2,
+    LogKindTiming = 3,  // dropped
+    LogKindAdmin = 6,
+    LogKindUpdate = 7,
+    LogKindReporting = 8,
+};
+
+enum LogLevel {
+    LogLevelNormal = 1,
+    LogLevelError = 2,
+    LogLevelVerbose = 3,
+    LogLevelDetail = 4,
+};
+
+enum TransferDirection { TransferReceive = 0, TransferSend = 1 };
+
+// What the writer needs to know of the configuration and the process. The application copies
+// it in after loading the configuration and whenever the logging settings change.
+struct LogSettings {
+    std::string dataFolder;  // ends with '/'; empty: nothing is written
+    int OldLogFormat = 1;    // logging on at all
+    int LogLevel = 3;        // highest level written
+    std::string version;
+    std::string windowsVersion;
+};
 
 class CLogging {
 public:
+    explicit CLogging(const platform::IClock& clock = platform::DefaultClock()) : m_clock(&clock) {}
     virtual ~CLogging() = default;
+
+    void Configure(LogSettings settings) { m_settings = std::move(settings); }
+    const LogSettings& Settings() const { return m_settings; }
+
+    void WriteOldLogEntry(int level, int kind, std::string_view text, int removeNewlines = 0) const noexcept;
+    void WriteTransferLog(std::string_view server, std::string_view location, int direction, long long size,
+                          std::string_view sender, std::string_view recipient, int status) const noexcept;
+
+private:
+    const platform::IClock* m_clock;
+    LogSettings m_settings;
 };

@@ -1,0 +1,31 @@
+// Helpers for tests that start real servers: a free TCP port on 127.0.0.1, a child process
+// that is killed when the object dies, and waiting until a port accepts connections.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+int FreeTcpPort();
+// True once 127.0.0.1:port accepts a connection, false after the time-out.
+bool WaitForPort(int port, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+class PeerProcess {
+public:
+    // Starts argv[0] (searched on PATH) with the arguments; stdout and stderr go to logFile.
+    PeerProcess(std::vector<std::string> argv, const std::string& logFile);
+    PeerProcess(const PeerProcess&) = delete;
+    PeerProcess& operator=(const PeerProcess&) = delete;
+    ~PeerProcess();
+
+    int Pid() const { return m_pid; }
+    bool Running() const;
+    void Stop();
+
+private:
+    int m_pid = -1;
+};
+
+}  // namespace testsupport
