@@ -49,6 +49,12 @@ public:
 
     void FreeMailingLists();
 
+    // --- header, mailing-list and attachment-type helpers ---
+    // --- end of helpers block ---
+
+    // --- configuration files ---
+    // --- end of configuration files block ---
+
     // The data folder, ending with '/'; set by start-up (or a test) before accounts are made.
     std::string m_strDataFolder;
 
