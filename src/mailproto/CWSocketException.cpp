@@ -1,0 +1,36 @@
+#include "mailproto/CWSocketException.h"
+
+#include <cerrno>
+#include <system_error>
+
+#include "logging/CLogging.h"
+
+namespace kvEmailFramework {
+
+std::string SystemErrorText(int errorCode)
+{
+    return std::system_category().message(errorCode);
+}
+
+CWSocketException::CWSocketException(int errorCode, std::string detail)
+    : std::runtime_error(detail.empty() ? SystemErrorText(errorCode) : detail), m_nError(errorCode),
+      m_detail(std::move(detail))
+{
+}
+
+std::string CWSocketException::GetErrorText() const
+{
+    return m_detail.empty() ? SystemErrorText(m_nError) : m_detail;
+}
+
+void ThrowWSocketException(int errorCode, int logKind, const CLogging* log, std::string detail)
+{
+    const int code = errorCode == 0 ? errno : errorCode;
+    CWSocketException exception(code, std::move(detail));
+    if (log != nullptr)
+        log->WriteOldLogEntry(LogLevelError, logKind != LogKindReceive ? LogKindSend : LogKindReceive,
+                              "Warning: throwing CSocketException for error " + exception.GetErrorText() + "\n");
+    throw exception;
+}
+
+}  // namespace kvEmailFramework

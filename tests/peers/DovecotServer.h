@@ -1,0 +1,57 @@
+// A Dovecot POP3 and IMAP server for the tests, started in its own temporary folder on
+// 127.0.0.1 with four free ports (POP3, POP3 over TLS, IMAP, IMAP over TLS; the TLS ones use
+// the test CA's "localhost" certificate) and stopped when the object dies. Users log in with
+// passwords from a passwd-file ({PLAIN}, so APOP works); mail is kept in one Maildir per user.
+// A test that cannot start it fails (the constructor throws).
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "peers/PeerProcess.h"
+#include "peers/TestCertificateAuthority.h"
+#include "support/TempDir.h"
+
+namespace testsupport {
+
+struct MailboxUser {
+    std::string name;
+    std::string password;
+};
+
+class DovecotServer {
+public:
+    // `certificate`: the one the TLS listeners present (the test CA's localhost one by default).
+    explicit DovecotServer(std::vector<MailboxUser> users, const ServerCertificate* certificate = nullptr);
+    DovecotServer(const DovecotServer&) = delete;
+    DovecotServer& operator=(const DovecotServer&) = delete;
+    ~DovecotServer();
+
+    int Pop3Port() const { return m_pop3Port; }
+    int Pop3sPort() const { return m_pop3sPort; }
+    int ImapPort() const { return m_imapPort; }
+    int ImapsPort() const { return m_imapsPort; }
+
+    // Puts a mail into the user's inbox (Maildir "new") exactly as given; returns its path.
+    std::filesystem::path DropMail(const std::string& user, const std::string& bytes);
+    // Number of mails in the user's inbox (new and cur).
+    size_t MailCount(const std::string& user) const;
+    // Dovecot's own log, for failure messages.
+    std::string LogText() const;
+
+private:
+    std::filesystem::path Maildir(const std::string& user) const;
+    void WriteConfig(const std::vector<MailboxUser>& users, const ServerCertificate& certificate);
+
+    TempDir m_folder;
+    int m_pop3Port;
+    int m_pop3sPort;
+    int m_imapPort;
+    int m_imapsPort;
+    int m_dropCounter = 0;
+    std::unique_ptr<PeerProcess> m_process;
+};
+
+}  // namespace testsupport

@@ -1,0 +1,99 @@
+#include "peers/ScriptedPeer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace testsupport {
+
+ScriptedPeer::ScriptedPeer(std::vector<Step> script)
+{
+    m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (m_listener < 0 || bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(m_listener, 4) != 0 || getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+        pipe(m_wake) != 0)
+        throw std::runtime_error("scripted peer: cannot listen");
+    m_port = ntohs(address.sin_port);
+    m_thread = std::thread([this, script = std::move(script)]() mutable { Run(std::move(script)); });
+}
+
+ScriptedPeer::~ScriptedPeer()
+{
+    const char wake = 'x';
+    [[maybe_unused]] const ssize_t written = write(m_wake[1], &wake, 1);
+    m_thread.join();
+    close(m_listener);
+    close(m_wake[0]);
+    close(m_wake[1]);
+}
+
+std::vector<std::string> ScriptedPeer::ReceivedLines() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_lines;
+}
+
+// Waits for a line of the client; false when the client closed or the peer is being ended.
+bool ScriptedPeer::ReadOneLine(int connection, std::string& pending)
+{
+    for (;;) {
+        const size_t end = pending.find('\n');
+        if (end != std::string::npos) {
+            std::string line = pending.substr(0, end);
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            pending.erase(0, end + 1);
+            std::lock_guard lock(m_mutex);
+            m_lines.push_back(line);
+            return true;
+        }
+        pollfd entries[2] = {{connection, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+        if (poll(entries, 2, -1) <= 0 || (entries[1].revents & POLLIN) != 0)
+            return false;
+        char chunk[4096];
+        const ssize_t got = recv(connection, chunk, sizeof chunk, 0);
+        if (got <= 0)
+            return false;
+        pending.append(chunk, static_cast<size_t>(got));
+    }
+}
+
+void ScriptedPeer::Run(std::vector<Step> script)
+{
+    pollfd entries[2] = {{m_listener, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+    if (poll(entries, 2, -1) <= 0 || (entries[1].revents & POLLIN) != 0)
+        return;
+    const int connection = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (connection < 0)
+        return;
+    std::string pending;
+    for (const Step& step : script) {
+        if (step.kind == Step::Kind::Send) {
+            if (send(connection, step.text.data(), step.text.size(), MSG_NOSIGNAL) < 0)
+                break;
+        } else if (step.kind == Step::Kind::ReadLine) {
+            if (!ReadOneLine(connection, pending))
+                break;
+        } else if (step.kind == Step::Kind::Pause) {
+            pollfd wake{m_wake[0], POLLIN, 0};
+            if (poll(&wake, 1, static_cast<int>(step.pause.count())) != 0)
+                break;
+        } else if (step.kind == Step::Kind::Hang) {
+            while (ReadOneLine(connection, pending)) {
+            }
+            break;
+        } else {
+            break;
+        }
+    }
+    close(connection);
+}
+
+}  // namespace testsupport

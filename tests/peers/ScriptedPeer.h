@@ -1,0 +1,52 @@
+// A TCP peer on 127.0.0.1 that plays a fixed script to the first client that connects, for
+// the faults real servers never make: cut replies, bad greetings, silence, dropped
+// connections, replies split across reads. Runs the script on a thread of its own; the
+// destructor ends it (a Hang step included) and joins the thread.
+#pragma once
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace testsupport {
+
+class ScriptedPeer {
+public:
+    struct Step {
+        enum class Kind { Send, ReadLine, Pause, Hang, Close } kind;
+        std::string text;
+        std::chrono::milliseconds pause{0};
+    };
+    static Step Send(std::string bytes) { return {Step::Kind::Send, std::move(bytes)}; }
+    // Reads one line from the client (kept for ReceivedLines).
+    static Step ReadLine() { return {Step::Kind::ReadLine, {}}; }
+    // Lets the bytes sent so far arrive on their own before the next step.
+    static Step Pause(std::chrono::milliseconds time) { return {Step::Kind::Pause, {}, time}; }
+    // Reads and keeps lines, answering nothing, until the client closes or the peer dies.
+    static Step Hang() { return {Step::Kind::Hang, {}}; }
+    static Step Close() { return {Step::Kind::Close, {}}; }
+
+    explicit ScriptedPeer(std::vector<Step> script);
+    ScriptedPeer(const ScriptedPeer&) = delete;
+    ScriptedPeer& operator=(const ScriptedPeer&) = delete;
+    ~ScriptedPeer();
+
+    int Port() const { return m_port; }
+    // The lines the client sent so far, without their CR LF.
+    std::vector<std::string> ReceivedLines() const;
+
+private:
+    void Run(std::vector<Step> script);
+    bool ReadOneLine(int connection, std::string& pending);
+
+    int m_listener = -1;
+    int m_wake[2] = {-1, -1};
+    int m_port = 0;
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_lines;
+    std::thread m_thread;
+};
+
+}  // namespace testsupport
