@@ -1,0 +1,36 @@
+// Durable file operations the standard library lacks: an atomic replace of a file's content,
+// a sync of a folder so a rename survives a crash, and a rename that never replaces an existing
+// file. Stateless free functions; any thread.
+//
+// Failures are values: a target that already exists (RenameNoReplace) is Permanent, every
+// other I/O failure is Temporary. The text names the call, the path and the system's reason.
+//
+// Durability promise of WriteFileAtomically: when it returns Ok, the new content is on disk
+// under `path`; when it fails, `path` still holds its old content (or still does not exist)
+// and no temporary file is left behind.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+#include <sys/types.h>
+
+#include "platform/Result.h"
+
+namespace platform {
+
+// Writes `bytes` to a temporary file in the folder of `path` (a name no pattern of the program
+// matches), fsyncs and closes it, gives it `mode`, renames it over `path` and syncs the folder.
+[[nodiscard]] Result<void> WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                                               mode_t mode);
+
+// fsync on the folder itself, so entries created, renamed or removed in it are durable.
+[[nodiscard]] Result<void> SyncDirectory(const std::filesystem::path& folder);
+
+// Renames `from` to `to` unless `to` exists (renameat2 RENAME_NOREPLACE, link+unlink where the
+// file system lacks it). Does not sync the folders: the caller does once its batch is done.
+[[nodiscard]] Result<void> RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// True for names WriteFileAtomically uses for its temporary files.
+bool IsAtomicWriteTempName(std::string_view fileName);
+
+}  // namespace platform

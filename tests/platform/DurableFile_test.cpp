@@ -1,0 +1,157 @@
+#include "platform/DurableFile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Only the files a test put there: a left-over temporary file shows up as an extra entry.
+std::vector<std::string> Entries(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Limits the size of files this process may write, so a write fails like on a full disk.
+// Tests run as root, so read-only folders cannot make writes fail.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+}  // namespace
+
+TEST(WriteFileAtomically, CreatesAndReplacesWithModeAndNoTempFile)
+{
+    testsupport::TempDir dir;
+    const fs::path target = dir.Path() / "Master.xml";
+
+    ASSERT_TRUE(platform::WriteFileAtomically(target, "first", 0600).Ok());
+    EXPECT_EQ(ReadAll(target), "first");
+    ASSERT_TRUE(platform::WriteFileAtomically(target, "second, longer", 0640).Ok());
+    EXPECT_EQ(ReadAll(target), "second, longer");
+
+    struct stat info {};
+    ASSERT_EQ(stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"Master.xml"});
+}
+
+TEST(WriteFileAtomically, FailedWriteKeepsOldFileAndRemovesTemp)
+{
+    testsupport::TempDir dir;
+    const fs::path target = dir.Path() / "Master.xml";
+    WriteFile(target, "old content");
+
+    platform::Result<void> result;
+    {
+        FileSizeLimit limit(4);
+        result = platform::WriteFileAtomically(target, std::string(1000, 'x'), 0600);
+    }
+    ASSERT_FALSE(result.Ok());
+    EXPECT_EQ(result.Error().kind, platform::FailureKind::Temporary);
+    EXPECT_NE(result.Error().text.find("write("), std::string::npos) << result.Error().text;
+    EXPECT_EQ(ReadAll(target), "old content");
+    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"Master.xml"});
+}
+
+TEST(WriteFileAtomically, FailedRenameRemovesTemp)
+{
+    testsupport::TempDir dir;
+    const fs::path target = dir.Path() / "busy";
+    fs::create_directories(target / "inside");
+
+    const auto result = platform::WriteFileAtomically(target, "data", 0600);
+    ASSERT_FALSE(result.Ok());
+    EXPECT_TRUE(fs::is_directory(target / "inside"));
+    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"busy"});
+}
+
+TEST(WriteFileAtomically, ParentIsAFileFails)
+{
+    testsupport::TempDir dir;
+    WriteFile(dir.Path() / "plain", "x");
+
+    const auto result = platform::WriteFileAtomically(dir.Path() / "plain" / "target", "data", 0600);
+    ASSERT_FALSE(result.Ok());
+    EXPECT_NE(result.Error().text.find("plain"), std::string::npos);
+    EXPECT_EQ(ReadAll(dir.Path() / "plain"), "x");
+}
+
+TEST(WriteFileAtomically, TempNameIsRecognised)
+{
+    EXPECT_TRUE(platform::IsAtomicWriteTempName(".~sorvane-tmp.Master.xml.Ab12Cd"));
+    EXPECT_FALSE(platform::IsAtomicWriteTempName("Master.xml"));
+}
+
+TEST(SyncDirectory, SucceedsOnFolderAndFailsOnMissingOne)
+{
+    testsupport::TempDir dir;
+    EXPECT_TRUE(platform::SyncDirectory(dir.Path()).Ok());
+    EXPECT_FALSE(platform::SyncDirectory(dir.Path() / "missing").Ok());
+}
+
+TEST(RenameNoReplace, MovesWhenTargetIsFree)
+{
+    testsupport::TempDir dir;
+    WriteFile(dir.Path() / "a", "mail");
+
+    ASSERT_TRUE(platform::RenameNoReplace(dir.Path() / "a", dir.Path() / "b").Ok());
+    EXPECT_FALSE(fs::exists(dir.Path() / "a"));
+    EXPECT_EQ(ReadAll(dir.Path() / "b"), "mail");
+}
+
+TEST(RenameNoReplace, NeverReplacesAnExistingFile)
+{
+    testsupport::TempDir dir;
+    WriteFile(dir.Path() / "a", "new");
+    WriteFile(dir.Path() / "b", "old");
+
+    const auto result = platform::RenameNoReplace(dir.Path() / "a", dir.Path() / "b");
+    ASSERT_FALSE(result.Ok());
+    EXPECT_EQ(result.Error().kind, platform::FailureKind::Permanent);
+    EXPECT_EQ(ReadAll(dir.Path() / "a"), "new");
+    EXPECT_EQ(ReadAll(dir.Path() / "b"), "old");
+}
