@@ -1,0 +1,38 @@
+// Stored passwords of the configuration files: the Base64 form every file is written in and the
+// legacy scrambled form some old files still hold.
+#include "util/CUtility.h"
+
+#include <algorithm>
+
+#include "util/Charset.h"
+
+std::string CUtility::EncodeBase64Text(std::string_view text)
+{
+    return std::move(Base64Encode(text, Base64NoLineBreaks).bytes);
+}
+
+std::string CUtility::DecodeBase64Text(std::string_view stored)
+{
+    _EncodedData decoded = Base64Decode(stored);
+    const size_t end = decoded.bytes.find('\0');
+    // The Windows program stored the password's 8-bit (Windows-1252) bytes; this one stores
+    // UTF-8. Both read back whole.
+    std::string password = util::BytesToText(std::string_view(decoded.bytes).substr(0, end));
+    FreeEncodedBuffer(decoded);
+    return password;
+}
+
+std::string CUtility::UnscrambleText(std::string_view stored)
+{
+    // The Windows program scrambled the low byte of each UTF-16 code unit. Its files are read as
+    // UTF-8 text here, so each character stands for one code unit.
+    std::string bytes;
+    util::ForEachCodePoint(util::BytesToText(stored), [&](char32_t codePoint) {
+        bytes.push_back(static_cast<char>((codePoint - LegacyScrambleOffset) & 0xFF));
+    });
+    std::reverse(bytes.begin(), bytes.end());
+    // The bytes were the password's Windows-1252 form, never UTF-8.
+    std::string password = util::Windows1252ToUtf8(bytes);
+    platform::SecureClear(bytes);
+    return password;
+}

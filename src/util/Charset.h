@@ -1,0 +1,51 @@
+// Character-set conversions behind the text helpers: UTF-8 checks, the Windows-1252 reading of
+// bytes that are not UTF-8, and iconv conversion of a named charset to UTF-8. Text in this
+// system is UTF-8; bytes from outside that are not valid UTF-8 are read as Windows-1252, so no
+// byte is ever dropped. Pure functions, any thread.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/Result.h"
+
+namespace util {
+
+bool IsValidUtf8(std::string_view bytes);
+
+// Windows-1252 to UTF-8. The five bytes Windows-1252 leaves undefined (0x81, 0x8D, 0x8F, 0x90,
+// 0x9D) become U+0081 and so on, as the Windows code page conversion does.
+std::string Windows1252ToUtf8(std::string_view bytes);
+
+// Bytes that must become text: kept when they are valid UTF-8, else read as Windows-1252.
+std::string BytesToText(std::string_view bytes);
+
+// The bytes converted from `charset` (an iconv or MIME name, any case) to UTF-8. A byte
+// sequence the charset does not define becomes U+FFFD. Fails only when the charset is unknown.
+[[nodiscard]] platform::Result<std::string> ConvertToUtf8(std::string_view bytes, std::string_view charset);
+
+// Appends the UTF-8 form of one code point.
+void AppendUtf8(std::string& text, char32_t codePoint);
+
+// Calls `visit(codePoint)` for each character of valid UTF-8 text.
+template <class Visitor>
+void ForEachCodePoint(std::string_view utf8, Visitor visit);
+
+}  // namespace util
+
+namespace util::detail {
+// Length of the UTF-8 sequence that starts at `pos` and its code point; 0 when invalid there.
+size_t DecodeUtf8At(std::string_view bytes, size_t pos, char32_t& codePoint);
+}
+
+template <class Visitor>
+void util::ForEachCodePoint(std::string_view utf8, Visitor visit)
+{
+    char32_t codePoint = 0;
+    for (size_t pos = 0; pos < utf8.size();) {
+        const size_t length = detail::DecodeUtf8At(utf8, pos, codePoint);
+        INVARIANT(length != 0);
+        visit(codePoint);
+        pos += length;
+    }
+}
