@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Clock.h"
+#include "platform/Dns.h"
 #include "util/EncodedData.h"
 
 class CUtility {
@@ -86,6 +88,68 @@ public:
     // --- end of encodings block ---
 
     // --- system facts and file helpers ---
+    // None of these log, except GetMXServer through the writer it is handed; failures give an
+    // empty text, false or 0.
+
+    // The system's text for an errno value ("No such file or directory"); empty when the system
+    // knows no such code.
+    static std::string GetErrorText(int errorCode);
+    // 32 upper-case hexadecimal digits: a number made of the local date and time (in 32-bit
+    // arithmetic that wraps), then three groups of random values up to 0x7FFF. The generator is
+    // seeded once from getrandom, so names made in the same second differ.
+    static std::string CreateUniqueName(const platform::IClock& clock = platform::DefaultClock());
+    // A new UUID in its lower-case string form with hyphens, no braces (36 characters).
+    static std::string CreateGuidText();
+    // True when a file or folder matches the path. The last path element may hold the wildcards
+    // '*' and '?' (matched against the names in its folder, "." and ".." excepted).
+    static bool FileExists(const std::string& path);
+    static bool IsFilePresent(const std::string& path);
+    // True when the path is a folder the process may enter; the current directory is never
+    // changed to find out. The second text is not used.
+    static bool DirectoryExists(const std::string& path, const std::string& unused = {});
+    // The version of a program file: the compiled-in version for the running executable, empty
+    // for every other file (Linux files carry no version resource).
+    static std::string GetFileVersion(const std::string& path);
+    // The local time as "%d/%m/%Y %H:%M:%S".
+    static std::string GetNowText(const platform::IClock& clock = platform::DefaultClock());
+    // The local DNS domain of the resolver configuration ("<root>/etc/resolv.conf"), lower case.
+    static std::string GetDnsDomain();
+
+    // What the system says about itself: uname and PRETTY_NAME of os-release.
+    struct OsVersionInfo {
+        std::string sysname;
+        std::string release;
+        std::string machine;
+        std::string prettyName;  // empty without os-release
+    };
+    // "PRETTY_NAME (sysname release machine)", or just the part in brackets without a name.
+    static std::string FormatOsVersionText(const OsVersionInfo& info);
+    // Appends the version text of the running system to `text` and returns what it was built
+    // from. os-release is read below the system root ("<root>/etc/os-release", else
+    // "<root>/usr/lib/os-release").
+    static OsVersionInfo GetWindowsVersionText(std::string& text);
+    // True when the process runs with the rights of root (effective user id 0).
+    static bool IsUserAdministrator();
+    // The host name up to its first '.', like a computer name; empty when unknown.
+    static std::string GetLocalComputerName();
+
+    // Host name of the most preferred mail exchanger of the address's domain (the text after
+    // the first '@'); empty when there is none or the lookup fails. Failures are logged at
+    // level 1 to the send log through `log`. `dns` defaults to the configured name servers
+    // and a 60 s time-out.
+    static std::string GetMXServer(const std::string& address, const LogLineWriter& log,
+                                   const platform::DnsOptions& dns = {});
+
+    // Opens a link or file with the desktop's opener (xdg-open, started without a shell); the
+    // verb (0 open, 1 edit, 2 print) has no desktop counterpart and is not used. True when the
+    // opener reported success or still runs after 10 s (it has then handed the link on). With
+    // `showErrors`, a failure is written to stderr as "Unable to open hyper link:\n<reason>".
+    // An empty link opens nothing and counts as success.
+    virtual bool OpenHyperlink(const std::string& link, int verb = 0, int showErrors = 0);
+    // The reason text for an opener's failure code (the codes of the Windows shell, whose
+    // texts the program shows; see HyperlinkFailureCode).
+    static std::string HyperlinkErrorText(int code);
+
 
     // --- end of system facts block ---
 };

@@ -49,6 +49,21 @@ std::string DecodeWordData(std::string_view encoding, std::string_view data)
     return std::string(data);
 }
 
+// The decoded bytes of a word as UTF-8 text, converted by the word's charset.
+std::string WordBytesToText(std::string_view bytes, std::string_view charset)
+{
+    std::string text;
+    if (util::EqualsNoCase(charset, "utf-8")) {
+        CUtility::Utf8ToAnsi(bytes, text);
+        return text;
+    }
+    if (util::EqualsNoCase(charset, "iso-2022-jp") && CUtility::Iso2022JpToAnsi(bytes, text))
+        return text;
+    if (auto converted = util::ConvertToUtf8(bytes, charset); converted.Ok())
+        return std::move(converted).Value();
+    return util::BytesToText(bytes);  // unknown charset: the bytes as they are
+}
+
 // One encoded word's inner text (charset?encoding?data) as UTF-8 text.
 std::string DecodeEncodedWord(std::string_view inner)
 {
@@ -62,16 +77,7 @@ std::string DecodeEncodedWord(std::string_view inner)
     std::string bytes = DecodeWordData(encoding, inner.substr(encodingEnd + 1));
     bytes.resize(std::min(bytes.size(), bytes.find('\0')));
 
-    std::string text;
-    if (util::EqualsNoCase(charset, "utf-8"))
-        CUtility::Utf8ToAnsi(bytes, text);
-    else if (util::EqualsNoCase(charset, "iso-2022-jp") && CUtility::Iso2022JpToAnsi(bytes, text))
-        ;
-    else if (auto converted = util::ConvertToUtf8(bytes, charset); converted.Ok())
-        text = std::move(converted).Value();
-    else
-        text = util::BytesToText(bytes);  // unknown charset: the bytes as they are
-    return text;
+    return WordBytesToText(bytes, charset);
 }
 
 bool IsOnlyWhiteSpace(std::string_view text)
