@@ -85,6 +85,11 @@ public:
     // Overwrites the characters with zeros, then empties the text.
     static void WipeString(std::string& text) noexcept;
 
+    // The field form of a transfer-log line: white space trimmed at both ends, "-" when nothing
+    // is left, every blank and every control character replaced by '_', so an outside value
+    // (a header text) can neither split a field nor start a line of its own.
+    static std::string MakeLogField(std::string_view text);
+
     // --- end of encodings block ---
 
     // --- system facts and file helpers ---
