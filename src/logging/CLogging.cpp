@@ -1,9 +1,155 @@
 #include "logging/CLogging.h"
 
-// Placeholder bodies until the log files are written; callers can already log.
-void CLogging::WriteOldLogEntry(int, int, std::string_view, int) const noexcept {}
+#include <algorithm>
+#include <cerrno>
+#include <exception>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-void CLogging::WriteTransferLog(std::string_view, std::string_view, int, long long, std::string_view,
-                                std::string_view, int) const noexcept
+#include "util/CUtility.h"
+
+namespace {
+
+constexpr const char* kTimeFormat = "%Y-%m-%d %H:%M:%S";
+constexpr const char* kDateFormat = "%Y-%m-%d";
+
+std::string_view LogFileWord(int kind)
 {
+    switch (kind) {
+    case LogKindReceive: return "sorvanereceive_";
+    case LogKindSend: return "sorvanesend_";
+    case LogKindRss: return "sorvanerss_";
+    case LogKindAdmin: return "sorvaneadmin_";
+    case LogKindUpdate: return "sorvaneupdate_";
+    case LogKindReporting: return "sorvanereporting_";
+    default: return {};  // the timing kind and unknown kinds have no file: the entry is dropped
+    }
+}
+
+// EEXIST is the usual case; any other failure shows when the file cannot be opened, and the
+// entry is lost then.
+void CreateFolderIfMissing(const std::string& folder)
+{
+    ::mkdir(folder.c_str(), 0750);
+}
+
+bool WriteAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(written));
+    }
+    return true;
+}
+
+// Opens, appends and closes, so no handle outlives the entry and a file deleted by the log
+// archiving is simply started again. `header` goes in front only while the file is empty.
+void AppendToFile(const std::string& path, const std::string& header, const std::string& line)
+{
+    if (path.empty())
+        return;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0640);
+    if (fd < 0)
+        return;
+    struct stat info {};
+    const bool isNew = ::fstat(fd, &info) == 0 && info.st_size == 0;
+    // One write per entry, so an entry is never interleaved with another one.
+    WriteAll(fd, isNew ? header + line : line);
+    ::close(fd);
+}
+
+}  // namespace
+
+std::string CLogging::LogFileName(int kind, std::string_view date)
+{
+    const std::string_view word = LogFileWord(kind);
+    if (word.empty())
+        return {};
+    return std::string(word) + std::string(date) + ".log";
+}
+
+std::string CLogging::LogsFolder() const
+{
+    if (m_settings.dataFolder.empty())
+        return {};
+    return m_settings.dataFolder + "Logs";
+}
+
+std::string CLogging::LogFilePath(int kind, platform::TimePoint now) const
+{
+    const std::string name = LogFileName(kind, platform::FormatLocalTime(now, kDateFormat));
+    if (name.empty() || LogsFolder().empty())
+        return {};
+    return LogsFolder() + "/" + name;
+}
+
+std::string CLogging::TransferLogPath(platform::TimePoint now) const
+{
+    if (LogsFolder().empty())
+        return {};
+    return LogsFolder() + "/Sorvane_" + platform::FormatLocalTime(now, kDateFormat) + ".log";
+}
+
+std::string CLogging::TodaysLogFilePath(int kind) const
+{
+    return LogFilePath(kind, m_clock->Now());
+}
+
+std::string CLogging::TodaysTransferLogPath() const
+{
+    return TransferLogPath(m_clock->Now());
+}
+
+std::string CLogging::HeaderLines(platform::TimePoint now) const
+{
+    std::string version = "#Version: " + m_settings.version + "\n";
+    std::replace(version.begin(), version.end(), ',', '.');
+    return "#Software: dravel Sorvane\n" + version + "#Windows Version: " + m_settings.windowsVersion + "\n" +
+           "#Date: " + platform::FormatLocalTime(now, kTimeFormat) + "\n";
+}
+
+void CLogging::WriteOldLogEntry(int level, int kind, std::string_view text, int removeNewlines) const noexcept
+{
+    if (m_settings.OldLogFormat == 0 || level > m_settings.LogLevel)
+        return;
+    try {
+        const platform::TimePoint now = m_clock->Now();
+        const std::string path = LogFilePath(kind, now);
+        if (path.empty())
+            return;
+        std::string entry(text);
+        if (removeNewlines != 0)
+            entry.erase(std::remove(entry.begin(), entry.end(), '\n'), entry.end());
+        CreateFolderIfMissing(LogsFolder());
+        // The time prefix ends with a blank and the format puts one more before the text.
+        AppendToFile(path, HeaderLines(now), platform::FormatLocalTime(now, kTimeFormat) + "  " + entry + "\n");
+    } catch (const std::exception&) {
+        // The log writer has nowhere to report its own failure: the entry is lost.
+    }
+}
+
+void CLogging::WriteTransferLog(std::string_view server, std::string_view location, int direction, long long size,
+                                std::string_view sender, std::string_view recipient, int status) const noexcept
+{
+    try {
+        const platform::TimePoint now = m_clock->Now();
+        const std::string path = TransferLogPath(now);
+        if (path.empty())
+            return;
+        CreateFolderIfMissing(LogsFolder());
+        const std::string line = platform::FormatLocalTime(now, kTimeFormat) + " " +
+                                 (direction == TransferSend ? "SEND " : "RETR ") + std::to_string(status) + " " +
+                                 CUtility::MakeLogField(server) + " " + CUtility::MakeLogField(location) + " " +
+                                 std::to_string(size) + " " + CUtility::MakeLogField(sender) + " " +
+                                 CUtility::MakeLogField(recipient) + " \n";
+        AppendToFile(path, {}, line);
+    } catch (const std::exception&) {
+        // The log writer has nowhere to report its own failure: the line is lost.
+    }
 }

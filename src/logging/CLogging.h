@@ -1,7 +1,9 @@
 // CLogging: the log writer. WriteOldLogEntry appends a time-stamped line to the daily file of
 // its log kind in "<data folder>/Logs"; WriteTransferLog appends one line per received or
 // delivered mail to the daily transfer log there. Each call opens, appends and closes its
-// file; nothing is buffered. Neither call throws or reports a failure to its caller.
+// file; nothing is buffered. Neither call throws or reports a failure to its caller: a
+// folder that cannot be created or a file that cannot be opened loses the entry.
+// Files are UTF-8 with LF line ends, mode 0640, one per kind and local day.
 // One instance in the application object; main thread only.
 #pragma once
 
@@ -51,7 +53,21 @@ public:
     void WriteTransferLog(std::string_view server, std::string_view location, int direction, long long size,
                           std::string_view sender, std::string_view recipient, int status) const noexcept;
 
+    // The file name of `kind` for the local date "%Y-%m-%d" ("sorvanesend_2026-12-12.log"),
+    // empty for a kind without a file.
+    static std::string LogFileName(int kind, std::string_view date);
+    // The full path of today's file of `kind`; empty without a data folder or for a kind
+    // without a file.
+    std::string TodaysLogFilePath(int kind) const;
+    // The full path of today's transfer log; empty without a data folder.
+    std::string TodaysTransferLogPath() const;
+
 private:
+    std::string LogsFolder() const;
+    std::string LogFilePath(int kind, platform::TimePoint now) const;
+    std::string TransferLogPath(platform::TimePoint now) const;
+    std::string HeaderLines(platform::TimePoint now) const;
+
     const platform::IClock* m_clock;
     LogSettings m_settings;
 };

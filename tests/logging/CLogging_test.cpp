@@ -1,0 +1,220 @@
+#include "logging/CLogging.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+#include "support/TempDir.h"
+#include "util/CUtility.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+size_t FileCount(const fs::path& folder)
+{
+    if (!fs::exists(folder))
+        return 0;
+    return static_cast<size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+class LoggingTest : public ::testing::Test {
+protected:
+    LoggingTest() : m_clock(platform::MakeLocalTime(2026, 12, 12, 13, 54, 30)), m_logging(m_clock)
+    {
+        LogSettings settings;
+        settings.dataFolder = m_dir.Folder();
+        settings.version = "10.1,2";
+        settings.windowsVersion = "Debian GNU/Linux 12 (bookworm)";
+        m_logging.Configure(settings);
+    }
+
+    void Configure(int oldLogFormat, int logLevel)
+    {
+        LogSettings settings = m_logging.Settings();
+        settings.OldLogFormat = oldLogFormat;
+        settings.LogLevel = logLevel;
+        m_logging.Configure(settings);
+    }
+
+    fs::path Logs() const { return m_dir.Path() / "Logs"; }
+    std::string SendLog() const { return ReadAll(Logs() / "sorvanesend_2026-12-12.log"); }
+    std::string TransferLog() const { return ReadAll(Logs() / "Sorvane_2026-12-12.log"); }
+
+    testsupport::TempDir m_dir;
+    platform::FixedClock m_clock;
+    CLogging m_logging;
+};
+
+const std::string kHeader =
+    "#Software: dravel Sorvane\n"
+    "#Version: 10.1.2\n"
+    "#Windows Version: Debian GNU/Linux 12 (bookworm)\n"
+    "#Date: 2026-12-12 13:54:30\n";
+
+}  // namespace
+
+TEST_F(LoggingTest, FirstEntryWritesHeaderLaterEntriesOnlyTheirLine)
+{
+    m_logging.WriteOldLogEntry(LogLevelNormal, LogKindSend, "first");
+    m_clock.Advance(std::chrono::seconds(5));
+    m_logging.WriteOldLogEntry(LogLevelNormal, LogKindSend, "second");
+
+    EXPECT_EQ(SendLog(), kHeader + "2026-12-12 13:54:30  first\n2026-12-12 13:54:35  second\n");
+    struct stat info {};
+    ASSERT_EQ(stat((Logs() / "sorvanesend_2026-12-12.log").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+TEST_F(LoggingTest, NewDayStartsNewFileWithHeader)
+{
+    m_logging.WriteOldLogEntry(LogLevelNormal, LogKindReceive, "before midnight");
+    m_clock.Set(platform::MakeLocalTime(2026, 12, 13, 0, 0, 1));
+    m_logging.WriteOldLogEntry(LogLevelNormal, LogKindReceive, "after midnight");
+
+    const std::string next = ReadAll(Logs() / "sorvanereceive_2026-12-13.log");
+    EXPECT_EQ(next.rfind("#Software: dravel Sorvane\n", 0), 0u);
+    EXPECT_NE(next.find("#Date: 2026-12-13 00:00:01\n"), std::string::npos);
+    EXPECT_NE(next.find("2026-12-13 00:00:01  after midnight\n"), std::string::npos);
+    EXPECT_EQ(ReadAll(Logs() / "sorvanereceive_2026-12-12.log").find("after"), std::string::npos);
+}
+
+struct FileNameCase {
+    int kind;
+    const char* file;  // "" for a kind whose entries are dropped
+};
+
+TEST_F(LoggingTest, EachKindHasItsFileOthersAreDropped)
+{
+    const FileNameCase cases[] = {
+        {LogKindReceive, "sorvanereceive_2026-12-12.log"}, {LogKindSend, "sorvanesend_2026-12-12.log"},
+        {LogKindRss, "sorvanerss_2026-12-12.log"},         {LogKindAdmin, "sorvaneadmin_2026-12-12.log"},
+        {LogKindUpdate, "sorvaneupdate_2026-12-12.log"},   {LogKindReporting, "sorvanereporting_2026-12-12.log"},
+        {LogKindTiming, ""}, {4, ""}, {5, ""}, {9, ""}, {-1, ""},
+    };
+    for (const FileNameCase& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const size_t before = FileCount(Logs());
+        m_logging.WriteOldLogEntry(LogLevelNormal, c.kind, "entry");
+        EXPECT_EQ(CLogging::LogFileName(c.kind, "2026-12-12"), c.file);
+        if (*c.file == '\0') {
+            EXPECT_EQ(FileCount(Logs()), before);
+            EXPECT_EQ(m_logging.TodaysLogFilePath(c.kind), "");
+        } else {
+            EXPECT_NE(ReadAll(Logs() / c.file).find("13:54:30  entry\n"), std::string::npos);
+            EXPECT_EQ(m_logging.TodaysLogFilePath(c.kind), (Logs() / c.file).string());
+        }
+    }
+}
+
+struct LevelCase {
+    int oldLogFormat;
+    int logLevel;
+    int level;
+    bool written;
+};
+
+TEST_F(LoggingTest, LevelsAndOldLogFormatDecideWhatIsWritten)
+{
+    const LevelCase cases[] = {
+        {1, 3, LogLevelNormal, true},  {1, 3, LogLevelVerbose, true}, {1, 3, LogLevelDetail, false},
+        {1, 4, LogLevelDetail, true},  {1, 1, LogLevelError, false},  {1, 1, LogLevelNormal, true},
+        {0, 4, LogLevelNormal, false}, {0, 3, LogLevelError, false},
+    };
+    for (const LevelCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.oldLogFormat << "/" << c.logLevel << "/" << c.level);
+        fs::remove_all(Logs());
+        Configure(c.oldLogFormat, c.logLevel);
+        m_logging.WriteOldLogEntry(c.level, LogKindAdmin, "text");
+        // With logging off not even the header appears.
+        EXPECT_EQ(FileCount(Logs()), c.written ? 1u : 0u);
+    }
+}
+
+TEST_F(LoggingTest, RemoveNewlinesDropsLineFeedsButKeepsCarriageReturns)
+{
+    m_logging.WriteOldLogEntry(LogLevelNormal, LogKindSend, "one\r\ntwo", 1);
+    m_logging.WriteOldLogEntry(LogLevelNormal, LogKindSend, "three\r\nfour", 0);
+
+    EXPECT_EQ(SendLog(), kHeader + "2026-12-12 13:54:30  one\rtwo\n2026-12-12 13:54:30  three\r\nfour\n");
+}
+
+TEST_F(LoggingTest, MissingLogsFolderIsCreatedAndEmptyDataFolderWritesNothing)
+{
+    m_logging.WriteOldLogEntry(LogLevelNormal, LogKindRss, "feed");
+    EXPECT_TRUE(fs::is_directory(Logs()));
+
+    LogSettings settings = m_logging.Settings();
+    settings.dataFolder.clear();
+    m_logging.Configure(settings);
+    m_logging.WriteOldLogEntry(LogLevelNormal, LogKindRss, "nowhere");
+    m_logging.WriteTransferLog("s", "l", TransferSend, 1, "a", "b", 200);
+    EXPECT_EQ(m_logging.TodaysTransferLogPath(), "");
+}
+
+TEST_F(LoggingTest, UnwritableLogsFolderLosesEntryQuietly)
+{
+    std::ofstream(m_dir.Path() / "Logs") << "a file where the folder belongs";
+    m_logging.WriteOldLogEntry(LogLevelNormal, LogKindSend, "lost");
+    m_logging.WriteTransferLog("s", "l", TransferSend, 1, "a", "b", 200);
+    EXPECT_EQ(ReadAll(m_dir.Path() / "Logs"), "a file where the folder belongs");
+}
+
+TEST_F(LoggingTest, TransferLogLineHasEightFieldsAndIsWrittenWhenLoggingIsOff)
+{
+    Configure(0, 1);
+    m_logging.WriteTransferLog("mail.example.com", "Sales", TransferReceive, 1234, "", "Anna Berg <a@example.com>",
+                               200);
+    m_logging.WriteTransferLog(" smtp ", "Sales", TransferSend, 99, "b@example.com", "a@example.com", 400);
+
+    EXPECT_EQ(TransferLog(),
+              "2026-12-12 13:54:30 RETR 200 mail.example.com Sales 1234 - Anna_Berg_<a@example.com> \n"
+              "2026-12-12 13:54:30 SEND 400 smtp Sales 99 b@example.com a@example.com \n");
+    EXPECT_EQ(m_logging.TodaysTransferLogPath(), (Logs() / "Sorvane_2026-12-12.log").string());
+}
+
+TEST_F(LoggingTest, HeaderValueWithLineBreaksCannotForgeTransferLogLines)
+{
+    m_logging.WriteTransferLog("mx", "Sales", TransferReceive, 10,
+                               "x@example.com\r\n2026-12-12 13:54:30 SEND 200 forged", "to@example.com", 200);
+
+    const std::string log = TransferLog();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1);
+    EXPECT_EQ(log,
+              "2026-12-12 13:54:30 RETR 200 mx Sales 10 x@example.com__2026-12-12_13:54:30_SEND_200_forged "
+              "to@example.com \n");
+}
+
+struct FieldCase {
+    const char* label;
+    std::string text;
+    std::string field;
+};
+
+TEST(MakeLogField, TrimsMarksEmptyAndReplacesSeparators)
+{
+    const FieldCase cases[] = {
+        {"TwoWords", "Anna Berg", "Anna_Berg"},
+        {"OnlyBlanks", "   ", "-"},
+        {"Empty", "", "-"},
+        {"TrimmedEnds", "\t value \r\n", "value"},
+        {"InnerLineBreak", "a\r\nb", "a__b"},
+        {"TabAndNul", std::string("a\tb\0c", 5), "a_b_c"},
+        {"Delete", "a\x7f" "b", "a_b"},
+        {"Utf8Kept", "Jörg Müller", "Jörg_Müller"},
+    };
+    for (const FieldCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(CUtility::MakeLogField(c.text), c.field);
+    }
+}
