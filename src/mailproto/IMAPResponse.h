@@ -1,0 +1,31 @@
+// IMAPResponse: one IMAP server response as the mailbox client's reader framed it: its tag
+// ("*" untagged, "+" continuation, or the command's tag), its text with line ends removed and
+// each literal standing as "{n}", and the literals' bytes in order. Plus the few parsers the
+// client needs on it. Plain value type; any thread.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+struct IMAPResponse {
+    std::string tag;
+    std::string text;
+    std::vector<std::string> literals;
+
+    // The first word of the text in upper case ("OK", "NO", "BAD", "BYE", "PREAUTH", ...).
+    std::string StatusWord() const;
+    // "<n> EXISTS": true and n.
+    bool IsExists(int& count) const;
+    // The data items of "<n> FETCH (...)", upper-case names to values (numbers and atoms as
+    // text, quoted strings unquoted, literals as their bytes, NIL as ""); false for any other
+    // response. Literal bytes are moved out of `literals`.
+    bool TakeFetchItems(std::map<std::string, std::string>& items);
+};
+
+// The byte count of a literal announced at the end of a line ("... {123}" or "{123+}"), or -1.
+long long AnnouncedLiteralSize(const std::string& lineWithoutEnd);
+
+// An IMAP astring for `value`: a quoted string, or nothing when it needs a literal (8-bit
+// bytes, CR, LF, NUL).
+bool QuoteIMAPString(const std::string& value, std::string& quoted);
