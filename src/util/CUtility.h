@@ -12,6 +12,8 @@
 #include "platform/Dns.h"
 #include "util/EncodedData.h"
 
+class CEventLogWriter;
+
 class CUtility {
 public:
     virtual ~CUtility() = default;
@@ -152,9 +154,14 @@ public:
     // An empty link opens nothing and counts as success.
     virtual bool OpenHyperlink(const std::string& link, int verb = 0, int showErrors = 0);
     // The reason text for an opener's failure code (the codes of the Windows shell, whose
-    // texts the program shows; see HyperlinkFailureCode).
+    // texts the program shows).
     static std::string HyperlinkErrorText(int code);
 
+    // Names the writer's source "Telmora Sorvane 10" and, with `install` set, registers it
+    // (CEventLogWriter::InstallSource; the message file is the program path with the extension
+    // "DLL"). A failure is not reported: the result is 0. Defined in the log library, beside
+    // the writer.
+    static int InstallEventSource(CEventLogWriter& writer, const std::string& programPath, int install);
 
     // --- end of system facts block ---
 };
