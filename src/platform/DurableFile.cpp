@@ -153,6 +153,33 @@ Result<void> RenameNoReplace(const std::filesystem::path& from, const std::files
     return {};
 }
 
+Result<std::optional<std::string>> ReadFileIfExists(const std::filesystem::path& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return std::optional<std::string>();
+        return IoFailure("open", path, errno);
+    }
+    std::string bytes;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            const int error = errno;
+            ::close(fd);
+            return IoFailure("read", path, error);
+        }
+        if (got == 0)
+            break;
+        bytes.append(chunk, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    return std::optional<std::string>(std::move(bytes));
+}
+
 bool IsAtomicWriteTempName(std::string_view fileName)
 {
     return fileName.substr(0, kTempPrefix.size()) == kTempPrefix;

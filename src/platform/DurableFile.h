@@ -11,6 +11,8 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <sys/types.h>
 
@@ -29,6 +31,10 @@ namespace platform {
 // Renames `from` to `to` unless `to` exists (renameat2 RENAME_NOREPLACE, link+unlink where the
 // file system lacks it). Does not sync the folders: the caller does once its batch is done.
 [[nodiscard]] Result<void> RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// The whole content of a file; nullopt when it does not exist, a Temporary failure when it
+// exists but cannot be read.
+[[nodiscard]] Result<std::optional<std::string>> ReadFileIfExists(const std::filesystem::path& path);
 
 // True for names WriteFileAtomically uses for its temporary files.
 bool IsAtomicWriteTempName(std::string_view fileName);

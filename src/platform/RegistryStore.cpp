@@ -1,10 +1,5 @@
 #include "platform/RegistryStore.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <sstream>
-
 #include "platform/DurableFile.h"
 #include "platform/SystemRoot.h"
 
@@ -46,18 +41,10 @@ std::filesystem::path RegistryStore::DefaultPath()
 
 Result<IniDocument> RegistryStore::Load() const
 {
-    std::ifstream in(m_file, std::ios::binary);
-    if (!in) {
-        std::error_code error;
-        if (!std::filesystem::exists(m_file, error) && !error)
-            return IniDocument::Parse("");
-        return TemporaryFailure("open(" + m_file.string() + "): " + std::strerror(errno));
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad())
-        return TemporaryFailure("read(" + m_file.string() + ") failed");
-    return IniDocument::Parse(text.str());
+    auto text = ReadFileIfExists(m_file);
+    if (!text)
+        return text.Error();
+    return IniDocument::Parse(text.Value().value_or(""));
 }
 
 Result<void> RegistryStore::Save(const IniDocument& document) const

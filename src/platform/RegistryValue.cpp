@@ -126,6 +126,14 @@ std::optional<std::string> UnquoteString(std::string_view text)
     return value;
 }
 
+double OleDate(const year_month_day& date, int secondsOfDay)
+{
+    const double days = static_cast<double>((sys_days(date) - kOleEpoch).count());
+    const double fraction = secondsOfDay / double(kSecondsPerDay);
+    // Before the epoch the whole part counts days back, but the fraction still runs forward.
+    return days >= 0 ? days + fraction : days - fraction;
+}
+
 std::optional<OleDateTime> ParseDateTime(std::string_view text)
 {
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, consumed = 0;
@@ -138,14 +146,7 @@ std::optional<OleDateTime> ParseDateTime(std::string_view text)
     const auto status = ParseStatusWord(text.substr(static_cast<size_t>(consumed)));
     if (!status)
         return std::nullopt;
-    std::tm local{};
-    local.tm_year = y - 1900;
-    local.tm_mon = mo - 1;
-    local.tm_mday = d;
-    local.tm_hour = h;
-    local.tm_min = mi;
-    local.tm_sec = s;
-    OleDateTime value = OleDateTime::FromTm(local);
+    OleDateTime value{OleDate(date, (h * 60 + mi) * 60 + s), 0};
     value.status = *status;
     return value;
 }
@@ -194,10 +195,7 @@ OleDateTime OleDateTime::FromTm(const std::tm& local)
 {
     const year_month_day date = year(local.tm_year + 1900) / month(static_cast<unsigned>(local.tm_mon + 1)) /
                                 day(static_cast<unsigned>(local.tm_mday));
-    const double days = static_cast<double>((sys_days(date) - kOleEpoch).count());
-    const double fraction = (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) / double(kSecondsPerDay);
-    // Before the epoch the whole part counts days back, but the fraction still runs forward.
-    return {days >= 0 ? days + fraction : days - fraction, kValid};
+    return {OleDate(date, (local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec), kValid};
 }
 
 std::optional<std::tm> OleDateTime::ToTm() const

@@ -1,17 +1,8 @@
 #include "util/CIniFile.h"
 
-#include <fstream>
-#include <sstream>
+#include "platform/DurableFile.h"
 
 namespace {
-
-std::string ReadFileText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 int SectionBufferSize(const platform::IniSection& section)
 {
@@ -39,7 +30,9 @@ int CIniFile::LoadFile()
 int CIniFile::Load(std::string path)
 {
     SetPath(std::move(path));
-    m_document = platform::IniDocument::Parse(ReadFileText(m_path));
+    // A file that is missing or cannot be read answers every lookup with an empty text.
+    const auto text = platform::ReadFileIfExists(m_path);
+    m_document = platform::IniDocument::Parse(text.Ok() ? text.Value().value_or("") : "");
     if (m_document.Sections().empty())
         return 0;
     return SectionBufferSize(m_document.Sections().back());

@@ -155,3 +155,21 @@ TEST(RenameNoReplace, NeverReplacesAnExistingFile)
     EXPECT_EQ(ReadAll(dir.Path() / "a"), "new");
     EXPECT_EQ(ReadAll(dir.Path() / "b"), "old");
 }
+
+TEST(ReadFileIfExists, TellsMissingFromUnreadable)
+{
+    testsupport::TempDir dir;
+    WriteFile(dir.Path() / "a", std::string("bytes\0and more", 14));
+
+    const auto content = platform::ReadFileIfExists(dir.Path() / "a");
+    ASSERT_TRUE(content.Ok() && content.Value().has_value());
+    EXPECT_EQ(*content.Value(), std::string("bytes\0and more", 14));
+
+    const auto missing = platform::ReadFileIfExists(dir.Path() / "none");
+    ASSERT_TRUE(missing.Ok());
+    EXPECT_FALSE(missing.Value().has_value());
+
+    const auto folder = platform::ReadFileIfExists(dir.Path());
+    ASSERT_FALSE(folder.Ok());
+    EXPECT_EQ(folder.Error().kind, platform::FailureKind::Temporary);
+}
