@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/DurableFile.h"
 #include "util/CUtility.h"
 
 namespace {
@@ -34,20 +35,6 @@ void CreateFolderIfMissing(const std::string& folder)
     ::mkdir(folder.c_str(), 0750);
 }
 
-bool WriteAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<size_t>(written));
-    }
-    return true;
-}
-
 // Opens, appends and closes, so no handle outlives the entry and a file deleted by the log
 // archiving is simply started again. `header` goes in front only while the file is empty.
 void AppendToFile(const std::string& path, const std::string& header, const std::string& line)
@@ -60,7 +47,8 @@ void AppendToFile(const std::string& path, const std::string& header, const std:
     struct stat info {};
     const bool isNew = ::fstat(fd, &info) == 0 && info.st_size == 0;
     // One write per entry, so an entry is never interleaved with another one.
-    WriteAll(fd, isNew ? header + line : line);
+    // A failed write loses the entry: the log writer has nowhere to report it.
+    (void)platform::WriteAll(fd, isNew ? header + line : line, path);
     ::close(fd);
 }
 

@@ -27,20 +27,6 @@ std::filesystem::path FolderOf(const std::filesystem::path& path)
     return folder.empty() ? std::filesystem::path(".") : folder;
 }
 
-Result<void> WriteAll(int fd, std::string_view bytes, const std::filesystem::path& path)
-{
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return IoFailure("write", path, errno);
-        }
-        bytes.remove_prefix(static_cast<size_t>(written));
-    }
-    return {};
-}
-
 // Owns a freshly created temporary file: removes it unless Commit() renamed it into place.
 class TempFile {
 public:
@@ -178,6 +164,20 @@ Result<std::optional<std::string>> ReadFileIfExists(const std::filesystem::path&
     }
     ::close(fd);
     return std::optional<std::string>(std::move(bytes));
+}
+
+Result<void> WriteAll(int fd, std::string_view bytes, const std::filesystem::path& path)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return IoFailure("write", path, errno);
+        }
+        bytes.remove_prefix(static_cast<size_t>(written));
+    }
+    return {};
 }
 
 bool IsAtomicWriteTempName(std::string_view fileName)

@@ -32,6 +32,9 @@ namespace platform {
 // file system lacks it). Does not sync the folders: the caller does once its batch is done.
 [[nodiscard]] Result<void> RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Writes all of `bytes` to `fd`, retrying after signals; `path` names the file in the failure.
+[[nodiscard]] Result<void> WriteAll(int fd, std::string_view bytes, const std::filesystem::path& path);
+
 // The whole content of a file; nullopt when it does not exist, a Temporary failure when it
 // exists but cannot be read.
 [[nodiscard]] Result<std::optional<std::string>> ReadFileIfExists(const std::filesystem::path& path);
