@@ -1,13 +1,14 @@
 // The POP3 side of CPOP3Connection: log-in (USER/PASS, APOP), STAT, LIST, UIDL, RETR, TOP,
 // DELE and QUIT (RFC 1939).
+#include <algorithm>
 #include <charconv>
-#include <openssl/evp.h>
 #include <stdexcept>
 
 #include "logging/CLogging.h"
 #include "mailproto/CPOP3Connection.h"
 #include "mailproto/CPOP3Exception.h"
 #include "platform/SecureClear.h"
+#include "util/CMD5.h"
 
 namespace {
 
@@ -27,21 +28,17 @@ bool IsPositive(const std::string& reply) { return reply.rfind("+OK", 0) == 0; }
 
 bool HasLineBreak(const std::string& text) { return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos; }
 
-// RFC 1939 APOP: MD5 over the greeting's timestamp followed by the password, 32 lower-case hex digits.
+// RFC 1939 APOP: MD5 over the greeting's timestamp followed by the password, 32 lower-case
+// hex digits; "" when the digest cannot be computed.
 std::string ApopDigest(const std::string& timestamp, const std::string& password)
 {
     std::string input = timestamp + password;
     WipeOnExit wipeInput(input);
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(input.data(), input.size(), digest, &length, EVP_md5(), nullptr) != 1)
+    CMD5::Digest digest{};
+    if (!CMD5().Hash(input, digest))
         return {};
-    static const char kHex[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned int i = 0; i < length; ++i) {
-        text += kHex[digest[i] >> 4];
-        text += kHex[digest[i] & 0x0F];
-    }
+    std::string text = CMD5::ToHexString(digest);
+    std::fill(digest.begin(), digest.end(), 0);
     return text;
 }
 

@@ -3,19 +3,8 @@
 #include <cstdio>
 
 #include "logging/CLogging.h"
-#include "mailproto/CWSocketException.h"
 #include "platform/StringTable.h"
-
-namespace {
-
-// The system's text of an error number, "" for numbers it does not know.
-std::string KnownSystemErrorText(int code)
-{
-    const std::string text = kvEmailFramework::SystemErrorText(code);
-    return code == 0 || text.rfind("Unknown error", 0) == 0 ? std::string() : text;
-}
-
-}  // namespace
+#include "util/CUtility.h"
 
 std::string FormatMailErrorMessage(std::int32_t resultCode, const std::string& response)
 {
@@ -23,7 +12,7 @@ std::string FormatMailErrorMessage(std::int32_t resultCode, const std::string& r
     const int facility = (bits >> 16) & 0x1FFF;
     const int code = bits & 0xFFFF;
     if ((bits & 0x80000000u) == 0 || facility != kPOP3FacilityString)
-        return KnownSystemErrorText(code);
+        return CUtility::GetErrorText(code);
     std::string text = platform::LoadString(code);
     const size_t marker = text.find("%1");
     if (marker != std::string::npos)
@@ -45,7 +34,7 @@ void ThrowPOP3Exception(int facility, int code, const std::string& response, con
         std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(resultCode));
         log->WriteOldLogEntry(LogLevelNormal, LogKindReceive,
                               "Warning: throwing POP3Exception for " + response + " error " + hex + " -> " +
-                                  KnownSystemErrorText(code) + "\n");
+                                  CUtility::GetErrorText(code) + "\n");
     }
     throw CPOP3Exception(resultCode, response);
 }

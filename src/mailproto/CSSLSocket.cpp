@@ -7,6 +7,7 @@
 
 #include "mailproto/CSSLException.h"
 #include "mailproto/CWSocketException.h"
+#include "util/CUtility.h"
 #include "util/Text.h"
 
 namespace kvEmailFramework {
@@ -92,7 +93,7 @@ bool CSSLSocket::WaitForRetry(int result, SSLStep step, std::chrono::steady_cloc
     case SSL_ERROR_SYSCALL: {
         const int error = errno;
         std::string text = GetOpenSSLErrorText();
-        throw CSSLException(step, text.empty() ? SystemErrorText(error != 0 ? error : ECONNRESET) : text);
+        throw CSSLException(step, text.empty() ? CUtility::GetErrorText(error != 0 ? error : ECONNRESET) : text);
     }
     default:
         throw CSSLException(step, step == SSLStep::Handshake ? HandshakeFailureText() : GetOpenSSLErrorText());

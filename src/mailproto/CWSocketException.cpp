@@ -1,26 +1,21 @@
 #include "mailproto/CWSocketException.h"
 
 #include <cerrno>
-#include <system_error>
 
 #include "logging/CLogging.h"
+#include "util/CUtility.h"
 
 namespace kvEmailFramework {
 
-std::string SystemErrorText(int errorCode)
-{
-    return std::system_category().message(errorCode);
-}
-
 CWSocketException::CWSocketException(int errorCode, std::string detail)
-    : std::runtime_error(detail.empty() ? SystemErrorText(errorCode) : detail), m_nError(errorCode),
+    : std::runtime_error(detail.empty() ? CUtility::GetErrorText(errorCode) : detail), m_nError(errorCode),
       m_detail(std::move(detail))
 {
 }
 
 std::string CWSocketException::GetErrorText() const
 {
-    return m_detail.empty() ? SystemErrorText(m_nError) : m_detail;
+    return m_detail.empty() ? CUtility::GetErrorText(m_nError) : m_detail;
 }
 
 void ThrowWSocketException(int errorCode, int logKind, const CLogging* log, std::string detail)

@@ -30,7 +30,4 @@ private:
 [[noreturn]] void ThrowWSocketException(int errorCode, int logKind, const CLogging* log,
                                         std::string detail = {});
 
-// The system's text of an errno value.
-std::string SystemErrorText(int errorCode);
-
 }  // namespace kvEmailFramework

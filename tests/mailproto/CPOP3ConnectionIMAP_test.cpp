@@ -122,6 +122,8 @@ TEST_F(ImapDovecot, LoginCarriesBlanksQuotesAndEightBitCharacters)
         imap.Disconnect(MailboxProtocolIMAP, true);
         ExpectSecretNowhere(m_log, imap, password);
     }
+    EXPECT_NE(m_log.AllText().find("send: a001 LOGIN \"carl\" ***"), std::string::npos);
+    EXPECT_NE(m_log.AllText().find("send: ***"), std::string::npos);
 }
 
 TEST_F(ImapDovecot, WrongPasswordFailsWithLoginErrorAndLeavesNothingOpen)

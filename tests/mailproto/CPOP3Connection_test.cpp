@@ -82,6 +82,8 @@ TEST_P(Pop3Routes, EveryFetchedMailEqualsTheStoredBytesAndOnlyDeletedMailsGo)
         pop3.Disconnect(MailboxProtocolPOP3, true);
         EXPECT_FALSE(pop3.m_bPOP3Connected);
         ExpectSecretNowhere(m_log, pop3, kPassword);
+        EXPECT_NE(m_log.AllText().find(route.apop ? "send: APOP " + user + " ***" : std::string("send: PASS ***")),
+                  std::string::npos);
     }
     EXPECT_EQ(dovecot.MailCount(user), fixtures.size() - 1);
 

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <gtest/gtest.h>
 
-#include "mailproto/CWSocketException.h"
+#include "util/CUtility.h"
 
 TEST(CPOP3Exception, MessagesOfTheFacilities)
 {
@@ -16,7 +16,7 @@ TEST(CPOP3Exception, MessagesOfTheFacilities)
     const CPOP3Exception plain(MakePOP3ResultCode(kPOP3FacilityString, IDS_POP3_LIST_RECEIVE_FAILED), "x");
     EXPECT_EQ(plain.GetErrorMessage(), "Failed to receive LIST response");
 
-    const std::string timeout = kvEmailFramework::SystemErrorText(ETIMEDOUT);
+    const std::string timeout = CUtility::GetErrorText(ETIMEDOUT);
     EXPECT_EQ(CPOP3Exception(MakePOP3ResultCode(kPOP3FacilitySystem, ETIMEDOUT), "").GetErrorMessage(), timeout);
     EXPECT_EQ(CPOP3Exception(ETIMEDOUT, "").GetErrorMessage(), timeout);
     EXPECT_EQ(CPOP3Exception(MakePOP3ResultCode(kPOP3FacilitySystem, 9999), "").GetErrorMessage(), "");
