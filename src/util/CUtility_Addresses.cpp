@@ -1,0 +1,58 @@
+// Address and header-parameter helpers of CUtility: the bare address of an address text and
+// the file name of a MIME header line.
+#include "util/CUtility.h"
+
+#include <algorithm>
+
+#include "util/Text.h"
+
+namespace {
+
+std::string_view BeforeFirst(std::string_view text, char c)
+{
+    return text.substr(0, text.find(c));
+}
+
+}  // namespace
+
+std::string CUtility::ExtractEmailAddress(std::string_view text)
+{
+    std::string_view address;
+    if (const size_t open = text.find('<'); open != std::string_view::npos) {
+        const size_t close = text.find('>', open + 1);
+        if (close != std::string_view::npos)
+            address = text.substr(open + 1, close - open - 1);
+    } else {
+        address = BeforeFirst(text, ' ');
+    }
+    if (address.find(',') != std::string_view::npos)
+        address = BeforeFirst(text, ',');
+    if (address.empty())
+        address = text;
+    std::string result = util::Trim(address);
+    std::erase(result, '\'');
+    return result;
+}
+
+std::string CUtility::GetHeaderFileName(std::string_view headerLine)
+{
+    size_t key = headerLine.find("filename=");
+    if (key == std::string_view::npos)
+        key = headerLine.find("name=");
+    if (key == std::string_view::npos)
+        return {};
+    const std::string_view rest = headerLine.substr(key);
+    std::string_view value = rest.substr(0, std::min(rest.size(), rest.rfind('"')));
+    if (value.empty() || value.size() == rest.size())
+        value = rest.substr(0, std::min(rest.size(), rest.rfind('\n')));
+    if (value.empty() || value.size() == rest.size())
+        value = rest;
+    std::string name = util::Trim(value);
+    name.erase(0, std::min(name.size(), name.find('=') + 1));
+    std::erase(name, '"');
+    // An RFC 2047 encoded word is decoded with its charset, so the name and its extension
+    // (which the attachment rules check) are the real ones.
+    if (name.starts_with("=?"))
+        return DecodeHeaderText(name);
+    return name;
+}

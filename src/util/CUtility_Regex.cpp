@@ -1,0 +1,69 @@
+// Regular-expression matching of CUtility and the program's e-mail address pattern.
+#include "util/CUtility.h"
+
+#include "util/Charset.h"
+#include "util/Regex.h"
+
+namespace {
+
+// Same values as LogLevelNormal and LogKindReporting of the log writer.
+constexpr int kLogLevelNormal = 1;
+constexpr int kLogKindReporting = 8;
+
+// One address, or several joined by ";": runs of letters and digits, each ended by "_", "-",
+// "." or "+" runs, before the at sign; a top-level domain of 2 to 6 letters.
+constexpr std::string_view kAddressPattern =
+    "^(([A-Za-z0-9]+_+)|([A-Za-z0-9]+\\-+)|([A-Za-z0-9]+\\.+)|([A-Za-z0-9]+\\++))*[A-Za-z0-9]+@"
+    "((\\w+\\-+)|(\\w+\\.))*\\w{1,63}\\.[a-zA-Z]{2,6}"
+    "(;(([A-Za-z0-9]+_+)|([A-Za-z0-9]+\\-+)|([A-Za-z0-9]+\\.+)|([A-Za-z0-9]+\\++))*[A-Za-z0-9]+@"
+    "((\\w+\\-+)|(\\w+\\.))*\\w{1,63}\\.[a-zA-Z]{2,6})*$";
+
+const util::Regex& AddressRegex()
+{
+    static const util::Regex regex = [] {
+        auto compiled = util::Regex::Compile(kAddressPattern);
+        INVARIANT(compiled.Ok());
+        return std::move(compiled).Value();
+    }();
+    return regex;
+}
+
+void Log(const CUtility::LogLineWriter& log, const std::string& text)
+{
+    if (log)
+        log(kLogLevelNormal, kLogKindReporting, text);
+}
+
+}  // namespace
+
+int CUtility::IsValidEmailAddress(std::string_view text)
+{
+    return AddressRegex().MatchWhole(util::BytesToText(text)) == util::MatchOutcome::Match ? 1 : 0;
+}
+
+int CUtility::CheckEmailAddress(std::string_view text)
+{
+    return IsValidEmailAddress(text);
+}
+
+int CUtility::RegexMatch(std::string_view pattern, std::string_view text, const LogLineWriter& log)
+{
+    const std::string patternText = util::BytesToText(pattern);
+    const auto regex = util::Regex::Compile(patternText);
+    if (!regex.Ok()) {
+        Log(log, "invalid Regular Expression :" + patternText);
+        return 0;
+    }
+    switch (regex.Value().MatchWhole(util::BytesToText(text))) {
+    case util::MatchOutcome::Match:
+        return 1;
+    case util::MatchOutcome::NoMatch:
+        return 0;
+    case util::MatchOutcome::LimitReached:
+        // Counted as no match: the text is not known to match. Logged, since a rule that
+        // never matches for this reason needs a simpler expression.
+        Log(log, "Regular Expression :" + patternText + " gave up on a text, backtracking limit reached");
+        return 0;
+    }
+    return 0;
+}

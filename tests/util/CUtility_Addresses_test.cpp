@@ -1,0 +1,129 @@
+#include "util/CUtility.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(IsValidEmailAddress, AddressPatternTable)
+{
+    struct Case { const char* text; int valid; };
+    const Case cases[] = {
+        {"user@example.com", 1},
+        {"first.last@example.co.uk", 1},
+        {"first_last+tag-x@sub-domain.example.museum", 1},
+        {"a..b__c--d++e@example.org", 1},
+        {"USER99@EXAMPLE.DE", 1},
+        {"a@b.example.info", 1},
+        {"one@example.com;two@example.org", 1},
+        {"one@example.com,two@example.org", 0},
+        {"one@example.com; two@example.org", 0},
+        {"user@example.company", 0},  // 7-letter top-level domain
+        {"user@example.c", 0},
+        {"user@localhost", 0},
+        {".user@example.com", 0},
+        {"user.@example.com", 0},
+        {"us er@example.com", 0},
+        {"user@example.com\n", 0},
+        {"<user@example.com>", 0},
+        {"", 0},
+        {"Gr\xC3\xBC\xC3\x9F" "e@example.com", 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CUtility::IsValidEmailAddress(c.text), c.valid) << c.text;
+        EXPECT_EQ(CUtility::CheckEmailAddress(c.text), c.valid) << c.text;
+    }
+}
+
+TEST(IsValidEmailAddress, LongHostileTextEndsQuickly)
+{
+    const std::string text = std::string(5000, 'a') + "_" + std::string(5000, 'b') + "@" + std::string(3000, 'c');
+    EXPECT_EQ(CUtility::IsValidEmailAddress(text), 0);
+}
+
+TEST(ExtractEmailAddress, BareAddressTable)
+{
+    struct Case { const char* text; const char* address; };
+    const Case cases[] = {
+        {"John Doe <john@example.com>", "john@example.com"},
+        {"\"Doe, John\" <john@example.com>", "john@example.com"},
+        {"john@example.com (John Doe)", "john@example.com"},
+        {"john@example.com,jane@example.com", "john@example.com"},
+        {"  john@example.com  ", "john@example.com"},
+        {"'john'@example.com", "john@example.com"},
+        {"<'john@example.com'>", "john@example.com"},
+        {"Broken <john@example.com", "Broken <john@example.com"},
+        {"<>", "<>"},
+        {"john", "john"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CUtility::ExtractEmailAddress(c.text), c.address) << c.text;
+}
+
+TEST(GetHeaderFileName, FileNameTable)
+{
+    struct Case { const char* line; const char* name; };
+    const Case cases[] = {
+        {"Content-Disposition: attachment; filename=\"report 1.pdf\"", "report 1.pdf"},
+        {"Content-Type: application/octet-stream; name=data.bin; size=10", "data.bin; size=10"},
+        {"Content-Type: text/plain; charset=us-ascii", ""},
+        {"Content-Type: application/pdf;\r\n\tname=\"scan.pdf\"\r\n", "scan.pdf"},
+        {"Content-Disposition: attachment; filename=plain.txt\r\n", "plain.txt"},
+        {"Content-Disposition: attachment; FILENAME=\"upper.txt\"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CUtility::GetHeaderFileName(c.line), c.name) << c.line;
+}
+
+TEST(GetHeaderFileName, EncodedWordIsDecodedNotTurnedIntoDecimalDigits)
+{
+    // The Windows program wrote "Gr252223e.pdf" and never looked at the charset.
+    EXPECT_EQ(CUtility::GetHeaderFileName("Content-Disposition: attachment; filename=\"=?iso-8859-1?Q?Gr=FC=DFe.pdf?=\""),
+              "Gr\xC3\xBC\xC3\x9F" "e.pdf");
+}
+
+TEST(GetHeaderFileName, Base64EncodedNameShowsItsRealExtension)
+{
+    // "evil.exe" in Base64: the Windows program kept the Base64 text, which hid the extension
+    // from the attachment rules.
+    EXPECT_EQ(CUtility::GetHeaderFileName("Content-Type: application/octet-stream; name=\"=?utf-8?B?ZXZpbC5leGU=?=\""),
+              "evil.exe");
+}
+
+TEST(TextValues, HexToNumber)
+{
+    struct Case { const char* text; int value; };
+    const Case cases[] = {{"FF", 255}, {"ff", 255}, {"1G", 15}, {"0", 0}, {"", 0}, {"7FFF", 32767}};
+    for (const Case& c : cases)
+        EXPECT_EQ(CUtility::HexToNumber(c.text), c.value) << c.text;
+}
+
+TEST(TextValues, TextToBoolAndBack)
+{
+    EXPECT_EQ(CUtility::TextToBool("FALSE"), 0);
+    EXPECT_EQ(CUtility::TextToBool("false"), 0);
+    EXPECT_EQ(CUtility::TextToBool("0"), 1);
+    EXPECT_EQ(CUtility::TextToBool(""), 1);
+    EXPECT_EQ(CUtility::TextToBool(" false"), 1);
+    EXPECT_EQ(CUtility::BoolToText(1), "true");
+    EXPECT_EQ(CUtility::BoolToText(-7), "true");
+    EXPECT_EQ(CUtility::BoolToText(0), "false");
+}
+
+TEST(TextValues, IsInStringArrayIgnoresCase)
+{
+    const std::vector<std::string> list = {"To", "CC", "x-envelope-to"};
+    EXPECT_EQ(CUtility::IsInStringArray("cc", list), 1);
+    EXPECT_EQ(CUtility::IsInStringArray("X-ENVELOPE-TO", list), 1);
+    EXPECT_EQ(CUtility::IsInStringArray("Bcc", list), 0);
+    EXPECT_EQ(CUtility::IsInStringArray("", {}), 0);
+}
+
+TEST(TextValues, WipeStringEmptiesTheText)
+{
+    std::string secret = "password";
+    CUtility::WipeString(secret);
+    EXPECT_TRUE(secret.empty());
+}
+
+}  // namespace
