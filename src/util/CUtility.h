@@ -75,8 +75,9 @@ public:
     // The bare address of an address text: the part in angle brackets, else the first word,
     // cut at a ","; white space at both ends and every apostrophe removed.
     static std::string ExtractEmailAddress(std::string_view text);
-    // The file name of a MIME header line's "filename=" or "name=" parameter, encoded words
-    // decoded; empty when the line has neither.
+    // The file name of a MIME header line's "filename=" or "name=" parameter, an encoded word
+    // decoded with its charset; empty when the line has neither. The name comes from the mail:
+    // it may hold '/' or "..", so it is checked before it becomes a path component.
     static std::string GetHeaderFileName(std::string_view headerLine);
     // The value of a hexadecimal text; a character that is no hexadecimal digit counts -1.
     static int HexToNumber(std::string_view text);
