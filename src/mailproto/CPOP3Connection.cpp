@@ -13,6 +13,7 @@ using kvEmailFramework::SSLStep;
 namespace {
 constexpr std::size_t kTranscriptLines = 64;
 constexpr std::size_t kLoggedReplyLimit = 1024;
+const char* const kOutOfStep = "no further command after a reply that was not read to its end";
 }  // namespace
 
 CPOP3Connection::CPOP3Connection(const CLogging& log) : m_log(&log), m_socket(LogKindReceive, &log) {}
@@ -97,6 +98,7 @@ void CPOP3Connection::OpenTransport(const std::string& host, int port)
 
 void CPOP3Connection::CloseConnection() noexcept
 {
+    m_bOutOfStep = false;
     m_reader.Detach();
     m_sslSocket.Close();
     m_socket.Close();
@@ -141,6 +143,8 @@ void CPOP3Connection::SendData(const std::string& command, const std::string& lo
     Record("C: " + shown);
     if (!m_reader.IsAttached())
         ThrowPOP3Exception(kPOP3FacilitySystem, ENOTCONN, "", m_log);
+    if (m_bOutOfStep)
+        ThrowPOP3Exception(kPOP3FacilitySystem, EPROTO, kOutOfStep, m_log);
     try {
         Channel().Send(command, m_dwTimeout);
     } catch (const CWSocketException& failure) {
@@ -156,7 +160,9 @@ bool CPOP3Connection::ReadLine(std::string& line)
         ThrowPOP3Exception(kPOP3FacilitySystem, ENOTCONN, "", m_log);
     ReadStatus status = ReadStatus::Ok;
     try {
+        m_bOutOfStep = true;
         status = m_reader.ReadLine(line);
+        m_bOutOfStep = false;
     } catch (const CWSocketException& failure) {
         ThrowPOP3Exception(kPOP3FacilitySystem, failure.ErrorCode(), "", m_log);
     } catch (const CSSLException& failure) {
@@ -164,6 +170,7 @@ bool CPOP3Connection::ReadLine(std::string& line)
     }
     if (status == ReadStatus::Ok)
         return true;
+    m_bOutOfStep = true;
     m_strLastResponse = std::string(m_reader.Unread());
     if (status == ReadStatus::Closed)
         Raise(IDS_POP3_GRACEFUL_DISCONNECT, m_strLastResponse);
@@ -174,12 +181,16 @@ bool CPOP3Connection::ReadExact(std::size_t count, std::string& out)
 {
     ReadStatus status = ReadStatus::Ok;
     try {
+        m_bOutOfStep = true;
         status = m_reader.ReadExact(count, out);
+        m_bOutOfStep = false;
     } catch (const CWSocketException& failure) {
         ThrowPOP3Exception(kPOP3FacilitySystem, failure.ErrorCode(), "", m_log);
     } catch (const CSSLException& failure) {
         Raise(IDS_POP3_SSL_RECEIVE_FAILED, failure.what());
     }
+    if (status != ReadStatus::Ok)
+        m_bOutOfStep = true;
     if (status == ReadStatus::Closed)
         Raise(IDS_POP3_GRACEFUL_DISCONNECT, m_strLastResponse);
     return status == ReadStatus::Ok;
@@ -200,6 +211,15 @@ void CPOP3Connection::Disconnect(int protocol, bool sendClosingCommands)
 {
     std::int32_t refused = 0;
     std::string refusedResponse;
+    const bool connected = protocol == MailboxProtocolPOP3 ? m_bPOP3Connected : m_bIMAPConnected;
+    if (sendClosingCommands && connected && m_bOutOfStep) {
+        // The rest of an unread reply could be taken for the answer to QUIT or EXPUNGE, so
+        // neither is sent: the server makes no deletions, and the caller learns so.
+        m_log->WriteOldLogEntry(LogLevelNormal, LogKindReceive, std::string("CPOP3Connection, ") + kOutOfStep);
+        refused = MakePOP3ResultCode(kPOP3FacilityString, IDS_POP3_UNEXPECTED_QUIT);
+        refusedResponse = kOutOfStep;
+        sendClosingCommands = false;
+    }
     try {
         if (protocol == MailboxProtocolPOP3)
             DisconnectPOP3(sendClosingCommands, refused, refusedResponse);

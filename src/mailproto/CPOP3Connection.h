@@ -138,6 +138,9 @@ private:
     kvEmailFramework::CSSLSocket m_sslSocket;
     kvEmailFramework::CReplyReader m_reader;
     bool m_bUseSSL = false;
+    // A read ended before its reply did (time-out, failure): what follows on the connection
+    // cannot be matched to a command any more.
+    bool m_bOutOfStep = false;
     std::string m_strLastResponse;
     std::string m_strLastError;
     int m_nTagCounter = 0;

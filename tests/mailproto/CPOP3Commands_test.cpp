@@ -147,6 +147,16 @@ TEST_F(Pop3Scripted, ServerThatStallsMidMailRunsIntoTheTimeOut)
                                      ScriptedPeer::Hang()}));
     Connect(peer, 300ms);
     EXPECT_EQ(RetrieveFailure(), IDS_POP3_RETR_RECEIVE_FAILED);
+    // The rest of the mail may still come, so QUIT (which would apply deletions) is not sent
+    // and the caller hears that nothing was deleted.
+    try {
+        m_pop3.Disconnect(MailboxProtocolPOP3, true);
+        ADD_FAILURE() << "disconnect after a cut read reported success";
+    } catch (const CPOP3Exception& failure) {
+        EXPECT_EQ(failure.Code(), IDS_POP3_UNEXPECTED_QUIT);
+    }
+    EXPECT_FALSE(m_pop3.m_bPOP3Connected);
+    EXPECT_EQ(peer.ReceivedLines().back(), "RETR 1");
 }
 
 TEST_F(Pop3Scripted, TerminatorSplitAcrossReadsEndsTheMailAtTheRightByte)

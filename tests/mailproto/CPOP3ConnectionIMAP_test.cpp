@@ -251,6 +251,18 @@ TEST_F(ImapScripted, SilentServerAfterAFetchRunsIntoTheTimeOut)
     m_imap.FastDisconnect();
 }
 
+TEST_F(ImapScripted, LiteralThatStallsLeavesNoExpungeBehind)
+{
+    ScriptedPeer peer(ImapSelected({ScriptedPeer::ReadLine(), ScriptedPeer::Send("* 1 FETCH (UID 7 RFC822 {100}\r\nSubj"),
+                                    ScriptedPeer::Hang()}));
+    Connect(peer, 300ms);
+    CPOP3Buffer fetched;
+    EXPECT_FALSE(m_imap.RetrieveIMAP(1, fetched));
+    EXPECT_THROW(m_imap.Disconnect(MailboxProtocolIMAP, true), CPOP3Exception);
+    EXPECT_FALSE(m_imap.m_bIMAPConnected);
+    EXPECT_EQ(peer.ReceivedLines().back(), "a004 UID FETCH 7 (RFC822)");
+}
+
 TEST_F(ImapScripted, RefusedExpungeIsReportedAfterTheConnectionIsClosed)
 {
     ScriptedPeer peer(ImapSelected({ScriptedPeer::ReadLine(), ScriptedPeer::Send("a004 NO expunge failed\r\n"),
