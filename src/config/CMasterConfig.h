@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/CAccounts.h"
@@ -17,6 +18,7 @@
 #include "config/CustomPreparsed.h"
 #include "config/MailRoutingRule.h"
 #include "config/MailingList.h"
+#include "config/RecipientHeaders.h"
 #include "logging/CEventLogWriter.h"
 #include "platform/Result.h"
 
@@ -50,6 +52,24 @@ public:
     void FreeMailingLists();
 
     // --- header, mailing-list and attachment-type helpers ---
+    // Appends the entry unless one of the same header name (without regard to case) exists:
+    // 1 when appended, 0 when refused.
+    int AddPreparsedHeader(const CustomPreparsed& entry);
+    // 1 when an enabled entry has this header name (without regard to case).
+    int IsPreparsedHeader(std::string_view name) const;
+    // Adds the twelve recipient headers (TO, CC and BCC enabled, the others disabled), each
+    // through AddPreparsedHeader, so names already listed keep their entries and flags.
+    void SetDefaultPreparsedHeaders();
+    // Appends a new, empty list at the end of the chain; owned by this object.
+    MailingList* AddMailingList(const std::string& name);
+    // Appends the address at the end of the list's addresses and counts it.
+    void AddMailingListAddress(const std::string& address, MailingList* list);
+    // The first list whose name equals the trimmed text without regard to case; null when none.
+    MailingList* FindMailingList(std::string_view name) const;
+    // Whether an attachment type (a file extension) falls under the attachment rule: with
+    // ScanAllExceptGoods every type not in m_goodTypes, otherwise only the types in
+    // m_badTypes. Comparisons ignore case.
+    bool IsAttachmentTypeBlocked(std::string_view type) const;
     // --- end of helpers block ---
 
     // --- configuration files ---
