@@ -170,7 +170,7 @@ long long AnnouncedLiteralSize(const std::string& line)
 
 bool QuoteIMAPString(const std::string& value, std::string& quoted)
 {
-    quoted = "\"";
+    quoted.assign(1, '"');
     for (const char c : value) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte == 0 || byte == '\r' || byte == '\n' || byte >= 0x80)
