@@ -1,0 +1,61 @@
+#include "mailproto/AttachmentName.h"
+
+namespace kvSpamScanFramework {
+namespace {
+
+constexpr size_t kMaxNameBytes = 255;
+
+bool IsControl(unsigned char c)
+{
+    return c < 0x20 || c == 0x7f;
+}
+
+// Cuts to `limit` bytes without splitting a UTF-8 sequence.
+std::string CutUtf8(std::string text, size_t limit)
+{
+    if (text.size() <= limit)
+        return text;
+    size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    text.resize(end);
+    return text;
+}
+
+}  // namespace
+
+std::string CleanAttachmentName(std::string_view raw)
+{
+    const size_t slash = raw.find_last_of("/\\");
+    if (slash != std::string_view::npos)
+        raw.remove_prefix(slash + 1);
+    std::string name;
+    for (const char c : raw)
+        name += IsControl(static_cast<unsigned char>(c)) ? '_' : c;
+    for (size_t dots = name.find(".."); dots != std::string::npos; dots = name.find(".."))
+        name.replace(dots, 2, "_");
+    const size_t start = name.find_first_not_of(". ");
+    name = start == std::string::npos ? std::string() : name.substr(start);
+    if (name.empty())
+        return "attachment";
+    return CutUtf8(std::move(name), kMaxNameBytes);
+}
+
+std::string AttachmentExtension(std::string_view name)
+{
+    const size_t dot = name.rfind('.');
+    std::string extension(dot == std::string_view::npos ? name : name.substr(dot + 1));
+    std::erase(extension, ';');
+    return extension;
+}
+
+std::string NumberedName(std::string_view name, int n)
+{
+    const size_t dot = name.rfind('.');
+    const std::string suffix = "_" + std::to_string(n);
+    if (dot == std::string_view::npos || dot == 0)
+        return std::string(name) + suffix;
+    return std::string(name.substr(0, dot)) + suffix + std::string(name.substr(dot));
+}
+
+}  // namespace kvSpamScanFramework

@@ -1,0 +1,22 @@
+// Turning an attachment name from a mail (outside input) into one safe file-name component of
+// the Attachments folder. Pure functions; any thread.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kvSpamScanFramework {
+
+// The bare name: only the text after the last '/' or '\', control characters and NUL
+// replaced by '_', every ".." replaced by '_', no leading dots or blanks. Never empty
+// ("attachment" when nothing is left) and at most 255 bytes (cut on a UTF-8 boundary).
+std::string CleanAttachmentName(std::string_view raw);
+
+// The text after the last '.', without ';'; the whole name when it has no '.'.
+std::string AttachmentExtension(std::string_view name);
+
+// "<stem>_<n>.<extension>" (or "<name>_<n>" without extension) for the n-th try of a name
+// that is already taken.
+std::string NumberedName(std::string_view name, int n);
+
+}  // namespace kvSpamScanFramework

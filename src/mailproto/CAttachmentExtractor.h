@@ -1,0 +1,45 @@
+// CAttachmentExtractor: the attachment security pass over one stored mail before it is
+// delivered. Every MIME part of a multipart mail, at any depth, whose attachment type falls
+// under the security rule (CMasterConfig::IsAttachmentTypeBlocked) is decoded into a file of
+// the account's "Attachments" folder and recorded in the parsed mail's attachment list; a
+// "secured" copy of the mail without those parts, ending with a notice part that names the
+// files, is written beside the mail. When nothing is taken out no copy is left.
+//
+// Safety and durability: the mail file is only read (mapped), never changed. Attachment names
+// come from outside and are reduced to one clean name component; every file is created
+// exclusively under a temporary name, synced and renamed without replacing anything (a taken
+// name gets a number). A pass that is abandoned leaves no secured copy and no partial file.
+// Log lines go to the send log at level 1. Result of Extract: 0 when the pass reached the end
+// of the mail, 1 when it was abandoned. Nothing throws except std::bad_alloc. One thread.
+#pragma once
+
+#include <string>
+
+class CAccounts;
+class CLogging;
+class CMasterConfig;
+
+namespace kvSpamScanFramework {
+
+class CMessage;
+
+class CAttachmentExtractor {
+public:
+    CAttachmentExtractor(const CMasterConfig& config, const CLogging& log) : m_config(config), m_log(log) {}
+
+    int Extract(const CAccounts& account, CMessage& message, const std::string& mailPath);
+    // The secured copy the last Extract wrote, empty when none: "<account folder>/<id>_secured.mail",
+    // or a numbered variant when that name was taken.
+    const std::string& SecuredPath() const { return m_securedPath; }
+
+private:
+    const CMasterConfig& m_config;
+    const CLogging& m_log;
+    std::string m_securedPath;
+};
+
+// The pass as the delivery calls it.
+int ExtractMailAttachments(const CMasterConfig& config, const CLogging& log, const CAccounts& account,
+                           CMessage& message, const std::string& mailPath);
+
+}  // namespace kvSpamScanFramework
