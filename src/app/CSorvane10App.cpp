@@ -26,4 +26,17 @@ CSorvane10App::CSorvane10App(std::string dataFolder, std::string programFolder)
       m_strVersion(platform::kProgramVersion)
 {
     m_config.m_strDataFolder = m_strDataFolder;
+    ApplyLogSettings();
+}
+
+void CSorvane10App::ReadSystemFacts()
+{
+    CUtility::GetWindowsVersionText(m_strWindowsVersion);
+    m_strComputerName = CUtility::GetLocalComputerName();
+    m_config.m_strDnsDomain = CUtility::GetDnsDomain();
+}
+
+void CSorvane10App::ApplyLogSettings()
+{
+    m_logging.Configure({m_strDataFolder, m_config.OldLogFormat, m_config.LogLevel, m_strVersion, m_strWindowsVersion});
 }

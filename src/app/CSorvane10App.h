@@ -20,6 +20,13 @@ public:
     CSorvane10App& operator=(const CSorvane10App&) = delete;
     virtual ~CSorvane10App() = default;
 
+    // Fills the process facts that start-up takes from the system (OS text, computer name,
+    // DNS domain of the configuration).
+    void ReadSystemFacts();
+    // Hands the logging settings of the configuration and the process facts to the log writer;
+    // called after the configuration was loaded and whenever its logging settings change.
+    void ApplyLogSettings();
+
     CMasterConfig m_config;
     CReporting m_reporting;
     CLogging m_logging;

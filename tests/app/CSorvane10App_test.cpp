@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
@@ -23,4 +27,26 @@ TEST(CSorvane10AppTest, GivenDataFolderGetsATrailingSlashAndReachesNewAccounts)
     EXPECT_EQ(app.m_strDataFolder, data.Folder());
     CAccounts* account = app.m_config.AddAccount("Sales").Value();
     EXPECT_EQ(account->datadir, data.Folder() + "Sales");
+}
+
+TEST(CSorvane10AppTest, LogWriterFollowsTheConfigurationAndTheSystemFacts)
+{
+    testsupport::TempDir data;
+    CSorvane10App app(data.Path().string());
+    app.ReadSystemFacts();
+    EXPECT_FALSE(app.m_strComputerName.empty());
+    EXPECT_FALSE(app.m_strWindowsVersion.empty());
+
+    app.m_config.LogLevel = 1;
+    app.ApplyLogSettings();
+    app.m_logging.WriteOldLogEntry(LogLevelVerbose, LogKindReceive, "dropped at level 1");
+    EXPECT_FALSE(std::filesystem::exists(app.m_logging.TodaysLogFilePath(LogKindReceive)));
+
+    app.m_logging.WriteOldLogEntry(LogLevelNormal, LogKindReceive, "written");
+    std::ifstream file(app.m_logging.TodaysLogFilePath(LogKindReceive));
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("#Windows Version: " + app.m_strWindowsVersion + "\n"), std::string::npos);
+    EXPECT_NE(text.find("#Version: " + app.m_strVersion + "\n"), std::string::npos);
+    EXPECT_NE(text.find("  written\n"), std::string::npos);
+    EXPECT_EQ(text.find("dropped"), std::string::npos);
 }
