@@ -269,7 +269,9 @@ std::string CReportingSql::MySqlConnection(std::string_view server, std::string_
 std::string CReportingSql::OdbcConnection(std::string_view server, std::string_view database, std::string_view user,
                                           std::string_view password, bool integrated)
 {
-    std::string text = "DRIVER={FreeTDS};SERVER=" + OdbcQuoted(server) + ";DATABASE=" + OdbcQuoted(database) + ";";
+    // Our texts are UTF-8; FreeTDS would otherwise convert them from ISO-8859-1.
+    std::string text = "DRIVER={FreeTDS};SERVER=" + OdbcQuoted(server) + ";DATABASE=" + OdbcQuoted(database) +
+                       ";ClientCharset=UTF-8;";
     if (integrated || user.empty() || password.empty())
         return text + "Trusted_Connection=Yes;";
     return text + "UID=" + OdbcQuoted(user) + ";PWD=" + OdbcQuoted(password) + ";";

@@ -320,7 +320,7 @@ INSTANTIATE_TEST_SUITE_P(Dialects, ReportingTest, ::testing::Values(Backend::Sql
                          [](const auto& info) { return info.param == Backend::Sqlite ? "Sqlite" : "MariaDb"; });
 
 // Failures: the opening fails once, disables the database and every operation reports failure.
-class ReportingFailureTest : public ::testing::Test {
+class ReportingOpenTest : public ::testing::Test {
 protected:
     void SetUp() override { m_log.Configure({m_temp.Folder(), 1, 4, kVersion, "test"}); }
 
@@ -350,14 +350,14 @@ protected:
     CLogging m_log{m_clock};
 };
 
-TEST_F(ReportingFailureTest, MissingFolderDisablesTheDatabase)
+TEST_F(ReportingOpenTest, MissingFolderDisablesTheDatabase)
 {
     CReporting reporting(ReportingEnvironment{&m_log, &m_clock, kVersion, m_temp.Folder(), 1});
     reporting.Init(DatabaseAccess, 0, 1, m_temp.Folder() + "missing/stats.db", "", "", "", "");
     ExpectDisabledOnce(reporting);
 }
 
-TEST_F(ReportingFailureTest, AFileThatIsNoDatabaseDisablesTheDatabase)
+TEST_F(ReportingOpenTest, AFileThatIsNoDatabaseDisablesTheDatabase)
 {
     std::ofstream(m_temp.Path() / "notes.db") << "these are no database pages\n";
     CReporting reporting(ReportingEnvironment{&m_log, &m_clock, kVersion, m_temp.Folder(), 1});
@@ -366,7 +366,7 @@ TEST_F(ReportingFailureTest, AFileThatIsNoDatabaseDisablesTheDatabase)
     EXPECT_EQ(ReadFile(m_temp.Path() / "notes.db"), "these are no database pages\n");
 }
 
-TEST_F(ReportingFailureTest, ClosedPortDisablesTheDatabaseWithoutLoggingThePassword)
+TEST_F(ReportingOpenTest, ClosedPortDisablesTheDatabaseWithoutLoggingThePassword)
 {
     CReporting reporting(ReportingEnvironment{&m_log, &m_clock, kVersion, m_temp.Folder(), 1});
     reporting.Init(DatabaseMySql, 0, 1, "", "me", "Very$ecret", "127.0.0.1:" + std::to_string(testsupport::FreeTcpPort()),
@@ -375,7 +375,7 @@ TEST_F(ReportingFailureTest, ClosedPortDisablesTheDatabaseWithoutLoggingThePassw
     EXPECT_EQ(ReportingLog().find("Very$ecret"), std::string::npos);
 }
 
-TEST_F(ReportingFailureTest, SqlServerWithoutServerDisablesTheDatabase)
+TEST_F(ReportingOpenTest, SqlServerWithoutServerDisablesTheDatabase)
 {
     CReporting reporting(ReportingEnvironment{&m_log, &m_clock, kVersion, m_temp.Folder(), 1});
     reporting.Init(DatabaseSqlServer, 0, 1, "", "sa", "Very$ecret", "127.0.0.1", "stats");
@@ -383,7 +383,17 @@ TEST_F(ReportingFailureTest, SqlServerWithoutServerDisablesTheDatabase)
     EXPECT_EQ(ReportingLog().find("Very$ecret"), std::string::npos);
 }
 
-TEST_F(ReportingFailureTest, OracleNeverOpens)
+TEST_F(ReportingOpenTest, DatabaseFileInAFolderWithBlanks)
+{
+    const std::filesystem::path folder = m_temp.Path() / "Telmora Sorvane 10" / "a  b";
+    std::filesystem::create_directories(folder);
+    CReporting reporting(ReportingEnvironment{&m_log, &m_clock, kVersion, m_temp.Folder(), 1});
+    reporting.Init(DatabaseAccess, 0, 1, (folder / "stats 1.db").string(), "", "", "", "");
+    EXPECT_TRUE(reporting.OpenDBConnection());
+    EXPECT_TRUE(std::filesystem::exists(folder / "stats 1.db"));
+}
+
+TEST_F(ReportingOpenTest, OracleNeverOpens)
 {
     CReporting reporting(ReportingEnvironment{&m_log, &m_clock, kVersion, m_temp.Folder(), 1});
     reporting.Init(CReporting::DatabaseTypeOracle, 0, 1, "", "", "", "", "");
@@ -391,7 +401,7 @@ TEST_F(ReportingFailureTest, OracleNeverOpens)
     EXPECT_EQ(reporting.BuildConnectionString(), "");
 }
 
-TEST_F(ReportingFailureTest, DisabledDatabaseIsNeverOpened)
+TEST_F(ReportingOpenTest, DisabledDatabaseIsNeverOpened)
 {
     CReporting reporting(ReportingEnvironment{&m_log, &m_clock, kVersion, m_temp.Folder(), 1});
     reporting.Init(DatabaseAccess, 0, 0, "stats.db", "", "", "", "");
@@ -401,7 +411,7 @@ TEST_F(ReportingFailureTest, DisabledDatabaseIsNeverOpened)
     EXPECT_NE(ReportingLog().find("trying to OpenDBConnection, but database is not enabled"), std::string::npos);
 }
 
-TEST_F(ReportingFailureTest, ServerGoneAfterOpeningReportsFailure)
+TEST_F(ReportingOpenTest, ServerGoneAfterOpeningReportsFailure)
 {
     MariaDbServer server;
     CReporting reporting(ReportingEnvironment{&m_log, &m_clock, kVersion, m_temp.Folder(), 1});
@@ -417,7 +427,7 @@ TEST_F(ReportingFailureTest, ServerGoneAfterOpeningReportsFailure)
     EXPECT_EQ(ReportingLog().find(server.Password()), std::string::npos);
 }
 
-TEST_F(ReportingFailureTest, IntegratedMariaDbLoginUsesTheSocket)
+TEST_F(ReportingOpenTest, IntegratedMariaDbLoginUsesTheSocket)
 {
     // The tests run as root, and MariaDB's root logs in by its unix-socket identity.
     const MariaDbServer& server = MariaDbServer::Shared();
