@@ -135,13 +135,7 @@ void CPOP3Connection::LoginPOP3(const std::string& user, const std::string& pass
 
 void CPOP3Connection::Stat(int& count, std::uint64_t& size)
 {
-    SendData("STAT\r\n");
-    std::string reply;
-    if (!ReadLine(reply))
-        Raise(IDS_POP3_STAT_RECEIVE_FAILED, m_strLastResponse);
-    NoteResponse(reply);
-    if (!IsPositive(reply))
-        Raise(IDS_POP3_UNEXPECTED_STAT, m_strLastResponse);
+    const std::string reply = CommandWithStatus("STAT\r\n", IDS_POP3_STAT_RECEIVE_FAILED, IDS_POP3_UNEXPECTED_STAT);
     const std::string text = WithoutLineEnd(reply);
     const char* cursor = text.data() + 3;
     const char* end = text.data() + text.size();
@@ -182,30 +176,56 @@ void CPOP3Connection::ReadMultiline(CPOP3Buffer& out, int receiveFailedId)
     }
 }
 
-void CPOP3Connection::List()
+// Sends a command whose reply starts with a status line; returns that line. A reply that does
+// not arrive raises `receiveFailedId`, a negative one `refusedId`.
+std::string CPOP3Connection::CommandWithStatus(const std::string& command, int receiveFailedId, int refusedId)
+{
+    SendData(command);
+    std::string status;
+    if (!ReadLine(status))
+        Raise(receiveFailedId, m_strLastResponse);
+    NoteResponse(WithoutLineEnd(status));
+    if (!IsPositive(status))
+        Raise(refusedId, m_strLastResponse);
+    return status;
+}
+
+// LIST and UIDL: one "<number> <word>" per line, each line read on its own.
+std::vector<std::pair<int, std::string>> CPOP3Connection::ReadListing(const std::string& command, int receiveFailedId,
+                                                                      int refusedId)
 {
     EnsureStat();
-    SendData("LIST\r\n");
-    std::string reply;
-    if (!ReadLine(reply))
-        Raise(IDS_POP3_LIST_RECEIVE_FAILED, m_strLastResponse);
-    NoteResponse(reply);
-    if (!IsPositive(reply))
-        Raise(IDS_POP3_UNEXPECTED_LIST, m_strLastResponse);
+    CommandWithStatus(command, receiveFailedId, refusedId);
     std::string body;
-    ReadMultiline(body, IDS_POP3_LIST_RECEIVE_FAILED);
-    m_sizes.assign(static_cast<std::size_t>(m_nMessageCount), 0);
+    ReadMultiline(body, receiveFailedId);
+    std::vector<std::pair<int, std::string>> entries;
     std::size_t start = 0;
     while (start < body.size()) {
         const std::size_t end = body.find('\n', start);
         const std::string line = body.substr(start, end == std::string::npos ? std::string::npos : end + 1 - start);
         start = end == std::string::npos ? body.size() : end + 1;
         int number = 0;
-        std::string sizeText;
+        std::string word;
+        if (!SplitListLine(line, number, word))
+            Raise(refusedId, line);
+        entries.emplace_back(number, std::move(word));
+    }
+    return entries;
+}
+
+void CPOP3Connection::List()
+{
+    const auto entries = ReadListing("LIST\r\n", IDS_POP3_LIST_RECEIVE_FAILED, IDS_POP3_UNEXPECTED_LIST);
+    // Sized by what arrived, not by the announced count, and numbers bounded by both, so a
+    // wrong count or number cannot make us reserve memory the reply never filled.
+    const std::size_t limit = static_cast<std::size_t>(m_nMessageCount) + entries.size();
+    m_sizes.assign(std::min(static_cast<std::size_t>(m_nMessageCount), entries.size()), 0);
+    for (const auto& [number, sizeText] : entries) {
         std::uint64_t size = 0;
-        if (!SplitListLine(line, number, sizeText) ||
-            std::from_chars(sizeText.data(), sizeText.data() + sizeText.size(), size).ptr != sizeText.data() + sizeText.size())
-            Raise(IDS_POP3_UNEXPECTED_LIST, line);
+        const auto parsed = std::from_chars(sizeText.data(), sizeText.data() + sizeText.size(), size);
+        if (parsed.ec != std::errc() || parsed.ptr != sizeText.data() + sizeText.size() ||
+            static_cast<std::size_t>(number) > limit)
+            Raise(IDS_POP3_UNEXPECTED_LIST, std::to_string(number) + " " + sizeText);
         if (static_cast<std::size_t>(number) > m_sizes.size())
             m_sizes.resize(static_cast<std::size_t>(number), 0);
         m_sizes[static_cast<std::size_t>(number) - 1] = size;
@@ -215,26 +235,13 @@ void CPOP3Connection::List()
 
 void CPOP3Connection::ListUIDs()
 {
-    EnsureStat();
-    SendData("UIDL\r\n");
-    std::string reply;
-    if (!ReadLine(reply))
-        Raise(IDS_POP3_UIDL_RECEIVE_FAILED, m_strLastResponse);
-    NoteResponse(reply);
-    if (!IsPositive(reply))
+    const auto entries = ReadListing("UIDL\r\n", IDS_POP3_UIDL_RECEIVE_FAILED, IDS_POP3_UNEXPECTED_UIDL);
+    if (entries.size() < static_cast<std::size_t>(m_nMessageCount))
         Raise(IDS_POP3_UNEXPECTED_UIDL, m_strLastResponse);
-    std::string body;
-    ReadMultiline(body, IDS_POP3_UIDL_RECEIVE_FAILED);
     m_uids.assign(static_cast<std::size_t>(m_nMessageCount), std::string());
-    std::size_t start = 0;
-    while (start < body.size()) {
-        const std::size_t end = body.find('\n', start);
-        const std::string line = body.substr(start, end == std::string::npos ? std::string::npos : end + 1 - start);
-        start = end == std::string::npos ? body.size() : end + 1;
-        int number = 0;
-        std::string uid;
-        if (!SplitListLine(line, number, uid) || !IsValidUid(uid) || static_cast<std::size_t>(number) > m_uids.size())
-            Raise(IDS_POP3_UNEXPECTED_UIDL, line);
+    for (const auto& [number, uid] : entries) {
+        if (!IsValidUid(uid) || static_cast<std::size_t>(number) > m_uids.size())
+            Raise(IDS_POP3_UNEXPECTED_UIDL, std::to_string(number) + " " + uid);
         m_uids[static_cast<std::size_t>(number) - 1] = uid;
     }
     for (const std::string& uid : m_uids)
@@ -268,13 +275,7 @@ std::string CPOP3Connection::GetMessageUID(int n)
 void CPOP3Connection::RetrieveWith(const std::string& command, int n, CPOP3Buffer& buffer)
 {
     const std::uint64_t size = GetMessageSize(n);
-    SendData(command);
-    std::string status;
-    if (!ReadLine(status))
-        Raise(IDS_POP3_RETR_RECEIVE_FAILED, m_strLastResponse);
-    NoteResponse(WithoutLineEnd(status));
-    if (!IsPositive(status))
-        Raise(IDS_POP3_UNEXPECTED_RETR, m_strLastResponse);
+    CommandWithStatus(command, IDS_POP3_RETR_RECEIVE_FAILED, IDS_POP3_UNEXPECTED_RETR);
     buffer.clear();
     buffer.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size + 4096, 64u << 20)));
     ReadMultiline(buffer, IDS_POP3_RETR_RECEIVE_FAILED);

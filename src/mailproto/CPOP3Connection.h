@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mailproto/CReplyReader.h"
@@ -115,6 +116,8 @@ private:
     bool ReadResponse(std::string& reply);
     void SimpleCommand(const std::string& command, const std::string& logged, int refusedId);
     void ReadMultiline(CPOP3Buffer& out, int receiveFailedId);
+    std::string CommandWithStatus(const std::string& command, int receiveFailedId, int refusedId);
+    std::vector<std::pair<int, std::string>> ReadListing(const std::string& command, int receiveFailedId, int refusedId);
     void RetrieveWith(const std::string& command, int n, CPOP3Buffer& buffer);
     void CheckNumber(int n, std::size_t listSize) const;
     void EnsureStat();

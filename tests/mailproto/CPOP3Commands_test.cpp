@@ -197,6 +197,17 @@ TEST_F(Pop3Scripted, ListAndUidlAreReadLineByLineSoExtraBlanksShiftNothing)
     m_pop3.FastDisconnect();
 }
 
+TEST_F(Pop3Scripted, HugeAnnouncedCountReservesNothingTheReplyDidNotFill)
+{
+    ScriptedPeer peer(LoggedIn({ScriptedPeer::ReadLine(), ScriptedPeer::Send("+OK 2000000000 5\r\n"), ScriptedPeer::ReadLine(),
+                                ScriptedPeer::Send("+OK\r\n1 5\r\n.\r\n"), ScriptedPeer::ReadLine(),
+                                ScriptedPeer::Send("+OK\r\n1 uid-one\r\n.\r\n"), ScriptedPeer::Hang()}));
+    Connect(peer);
+    EXPECT_EQ(m_pop3.GetMessageSize(1), 5u);
+    EXPECT_THROW(m_pop3.ListUIDs(), CPOP3Exception);
+    m_pop3.FastDisconnect();
+}
+
 TEST_F(Pop3Scripted, UidlWithAMissingOrMalformedLineIsRefused)
 {
     for (const char* body : {"+OK\r\n1 uid-one\r\n.\r\n", "+OK\r\n1 uid-one\r\n2\r\n.\r\n",
