@@ -20,6 +20,8 @@
 #include "config/MailingList.h"
 #include "config/RecipientHeaders.h"
 #include "logging/CEventLogWriter.h"
+#include "logging/CLogging.h"
+#include "platform/Clock.h"
 #include "platform/Result.h"
 
 enum ArchivePeriod { ArchiveDaily = 0, ArchiveWeekly = 1, ArchiveMonthly = 2 };
@@ -73,6 +75,46 @@ public:
     // --- end of helpers block ---
 
     // --- configuration files ---
+    // What reading and writing the files needs from the application. Log lines go to the
+    // receive log at level 1; the program folder ends with '/'.
+    struct FileContext {
+        const CLogging& log;
+        std::string programFolder;
+        const platform::IClock& clock = platform::DefaultClock();
+    };
+    // Why the last ReadMasterXml/ReadMasterXml2008/ReadMasterXmlOld left m_bLoaded at 0.
+    enum LoadFailure {
+        LoadFailureNone = 0,
+        LoadFailureMissing = 1,
+        LoadFailureUnreadable = 2,  // I/O or permission error: the file may be fine, never back it up
+        LoadFailureUnparsable = 3,  // not well-formed: start-up keeps it under a backup name
+        LoadFailureIncomplete = 4,  // reading stopped half-way; not loaded, so not saved over
+    };
+
+    // The main file "TelmoraSorvane.xml" (an empty path: in the data folder). A version-8 file
+    // is handed to ReadMasterXml2008. Outcome: m_bLoaded, m_nLoadFailure, m_strLoadError.
+    void ReadMasterXml(const std::string& path, const FileContext& context);
+    void ReadMasterXml2008(const std::string& path, const FileContext& context);
+    // The legacy file (full path, no default).
+    void ReadMasterXmlOld(const std::string& path, const FileContext& context);
+    // Writes the whole configuration as "TelmoraSorvane.xml" in the data folder, atomically.
+    // When the file on disk was not read completely, it is kept as a backup copy first.
+    [[nodiscard]] platform::Result<void> WriteMasterXml(const FileContext& context);
+    // Moves a main file that could not be parsed to "TelmoraSorvane_backup_<time>.xml" (start-up
+    // does this when m_nLoadFailure is LoadFailureUnparsable, never for an unreadable file).
+    [[nodiscard]] platform::Result<std::string> BackupUnparsableMasterXml(const FileContext& context) const;
+
+    // "TelmoraScheduledDeleting.xml": 1 when read, 0 when missing or unreadable.
+    int LoadScheduledDeletingXML(const FileContext& context);
+    [[nodiscard]] platform::Result<void> SaveScheduledDeletingXML(const FileContext& context);
+    // "TelmoraSpamLists.xml" from `folder` (empty: the data folder): 1 when read, else 0.
+    int LoadSpamListsXML(const std::string& folder, const FileContext& context);
+    [[nodiscard]] platform::Result<void> SaveSpamListsXML(const FileContext& context);
+    // "TelmoraSorvaneRss.xml" from `folder` (empty: the data folder). Returns 0.
+    int ReadRSSXML(const std::string& folder, const FileContext& context);
+    [[nodiscard]] platform::Result<void> SaveRSSXML(const FileContext& context);
+
+    int m_nLoadFailure = LoadFailureNone;
     // --- end of configuration files block ---
 
     // The data folder, ending with '/'; set by start-up (or a test) before accounts are made.

@@ -1,0 +1,138 @@
+// The scheduled-deleting file "TelmoraScheduledDeleting.xml": the mails each account left on
+// its server with the date from which to delete them there.
+#include "config/CMasterConfig.h"
+#include "config/ConfigXmlValues.h"
+#include "config/MasterXmlSections.h"
+#include "util/Text.h"
+
+using namespace config;
+
+namespace {
+
+std::string ScheduledDeletingPath(const CMasterConfig& config)
+{
+    return config.m_strDataFolder + "TelmoraScheduledDeleting.xml";
+}
+
+void ReadAccountSchedules(CAccounts& account, const XmlElement& element)
+{
+    for (const XmlElement& email : element.Children("EMAIL")) {
+        const auto id = email.Attribute("ID");
+        if (id)
+            account.m_deleteSchedules.push_back({*id, email.Attribute("DATE").value_or(""), DeleteScheduleStored});
+    }
+}
+
+// The account's element: by its "Name" attribute, or in the older form (no attribute) by the
+// element's own name.
+XmlElement FindAccountElement(const XmlElement& root, const std::string& accountName)
+{
+    for (const XmlElement& element : root.Children())
+        if (util::EqualsNoCase(AccountNameOfElement(element), accountName))
+            return element;
+    return {};
+}
+
+XmlElement AccountElementForSave(XmlElement& root, const std::string& accountName)
+{
+    XmlElement element = FindAccountElement(root, accountName);
+    if (!element)
+        element = root.AppendChild(AccountElementName(accountName));
+    element.SetAttribute("Name", accountName);
+    return element;
+}
+
+void RemoveEmailElement(XmlElement& element, const std::string& id)
+{
+    for (const XmlElement& email : element.Children("EMAIL")) {
+        if (email.Attribute("ID") == id) {
+            element.RemoveChild(email);
+            return;
+        }
+    }
+}
+
+bool TakesPartInScheduledDeleting(const CAccounts& account)
+{
+    return account.usescheduleddeleting && account.leavemail && account.pull;
+}
+
+void WriteAccountSchedules(const CAccounts& account, XmlElement& root)
+{
+    XmlElement element = AccountElementForSave(root, account.m_strName);
+    for (const DeleteSchedule& schedule : account.m_deleteSchedules) {
+        if (schedule.status == DeleteScheduleNew) {
+            XmlElement email = element.AppendChild("EMAIL");
+            email.SetAttribute("ID", schedule.ID);
+            email.SetAttribute("DATE", schedule.date);
+        } else if (schedule.status == DeleteScheduleDeleted) {
+            RemoveEmailElement(element, schedule.ID);
+        }
+    }
+    root.MoveChildToEnd(element);
+}
+
+// After a successful save only: New entries are now stored, Deleted ones are gone.
+void MarkSchedulesSaved(CAccounts& account)
+{
+    std::erase_if(account.m_deleteSchedules,
+                  [](const DeleteSchedule& schedule) { return schedule.status == DeleteScheduleDeleted; });
+    for (DeleteSchedule& schedule : account.m_deleteSchedules)
+        schedule.status = DeleteScheduleStored;
+}
+
+}  // namespace
+
+int CMasterConfig::LoadScheduledDeletingXML(const FileContext& context)
+{
+    const std::string path = ScheduledDeletingPath(*this);
+    XmlDocument document;
+    const XmlLoadResult loaded = document.Load(path);
+    if (loaded.failure == XmlLoadFailure::Missing) {
+        LogConfigLine(context.log, "Error : LoadScheduledDeletingXML not found " + path);
+        return 0;
+    }
+    if (loaded.failure == XmlLoadFailure::Unreadable) {
+        LogConfigLine(context.log, "Error on LoadScheduledDeletingXML " + path + ": " + loaded.text);
+        return 0;
+    }
+    if (!loaded.Ok()) {
+        LogConfigLine(context.log, "Error on LoadScheduledDeletingXML" + loaded.text);
+        return 0;
+    }
+    try {
+        for (const XmlElement& element : document.Root("ScheduledDeleting").Children()) {
+            const std::string name = AccountNameOfElement(element);
+            CAccounts* account = FindAccountByName(name);
+            if (account == nullptr)
+                LogConfigLine(context.log, "Account " + name + " not found");
+            else
+                ReadAccountSchedules(*account, element);
+        }
+    } catch (const std::exception& error) {
+        LogConfigLine(context.log, "Error : Exception on LoadScheduledDeletingXML " + path + " " + error.what());
+    }
+    return 1;
+}
+
+platform::Result<void> CMasterConfig::SaveScheduledDeletingXML(const FileContext& context)
+{
+    const std::string path = ScheduledDeletingPath(*this);
+    XmlDocument document;
+    if (auto prepared = LoadForUpdate(document, path, "ScheduledDeleting", context.log, context.clock); !prepared) {
+        LogConfigLine(context.log, "SaveScheduledDeletingXML: " + prepared.Error().text);
+        return prepared;
+    }
+    XmlElement root = document.GetOrCreateRoot("ScheduledDeleting");
+    for (const auto& account : m_accounts)
+        if (TakesPartInScheduledDeleting(*account))
+            WriteAccountSchedules(*account, root);
+    if (auto saved = document.Save(path); !saved) {
+        LogConfigLine(context.log, "SaveScheduledDeletingXML: " + saved.Error().text);
+        return saved;
+    }
+    for (const auto& account : m_accounts)
+        if (TakesPartInScheduledDeleting(*account))
+            MarkSchedulesSaved(*account);
+    return {};
+}

@@ -1,0 +1,306 @@
+#include "config/XmlDocument.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sstream>
+#include <system_error>
+#include <unistd.h>
+
+#include "platform/DurableFile.h"
+#include "platform/Invariant.h"
+
+namespace config {
+
+namespace {
+
+// Decodes one UTF-8 sequence at `pos`; false for a malformed one.
+bool NextCodePoint(std::string_view text, size_t& pos, char32_t& out)
+{
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    int length = 0;
+    if (byte < 0x80) {
+        out = byte;
+        length = 1;
+    } else if ((byte & 0xE0) == 0xC0) {
+        out = byte & 0x1F;
+        length = 2;
+    } else if ((byte & 0xF0) == 0xE0) {
+        out = byte & 0x0F;
+        length = 3;
+    } else if ((byte & 0xF8) == 0xF0) {
+        out = byte & 0x07;
+        length = 4;
+    } else {
+        return false;
+    }
+    if (pos + static_cast<size_t>(length) > text.size())
+        return false;
+    for (int i = 1; i < length; ++i) {
+        const auto next = static_cast<unsigned char>(text[pos + static_cast<size_t>(i)]);
+        if ((next & 0xC0) != 0x80)
+            return false;
+        out = (out << 6) | (next & 0x3F);
+    }
+    pos += static_cast<size_t>(length);
+    return true;
+}
+
+bool InRange(char32_t c, char32_t low, char32_t high) { return c >= low && c <= high; }
+
+bool IsNameStartChar(char32_t c)
+{
+    return InRange(c, 'A', 'Z') || c == '_' || InRange(c, 'a', 'z') || InRange(c, 0xC0, 0xD6) ||
+           InRange(c, 0xD8, 0xF6) || InRange(c, 0xF8, 0x2FF) || InRange(c, 0x370, 0x37D) ||
+           InRange(c, 0x37F, 0x1FFF) || InRange(c, 0x200C, 0x200D) || InRange(c, 0x2070, 0x218F) ||
+           InRange(c, 0x2C00, 0x2FEF) || InRange(c, 0x3001, 0xD7FF) || InRange(c, 0xF900, 0xFDCF) ||
+           InRange(c, 0xFDF0, 0xFFFD) || InRange(c, 0x10000, 0xEFFFF);
+}
+
+bool IsNameChar(char32_t c)
+{
+    return IsNameStartChar(c) || c == '-' || c == '.' || InRange(c, '0', '9') || c == 0xB7 ||
+           InRange(c, 0x300, 0x36F) || InRange(c, 0x203F, 0x2040);
+}
+
+// Line and column (both from 1) of a byte offset, as a reader of the file counts them.
+std::pair<long, long> LineAndColumn(std::string_view text, ptrdiff_t offset)
+{
+    long line = 1;
+    long column = 1;
+    const size_t end = std::min(text.size(), static_cast<size_t>(std::max<ptrdiff_t>(offset, 0)));
+    for (size_t i = 0; i < end; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+            ++column;  // count characters, not UTF-8 continuation bytes
+        }
+    }
+    return {line, column};
+}
+
+std::string ParseErrorText(std::string_view text, const pugi::xml_parse_result& result)
+{
+    const auto [line, column] = LineAndColumn(text, result.offset);
+    char buffer[512];
+    std::snprintf(buffer, sizeof buffer, "XML Error: Code = 0x%x Source = Line : %ld; Char : %ld Description = %s\n",
+                  static_cast<unsigned>(result.status), line, column, result.description());
+    return buffer;
+}
+
+platform::Result<std::string> ReadWholeFile(const std::filesystem::path& path, int& error)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return platform::TemporaryFailure(std::strerror(error));
+    }
+    std::string bytes;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            error = errno;
+            ::close(fd);
+            return platform::TemporaryFailure(std::strerror(error));
+        }
+        if (got == 0)
+            break;
+        bytes.append(chunk, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+}  // namespace
+
+bool IsValidXmlName(std::string_view name)
+{
+    if (name.empty())
+        return false;
+    size_t pos = 0;
+    bool first = true;
+    while (pos < name.size()) {
+        char32_t c = 0;
+        if (!NextCodePoint(name, pos, c))
+            return false;
+        if (first ? !IsNameStartChar(c) : !IsNameChar(c))
+            return false;
+        first = false;
+    }
+    return true;
+}
+
+void XmlElement::SetText(std::string_view text)
+{
+    m_node.text().set(std::string(text).c_str());
+}
+
+std::optional<std::string> XmlElement::Attribute(std::string_view name) const
+{
+    const pugi::xml_attribute attribute = m_node.attribute(std::string(name).c_str());
+    if (!attribute)
+        return std::nullopt;
+    return std::string(attribute.value());
+}
+
+std::vector<std::pair<std::string, std::string>> XmlElement::Attributes() const
+{
+    std::vector<std::pair<std::string, std::string>> result;
+    for (const pugi::xml_attribute& attribute : m_node.attributes())
+        result.emplace_back(attribute.name(), attribute.value());
+    return result;
+}
+
+void XmlElement::SetAttribute(std::string_view name, std::string_view value)
+{
+    INVARIANT(IsValidXmlName(name));
+    const std::string key(name);
+    pugi::xml_attribute attribute = m_node.attribute(key.c_str());
+    if (!attribute)
+        attribute = m_node.append_attribute(key.c_str());
+    attribute.set_value(std::string(value).c_str());
+}
+
+XmlElement XmlElement::Child(std::string_view name) const
+{
+    return XmlElement(m_node.child(std::string(name).c_str()));
+}
+
+std::vector<XmlElement> XmlElement::Children() const
+{
+    std::vector<XmlElement> result;
+    for (const pugi::xml_node& child : m_node.children())
+        if (child.type() == pugi::node_element)
+            result.emplace_back(child);
+    return result;
+}
+
+std::vector<XmlElement> XmlElement::Children(std::string_view name) const
+{
+    const std::string key(name);  // pugixml keeps the pointer while iterating
+    std::vector<XmlElement> result;
+    for (pugi::xml_node child = m_node.child(key.c_str()); child; child = child.next_sibling(key.c_str()))
+        result.emplace_back(child);
+    return result;
+}
+
+XmlElement XmlElement::AppendChild(std::string_view name)
+{
+    INVARIANT(IsValidXmlName(name));
+    return XmlElement(m_node.append_child(std::string(name).c_str()));
+}
+
+void XmlElement::RemoveChild(const XmlElement& child)
+{
+    m_node.remove_child(child.m_node);
+}
+
+void XmlElement::MoveChildToEnd(const XmlElement& child)
+{
+    m_node.append_move(child.m_node);
+}
+
+XmlLoadResult XmlDocument::Load(const std::filesystem::path& path)
+{
+    m_document.reset();
+    int error = 0;
+    auto bytes = ReadWholeFile(path, error);
+    if (!bytes)
+        return {error == ENOENT ? XmlLoadFailure::Missing : XmlLoadFailure::Unreadable, bytes.Error().text};
+    return LoadText(bytes.Value());
+}
+
+XmlLoadResult XmlDocument::LoadText(std::string_view text)
+{
+    m_document.reset();
+    const pugi::xml_parse_result result =
+        m_document.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_auto);
+    if (!result) {
+        m_document.reset();
+        return {XmlLoadFailure::Unparsable, ParseErrorText(text, result)};
+    }
+    return {};
+}
+
+XmlElement XmlDocument::Root(std::string_view name) const
+{
+    const pugi::xml_node root = m_document.document_element();
+    if (!root || root.name() != name)
+        return {};
+    return XmlElement(root);
+}
+
+XmlElement XmlDocument::GetOrCreateRoot(std::string_view name)
+{
+    if (XmlElement root = Root(name))
+        return root;
+    INVARIANT(IsValidXmlName(name));
+    return XmlElement(m_document.append_child(std::string(name).c_str()));
+}
+
+std::string XmlDocument::ToText() const
+{
+    std::ostringstream out;
+    m_document.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    return out.str();
+}
+
+platform::Result<void> XmlDocument::Save(const std::filesystem::path& path) const
+{
+    return platform::WriteFileAtomically(path, ToText(), 0600);
+}
+
+namespace {
+
+// Tries "<stem>_backup_<time><ext>", then "-2", "-3" ... for the first name not taken, and
+// `place`s the file there (an operation that itself never replaces a file).
+template <class Place>
+platform::Result<std::filesystem::path> PlaceBackup(const std::filesystem::path& path, const platform::IClock& clock,
+                                                    Place place)
+{
+    const std::string stamp = platform::FormatLocalTime(clock.Now(), "%Y-%m-%d_%H-%M-%S");
+    const std::string stem = path.stem().string() + "_backup_" + stamp;
+    for (int attempt = 1; attempt < 100; ++attempt) {
+        std::filesystem::path backup = path;
+        backup.replace_filename(stem + (attempt == 1 ? "" : "-" + std::to_string(attempt)) +
+                                path.extension().string());
+        std::error_code error;
+        if (std::filesystem::exists(backup, error))
+            continue;
+        if (auto placed = place(backup); !placed)
+            return placed.Error();
+        return backup;
+    }
+    return platform::TemporaryFailure("no free backup name for " + path.string());
+}
+
+}  // namespace
+
+platform::Result<std::filesystem::path> KeepBackupCopy(const std::filesystem::path& path,
+                                                       const platform::IClock& clock)
+{
+    return PlaceBackup(path, clock, [&](const std::filesystem::path& backup) -> platform::Result<void> {
+        std::error_code error;
+        // copy_options::none fails when the target exists, so no earlier backup is replaced.
+        if (!std::filesystem::copy_file(path, backup, std::filesystem::copy_options::none, error))
+            return platform::TemporaryFailure("copy " + path.string() + " to " + backup.string() + ": " +
+                                              error.message());
+        std::filesystem::permissions(backup, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                     error);
+        return {};
+    });
+}
+
+platform::Result<std::filesystem::path> MoveToBackup(const std::filesystem::path& path, const platform::IClock& clock)
+{
+    return PlaceBackup(path, clock, [&](const std::filesystem::path& backup) {
+        return platform::RenameNoReplace(path, backup);
+    });
+}
+
+}  // namespace config

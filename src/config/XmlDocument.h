@@ -1,0 +1,110 @@
+// XmlDocument: one XML file of the configuration in memory (pugixml underneath), with the
+// few operations the configuration files need: load with a readable parse error, find
+// children by name, read and write attributes and texts, save atomically.
+// XmlElement is a handle into a document; it is valid while its document lives.
+// One thread per document. Load and Save return their failures; nothing here logs or throws
+// (except std::bad_alloc). Save writes a temporary file, syncs it and renames it over the old
+// one (mode 0600, UTF-8, no declaration, no indentation), so a failed save leaves the old file
+// intact. Element and attribute names are checked before they are written: passing a name
+// that is not an XML name is a bug and stops the process; callers check names from outside
+// with IsValidXmlName first.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <pugixml.hpp>
+
+#include "platform/Clock.h"
+#include "platform/Result.h"
+
+namespace config {
+
+// True when `name` can be an element or attribute name (XML 1.0 names, without ':', since
+// a colon would need a namespace declaration).
+bool IsValidXmlName(std::string_view name);
+
+class XmlElement {
+public:
+    XmlElement() = default;
+    explicit XmlElement(pugi::xml_node node) : m_node(node) {}
+
+    explicit operator bool() const { return static_cast<bool>(m_node); }
+    bool operator==(const XmlElement& other) const { return m_node == other.m_node; }
+
+    std::string Name() const { return m_node.name(); }
+    // The element's text: its first text or CDATA child, "" when it has none.
+    std::string Text() const { return m_node.text().get(); }
+    void SetText(std::string_view text);
+
+    std::optional<std::string> Attribute(std::string_view name) const;
+    // Every attribute in document order, as (name, value).
+    std::vector<std::pair<std::string, std::string>> Attributes() const;
+    void SetAttribute(std::string_view name, std::string_view value);
+
+    // The first child element of that name (exact case), or an empty handle.
+    XmlElement Child(std::string_view name) const;
+    std::vector<XmlElement> Children() const;
+    std::vector<XmlElement> Children(std::string_view name) const;
+    XmlElement AppendChild(std::string_view name);
+    void RemoveChild(const XmlElement& child);
+    // Moves an existing child behind the last child.
+    void MoveChildToEnd(const XmlElement& child);
+
+private:
+    pugi::xml_node m_node;
+};
+
+enum class XmlLoadFailure {
+    None,
+    Missing,     // the file does not exist
+    Unreadable,  // it exists but cannot be read (permissions, I/O error)
+    Unparsable,  // it was read but is not well-formed XML
+};
+
+struct XmlLoadResult {
+    XmlLoadFailure failure = XmlLoadFailure::None;
+    // Unparsable: "XML Error: Code = 0x%x Source = Line : %ld; Char : %ld Description = %s\n";
+    // Missing/Unreadable: the system's reason.
+    std::string text;
+
+    bool Ok() const { return failure == XmlLoadFailure::None; }
+};
+
+class XmlDocument {
+public:
+    XmlDocument() = default;
+    XmlDocument(const XmlDocument&) = delete;
+    XmlDocument& operator=(const XmlDocument&) = delete;
+
+    // Replaces the document's contents by the file's. On failure the document is empty.
+    [[nodiscard]] XmlLoadResult Load(const std::filesystem::path& path);
+    [[nodiscard]] XmlLoadResult LoadText(std::string_view text);
+    void Clear() { m_document.reset(); }
+
+    // The document element if it has that name, else an empty handle.
+    XmlElement Root(std::string_view name) const;
+    // The document element of that name, created (after any other) when missing.
+    XmlElement GetOrCreateRoot(std::string_view name);
+
+    std::string ToText() const;
+    [[nodiscard]] platform::Result<void> Save(const std::filesystem::path& path) const;
+
+private:
+    pugi::xml_document m_document;
+};
+
+// Copies a file that is about to be replaced to "<stem>_backup_<local time><extension>"
+// beside it (time "%Y-%m-%d_%H-%M-%S"; "-2", "-3" ... appended when that name exists), never
+// replacing an existing file. Returns the backup's path.
+[[nodiscard]] platform::Result<std::filesystem::path> KeepBackupCopy(const std::filesystem::path& path,
+                                                                     const platform::IClock& clock);
+// The same, but the file is renamed to the backup name (never replacing a file).
+[[nodiscard]] platform::Result<std::filesystem::path> MoveToBackup(const std::filesystem::path& path,
+                                                                   const platform::IClock& clock);
+
+}  // namespace config

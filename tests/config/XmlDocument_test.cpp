@@ -1,0 +1,117 @@
+#include "config/XmlDocument.h"
+
+#include <gtest/gtest.h>
+#include <iterator>
+#include <sys/stat.h>
+
+#include "config/ConfigTestFiles.h"
+#include "support/TempDir.h"
+
+using config::IsValidXmlName;
+using config::XmlDocument;
+using config::XmlElement;
+using config::XmlLoadFailure;
+
+TEST(XmlDocumentTest, NameCheckFollowsXmlNames)
+{
+    struct { const char* name; bool valid; } cases[] = {
+        {"Sales", true}, {"info_box", true}, {"A2nd", true}, {"X-RCPT-TO", true}, {"Müller", true},
+        {"_x.y-z", true}, {"", false}, {"info box", false}, {"2nd", false}, {"a@b", false},
+        {"R&D", false}, {"-x", false}, {".x", false}, {"ns:x", false}, {"a/b", false}, {"\xff", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsValidXmlName(c.name), c.valid) << c.name;
+}
+
+TEST(XmlDocumentTest, ParseErrorGivesLineAndColumn)
+{
+    XmlDocument document;
+    const auto loaded = document.LoadText("<root>\n  <a>\n  </b>\n</root>");
+    ASSERT_EQ(loaded.failure, XmlLoadFailure::Unparsable);
+    EXPECT_EQ(loaded.text.rfind("XML Error: Code = 0x", 0), 0u) << loaded.text;
+    EXPECT_NE(loaded.text.find("Source = Line : 3; Char : "), std::string::npos) << loaded.text;
+    EXPECT_NE(loaded.text.find("Description = "), std::string::npos);
+    EXPECT_EQ(loaded.text.back(), '\n');
+    EXPECT_FALSE(document.Root("root"));
+}
+
+TEST(XmlDocumentTest, MissingAndUnreadableFilesAreTold)
+{
+    testsupport::TempDir dir;
+    XmlDocument document;
+    EXPECT_EQ(document.Load(dir.Path() / "none.xml").failure, XmlLoadFailure::Missing);
+    EXPECT_EQ(document.Load(dir.Path()).failure, XmlLoadFailure::Unreadable);  // a folder cannot be read
+}
+
+TEST(XmlDocumentTest, SaveWritesUtf8WithoutDeclarationAndMode0600)
+{
+    testsupport::TempDir dir;
+    XmlDocument document;
+    XmlElement root = document.GetOrCreateRoot("sorvan");
+    XmlElement child = root.AppendChild("datadir");
+    child.SetText("/srv/Grüße & <more>");
+    child.SetAttribute("Name", "a \"quoted\" name");
+    const auto path = dir.Path() / "out.xml";
+    ASSERT_TRUE(document.Save(path).Ok());
+
+    const std::string text = testsupport::ReadFileText(path);
+    EXPECT_EQ(text.rfind("<sorvan>", 0), 0u) << text;
+    struct stat status {};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+
+    XmlDocument again;
+    ASSERT_TRUE(again.Load(path).Ok());
+    const XmlElement read = again.Root("sorvan").Child("datadir");
+    EXPECT_EQ(read.Text(), "/srv/Grüße & <more>");
+    EXPECT_EQ(read.Attribute("Name"), "a \"quoted\" name");
+}
+
+TEST(XmlDocumentTest, FailedSaveLeavesTheOldFile)
+{
+    testsupport::TempDir dir;
+    const auto path = dir.Path() / "keep.xml";
+    testsupport::WriteFileText(path, "<old>the settings the user made</old>");
+    XmlDocument document;
+    document.GetOrCreateRoot("new").AppendChild("child").SetText(std::string(100, 'x'));
+    {
+        testsupport::ScopedFileSizeLimit limit(16);
+        EXPECT_FALSE(document.Save(path).Ok());
+    }
+    EXPECT_EQ(testsupport::ReadFileText(path), "<old>the settings the user made</old>");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);  // no temporary left
+}
+
+TEST(XmlDocumentTest, BackupCopyNeverReplacesAnEarlierBackup)
+{
+    testsupport::TempDir dir;
+    const auto path = dir.Path() / "TelmoraSpamLists.xml";
+    testsupport::WriteFileText(path, "<broken");
+    const platform::FixedClock clock(platform::MakeLocalTime(2026, 3, 4, 5, 6, 7));
+    auto first = config::KeepBackupCopy(path, clock);
+    auto second = config::KeepBackupCopy(path, clock);
+    ASSERT_TRUE(first.Ok() && second.Ok());
+    EXPECT_EQ(first.Value().filename(), "TelmoraSpamLists_backup_2026-03-04_05-06-07.xml");
+    EXPECT_EQ(second.Value().filename(), "TelmoraSpamLists_backup_2026-03-04_05-06-07-2.xml");
+    EXPECT_EQ(testsupport::ReadFileText(first.Value()), "<broken");
+    EXPECT_TRUE(std::filesystem::exists(path));
+
+    auto moved = config::MoveToBackup(path, clock);
+    ASSERT_TRUE(moved.Ok());
+    EXPECT_EQ(moved.Value().filename(), "TelmoraSpamLists_backup_2026-03-04_05-06-07-3.xml");
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(XmlDocumentTest, ChildrenByNameAndMoves)
+{
+    XmlDocument document;
+    ASSERT_TRUE(document.LoadText("<r><a n='1'/><!-- c --><b/><a n='2'/></r>").Ok());
+    XmlElement root = document.Root("r");
+    EXPECT_EQ(root.Children().size(), 3u);  // the comment is no element
+    ASSERT_EQ(root.Children("a").size(), 2u);
+    EXPECT_EQ(root.Child("a").Attribute("n"), "1");
+    root.MoveChildToEnd(root.Child("a"));
+    EXPECT_EQ(document.ToText(), "<r><b/><a n=\"2\"/><a n=\"1\"/></r>");
+    root.RemoveChild(root.Child("b"));
+    EXPECT_FALSE(root.Child("b"));
+}
