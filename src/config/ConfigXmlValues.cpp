@@ -131,6 +131,26 @@ std::string LinuxPathOr(const std::string& path, const std::string& fallback, st
     return fallback;
 }
 
+bool LoadListFile(XmlDocument& document, const std::string& path, const char* operation, const CLogging& log)
+{
+    const XmlLoadResult loaded = document.Load(path);
+    const std::string name(operation);
+    switch (loaded.failure) {
+    case XmlLoadFailure::None:
+        return true;
+    case XmlLoadFailure::Missing:
+        LogConfigLine(log, "Error : " + name + " not found " + path);
+        break;
+    case XmlLoadFailure::Unreadable:
+        LogConfigLine(log, "Error on " + name + " " + path + ": " + loaded.text);
+        break;
+    case XmlLoadFailure::Unparsable:
+        LogConfigLine(log, "Error on " + name + loaded.text);
+        break;
+    }
+    return false;
+}
+
 platform::Result<void> LoadForUpdate(XmlDocument& document, const std::filesystem::path& path,
                                      std::string_view rootName, const CLogging& log, const platform::IClock& clock)
 {

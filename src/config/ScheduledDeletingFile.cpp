@@ -87,19 +87,8 @@ int CMasterConfig::LoadScheduledDeletingXML(const FileContext& context)
 {
     const std::string path = ScheduledDeletingPath(*this);
     XmlDocument document;
-    const XmlLoadResult loaded = document.Load(path);
-    if (loaded.failure == XmlLoadFailure::Missing) {
-        LogConfigLine(context.log, "Error : LoadScheduledDeletingXML not found " + path);
+    if (!LoadListFile(document, path, "LoadScheduledDeletingXML", context.log))
         return 0;
-    }
-    if (loaded.failure == XmlLoadFailure::Unreadable) {
-        LogConfigLine(context.log, "Error on LoadScheduledDeletingXML " + path + ": " + loaded.text);
-        return 0;
-    }
-    if (!loaded.Ok()) {
-        LogConfigLine(context.log, "Error on LoadScheduledDeletingXML" + loaded.text);
-        return 0;
-    }
     try {
         for (const XmlElement& element : document.Root("ScheduledDeleting").Children()) {
             const std::string name = AccountNameOfElement(element);

@@ -37,19 +37,8 @@ int CMasterConfig::LoadSpamListsXML(const std::string& folder, const FileContext
 {
     const std::string path = (folder.empty() ? m_strDataFolder : folder) + kSpamListsFile;
     XmlDocument document;
-    const XmlLoadResult loaded = document.Load(path);
-    if (loaded.failure == XmlLoadFailure::Missing) {
-        LogConfigLine(context.log, "Error : LoadSpamListsXML not found " + path);
+    if (!LoadListFile(document, path, "LoadSpamListsXML", context.log))
         return 0;
-    }
-    if (loaded.failure == XmlLoadFailure::Unreadable) {
-        LogConfigLine(context.log, "Error on LoadSpamListsXML " + path + ": " + loaded.text);
-        return 0;
-    }
-    if (!loaded.Ok()) {
-        LogConfigLine(context.log, "Error on LoadSpamListsXML" + loaded.text);
-        return 0;
-    }
     try {
         const XmlElement root = document.Root("Sorvane");
         m_regexList = ReadList(root, "RegexList", "REGEX", "EXPRESSION");

@@ -1,12 +1,8 @@
 #include "config/XmlDocument.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fcntl.h>
 #include <sstream>
 #include <system_error>
-#include <unistd.h>
 
 #include "platform/DurableFile.h"
 #include "platform/Invariant.h"
@@ -88,32 +84,6 @@ std::string ParseErrorText(std::string_view text, const pugi::xml_parse_result& 
     std::snprintf(buffer, sizeof buffer, "XML Error: Code = 0x%x Source = Line : %ld; Char : %ld Description = %s\n",
                   static_cast<unsigned>(result.status), line, column, result.description());
     return buffer;
-}
-
-platform::Result<std::string> ReadWholeFile(const std::filesystem::path& path, int& error)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = errno;
-        return platform::TemporaryFailure(std::strerror(error));
-    }
-    std::string bytes;
-    char chunk[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            error = errno;
-            ::close(fd);
-            return platform::TemporaryFailure(std::strerror(error));
-        }
-        if (got == 0)
-            break;
-        bytes.append(chunk, static_cast<size_t>(got));
-    }
-    ::close(fd);
-    return bytes;
 }
 
 }  // namespace
@@ -208,11 +178,12 @@ void XmlElement::MoveChildToEnd(const XmlElement& child)
 XmlLoadResult XmlDocument::Load(const std::filesystem::path& path)
 {
     m_document.reset();
-    int error = 0;
-    auto bytes = ReadWholeFile(path, error);
+    auto bytes = platform::ReadFileIfExists(path);
     if (!bytes)
-        return {error == ENOENT ? XmlLoadFailure::Missing : XmlLoadFailure::Unreadable, bytes.Error().text};
-    return LoadText(bytes.Value());
+        return {XmlLoadFailure::Unreadable, bytes.Error().text};
+    if (!bytes.Value())
+        return {XmlLoadFailure::Missing, "the file does not exist"};
+    return LoadText(*bytes.Value());
 }
 
 XmlLoadResult XmlDocument::LoadText(std::string_view text)
