@@ -1,0 +1,57 @@
+// CSMTPException: the error of the SMTP client (CSMTPConnection, CSMTPMessage). Holds a result
+// code (bit 31 set, facility in bits 16-28, code in bits 0-15) and the text that belongs to the
+// failure: the server's last reply, a TLS error text, or nothing. Facility 4: the code is a
+// string-table id whose text gets the response for %1 (ids without a text give ""); facility
+// 7: the code is a system error (errno). Thrown by value; the layer above catches, logs once.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+constexpr int kSMTPFacilityString = 4;
+constexpr int kSMTPFacilitySystem = 7;
+
+// String-table ids of the SMTP client's errors.
+enum SMTPErrorId {
+    IDS_SMTP_BASE64_DECODE = 545,
+    IDS_SMTP_BASE64_ENCODE = 546,
+    IDS_SMTP_SSL_CONNECT_FAILED = 550,
+    IDS_SMTP_SSL_CREATE_FAILED = 551,
+    IDS_SMTP_QENCODE_FAILED = 561,
+    IDS_SMTP_QP_FAILED = 562,
+    IDS_SMTP_SSL_RECEIVE_FAILED = 563,
+    IDS_SMTP_SSL_SEND_FAILED = 564,
+    IDS_SMTP_ATTACHMENT_TOO_LARGE = 566,
+    IDS_SMTP_UNEXPECTED_NTLM = 574,
+    IDS_SMTP_UNEXPECTED_QUIT = 582,
+};
+
+constexpr std::int32_t MakeSMTPResultCode(int facility, int code)
+{
+    return static_cast<std::int32_t>(0x80000000u | ((static_cast<std::uint32_t>(facility) & 0x1FFFu) << 16) |
+                                     (static_cast<std::uint32_t>(code) & 0xFFFFu));
+}
+
+class CSMTPException : public std::runtime_error {
+public:
+    CSMTPException(std::int32_t resultCode, std::string response);
+
+    std::int32_t ResultCode() const { return m_hr; }
+    int Facility() const { return (static_cast<std::uint32_t>(m_hr) >> 16) & 0x1FFF; }
+    int Code() const { return static_cast<std::uint32_t>(m_hr) & 0xFFFF; }
+    const std::string& Response() const { return m_strResponse; }
+    // Facility 4: the table text with the response for %1 ("" for ids without a text);
+    // otherwise the system's text of the code ("" when the system has none).
+    std::string GetErrorMessage() const;
+
+private:
+    std::int32_t m_hr;
+    std::string m_strResponse;
+};
+
+// A code of 0 stands for errno.
+// Throws: CSMTPException, always.
+[[noreturn]] void ThrowSMTPException(int facility, int code, const std::string& response);
+// Throws: CSMTPException with exactly `resultCode`, always.
+[[noreturn]] void ThrowSMTPExceptionHr(std::int32_t resultCode, const std::string& response);

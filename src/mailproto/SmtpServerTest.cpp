@@ -1,0 +1,92 @@
+#include "mailproto/SmtpServerTest.h"
+
+#include "config/CSMTPConfig.h"
+#include "logging/CLogging.h"
+#include "mailproto/CSMTPConnection.h"
+#include "mailproto/CSMTPException.h"
+#include "mailproto/CSMTPMessage.h"
+#include "util/CUtility.h"
+
+namespace {
+
+std::string TestMailBody(const CSMTPConfig& server, const std::string& host)
+{
+    return "\nHost: " + host + "\nPort: " + std::to_string(server.Port) + "\n\nSSL: " +
+           CUtility::BoolToText(server.UseSSL) + "\n\nAuthentication: " + std::to_string(server.AuthMethod) +
+           "\nUser: " + server.User + "\nPassword: ***\n\nTimeout: " + std::to_string(server.Timeout) + " seconds";
+}
+
+std::string FirstMxHost(CSMTPConnection& connection, const std::string& address)
+{
+    const size_t at = address.rfind('@');
+    if (at == std::string::npos)
+        return {};
+    std::vector<std::string> hosts;
+    std::vector<unsigned short> preferences;
+    if (!connection.LookupMX(address.substr(at + 1), hosts, preferences) || hosts.empty())
+        return {};
+    return hosts.front();
+}
+
+// Runs the test and returns its result; the text goes to `result`.
+int RunTest(CSMTPConfig& server, const SmtpTestContext& context, CSMTPConnection& connection, std::string& result)
+{
+    const CLogging& log = *context.log;
+    std::string host = server.Host;
+    if (host.empty())
+        host = FirstMxHost(connection, server.Postmaster);
+    if (host.empty()) {
+        result = "SMTP host is empty and no MX server found for " + server.Postmaster;
+        return 1;
+    }
+    if (server.Postmaster.empty()) {
+        result = "SenderMail is empty";
+        return 1;
+    }
+    const std::string body = TestMailBody(server, host);
+    log.WriteOldLogEntry(LogLevelNormal, LogKindSend, body);
+
+    CSMTPMessage message(*context.clock);
+    message.m_From = CSMTPAddress(server.Postmaster);
+    message.AddRecipient(CSMTPAddress(server.Postmaster));
+    message.m_sSubject = "Sorvane SMTP Server '" + server.Name + "' connection test";
+    message.SetTextBody(body);
+    const int port = server.Port < 1 ? 25 : server.Port;
+
+    if (!connection.Connect(host, server.AuthMethod, server.User, server.Pass, port, server.UseSSL != 0)) {
+        result = connection.GetLastCommandResponse();
+        log.WriteOldLogEntry(LogLevelNormal, LogKindSend, "Failed to connect to email server : " + result);
+        return 1;
+    }
+    message.m_sXMailer = "Telmora Sorvane Version: " + context.productTitle;
+    if (connection.SendMessage(message)) {
+        result = connection.GetLastCommandResponse();
+        log.WriteOldLogEntry(LogLevelNormal, LogKindSend,
+                             "Connection test E-Mail successfully sent to " + server.Postmaster + " from " +
+                                 server.Postmaster + " with server " + host + " on port " + std::to_string(port));
+        connection.Disconnect();
+        return 0;
+    }
+    result = "Failed to send the SMTP message, error: " + connection.GetLastCommandResponse();
+    log.WriteOldLogEntry(LogLevelNormal, LogKindSend, result);
+    connection.Disconnect();
+    return 1;
+}
+
+}  // namespace
+
+int TestSMTPServer(CSMTPConfig& server, const SmtpTestContext& context)
+{
+    CSMTPConnection connection(*context.log, context.computerName, context.dnsDomain);
+    connection.m_dwTimeout = std::chrono::seconds(server.Timeout > 0 ? server.Timeout : 60);
+    connection.m_dnsServer = context.dnsServer;
+    std::string result;
+    try {
+        const int outcome = RunTest(server, context, connection, result);
+        server.m_strTestResult = result;
+        return outcome;
+    } catch (const CSMTPException& failure) {
+        server.m_strTestResult = result.empty() ? failure.GetErrorMessage() : result;
+        throw;
+    }
+}

@@ -1,0 +1,28 @@
+// TestSMTPServer: the connection test of one configured SMTP server. Sends a test mail from
+// the server's postmaster address to the same address and leaves a result text in the record
+// (m_strTestResult) for the console. The mail and the log show the password as "***".
+// Runs on the caller's thread; every wait is limited by the server's time-out.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/Clock.h"
+#include "platform/Dns.h"
+
+class CLogging;
+class CSMTPConfig;
+
+struct SmtpTestContext {
+    const CLogging* log = nullptr;
+    std::string productTitle;   // shown in X-Mailer: "Telmora Sorvane Version: <title>"
+    std::string computerName;   // for EHLO/HELO; empty: this machine's host name
+    std::string dnsDomain;
+    std::optional<platform::NameServer> dnsServer;  // for the MX question when no host is set
+    const platform::IClock* clock = &platform::DefaultClock();
+};
+
+// 0 when the test mail was sent, 1 otherwise.
+// Throws: CSMTPException for TLS failures of the connect (550, 551) and failures while
+// sending (socket errors, TLS) or at QUIT, after the result text was stored.
+int TestSMTPServer(CSMTPConfig& server, const SmtpTestContext& context);

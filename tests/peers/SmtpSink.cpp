@@ -1,0 +1,86 @@
+#include "peers/SmtpSink.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "peers/TestCertificateAuthority.h"
+
+namespace testsupport {
+namespace {
+
+std::string ReadWhole(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::filesystem::path SinkScript()
+{
+    const char* source = std::getenv("SORVANE_TEST_SOURCE_DIR");
+    if (source == nullptr)
+        throw std::runtime_error("SORVANE_TEST_SOURCE_DIR is not set");
+    return std::filesystem::path(source) / "tests/peers/smtp_sink.py";
+}
+
+RecordedMail ReadMail(const std::filesystem::path& folder, int number)
+{
+    RecordedMail mail;
+    std::istringstream envelope(ReadWhole(folder / (std::to_string(number) + ".envelope")));
+    for (std::string line; std::getline(envelope, line);) {
+        if (line.rfind("MAIL FROM:<", 0) == 0)
+            mail.mailFrom = line.substr(11, line.size() - 12);
+        else if (line.rfind("RCPT TO:<", 0) == 0)
+            mail.recipients.push_back(line.substr(9, line.size() - 10));
+        else if (line.rfind("AUTH:", 0) == 0)
+            mail.authUser = line.substr(5);
+    }
+    mail.content = ReadWhole(folder / (std::to_string(number) + ".data"));
+    mail.wire = ReadWhole(folder / (std::to_string(number) + ".wire"));
+    return mail;
+}
+
+}  // namespace
+
+SmtpSink::SmtpSink(SmtpSinkOptions options) : m_port(FreeTcpPort())
+{
+    std::filesystem::create_directories(m_folder.Path() / "mail");
+    std::vector<std::string> argv{"/usr/bin/python3", SinkScript().string(),
+                                  "--port", std::to_string(m_port),
+                                  "--folder", (m_folder.Path() / "mail").string(),
+                                  "--mechanisms", options.mechanisms};
+    if (options.implicitTls) {
+        const ServerCertificate& certificate = TestCertificateAuthority::Shared().Localhost();
+        argv.insert(argv.end(), {"--tls-cert", certificate.certificate.string(), "--tls-key", certificate.key.string()});
+    }
+    if (!options.user.empty())
+        argv.insert(argv.end(), {"--user", options.user, "--password", options.password});
+    if (options.authRequired)
+        argv.emplace_back("--auth-required");
+    if (!options.dataReply.empty())
+        argv.insert(argv.end(), {"--data-reply", options.dataReply});
+    if (options.dropAfterDataLines > 0)
+        argv.insert(argv.end(), {"--drop-after-data-lines", std::to_string(options.dropAfterDataLines)});
+    if (options.delaySeconds > 0)
+        argv.insert(argv.end(), {"--delay", std::to_string(options.delaySeconds)});
+    m_process = std::make_unique<PeerProcess>(argv, (m_folder.Path() / "sink.log").string());
+    if (!WaitForPort(m_port))
+        throw std::runtime_error("SMTP sink did not listen on port " + std::to_string(m_port) + ": " + LogText());
+}
+
+SmtpSink::~SmtpSink() { m_process->Stop(); }
+
+std::vector<RecordedMail> SmtpSink::Mails() const
+{
+    std::vector<RecordedMail> mails;
+    const std::filesystem::path folder = m_folder.Path() / "mail";
+    for (int number = 1; std::filesystem::exists(folder / (std::to_string(number) + ".envelope")); ++number)
+        mails.push_back(ReadMail(folder, number));
+    return mails;
+}
+
+std::string SmtpSink::LogText() const { return ReadWhole(m_folder.Path() / "sink.log"); }
+
+}  // namespace testsupport

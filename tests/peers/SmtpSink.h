@@ -1,0 +1,57 @@
+// An SMTP sink for the tests: tests/peers/smtp_sink.py (aiosmtpd, run by /usr/bin/python3) on
+// 127.0.0.1 with a free port and a temporary folder, stopped when the object dies. It records
+// every accepted mail (envelope, content as taken, DATA bytes as they came over the wire) and
+// can require authentication (PLAIN, LOGIN, CRAM-MD5, NTLMv2), speak TLS from the first byte
+// with the test CA's localhost certificate, refuse recipients whose local part starts with
+// "refuse", answer the end of data with a chosen reply, drop the connection in DATA, or delay.
+// A sink that cannot start makes the constructor throw, so the test fails.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "peers/PeerProcess.h"
+#include "support/TempDir.h"
+
+namespace testsupport {
+
+struct SmtpSinkOptions {
+    bool implicitTls = false;
+    std::string user;      // empty: no AUTH offered
+    std::string password;
+    std::string mechanisms = "PLAIN,LOGIN,CRAM-MD5,NTLM";
+    bool authRequired = false;
+    std::string dataReply;        // e.g. "451 4.3.0 try later"; empty: 250
+    int dropAfterDataLines = 0;   // 0: never
+    double delaySeconds = 0;      // before each RCPT and end-of-data reply
+};
+
+struct RecordedMail {
+    std::string mailFrom;
+    std::vector<std::string> recipients;
+    std::string authUser;  // empty when the session was not authenticated
+    std::string content;   // as the server took it (dot-unstuffed)
+    std::string wire;      // the DATA bytes as sent, up to and including ".\r\n"
+};
+
+class SmtpSink {
+public:
+    explicit SmtpSink(SmtpSinkOptions options = {});
+    SmtpSink(const SmtpSink&) = delete;
+    SmtpSink& operator=(const SmtpSink&) = delete;
+    ~SmtpSink();
+
+    int Port() const { return m_port; }
+    // Every mail recorded so far, in the order received.
+    std::vector<RecordedMail> Mails() const;
+    std::string LogText() const;
+
+private:
+    TempDir m_folder;
+    int m_port;
+    std::unique_ptr<PeerProcess> m_process;
+};
+
+}  // namespace testsupport

@@ -1,0 +1,257 @@
+#!/usr/bin/python3
+"""An SMTP sink for the tests: accepts mail on 127.0.0.1 and records each one into a folder.
+
+For mail number N it writes N.data (the content as the server took it, dot-unstuffed),
+N.wire (the DATA bytes exactly as they came over the wire, up to and including the ending
+".\\r\\n") and then N.envelope (lines "MAIL FROM:<a>", "RCPT TO:<b>" ..., "AUTH:<user>").
+The envelope file is written last, so a reader that finds it finds the whole mail.
+
+Options let a test make it refuse a recipient (any local part starting with "refuse"), answer
+the end of the data with a chosen reply, drop the connection in the middle of DATA, delay its
+replies, require authentication (PLAIN, LOGIN, CRAM-MD5, NTLM with NTLMv2 responses) and
+speak TLS from the first byte.
+"""
+
+import argparse
+import asyncio
+import base64
+import hmac
+import os
+import ssl
+import struct
+import sys
+import time
+
+from aiosmtpd.controller import Controller
+from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
+
+
+def md4(data: bytes) -> bytes:
+    """RFC 1320; Python's hashlib has no MD4 when OpenSSL's legacy provider is off."""
+    def rotl(x, n):
+        return ((x << n) | (x >> (32 - n))) & 0xFFFFFFFF
+
+    message = bytearray(data) + b"\x80"
+    while len(message) % 64 != 56:
+        message += b"\x00"
+    message += struct.pack("<Q", (len(data) * 8) & 0xFFFFFFFFFFFFFFFF)
+    a, b, c, d = 0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476
+    for offset in range(0, len(message), 64):
+        x = struct.unpack("<16I", message[offset:offset + 64])
+        aa, bb, cc, dd = a, b, c, d
+        f = lambda x_, y, z: (x_ & y) | (~x_ & z)
+        g = lambda x_, y, z: (x_ & y) | (x_ & z) | (y & z)
+        h = lambda x_, y, z: x_ ^ y ^ z
+        for i in range(16):
+            k, s = i, (3, 7, 11, 19)[i % 4]
+            if i % 4 == 0:
+                a = rotl((a + f(b, c, d) + x[k]) & 0xFFFFFFFF, s)
+            elif i % 4 == 1:
+                d = rotl((d + f(a, b, c) + x[k]) & 0xFFFFFFFF, s)
+            elif i % 4 == 2:
+                c = rotl((c + f(d, a, b) + x[k]) & 0xFFFFFFFF, s)
+            else:
+                b = rotl((b + f(c, d, a) + x[k]) & 0xFFFFFFFF, s)
+        for i in range(16):
+            k, s = (i % 4) * 4 + i // 4, (3, 5, 9, 13)[i % 4]
+            add = 0x5A827999
+            if i % 4 == 0:
+                a = rotl((a + g(b, c, d) + x[k] + add) & 0xFFFFFFFF, s)
+            elif i % 4 == 1:
+                d = rotl((d + g(a, b, c) + x[k] + add) & 0xFFFFFFFF, s)
+            elif i % 4 == 2:
+                c = rotl((c + g(d, a, b) + x[k] + add) & 0xFFFFFFFF, s)
+            else:
+                b = rotl((b + g(c, d, a) + x[k] + add) & 0xFFFFFFFF, s)
+        order = (0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15)
+        for i in range(16):
+            k, s = order[i], (3, 9, 11, 15)[i % 4]
+            add = 0x6ED9EBA1
+            if i % 4 == 0:
+                a = rotl((a + h(b, c, d) + x[k] + add) & 0xFFFFFFFF, s)
+            elif i % 4 == 1:
+                d = rotl((d + h(a, b, c) + x[k] + add) & 0xFFFFFFFF, s)
+            elif i % 4 == 2:
+                c = rotl((c + h(d, a, b) + x[k] + add) & 0xFFFFFFFF, s)
+            else:
+                b = rotl((b + h(c, d, a) + x[k] + add) & 0xFFFFFFFF, s)
+        a, b, c, d = [(v + w) & 0xFFFFFFFF for v, w in zip((a, b, c, d), (aa, bb, cc, dd))]
+    return struct.pack("<4I", a, b, c, d)
+
+
+def hmac_md5(key: bytes, data: bytes) -> bytes:
+    return hmac.new(key, data, "md5").digest()
+
+
+def ntlm_field(message: bytes, offset: int) -> bytes:
+    length, _, start = struct.unpack_from("<HHI", message, offset)
+    if start + length > len(message):
+        raise ValueError("field outside the message")
+    return message[start:start + length]
+
+
+class Sink:
+    def __init__(self, options):
+        self.options = options
+        self.counter = 0
+
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        await self.delay()
+        if address.split("@")[0].lower().startswith("refuse"):
+            return "550 5.1.1 <%s>: recipient refused" % address
+        envelope.rcpt_tos.append(address)
+        return "250 2.1.5 OK"
+
+    async def handle_DATA(self, server, session, envelope):
+        await self.delay()
+        self.counter += 1
+        base = os.path.join(self.options.folder, str(self.counter))
+        with open(base + ".data", "wb") as data_file:
+            data_file.write(envelope.original_content or b"")
+        with open(base + ".wire", "wb") as wire_file:
+            wire_file.write(bytes(getattr(server, "wire", b"")))
+        server.wire = bytearray()
+        lines = ["MAIL FROM:<%s>" % envelope.mail_from]
+        lines += ["RCPT TO:<%s>" % rcpt for rcpt in envelope.rcpt_tos]
+        if session.authenticated:
+            lines.append("AUTH:%s" % session.auth_data)
+        with open(base + ".envelope.tmp", "w") as envelope_file:
+            envelope_file.write("\n".join(lines) + "\n")
+        os.rename(base + ".envelope.tmp", base + ".envelope")
+        return self.options.data_reply or "250 2.0.0 Ok: queued as SINK%d" % self.counter
+
+    async def delay(self):
+        if self.options.delay > 0:
+            await asyncio.sleep(self.options.delay)
+
+
+class SinkSMTP(SMTP):
+    """Records the raw DATA lines and adds CRAM-MD5 and NTLM to the built-in mechanisms."""
+
+    options = None
+    # The prompts most servers send; aiosmtpd's own are "User Name" and "Password" with a NUL.
+    AuthLoginUsernameChallenge = "Username:"
+    AuthLoginPasswordChallenge = "Password:"
+
+    def connection_made(self, transport):
+        super().connection_made(transport)
+        self.wire = bytearray()
+        self.data_lines = 0
+        plain_readuntil = self._reader.readuntil
+
+        async def recording_readuntil(separator=b"\n"):
+            line = await plain_readuntil(separator)
+            if separator == b"\r\n":  # only DATA reads up to CRLF
+                self.wire += line
+                self.data_lines += 1
+                if self.options.drop_after_data_lines and self.data_lines >= self.options.drop_after_data_lines:
+                    self.transport.abort()
+            return line
+
+        self._reader.readuntil = recording_readuntil
+
+    def _check(self, user: bytes, password: bytes) -> bool:
+        return user.decode() == self.options.user and password.decode() == self.options.password
+
+    async def auth_CRAM__MD5(self, _, args):
+        challenge = ("<%d.%d@sink.test>" % (os.getpid(), int(time.time() * 1000))).encode()
+        answer = await self.challenge_auth(challenge)
+        if not isinstance(answer, bytes) or b" " not in answer:
+            return AuthResult(success=False, handled=False)
+        user, digest = answer.rsplit(b" ", 1)
+        expected = hmac_md5(self.options.password.encode(), challenge).hex().encode()
+        if user.decode() == self.options.user and hmac.compare_digest(digest, expected):
+            return AuthResult(success=True, auth_data=user.decode())
+        return AuthResult(success=False, handled=False)
+
+    async def auth_NTLM(self, _, args):
+        negotiate = await self.challenge_auth(b"") if len(args) == 1 else base64.b64decode(args[1])
+        if not isinstance(negotiate, bytes) or not negotiate.startswith(b"NTLMSSP\x00\x01\x00\x00\x00"):
+            return AuthResult(success=False, handled=False)
+        server_challenge = os.urandom(8)
+        target = "SINK".encode("utf-16-le")
+        target_info = (struct.pack("<HH", 2, len(target)) + target
+                       + struct.pack("<HH", 7, 8) + struct.pack("<Q", 132000000000000000)
+                       + struct.pack("<HH", 0, 0))
+        flags = 0xE2898215
+        header_size = 48
+        challenge = (b"NTLMSSP\x00" + struct.pack("<I", 2)
+                     + struct.pack("<HHI", len(target), len(target), header_size)
+                     + struct.pack("<I", flags) + server_challenge + b"\x00" * 8
+                     + struct.pack("<HHI", len(target_info), len(target_info), header_size + len(target))
+                     + target + target_info)
+        authenticate = await self.challenge_auth(challenge)
+        if not isinstance(authenticate, bytes) or not authenticate.startswith(b"NTLMSSP\x00\x03\x00\x00\x00"):
+            return AuthResult(success=False, handled=False)
+        try:
+            nt_response = ntlm_field(authenticate, 20)
+            domain = ntlm_field(authenticate, 28).decode("utf-16-le")
+            user = ntlm_field(authenticate, 36).decode("utf-16-le")
+        except (ValueError, UnicodeDecodeError, struct.error):
+            return AuthResult(success=False, handled=False)
+        nt_hash = md4(self.options.password.encode("utf-16-le"))
+        key = hmac_md5(nt_hash, (user.upper() + domain).encode("utf-16-le"))
+        proof, blob = nt_response[:16], nt_response[16:]
+        if (user == self.options.user and len(nt_response) > 16 and blob[:2] == b"\x01\x01"
+                and target_info in blob
+                and hmac.compare_digest(proof, hmac_md5(key, server_challenge + blob))):
+            return AuthResult(success=True, auth_data=user)
+        return AuthResult(success=False, handled=False)
+
+
+def check_login(server, session, envelope, mechanism, data):
+    """PLAIN and LOGIN; a refusal must leave the 535 reply to aiosmtpd (handled=False)."""
+    if server._check(data.login, data.password):
+        return AuthResult(success=True, auth_data=data.login.decode())
+    return AuthResult(success=False, handled=False)
+
+
+class SinkController(Controller):
+    def factory(self):
+        smtp = SinkSMTP(self.handler, **self.SMTP_kwargs)
+        return smtp
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--port", type=int, required=True)
+    parser.add_argument("--folder", required=True)
+    parser.add_argument("--tls-cert")
+    parser.add_argument("--tls-key")
+    parser.add_argument("--user", default="")
+    parser.add_argument("--password", default="")
+    parser.add_argument("--mechanisms", default="PLAIN,LOGIN,CRAM-MD5,NTLM")
+    parser.add_argument("--auth-required", action="store_true")
+    parser.add_argument("--data-reply", default="")
+    parser.add_argument("--drop-after-data-lines", type=int, default=0)
+    parser.add_argument("--delay", type=float, default=0.0)
+    options = parser.parse_args()
+    options.mechanisms = [m.strip().upper() for m in options.mechanisms.split(",") if m.strip()]
+    SinkSMTP.options = options
+
+    excluded = [m for m in ("PLAIN", "LOGIN", "CRAM-MD5", "NTLM") if m not in options.mechanisms]
+    if not options.user:
+        excluded = ["PLAIN", "LOGIN", "CRAM-MD5", "NTLM"]
+    context = None
+    if options.tls_cert:
+        context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+        context.load_cert_chain(options.tls_cert, options.tls_key)
+    controller = SinkController(
+        Sink(options), hostname="127.0.0.1", port=options.port, ssl_context=context,
+        server_hostname="sink.test", ident="Sorvane test sink",
+        auth_required=options.auth_required, auth_require_tls=False,
+        auth_exclude_mechanism=excluded,
+        authenticator=check_login)
+    controller.start()
+    print("listening on %d" % options.port, flush=True)
+    try:
+        while True:
+            time.sleep(3600)
+    except KeyboardInterrupt:
+        pass
+    finally:
+        controller.stop()
+
+
+if __name__ == "__main__":
+    main()
