@@ -6,42 +6,11 @@
 
 #include "platform/DurableFile.h"
 #include "platform/Invariant.h"
+#include "util/Charset.h"
 
 namespace config {
 
 namespace {
-
-// Decodes one UTF-8 sequence at `pos`; false for a malformed one.
-bool NextCodePoint(std::string_view text, size_t& pos, char32_t& out)
-{
-    const auto byte = static_cast<unsigned char>(text[pos]);
-    int length = 0;
-    if (byte < 0x80) {
-        out = byte;
-        length = 1;
-    } else if ((byte & 0xE0) == 0xC0) {
-        out = byte & 0x1F;
-        length = 2;
-    } else if ((byte & 0xF0) == 0xE0) {
-        out = byte & 0x0F;
-        length = 3;
-    } else if ((byte & 0xF8) == 0xF0) {
-        out = byte & 0x07;
-        length = 4;
-    } else {
-        return false;
-    }
-    if (pos + static_cast<size_t>(length) > text.size())
-        return false;
-    for (int i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(text[pos + static_cast<size_t>(i)]);
-        if ((next & 0xC0) != 0x80)
-            return false;
-        out = (out << 6) | (next & 0x3F);
-    }
-    pos += static_cast<size_t>(length);
-    return true;
-}
 
 bool InRange(char32_t c, char32_t low, char32_t high) { return c >= low && c <= high; }
 
@@ -90,19 +59,15 @@ std::string ParseErrorText(std::string_view text, const pugi::xml_parse_result& 
 
 bool IsValidXmlName(std::string_view name)
 {
-    if (name.empty())
+    if (name.empty() || !util::IsValidUtf8(name))
         return false;
-    size_t pos = 0;
     bool first = true;
-    while (pos < name.size()) {
-        char32_t c = 0;
-        if (!NextCodePoint(name, pos, c))
-            return false;
-        if (first ? !IsNameStartChar(c) : !IsNameChar(c))
-            return false;
+    bool valid = true;
+    util::ForEachCodePoint(name, [&](char32_t c) {
+        valid = valid && (first ? IsNameStartChar(c) : IsNameChar(c));
         first = false;
-    }
-    return true;
+    });
+    return valid;
 }
 
 void XmlElement::SetText(std::string_view text)
@@ -189,11 +154,17 @@ XmlLoadResult XmlDocument::Load(const std::filesystem::path& path)
 XmlLoadResult XmlDocument::LoadText(std::string_view text)
 {
     m_document.reset();
-    const pugi::xml_parse_result result =
-        m_document.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_auto);
+    // UTF-16 files (MSXML can write them) are recognised by the parser itself. Everything else
+    // is taken as UTF-8, and bytes that are not valid UTF-8 (files of the Windows program in
+    // its code page) are read as Windows-1252, so no character is lost.
+    const bool utf16 = text.size() >= 2 && (text[0] == '\0' || text[1] == '\0' ||
+                                            static_cast<unsigned char>(text[0]) >= 0xFE);
+    const std::string converted = utf16 ? std::string(text) : util::BytesToText(text);
+    const pugi::xml_parse_result result = m_document.load_buffer(
+        converted.data(), converted.size(), pugi::parse_default, utf16 ? pugi::encoding_auto : pugi::encoding_utf8);
     if (!result) {
         m_document.reset();
-        return {XmlLoadFailure::Unparsable, ParseErrorText(text, result)};
+        return {XmlLoadFailure::Unparsable, ParseErrorText(converted, result)};
     }
     return {};
 }

@@ -35,6 +35,20 @@ TEST(XmlDocumentTest, ParseErrorGivesLineAndColumn)
     EXPECT_FALSE(document.Root("root"));
 }
 
+TEST(XmlDocumentTest, FilesInOtherEncodingsBecomeUtf8)
+{
+    struct { const char* label; std::string bytes; } cases[] = {
+        {"UTF-8 with BOM", "\xEF\xBB\xBF<r>Gr\xC3\xBC\xC3\x9F</r>"},
+        {"Windows-1252", "<?xml version=\"1.0\" encoding=\"windows-1252\"?><r>Gr\xFC\xDF</r>"},
+        {"UTF-16LE with BOM", std::string("\xFF\xFE<\0r\0>\0G\0r\0\xFC\0\xDF\0<\0/\0r\0>\0", 24)},
+    };
+    for (const auto& c : cases) {
+        XmlDocument document;
+        ASSERT_TRUE(document.LoadText(c.bytes).Ok()) << c.label;
+        EXPECT_EQ(document.Root("r").Text(), "Grüß") << c.label;
+    }
+}
+
 TEST(XmlDocumentTest, MissingAndUnreadableFilesAreTold)
 {
     testsupport::TempDir dir;
