@@ -11,6 +11,7 @@
 #include "engine/SociBackends.h"
 #include "logging/CLogging.h"
 #include "platform/Invariant.h"
+#include "platform/SecureClear.h"
 #include "platform/Version.h"
 #include "util/Text.h"
 
@@ -32,7 +33,7 @@ std::string Seconds(std::chrono::steady_clock::time_point since)
 
 }  // namespace
 
-CReporting::~CReporting() = default;
+CReporting::~CReporting() { platform::SecureClear(m_strPassword); }
 
 void CReporting::Init(int databaseType, int windowsAuth, int enabled, std::string accessDatabase, std::string user,
                       std::string password, std::string server, std::string database)
@@ -50,6 +51,7 @@ void CReporting::Init(int databaseType, int windowsAuth, int enabled, std::strin
     m_bEnabled = enabled;
     m_strAccessDatabase = std::move(accessDatabase);
     m_strUser = std::move(user);
+    platform::SecureClear(m_strPassword);
     m_strPassword = std::move(password);
     m_strServer = std::move(server);
     m_strDatabase = std::move(database);
@@ -162,16 +164,11 @@ DbConnection CReporting::Acquire(DbConnection given)
 
 bool CReporting::Run(const FailureLog& how, DbConnection given, ReportingStatement statement, const Body& body)
 {
-    if (m_bEnabled == 0)
-        return false;
-    return Run(how, std::move(given), Statement(statement), body);
-}
-
-bool CReporting::Run(const FailureLog& how, DbConnection given, const std::string& text, const Body& body)
-{
+    // A connection exists only for the three dialects, so the statement text is taken after it.
     const DbConnection connection = Acquire(std::move(given));
     if (!connection)
         return false;
+    const std::string text = Statement(statement);
     try {
         body(*connection, text);
         return true;
@@ -198,7 +195,6 @@ std::optional<int> CReporting::QueryCount(const FailureLog& how, DbConnection gi
 
 std::string CReporting::Statement(ReportingStatement statement) const
 {
-    // A session exists only for the three dialects, so every statement has a text here.
     std::optional<std::string> text = CReportingSql::Text(m_nDatabaseType, statement);
     INVARIANT(text.has_value());
     return *text;

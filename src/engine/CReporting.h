@@ -119,7 +119,6 @@ private:
     // Runs `body` with the statement's text on the connection the rule gives. False when there
     // is none or the body failed (logged as `how` says).
     bool Run(const FailureLog& how, DbConnection given, ReportingStatement statement, const Body& body);
-    bool Run(const FailureLog& how, DbConnection given, const std::string& text, const Body& body);
     std::optional<int> QueryCount(const FailureLog& how, DbConnection given, ReportingStatement statement,
                                   const std::function<void(soci::session&, const std::string&, int&)>& body);
     int CountToday(std::optional<int> status, DbConnection connection);

@@ -397,6 +397,7 @@ TEST_F(ReportingOpenTest, OracleNeverOpens)
 {
     CReporting reporting(ReportingEnvironment{&m_log, &m_clock, kVersion, m_temp.Folder(), 1});
     reporting.Init(CReporting::DatabaseTypeOracle, 0, 1, "", "", "", "", "");
+    EXPECT_EQ(reporting.CountPulledMails(), 0);  // an operation before any explicit opening
     ExpectDisabledOnce(reporting);
     EXPECT_EQ(reporting.BuildConnectionString(), "");
 }
