@@ -316,6 +316,16 @@ TEST_P(ReportingTest, InitWithOtherSettingsChecksTheNewDatabase)
     EXPECT_EQ(m_reporting->GetCurrentDBVersion({}), kVersion);
 }
 
+TEST_P(ReportingTest, ASessionClosedByALaterOpeningFailsInsteadOfCrashing)
+{
+    const DbConnection earlier = m_reporting->OpenDBConnection();
+    ASSERT_TRUE(earlier);
+    ASSERT_TRUE(m_reporting->OpenDBConnection());  // closes the earlier session
+    EXPECT_FALSE(m_reporting->WriteMailIDToDB(earlier, Mail("L1")));
+    EXPECT_TRUE(m_reporting->WriteMailIDToDB({}, Mail("L2")));
+    EXPECT_FALSE(m_reporting->MailExistsInDB("L1", "sales"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Dialects, ReportingTest, ::testing::Values(Backend::Sqlite, Backend::MariaDb),
                          [](const auto& info) { return info.param == Backend::Sqlite ? "Sqlite" : "MariaDb"; });
 
