@@ -190,9 +190,10 @@ protected:
 
 }  // namespace
 
-TEST_F(ImapScripted, LiteralSplitAcrossReadsArrivesWholeWithStatusWordsInside)
+TEST_F(ImapScripted, LiteralSplitAcrossReadsArrivesWholeWithStatusWordsAndNulInside)
 {
-    const std::string mail = "Subject: x\r\n\r\na004 OK done\r\n)\r\n";
+    // A NUL byte too: positions are counted in bytes, never in text.
+    const std::string mail = std::string("Subject: x\r\n\r\na004 OK done\r\nnul \0 byte\r\n)\r\n", 43);
     ScriptedPeer peer(ImapSelected({ScriptedPeer::ReadLine(),
                                     ScriptedPeer::Send("* 2 FETCH (UID 9 RFC822 {" + std::to_string(mail.size()) + "}\r\n" +
                                                        mail.substr(0, 14)),
