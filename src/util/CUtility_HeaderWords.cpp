@@ -80,22 +80,31 @@ std::string DecodeEncodedWord(std::string_view inner)
     return WordBytesToText(bytes, charset);
 }
 
+bool IsOnlyWhiteSpace(std::string_view text)
+{
+    return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
 }  // namespace
 
 std::string CUtility::DecodeHeaderText(std::string_view value)
 {
     std::string result;
     size_t scan = 0;
+    bool afterWord = false;
     while (scan < value.size()) {
         const std::optional<EncodedWord> word = FindEncodedWord(value, scan);
         if (!word) {
             result += util::BytesToText(value.substr(scan));
             break;
         }
-        // XXX: white space between two adjacent encoded words is kept (RFC 2047 6.2 would drop
-        // it); stored subjects, routing values and reports already rely on the kept blank.
-        result += util::BytesToText(value.substr(scan, word->begin - scan));
+        const std::string_view between = value.substr(scan, word->begin - scan);
+        // RFC 2047 6.2: white space between two adjacent encoded words is not part of the text,
+        // so a word that a mailer split across encoded words reads whole.
+        if (!(afterWord && IsOnlyWhiteSpace(between)))
+            result += util::BytesToText(between);
         result += DecodeEncodedWord(word->inner);
+        afterWord = true;
         scan = word->end;
     }
     return util::Trim(result);

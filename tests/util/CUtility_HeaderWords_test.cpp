@@ -56,11 +56,13 @@ TEST(DecodeHeaderText, QDataStartingWithEscapeIsNotTakenForTheWordEnd)
     EXPECT_EQ(CUtility::DecodeHeaderText("=?utf-8?Q?=C3=BC?="), "\xC3\xBC");
 }
 
-TEST(DecodeHeaderText, WhiteSpaceBetweenAdjacentEncodedWordsIsKept)
+TEST(DecodeHeaderText, WhiteSpaceBetweenAdjacentEncodedWordsIsDroppedPerRfc2047)
 {
-    EXPECT_EQ(CUtility::DecodeHeaderText("=?utf-8?Q?Gr=C3=BC?= =?utf-8?Q?=C3=9Fe?="), "Gr\xC3\xBC \xC3\x9F" "e");
+    // A mailer split one word across two encoded words; the blank between them is folding.
+    EXPECT_EQ(CUtility::DecodeHeaderText("=?utf-8?Q?Gr=C3=BC?= =?utf-8?Q?=C3=9Fe?="), "Gr\xC3\xBC\xC3\x9F" "e");
+    EXPECT_EQ(CUtility::DecodeHeaderText("=?utf-8?Q?a?=\r\n =?utf-8?Q?b?="), "ab");
     // Blanks inside the data and text between words stay.
-    EXPECT_EQ(CUtility::DecodeHeaderText("=?utf-8?Q?a_?= =?utf-8?Q?b?="), "a  b");
+    EXPECT_EQ(CUtility::DecodeHeaderText("=?utf-8?Q?a_?= =?utf-8?Q?b?="), "a b");
     EXPECT_EQ(CUtility::DecodeHeaderText("=?utf-8?Q?a?= and =?utf-8?Q?b?="), "a and b");
 }
 
