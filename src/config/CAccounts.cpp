@@ -52,6 +52,7 @@ void CAccounts::Reset(const CMasterConfig& config)
     m_members.clear();
     m_nSmtpServer = FindFirstDefaultServer(config.m_smtpServers);
     ADImportOnlyPrimary = 1;
+    m_strPinnedFingerprint.clear();
 }
 
 void CAccounts::SplitDestinations()

@@ -73,4 +73,7 @@ public:
     std::vector<std::unique_ptr<DomainMember>> m_members;
     int m_nSmtpServer = -1;
     int ADImportOnlyPrimary = 1;
+    // SHA-256 of the mailbox server's certificate (hex) for a self-signed certificate; empty:
+    // the certificate must be valid for the host name.
+    std::string m_strPinnedFingerprint;
 };

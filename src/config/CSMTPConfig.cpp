@@ -49,6 +49,7 @@ CSMTPConfig& CSMTPConfig::operator=(const CSMTPConfig& other)
     SMTP = other.SMTP;
     sendfrompm = other.sendfrompm;
     smtpretries = other.smtpretries;
+    m_strPinnedFingerprint = other.m_strPinnedFingerprint;
     return *this;
 }
 
@@ -73,6 +74,7 @@ void CSMTPConfig::Reset(int smtptimeout)
     SMTP = 1;
     sendfrompm = 1;
     smtpretries = 1;
+    m_strPinnedFingerprint.clear();
     Timeout = smtptimeout;
 }
 

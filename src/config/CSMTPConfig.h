@@ -45,6 +45,9 @@ public:
     int SMTP = 1;
     int sendfrompm = 1;
     int smtpretries = 1;
+    // SHA-256 of the server's certificate (hex) for servers with a self-signed certificate;
+    // empty: the certificate must be valid for the host name.
+    std::string m_strPinnedFingerprint;
     std::string m_strTestResult;  // last connection test; neither stored nor copied
 };
 

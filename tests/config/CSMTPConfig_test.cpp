@@ -27,8 +27,10 @@ TEST(CSMTPConfigTest, ResetUsesTheConfiguredTimeoutAndDropsCredentials)
 {
     CSMTPConfig server("mx", "mail.example.com", 587, "pm@example.com", SmtpAuthLogin, "user", "secret",
                        1, 0, 0, 0, 0, 3, 1);
+    server.m_strPinnedFingerprint = "AB12";
     server.Reset(90);
     ExpectFreshDefaults(server, 90);
+    EXPECT_EQ(server.m_strPinnedFingerprint, "");
     EXPECT_EQ(server.Name, "");
     EXPECT_EQ(server.Host, "");
     EXPECT_EQ(server.Postmaster, "");
@@ -42,6 +44,7 @@ TEST(CSMTPConfigTest, CopyLeavesTheTestResultBehind)
     CSMTPConfig server("mx", "mail.example.com", 465, "pm@example.com", SmtpAuthPlain, "u", "p", 1, 1, 0, 1, 0, 2, 1);
     server.Timeout = 33;
     server.m_strTestResult = "OK";
+    server.m_strPinnedFingerprint = "AB12";
     const CSMTPConfig copy(server);
     CSMTPConfig assigned;
     assigned = server;
@@ -54,6 +57,7 @@ TEST(CSMTPConfigTest, CopyLeavesTheTestResultBehind)
         EXPECT_EQ(c->POP3, 0);
         EXPECT_EQ(c->smtpretries, 2);
         EXPECT_EQ(c->m_strTestResult, "");
+        EXPECT_EQ(c->m_strPinnedFingerprint, "AB12");
     }
 }
 
