@@ -15,7 +15,7 @@
 #include "mailproto/AttachmentNotice.h"
 #include "mailproto/CMessage.h"
 #include "mailproto/ExclusiveFile.h"
-#include "mailproto/MappedFile.h"
+#include "mailproto/MailFile.h"
 #include "mailproto/MimeHeaderValue.h"
 #include "util/CUtility.h"
 #include "util/Text.h"
@@ -239,12 +239,17 @@ int CAttachmentExtractor::Extract(const CAccounts& account, CMessage& message, c
     m_securedPath.clear();
     auto log = [&](const std::string& text) { m_log.WriteOldLogEntry(LogLevelNormal, LogKindSend, text); };
 
-    platform::Result<MappedFile> mail = MappedFile::Open(mailPath);
+    platform::Result<MailFile> mail = MailFile::Open(mailPath);
     if (!mail) {
         log("CMessage Open mail file " + mailPath + "  failed " + mail.Error().text + ":");
         return 1;
     }
-    const std::string_view text = mail.Value().Bytes();
+    const platform::Result<std::string> bytes = mail.Value().ReadAll();
+    if (!bytes) {
+        log("CMessage read mail file " + mailPath + "  failed " + bytes.Error().text + ":");
+        return 1;
+    }
+    const std::string_view text = bytes.Value();
     _MimePart root;
     root.Parse(text);
     if (!root.IsMultipart() || root.m_children.empty())

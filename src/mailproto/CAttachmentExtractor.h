@@ -5,7 +5,7 @@
 // "secured" copy of the mail without those parts, ending with a notice part that names the
 // files, is written beside the mail. When nothing is taken out no copy is left.
 //
-// Safety and durability: the mail file is only read (mapped), never changed. Attachment names
+// Safety and durability: the mail file is only read, never changed. Attachment names
 // come from outside and are reduced to one clean name component; every file is created
 // exclusively under a temporary name, synced and renamed without replacing anything (a taken
 // name gets a number). A pass that is abandoned leaves no secured copy and no partial file.

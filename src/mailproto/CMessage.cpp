@@ -1,15 +1,11 @@
 #include "mailproto/CMessage.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "config/CMasterConfig.h"
 #include "logging/CLogging.h"
 #include "mailproto/MailDate.h"
+#include "mailproto/MailFile.h"
 #include "util/CHiResTimer.h"
 #include "util/CUtility.h"
 
@@ -17,42 +13,6 @@ namespace kvSpamScanFramework {
 namespace {
 
 constexpr size_t kFoldWidth = 70;
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() { if (m_fd >= 0) ::close(m_fd); }
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
-// Reads the whole file; an errno value on failure.
-int ReadWholeFile(int fd, std::string& bytes)
-{
-    struct stat info {};
-    if (::fstat(fd, &info) != 0)
-        return errno;
-    if (info.st_size > CMessage::kMaxMailBytes)
-        return EFBIG;
-    bytes.resize(static_cast<size_t>(info.st_size));
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return errno;
-        if (n == 0)
-            break;  // the file became shorter while we read it
-        done += static_cast<size_t>(n);
-    }
-    bytes.resize(done);
-    return 0;
-}
 
 // The header types the file load leaves out of the header list.
 bool IsOmittedFromFileList(int type)
@@ -131,19 +91,20 @@ int CMessage::LoadFromFile(const std::string& path)
     };
     Reset();
 
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.Get() < 0) {
-        Log("CMessage Open mail file " + path + "  failed " + CUtility::GetErrorText(errno) + ":");
+    platform::Result<MailFile> file = MailFile::Open(path);
+    if (!file) {
+        Log("CMessage Open mail file " + path + "  failed " + file.Error().text + ":");
         logTime();
         return -1;
     }
     m_strFilePath = path;
-    if (const int error = ReadWholeFile(file.Get(), m_text); error != 0) {
-        Log("CMessage read mail file " + path + "  failed " + CUtility::GetErrorText(error) + ":");
-        m_text.clear();
+    platform::Result<std::string> bytes = file.Value().ReadAll();
+    if (!bytes) {
+        Log("CMessage read mail file " + path + "  failed " + bytes.Error().text + ":");
         logTime();
         return -1;
     }
+    m_text = std::move(bytes).Value();
     m_bTextFromFile = true;
     m_nSize = static_cast<int>(m_text.size());
     ParseText();

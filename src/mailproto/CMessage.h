@@ -56,9 +56,6 @@ struct _MsgAttachment {
 
 class CMessage {
 public:
-    // Mail files larger than this are refused (the size is kept as an int).
-    static constexpr long long kMaxMailBytes = 1LL << 30;
-
     CMessage(const CMasterConfig& config, const CLogging& log);
     CMessage(const CMessage&) = delete;
     CMessage& operator=(const CMessage&) = delete;

@@ -58,15 +58,9 @@ void ExclusiveFile::Discard() noexcept
 
 platform::Result<void> ExclusiveFile::Write(std::string_view bytes)
 {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(m_fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return SystemFailure("write", m_temp, errno);
-        bytes.remove_prefix(static_cast<size_t>(n));
-        m_size += n;
-    }
+    if (auto written = platform::WriteAll(m_fd, bytes, m_temp); !written)
+        return written;
+    m_size += static_cast<long long>(bytes.size());
     return {};
 }
 

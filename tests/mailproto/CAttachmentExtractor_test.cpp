@@ -160,6 +160,9 @@ TEST_F(ExtractorTest, BlockedTypeAmongAllowedOnesIsTakenOutOfANestedMail)
     EXPECT_NE(copy.find("Subject: Telmora Sorvane 10 Removed Attachments: (2 Items)\r\n"), std::string::npos);
     EXPECT_NE(unfolded.find("report_2.pdf : \t<file://" + Attachments().string() + "/" + kId + "_report_2.pdf>"), std::string::npos);
     EXPECT_EQ(copy.substr(copy.size() - 13), "--outer-b--\r\n");
+    // The notice part keeps the CR LF line ends of the mail it is added to.
+    for (size_t lf = copy.find('\n'); lf != std::string::npos; lf = copy.find('\n', lf + 1))
+        ASSERT_TRUE(lf > 0 && copy[lf - 1] == '\r') << "bare LF at " << lf;
     EXPECT_NE(LogText().find("Attachment found but not extracted notes.txt "), std::string::npos);
 }
 
@@ -171,6 +174,40 @@ TEST_F(ExtractorTest, QuotedPrintableAndNamelessImageAreDecoded)
               (std::set<std::string>{kId + "_notes.txt", kId + "_unknown_LOGOEXAMPLECOM_image.PNG"}));
     EXPECT_EQ(ReadFile(Attachments() / (kId + "_notes.txt")), "caf\xc3\xa9 line one continued\r\nline two");
     EXPECT_EQ(ReadFile(Attachments() / (kId + "_unknown_LOGOEXAMPLECOM_image.PNG")).substr(0, 4), "\x89PNG");
+}
+
+TEST_F(ExtractorTest, EncodedAttachmentNameIsDecoded)
+{
+    ASSERT_EQ(Extract("encoded.eml"), 0);
+    EXPECT_EQ(AttachmentFiles(), (std::set<std::string>{kId + "_Pr\xc3\xbc" "fung.pdf"}));
+    EXPECT_EQ(ReadFile(Attachments() / (kId + "_Pr\xc3\xbc" "fung.pdf")).substr(0, 8), "%PDF-1.4");
+    ASSERT_EQ(m_message.m_attachments.size(), 1u);
+    EXPECT_EQ(m_message.m_attachments[0].extension, "pdf");
+    EXPECT_EQ(PythonView(AccountFolder() / (kId + "_secured.mail")),
+              "multipart/mixed  0\ntext/plain  0\nmessage/rfc822  0\ntext/plain  0\n");
+}
+
+// Fault guarded: a mail with LF-only line ends never reached a decision, so its attachments
+// stayed in the mail.
+TEST_F(ExtractorTest, LfOnlyMailGivesTheSameAttachmentsAsCrLf)
+{
+    std::string lfOnly = ReadFile(FixturePath("nested-attachments.eml"));
+    std::erase(lfOnly, '\r');
+    m_mailPath = (AccountFolder() / (kId + ".mail")).string();
+    WriteFile(m_mailPath, lfOnly);
+    ASSERT_EQ(m_extractor.Extract(*m_account, m_message, m_mailPath), 0);
+    EXPECT_EQ(ReadFile(m_mailPath), lfOnly);
+    EXPECT_EQ(AttachmentFiles(), (std::set<std::string>{kId + "_report.pdf", kId + "_report_2.pdf"}));
+    EXPECT_EQ(ReadFile(Attachments() / (kId + "_report.pdf")), PdfBytes());
+    EXPECT_EQ(PythonView(AccountFolder() / (kId + "_secured.mail")),
+              "multipart/mixed  0\n"
+              "multipart/alternative  0\n"
+              "text/plain  0\n"
+              "text/html  0\n"
+              "image/png  0\n"
+              "text/plain notes.txt 0\n"
+              "message/rfc822  0\n"
+              "text/plain  0\n");
 }
 
 TEST_F(ExtractorTest, ExistingFilesAreNeverReplaced)
