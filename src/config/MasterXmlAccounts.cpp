@@ -81,6 +81,7 @@ void ReadAccountSetting(CAccounts& account, const XmlElement& setting, const CMa
     else if (key == "timeout" && v10) account.timeout = TextToInt(text);
     else if (key == "usescheduleddeleting") account.usescheduleddeleting = CUtility::TextToBool(text);
     else if (key == "scheduleddeletingdays") account.scheduleddeletingdays = TextToInt(text);
+    else if (key == "pinnedfingerprint" && v10) account.m_strPinnedFingerprint = text;
 }
 
 void ReadMembers(CAccounts& account, const XmlElement& element)
@@ -148,6 +149,9 @@ void WriteAccount(const CAccounts& account, XmlElement& accounts)
     AppendIntElement(element, "timeout", account.timeout);
     AppendBoolElement(element, "usescheduleddeleting", account.usescheduleddeleting);
     AppendIntElement(element, "scheduleddeletingdays", account.scheduleddeletingdays);
+    // Written only when set, so the files of accounts without one stay as they were.
+    if (!account.m_strPinnedFingerprint.empty())
+        AppendTextElement(element, "PinnedFingerprint", account.m_strPinnedFingerprint);
     for (const auto& member : account.m_members) {
         XmlElement entry = element.AppendChild("members");
         entry.SetAttribute("EMAIL", member->EMAIL);

@@ -50,6 +50,7 @@ void ReadServer(CMasterConfig& config, const XmlElement& element, ConfigLayout l
     if (v10) {
         ReadIntAttribute(element, "smtpretries", server.smtpretries);
         ReadBoolAttribute(element, "sendfrompm", server.sendfrompm);
+        ReadTextAttribute(element, "PinnedFingerprint", server.m_strPinnedFingerprint);
     } else {
         CopyCommonServerValues(config, server);
     }
@@ -71,6 +72,9 @@ void WriteServer(const CSMTPConfig& server, XmlElement& list)
     element.SetAttribute("Pass", EncodeStoredPassword(server.Pass));
     SetIntAttribute(element, "smtpretries", server.smtpretries);
     SetBoolAttribute(element, "sendfrompm", server.sendfrompm);
+    // Written only when set, so the files of servers without one stay as they were.
+    if (!server.m_strPinnedFingerprint.empty())
+        element.SetAttribute("PinnedFingerprint", server.m_strPinnedFingerprint);
     XmlElement notifications = element.AppendChild("SendNotificationsToPM");
     SetBoolAttribute(notifications, "on", server.SendNotificationsToPM);
     SetBoolAttribute(notifications, "POP3", server.POP3);

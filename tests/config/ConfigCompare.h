@@ -32,6 +32,7 @@ inline void ExpectSameAccount(const CAccounts& a, const CAccounts& b)
     EXPECT_EQ(a.timeout, b.timeout);
     EXPECT_EQ(a.usescheduleddeleting, b.usescheduleddeleting);
     EXPECT_EQ(a.scheduleddeletingdays, b.scheduleddeletingdays);
+    EXPECT_EQ(a.m_strPinnedFingerprint, b.m_strPinnedFingerprint);
     ASSERT_EQ(a.m_members.size(), b.m_members.size());
     for (size_t i = 0; i < a.m_members.size(); ++i) {
         EXPECT_EQ(a.m_members[i]->EMAIL, b.m_members[i]->EMAIL);
@@ -57,6 +58,7 @@ inline void ExpectSameServer(const CSMTPConfig& a, const CSMTPConfig& b)
     EXPECT_EQ(a.SendNotificationsToPM, b.SendNotificationsToPM);
     EXPECT_EQ(a.POP3, b.POP3);
     EXPECT_EQ(a.SMTP, b.SMTP);
+    EXPECT_EQ(a.m_strPinnedFingerprint, b.m_strPinnedFingerprint);
 }
 
 inline void ExpectSameRouting(const CMasterConfig& a, const CMasterConfig& b)

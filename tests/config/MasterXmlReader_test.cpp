@@ -144,6 +144,34 @@ TEST_F(MasterXmlTest, RoundTripKeepsEverySetting)
     EXPECT_EQ(again->sorvaneVersion.rfind("10.", 0), 0u);
 }
 
+TEST_F(MasterXmlTest, PinnedFingerprintsRoundTripAndAreWrittenOnlyWhenSet)
+{
+    const std::string accountPin = "3F8A0C5E9B7D21F4A6C8E0B2D4F6A8C0E2B4D6F8A0C2E4B6D8F0A2C4E6B8D0F2";
+    const std::string serverPin =
+        "AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:45:67:89";
+    const auto original = ReadFixture("TelmoraSorvane-v10.xml");
+    ASSERT_EQ(original->m_accounts.size(), 2u);
+    ASSERT_EQ(original->m_smtpServers.size(), 2u);
+    EXPECT_EQ(original->m_accounts[0]->m_strPinnedFingerprint, accountPin);
+    EXPECT_EQ(original->m_accounts[1]->m_strPinnedFingerprint, "");
+    EXPECT_EQ(original->m_smtpServers[0].m_strPinnedFingerprint, serverPin);
+    EXPECT_EQ(original->m_smtpServers[1].m_strPinnedFingerprint, "");
+
+    const auto again = SaveAndReadBack(*original);
+    EXPECT_EQ(again->m_accounts[0]->m_strPinnedFingerprint, accountPin);
+    EXPECT_EQ(again->m_smtpServers[0].m_strPinnedFingerprint, serverPin);
+
+    config::XmlDocument document;
+    ASSERT_TRUE(document.Load(MainFile()).Ok());
+    const config::XmlElement accounts = document.Root("sorvan").Child("accounts");
+    EXPECT_EQ(accounts.Child("Sales").Child("PinnedFingerprint").Text(), accountPin);
+    EXPECT_FALSE(accounts.Child("info_box").Child("PinnedFingerprint"));
+    const auto servers = document.Root("sorvan").Child("SMTPServerList").Children("SMTPServer");
+    ASSERT_EQ(servers.size(), 2u);
+    EXPECT_EQ(servers[0].Attribute("PinnedFingerprint"), serverPin);
+    EXPECT_FALSE(servers[1].Attribute("PinnedFingerprint"));
+}
+
 TEST_F(MasterXmlTest, MembersKeepTheirNames)
 {
     const auto original = ReadFixture("TelmoraSorvane-v10.xml");
