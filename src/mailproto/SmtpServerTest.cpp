@@ -16,25 +16,28 @@ std::string TestMailBody(const CSMTPConfig& server, const std::string& host)
            "\nUser: " + server.User + "\nPassword: ***\n\nTimeout: " + std::to_string(server.Timeout) + " seconds";
 }
 
-std::string FirstMxHost(CSMTPConnection& connection, const std::string& address)
+// The most preferred mail exchanger of the postmaster's domain, within the connection's time-out.
+std::string MxHostFor(const CSMTPAddress& postmaster, const SmtpTestContext& context,
+                      const CSMTPConnection& connection)
 {
-    const size_t at = address.rfind('@');
-    if (at == std::string::npos)
-        return {};
-    std::vector<std::string> hosts;
-    std::vector<unsigned short> preferences;
-    if (!connection.LookupMX(address.substr(at + 1), hosts, preferences) || hosts.empty())
-        return {};
-    return hosts.front();
+    platform::DnsOptions dns;
+    dns.server = context.dnsServer;
+    dns.timeout = connection.m_dwTimeout;
+    const CLogging& log = *context.log;
+    return CUtility::GetMXServer(
+        postmaster.m_sEmailAddress,
+        [&log](int level, int kind, std::string_view text) { log.WriteOldLogEntry(level, kind, text); },
+        dns);
 }
 
 // Runs the test and returns its result; the text goes to `result`.
 int RunTest(CSMTPConfig& server, const SmtpTestContext& context, CSMTPConnection& connection, std::string& result)
 {
     const CLogging& log = *context.log;
+    const CSMTPAddress postmaster(server.Postmaster);
     std::string host = server.Host;
     if (host.empty())
-        host = FirstMxHost(connection, server.Postmaster);
+        host = MxHostFor(postmaster, context, connection);
     if (host.empty()) {
         result = "SMTP host is empty and no MX server found for " + server.Postmaster;
         return 1;
@@ -47,8 +50,8 @@ int RunTest(CSMTPConfig& server, const SmtpTestContext& context, CSMTPConnection
     log.WriteOldLogEntry(LogLevelNormal, LogKindSend, body);
 
     CSMTPMessage message(*context.clock);
-    message.m_From = CSMTPAddress(server.Postmaster);
-    message.AddRecipient(CSMTPAddress(server.Postmaster));
+    message.m_From = postmaster;
+    message.AddRecipient(postmaster);
     message.m_sSubject = "Sorvane SMTP Server '" + server.Name + "' connection test";
     message.SetTextBody(body);
     const int port = server.Port < 1 ? 25 : server.Port;
@@ -79,7 +82,7 @@ int TestSMTPServer(CSMTPConfig& server, const SmtpTestContext& context)
 {
     CSMTPConnection connection(*context.log, context.computerName, context.dnsDomain);
     connection.m_dwTimeout = std::chrono::seconds(server.Timeout > 0 ? server.Timeout : 60);
-    connection.m_dnsServer = context.dnsServer;
+    connection.m_strPinnedFingerprint = server.m_strPinnedFingerprint;
     std::string result;
     try {
         const int outcome = RunTest(server, context, connection, result);

@@ -1,10 +1,8 @@
 #include "mailproto/CSMTPConnection.h"
 
-#include <fstream>
-#include <sstream>
-
 #include <gtest/gtest.h>
 
+#include "MailboxTestSupport.h"
 #include "config/CSMTPConfig.h"
 #include "logging/CLogging.h"
 #include "mailproto/CSMTPException.h"
@@ -15,6 +13,7 @@
 #include "peers/SmtpSink.h"
 #include "peers/TestCertificateAuthority.h"
 #include "support/TempDir.h"
+#include "util/CUtility.h"
 
 using namespace std::chrono_literals;
 using testsupport::RecordedMail;
@@ -36,37 +35,6 @@ SmtpSinkOptions WithAuth(bool tls = false)
     options.implicitTls = tls;
     return options;
 }
-
-// A log writer into a temporary data folder, so tests can read what was logged.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        LogSettings settings;
-        settings.dataFolder = m_folder.Folder();
-        settings.LogLevel = 4;
-        m_log.Configure(settings);
-    }
-    const CLogging& Log() const { return m_log; }
-    std::string Text() const
-    {
-        std::string text;
-        const auto logs = m_folder.Path() / "Logs";
-        if (!std::filesystem::exists(logs))
-            return text;
-        for (const auto& entry : std::filesystem::directory_iterator(logs)) {
-            std::ifstream file(entry.path(), std::ios::binary);
-            std::ostringstream content;
-            content << file.rdbuf();
-            text += content.str();
-        }
-        return text;
-    }
-
-private:
-    testsupport::TempDir m_folder;
-    CLogging m_log;
-};
 
 // Rendering in the test and sending must see the same Date line.
 const platform::FixedClock kClock(platform::MakeLocalTime(2025, 3, 4, 9, 5, 1));
@@ -98,7 +66,7 @@ std::string Joined(const std::vector<std::string>& lines)
 
 class SmtpSessionTest : public ::testing::Test {
 protected:
-    LogCapture m_logs;
+    CapturedLog m_logs;
     testsupport::TrustScope m_trust{testsupport::TestCertificateAuthority::Shared().CaFile()};
 
     std::unique_ptr<CSMTPConnection> NewConnection()
@@ -141,10 +109,11 @@ TEST_F(SmtpSessionTest, ComposedMailArrivesByteExactWithEveryAuthenticationMetho
         // The wire adds the line end the last body line lacks before the end marker.
         EXPECT_EQ(mails[0].content, Rendered(message) + "\r\n");
         EXPECT_NE(mails[0].content.find("\r\n.\r\n.x\r\nlast line"), std::string::npos);
-        EXPECT_EQ(Joined(connection->Transcript()).find(kPassword), std::string::npos);
+        ExpectSecretNowhere(m_logs, *connection, kPassword);
+        ExpectSecretNowhere(m_logs, *connection, CUtility::Base64Encode(kPassword, CUtility::Base64NoLineBreaks).bytes);
     }
-    EXPECT_EQ(m_logs.Text().find(kPassword), std::string::npos);
-    EXPECT_NE(m_logs.Text().find("***"), std::string::npos);
+    EXPECT_EQ(m_logs.AllText().find(kPassword), std::string::npos);
+    EXPECT_NE(m_logs.AllText().find("***"), std::string::npos);
 }
 
 TEST_F(SmtpSessionTest, NoAuthenticationSendsHeloNeverEhlo)
@@ -168,7 +137,7 @@ TEST_F(SmtpSessionTest, WrongPasswordAndUnsetMethodFailTheConnect)
     }
     auto connection = NewConnection();
     EXPECT_FALSE(connection->Connect("localhost", SmtpAuthNtlm, "", "", sink.Port(), false));
-    EXPECT_NE(m_logs.Text().find("AUTH NTLM needs a user name"), std::string::npos);
+    EXPECT_NE(m_logs.AllText().find("AUTH NTLM needs a user name"), std::string::npos);
 }
 
 TEST_F(SmtpSessionTest, OneRefusedRecipientAmongThreeStillSendsTheMailToTheOthers)
@@ -309,7 +278,7 @@ TEST_F(SmtpSessionTest, RefusedConnectionFailsWithALogLine)
     const int port = testsupport::FreeTcpPort();
     auto connection = NewConnection();
     EXPECT_FALSE(connection->Connect("127.0.0.1", SmtpAuthNone, "", "", port, false));
-    EXPECT_NE(m_logs.Text().find("Failed to create client socket"), std::string::npos);
+    EXPECT_NE(m_logs.AllText().find("Failed to create client socket"), std::string::npos);
 }
 
 // Replies real servers never send, from a scripted peer.
@@ -381,7 +350,7 @@ TEST_F(SmtpSessionTest, NtlmChallengeThatIsNotA334RaisesAndFailsTheConnect)
                        ScriptedPeer::Send("221 bye\r\n"), ScriptedPeer::Hang()});
     auto connection = NewConnection();
     EXPECT_FALSE(connection->Connect("127.0.0.1", SmtpAuthNtlm, kUser, kPassword, peer.Port(), false));
-    EXPECT_NE(m_logs.Text().find("Unexpected AUTH NTLM response, Last Response: 504 no ntlm today"),
+    EXPECT_NE(m_logs.AllText().find("Unexpected AUTH NTLM response, Last Response: 504 no ntlm today"),
               std::string::npos);
     EXPECT_EQ(peer.ReceivedLines().back(), "QUIT");
 }
@@ -396,7 +365,7 @@ TEST_F(SmtpSessionTest, LongCommandsAreLoggedByLengthOnly)
     connection->SendData("NOOP " + std::string(38, 'b') + "\r\n");  // 45 bytes
     EXPECT_TRUE(connection->CheckResponse(250));
     connection->Disconnect();
-    const std::string log = m_logs.Text();
+    const std::string log = m_logs.AllText();
     EXPECT_NE(log.find("SMTP command send NOOP " + std::string(37, 'a') + " : len 44"), std::string::npos);
     EXPECT_EQ(log.find(std::string(38, 'b')), std::string::npos);
     EXPECT_NE(log.find("Smtp DATA send len 45"), std::string::npos);
@@ -443,7 +412,47 @@ TEST_F(SmtpSessionTest, ServerTestSendsAMailThatShowsNoPassword)
     EXPECT_NE(mails[0].content.find("Password: ***"), std::string::npos);
     EXPECT_NE(mails[0].content.find("X-Mailer: Telmora Sorvane Version: Telmora Sorvane 10"), std::string::npos);
     EXPECT_EQ(mails[0].content.find(kPassword), std::string::npos);
-    EXPECT_EQ(m_logs.Text().find(kPassword), std::string::npos);
+    EXPECT_EQ(m_logs.AllText().find(kPassword), std::string::npos);
+}
+
+TEST_F(SmtpSessionTest, ServerTestOfASelfSignedServerTakesThePinnedFingerprintOfTheRecord)
+{
+    const testsupport::ServerCertificate& selfSigned = testsupport::TestCertificateAuthority::Shared().SelfSigned();
+    SmtpSinkOptions options = WithAuth(true);
+    options.certificate = &selfSigned;
+    SmtpSink sink(options);
+    CSMTPConfig server;
+    server.Name = "Self-signed";
+    server.Host = "localhost";
+    server.Port = sink.Port();
+    server.Postmaster = "postmaster@example.test";
+    server.AuthMethod = SmtpAuthPlain;
+    server.User = kUser;
+    server.Pass = kPassword;
+    server.Timeout = 20;
+    server.UseSSL = 1;
+    SmtpTestContext context;
+    context.log = &m_logs.Log();
+
+    // Without a pin the certificate is checked against the trust store and refused.
+    try {
+        TestSMTPServer(server, context);
+        FAIL() << "a self-signed certificate was accepted without a pin";
+    } catch (const CSMTPException& failure) {
+        EXPECT_EQ(failure.Code(), IDS_SMTP_SSL_CONNECT_FAILED);
+        EXPECT_EQ(server.m_strTestResult, failure.GetErrorMessage());
+    }
+    EXPECT_TRUE(sink.Mails().empty());
+
+    server.m_strPinnedFingerprint = selfSigned.sha256;
+    EXPECT_EQ(TestSMTPServer(server, context), 0) << server.m_strTestResult;
+    ASSERT_EQ(sink.Mails().size(), 1u);
+    EXPECT_EQ(sink.Mails()[0].authUser, kUser);
+
+    // A pin of another certificate is no way around the check.
+    server.m_strPinnedFingerprint = testsupport::TestCertificateAuthority::Shared().Localhost().sha256;
+    EXPECT_THROW(TestSMTPServer(server, context), CSMTPException);
+    EXPECT_EQ(sink.Mails().size(), 1u);
 }
 
 TEST_F(SmtpSessionTest, ServerTestResultTexts)
@@ -457,10 +466,11 @@ TEST_F(SmtpSessionTest, ServerTestResultTexts)
     EXPECT_EQ(TestSMTPServer(empty, context), 1);
     EXPECT_EQ(empty.m_strTestResult, "SMTP host is empty and no MX server found for ");
 
-    // No host: the first mail exchanger of the postmaster's domain is tested.
+    // No host: the first mail exchanger of the postmaster's domain is tested; the domain is
+    // that of the address, also when the record gives a display name with it.
     SmtpSink sink;
     CSMTPConfig viaMx;
-    viaMx.Postmaster = "postmaster@example.test";
+    viaMx.Postmaster = "Postmaster <postmaster@example.test>";
     viaMx.Port = sink.Port();
     viaMx.AuthMethod = SmtpAuthNone;
     viaMx.Timeout = 20;

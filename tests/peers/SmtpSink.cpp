@@ -52,7 +52,8 @@ SmtpSink::SmtpSink(SmtpSinkOptions options) : m_port(FreeTcpPort())
                                   "--folder", (m_folder.Path() / "mail").string(),
                                   "--mechanisms", options.mechanisms};
     if (options.implicitTls) {
-        const ServerCertificate& certificate = TestCertificateAuthority::Shared().Localhost();
+        const ServerCertificate& certificate =
+            options.certificate != nullptr ? *options.certificate : TestCertificateAuthority::Shared().Localhost();
         argv.insert(argv.end(), {"--tls-cert", certificate.certificate.string(), "--tls-key", certificate.key.string()});
     }
     if (!options.user.empty())

@@ -2,8 +2,9 @@
 // 127.0.0.1 with a free port and a temporary folder, stopped when the object dies. It records
 // every accepted mail (envelope, content as taken, DATA bytes as they came over the wire) and
 // can require authentication (PLAIN, LOGIN, CRAM-MD5, NTLMv2), speak TLS from the first byte
-// with the test CA's localhost certificate, refuse recipients whose local part starts with
-// "refuse", answer the end of data with a chosen reply, drop the connection in DATA, or delay.
+// (with the test CA's localhost certificate or another one), refuse recipients whose local part
+// starts with "refuse", answer the end of data with a chosen reply, drop the connection in DATA,
+// or delay.
 // A sink that cannot start makes the constructor throw, so the test fails.
 #pragma once
 
@@ -13,12 +14,15 @@
 #include <vector>
 
 #include "peers/PeerProcess.h"
+#include "peers/TestCertificateAuthority.h"
 #include "support/TempDir.h"
 
 namespace testsupport {
 
 struct SmtpSinkOptions {
     bool implicitTls = false;
+    // The certificate of the TLS sink; null: the test CA's certificate for localhost.
+    const ServerCertificate* certificate = nullptr;
     std::string user;      // empty: no AUTH offered
     std::string password;
     std::string mechanisms = "PLAIN,LOGIN,CRAM-MD5,NTLM";
