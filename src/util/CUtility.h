@@ -46,8 +46,11 @@ public:
     // hard ones and keeps an "=" that starts no escape as it is; it never fails.
     static _EncodedData QPEncode(std::string_view bytes);
     static _EncodedData QPDecode(std::string_view text);
-    // One RFC 2047 Q-encoded word "=?charset?Q?...?=" of the whole text, whatever its length.
-    static _EncodedData QEncodeHeader(std::string_view bytes, std::string_view charset);
+    // The text as RFC 2047 Q-encoded words "=?charset?Q?...?=" of at most 75 characters each,
+    // joined by "\r\n " (a folded header line). The first word starts at `firstColumn` of its
+    // line and is cut so that line stays within 76 characters. A word never ends inside a UTF-8
+    // character; the empty text gives one empty word.
+    static _EncodedData QEncodeHeader(std::string_view bytes, std::string_view charset, size_t firstColumn = 0);
     // The data of a Q-encoded word: "_" is a blank, "=XY" the byte XY, any other "=" stays.
     static std::string QDecodeWord(std::string_view data);
 
@@ -75,9 +78,9 @@ public:
     // The bare address of an address text: the part in angle brackets, else the first word,
     // cut at a ","; white space at both ends and every apostrophe removed.
     static std::string ExtractEmailAddress(std::string_view text);
-    // The file name of a MIME header line's "filename=" or "name=" parameter, an encoded word
-    // decoded with its charset; empty when the line has neither. The name comes from the mail:
-    // it may hold '/' or "..", so it is checked before it becomes a path component.
+    // The file name of a MIME header line's "filename=" or "name=" parameter (names in any
+    // case), an encoded word decoded with its charset, as a bare name (util::BareFileName: no
+    // '/', '\\', "..", NUL or control character); empty when the line has neither.
     static std::string GetHeaderFileName(std::string_view headerLine);
     // The value of a hexadecimal text; a character that is no hexadecimal digit counts -1.
     static int HexToNumber(std::string_view text);

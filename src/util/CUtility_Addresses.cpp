@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "util/BareFileName.h"
 #include "util/Text.h"
 
 namespace {
@@ -36,9 +37,10 @@ std::string CUtility::ExtractEmailAddress(std::string_view text)
 
 std::string CUtility::GetHeaderFileName(std::string_view headerLine)
 {
-    size_t key = headerLine.find("filename=");
+    // MIME parameter names are not case-sensitive (RFC 2045 5.1): "FileName=" counts too.
+    size_t key = util::FindNoCase(headerLine, "filename=");
     if (key == std::string_view::npos)
-        key = headerLine.find("name=");
+        key = util::FindNoCase(headerLine, "name=");
     if (key == std::string_view::npos)
         return {};
     const std::string_view rest = headerLine.substr(key);
@@ -53,6 +55,8 @@ std::string CUtility::GetHeaderFileName(std::string_view headerLine)
     // An RFC 2047 encoded word is decoded with its charset, so the name and its extension
     // (which the attachment rules check) are the real ones.
     if (name.starts_with("=?"))
-        return DecodeHeaderText(name);
-    return name;
+        name = DecodeHeaderText(name);
+    // The name comes from the mail: only its last element is kept, without anything that
+    // could lead out of a folder.
+    return util::BareFileName(name);
 }

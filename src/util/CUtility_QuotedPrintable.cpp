@@ -1,11 +1,17 @@
 // Quoted-printable (RFC 2045) and the Q encoding of header words (RFC 2047) of CUtility.
 #include "util/CUtility.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr std::string_view kHexDigits = "0123456789ABCDEF";
 constexpr size_t kSoftBreakColumn = 65;
 constexpr size_t kLastBlankColumn = 64;
+// RFC 2047 2: an encoded word is at most 75 characters, a header line holding one at most 76.
+constexpr size_t kMaxEncodedWord = 75;
+constexpr size_t kMaxEncodedLine = 76;
+constexpr std::string_view kWordSeparator = "\r\n ";
 
 bool IsLiteral(unsigned char byte)
 {
@@ -28,6 +34,32 @@ int HexValue(char c)
     if (c >= 'a' && c <= 'f')
         return c - 'a' + 10;
     return -1;
+}
+
+// The end of the character that starts at `pos`: a byte and the UTF-8 continuation bytes after
+// it (three at most), so a word never ends inside a UTF-8 character. In a single-byte charset
+// this only keeps a few bytes together.
+size_t Utf8CharacterEnd(std::string_view bytes, size_t pos)
+{
+    size_t end = pos + 1;
+    while (end < bytes.size() && end - pos < 4 && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80)
+        ++end;
+    return end;
+}
+
+// The Q form of some bytes: printable ASCII other than "=", "?" and "_" as it is, every other
+// byte (the blank too) as an escape.
+std::string QEncodeUnit(std::string_view bytes)
+{
+    std::string unit;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (IsLiteral(byte) && byte != '?' && byte != '_')
+            unit.push_back(c);
+        else
+            AppendEscape(unit, byte);
+    }
+    return unit;
 }
 
 // The byte of an "=XY" escape at `pos`, -1 when the "=" there starts no escape. RFC 2045
@@ -102,21 +134,31 @@ _EncodedData CUtility::QPDecode(std::string_view text)
     return out;
 }
 
-_EncodedData CUtility::QEncodeHeader(std::string_view bytes, std::string_view charset)
+_EncodedData CUtility::QEncodeHeader(std::string_view bytes, std::string_view charset, size_t firstColumn)
 {
+    const std::string open = "=?" + std::string(charset) + "?Q?";
+    constexpr std::string_view kClose = "?=";
     _EncodedData out;
-    out.bytes.reserve(bytes.size() * 3 + charset.size() + 7);
-    out.bytes += "=?";
-    out.bytes += charset;
-    out.bytes += "?Q?";
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (IsLiteral(byte) && byte != '?' && byte != '_')
-            out.bytes.push_back(c);
-        else
-            AppendEscape(out.bytes, byte);
+    out.bytes.reserve(bytes.size() * 3 + (bytes.size() / 16 + 1) * (open.size() + 5));
+    out.bytes += open;
+    size_t wordLimit = std::min(kMaxEncodedWord, kMaxEncodedLine - std::min(firstColumn, kMaxEncodedLine - 1));
+    size_t wordLength = open.size();
+    for (size_t i = 0; i < bytes.size();) {
+        const size_t characterEnd = Utf8CharacterEnd(bytes, i);
+        const std::string unit = QEncodeUnit(bytes.substr(i, characterEnd - i));
+        // A word holds at least one character, so a long charset name cannot stop the text.
+        if (wordLength > open.size() && wordLength + unit.size() + kClose.size() > wordLimit) {
+            out.bytes += kClose;
+            out.bytes += kWordSeparator;
+            out.bytes += open;
+            wordLength = open.size();
+            wordLimit = kMaxEncodedWord;
+        }
+        out.bytes += unit;
+        wordLength += unit.size();
+        i = characterEnd;
     }
-    out.bytes += "?=";
+    out.bytes += kClose;
     return out;
 }
 

@@ -11,12 +11,17 @@ constexpr int kLogLevelNormal = 1;
 constexpr int kLogKindReporting = 8;
 
 // One address, or several joined by ";": runs of letters and digits, each ended by "_", "-",
-// "." or "+" runs, before the at sign; a top-level domain of 2 to 6 letters.
+// "." or "+" runs, before the at sign; a top-level domain of 2 to 63 letters (a DNS label may
+// have 63, and domains such as ".company" or ".solutions" exist).
 constexpr std::string_view kAddressPattern =
     "^(([A-Za-z0-9]+_+)|([A-Za-z0-9]+\\-+)|([A-Za-z0-9]+\\.+)|([A-Za-z0-9]+\\++))*[A-Za-z0-9]+@"
-    "((\\w+\\-+)|(\\w+\\.))*\\w{1,63}\\.[a-zA-Z]{2,6}"
+    "((\\w+\\-+)|(\\w+\\.))*\\w{1,63}\\.[a-zA-Z]{2,63}"
     "(;(([A-Za-z0-9]+_+)|([A-Za-z0-9]+\\-+)|([A-Za-z0-9]+\\.+)|([A-Za-z0-9]+\\++))*[A-Za-z0-9]+@"
-    "((\\w+\\-+)|(\\w+\\.))*\\w{1,63}\\.[a-zA-Z]{2,6})*$";
+    "((\\w+\\-+)|(\\w+\\.))*\\w{1,63}\\.[a-zA-Z]{2,63})*$";
+
+// Longer than any list of addresses the program keeps in one text; a longer text is refused
+// before the pattern runs, so outside input cannot make the match slow.
+constexpr size_t kMaxAddressText = 64 * 1024;
 
 const util::Regex& AddressRegex()
 {
@@ -38,6 +43,8 @@ void Log(const CUtility::LogLineWriter& log, const std::string& text)
 
 int CUtility::IsValidEmailAddress(std::string_view text)
 {
+    if (text.size() > kMaxAddressText)
+        return 0;
     return AddressRegex().MatchWhole(util::BytesToText(text)) == util::MatchOutcome::Match ? 1 : 0;
 }
 

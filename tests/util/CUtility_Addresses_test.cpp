@@ -17,7 +17,8 @@ TEST(IsValidEmailAddress, AddressPatternTable)
         {"one@example.com;two@example.org", 1},
         {"one@example.com,two@example.org", 0},
         {"one@example.com; two@example.org", 0},
-        {"user@example.company", 0},  // 7-letter top-level domain
+        {"user@example.company", 1},  // 7-letter top-level domain
+        {"info@firma.solutions;a@b.museum", 1},
         {"user@example.c", 0},
         {"user@localhost", 0},
         {".user@example.com", 0},
@@ -38,6 +39,40 @@ TEST(IsValidEmailAddress, LongHostileTextEndsQuickly)
 {
     const std::string text = std::string(5000, 'a') + "_" + std::string(5000, 'b') + "@" + std::string(3000, 'c');
     EXPECT_EQ(CUtility::IsValidEmailAddress(text), 0);
+}
+
+TEST(IsValidEmailAddress, TopLevelDomainsUpTo63LettersAreNotDropped)
+{
+    EXPECT_EQ(CUtility::IsValidEmailAddress("user@example." + std::string(63, 'x')), 1);
+    EXPECT_EQ(CUtility::IsValidEmailAddress("user@example." + std::string(64, 'x')), 0);
+    EXPECT_EQ(CUtility::IsValidEmailAddress("a@b.de;user@example." + std::string(63, 'x')), 1);
+}
+
+TEST(IsValidEmailAddress, InputOf100000CharactersDoesNotCrash)
+{
+    const std::string hostile[] = {
+        std::string(100000, 'a'),
+        std::string(50000, 'a') + "@" + std::string(49999, 'b'),
+        [] {
+            std::string runs;
+            while (runs.size() < 100000)
+                runs += "a_b-c.d+";
+            return runs + "@x";
+        }(),
+        [] {
+            std::string labels = "user@";
+            while (labels.size() < 100000)
+                labels += "a-b.";
+            return labels + "de!";
+        }(),
+    };
+    for (const std::string& text : hostile)
+        EXPECT_EQ(CUtility::IsValidEmailAddress(text), 0) << text.substr(0, 20);
+    // Under the length cap a long list still passes.
+    std::string list = "first@example.org";
+    while (list.size() < 30000)
+        list += ";member" + std::to_string(list.size()) + "@example.org";
+    EXPECT_EQ(CUtility::IsValidEmailAddress(list), 1);
 }
 
 TEST(ExtractEmailAddress, BareAddressTable)
@@ -69,10 +104,36 @@ TEST(GetHeaderFileName, FileNameTable)
         {"Content-Type: text/plain; charset=us-ascii", ""},
         {"Content-Type: application/pdf;\r\n\tname=\"scan.pdf\"\r\n", "scan.pdf"},
         {"Content-Disposition: attachment; filename=plain.txt\r\n", "plain.txt"},
-        {"Content-Disposition: attachment; FILENAME=\"upper.txt\"", ""},
+        {"Content-Disposition: attachment; FILENAME=\"upper.txt\"", "upper.txt"},
+        {"Content-Type: image/png; Name=photo.png", "photo.png"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CUtility::GetHeaderFileName(c.line), c.name) << c.line;
+}
+
+TEST(GetHeaderFileName, TraversalAndControlCharactersNeverLeaveTheName)
+{
+    struct Case { const char* line; std::string name; };
+    const Case cases[] = {
+        {"Content-Disposition: attachment; filename=\"../../etc/passwd\"", "passwd"},
+        {"Content-Disposition: attachment; filename=\"..\\..\\boot.ini\"", "boot.ini"},
+        {"Content-Disposition: attachment; filename=\"C:\\Users\\x\\report.pdf\"", "report.pdf"},
+        {"Content-Disposition: attachment; filename=\"..\"", "_"},
+        {"Content-Disposition: attachment; filename=\".hidden\"", "hidden"},
+        {"Content-Disposition: attachment; filename=\"a..b.txt\"", "a_b.txt"},
+        {"Content-Disposition: attachment; filename=\"tab\there.txt\"", "tab_here.txt"},
+        // Encoded words are decoded first, so an encoded separator, NUL or line break is caught too.
+        {"Content-Type: x/y; name=\"=?utf-8?Q?=2E=2E=2Fup.txt?=\"", "up.txt"},
+        {"Content-Type: x/y; name=\"=?utf-8?Q?a=0Ab=2Fc=5Cd.txt?=\"", "d.txt"},
+        {"Content-Type: x/y; name=\"=?utf-8?Q?evil=01=1F=7F.exe?=\"", "evil___.exe"},
+        {"Content-Type: x/y; name=\"=?utf-8?B?Li4vLi4vYmluL3No?=\"", "sh"},
+    };
+    for (const Case& c : cases) {
+        const std::string name = CUtility::GetHeaderFileName(c.line);
+        EXPECT_EQ(name, c.name) << c.line;
+        EXPECT_EQ(name.find_first_of(std::string("/\\\0", 3)), std::string::npos) << c.line;
+        EXPECT_EQ(name.find(".."), std::string::npos) << c.line;
+    }
 }
 
 TEST(GetHeaderFileName, EncodedWordIsDecodedNotTurnedIntoDecimalDigits)
@@ -93,7 +154,8 @@ TEST(GetHeaderFileName, Base64EncodedNameShowsItsRealExtension)
 TEST(TextValues, HexToNumber)
 {
     struct Case { const char* text; int value; };
-    const Case cases[] = {{"FF", 255}, {"ff", 255}, {"1G", 15}, {"0", 0}, {"", 0}, {"7FFF", 32767}};
+    const Case cases[] = {{"FF", 255}, {"ff", 255}, {"1G", 15}, {"0", 0}, {"", 0}, {"7FFF", 32767},
+                          {"FFFFFFFF", -1}, {"100000000", 0}, {"FFFFFFFFFFFFFFFFFFFF", -1}};
     for (const Case& c : cases)
         EXPECT_EQ(CUtility::HexToNumber(c.text), c.value) << c.text;
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 std::string Encode(std::string_view bytes)
@@ -87,7 +90,7 @@ TEST(QuotedPrintable, EqualsWithoutTwoHexDigitsIsKeptInsteadOfFailingThePart)
         EXPECT_EQ(Decode(c.encoded), c.plain) << c.label;
 }
 
-TEST(QEncodeHeader, WholeTextBecomesOneWord)
+TEST(QEncodeHeader, ShortTextBecomesOneWord)
 {
     struct Case { std::string text; std::string word; };
     const Case cases[] = {
@@ -98,7 +101,71 @@ TEST(QEncodeHeader, WholeTextBecomesOneWord)
     };
     for (const Case& c : cases)
         EXPECT_EQ(CUtility::QEncodeHeader(c.text, "utf-8").bytes, c.word) << c.text;
-    EXPECT_EQ(CUtility::QEncodeHeader(std::string(200, 'a'), "iso-8859-1").bytes.size(), 2u + 10u + 3u + 200u + 2u);
+}
+
+std::string Repeat(std::string_view piece, size_t count)
+{
+    std::string text;
+    for (size_t i = 0; i < count; ++i)
+        text += piece;
+    return text;
+}
+
+std::vector<std::string> Lines(std::string_view folded)
+{
+    std::vector<std::string> lines;
+    for (size_t start = 0;;) {
+        const size_t end = folded.find("\r\n ", start);
+        lines.emplace_back(folded.substr(start, end - start));
+        if (end == std::string_view::npos)
+            return lines;
+        start = end + 3;
+    }
+}
+
+// Expectations checked with Python's email.header.decode_header: every word decodes, and the
+// words together give the text back.
+TEST(QEncodeHeader, WordsLongerThan75CharactersAreSplitNeverInsideACharacter)
+{
+    const std::string ae = "\xC3\xA4";
+    const std::string aeWord = "=?utf-8?Q?" + Repeat("=C3=A4", 10) + "?=";
+    struct Case { const char* label; std::string text; std::string charset; size_t column; std::string folded; };
+    const Case cases[] = {
+        {"latin letters", std::string(200, 'a'), "iso-8859-1", 0,
+         Repeat("=?iso-8859-1?Q?" + std::string(58, 'a') + "?=\r\n ", 3) + "=?iso-8859-1?Q?" + std::string(26, 'a') + "?="},
+        {"two-byte characters", Repeat(ae, 40), "utf-8", 0, Repeat(aeWord + "\r\n ", 3) + aeWord},
+        {"after \"Subject: \"", Repeat(ae, 20), "utf-8", 9,
+         "=?utf-8?Q?" + Repeat("=C3=A4", 9) + "?=\r\n " + aeWord + "\r\n =?utf-8?Q?=C3=A4?="},
+        {"euro signs and a four-byte character", std::string(54, 'x') + "\xE2\x82\xAC\xF0\x9F\x94\x91", "utf-8", 0,
+         "=?utf-8?Q?" + std::string(54, 'x') + "=E2=82=AC?=\r\n =?utf-8?Q?=F0=9F=94=91?="},
+    };
+    for (const Case& c : cases) {
+        const std::string folded = CUtility::QEncodeHeader(c.text, c.charset, c.column).bytes;
+        EXPECT_EQ(folded, c.folded) << c.label;
+        for (const std::string& word : Lines(folded))
+            EXPECT_LE(word.size(), 75u) << c.label;
+        EXPECT_EQ(CUtility::DecodeHeaderText(folded), CUtility::DecodeHeaderText(c.folded)) << c.label;
+    }
+    EXPECT_LE(9 + Lines(CUtility::QEncodeHeader(Repeat(ae, 20), "utf-8", 9).bytes).front().size(), 76u);
+}
+
+TEST(QEncodeHeader, SplitWordsDecodeToTheWholeText)
+{
+    const std::string texts[] = {
+        std::string(300, 'z'),
+        "Quartalszahlen f\xC3\xBCr das Vertriebsteam \xE2\x80\x93 mit einem Betreff, der lang genug ist ?_=",
+        "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE4\xBB\xB6\xE5\x90\x8D \xF0\x9F\x93\xA7\xF0\x9F\x93\xA7\xF0\x9F\x93\xA7"
+        "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE4\xBB\xB6\xE5\x90\x8D",
+    };
+    for (const std::string& text : texts)
+        EXPECT_EQ(CUtility::DecodeHeaderText(CUtility::QEncodeHeader(text, "utf-8", 9).bytes), text) << text;
+}
+
+TEST(QEncodeHeader, LongCharsetNameStillPutsOneCharacterInEachWord)
+{
+    const std::string charset(70, 'c');
+    const std::string folded = CUtility::QEncodeHeader("ab", charset).bytes;
+    EXPECT_EQ(folded, "=?" + charset + "?Q?a?=\r\n =?" + charset + "?Q?b?=");
 }
 
 TEST(QDecodeWord, UnderscoresEscapesAndBrokenEscapes)

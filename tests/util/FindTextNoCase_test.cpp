@@ -41,4 +41,16 @@ TEST(FindWideTextNoCase, SearchTable)
     EXPECT_EQ(FindWideTextNoCase("abc", "abcd"), npos);
 }
 
+TEST(FindWideTextNoCase, ComparesWholeCharactersNotLowBytes)
+{
+    // U+0141 and U+0161 have the low bytes of 'A' and 'a'; U+00C4 and U+00E4 differ from each
+    // other only in a bit that an ASCII case rule would fold.
+    EXPECT_EQ(FindWideTextNoCase("\xC5\x81", "a"), npos);
+    EXPECT_EQ(FindWideTextNoCase("x\xC5\xA1y", "xay"), npos);
+    EXPECT_EQ(FindWideTextNoCase("\xC3\x84rger", "\xC3\xA4rger"), npos);
+    EXPECT_EQ(FindWideTextNoCase("gro\xC3\x9F \xC3\x84rger", "\xC3\x84RGER"), 6u);
+    // A match never starts inside a character.
+    EXPECT_EQ(FindWideTextNoCase("\xC3\xA4\xC2\xA4", "\xC2\xA4"), 2u);
+}
+
 }  // namespace
