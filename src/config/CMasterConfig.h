@@ -98,7 +98,8 @@ public:
     // The legacy file (full path, no default).
     void ReadMasterXmlOld(const std::string& path, const FileContext& context);
     // Writes the whole configuration as "TelmoraSorvane.xml" in the data folder, atomically.
-    // When the file on disk was not read completely, it is kept as a backup copy first.
+    // When the file on disk was not read completely, or entries of it were refused, it is kept
+    // as a backup copy first.
     [[nodiscard]] platform::Result<void> WriteMasterXml(const FileContext& context);
     // Moves a main file that could not be parsed to "TelmoraSorvane_backup_<time>.xml" (start-up
     // does this when m_nLoadFailure is LoadFailureUnparsable, never for an unreadable file).
@@ -115,6 +116,9 @@ public:
     [[nodiscard]] platform::Result<void> SaveRSSXML(const FileContext& context);
 
     int m_nLoadFailure = LoadFailureNone;
+    // Set when a reader refused an entry of the main file (an account whose name cannot be a
+    // spool folder): the next WriteMasterXml keeps the old file as a backup copy first.
+    int m_bMainFileEntriesSkipped = 0;
     // --- end of configuration files block ---
 
     // The data folder, ending with '/'; set by start-up (or a test) before accounts are made.

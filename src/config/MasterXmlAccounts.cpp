@@ -111,6 +111,7 @@ void ReadAccount(CMasterConfig& config, const XmlElement& element, ConfigLayout 
     if (!added) {
         // The name becomes the account's spool folder; a name that cannot be one is refused.
         LogConfigLine(context.log, "account element <" + element.Name() + "> skipped: " + added.Error().text);
+        config.m_bMainFileEntriesSkipped = 1;
         return;
     }
     CAccounts& account = *added.Value();

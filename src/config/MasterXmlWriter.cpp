@@ -97,11 +97,12 @@ void WriteGlobals(const CMasterConfig& config, XmlElement& root, const CMasterCo
     AppendTextElement(root, "CmdLineVirusCheck", config.CmdLineVirusCheck);
 }
 
-bool LastReadWasIncomplete(const CMasterConfig& config)
+// The file on disk holds settings this configuration does not: the save must not be their end.
+bool FileHoldsMoreThanTheConfiguration(const CMasterConfig& config)
 {
     return config.m_nLoadFailure == CMasterConfig::LoadFailureUnreadable ||
            config.m_nLoadFailure == CMasterConfig::LoadFailureUnparsable ||
-           config.m_nLoadFailure == CMasterConfig::LoadFailureIncomplete;
+           config.m_nLoadFailure == CMasterConfig::LoadFailureIncomplete || config.m_bMainFileEntriesSkipped;
 }
 
 }  // namespace
@@ -121,8 +122,7 @@ platform::Result<void> CMasterConfig::WriteMasterXml(const FileContext& context)
     WriteSmtpServers(*this, root);
 
     const std::filesystem::path path = m_strDataFolder + "TelmoraSorvane.xml";
-    // The file on disk holds settings this configuration never read: keep them.
-    if (LastReadWasIncomplete(*this) && std::filesystem::exists(path)) {
+    if (FileHoldsMoreThanTheConfiguration(*this) && std::filesystem::exists(path)) {
         auto backup = KeepBackupCopy(path, context.clock);
         if (!backup) {
             LogConfigLine(context.log, "write Config: " + backup.Error().text);
@@ -136,6 +136,7 @@ platform::Result<void> CMasterConfig::WriteMasterXml(const FileContext& context)
         return saved;
     }
     m_nLoadFailure = LoadFailureNone;
+    m_bMainFileEntriesSkipped = 0;
     return {};
 }
 

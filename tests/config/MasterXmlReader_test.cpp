@@ -241,6 +241,24 @@ TEST_F(MasterXmlTest, TruncatedFileIsNotLoadedAndKeptBeforeASave)
     EXPECT_EQ(testsupport::ReadFileText(data.Path() / "TelmoraSorvane_backup_2026-01-02_03-04-05.xml"), truncated);
 }
 
+TEST_F(MasterXmlTest, RefusedAccountIsNotLostBySavingTheFileItCameFrom)
+{
+    const std::string old = testsupport::ReadFileText(testsupport::ConfigFixture("TelmoraSorvane-v10.xml"));
+    testsupport::WriteFileText(MainFile(), old);
+    auto config = NewConfig();
+    config->ReadMasterXml("", Context());
+    ASSERT_EQ(config->m_bLoaded, 1);
+    ASSERT_EQ(AccountNames(*config), (std::vector<std::string>{"Sales", "info box"}));  // "../escape" refused
+
+    ASSERT_TRUE(config->WriteMasterXml(Context()).Ok());
+    const auto backup = data.Path() / "TelmoraSorvane_backup_2026-01-02_03-04-05.xml";
+    EXPECT_EQ(testsupport::ReadFileText(backup), old);
+    EXPECT_EQ(testsupport::ReadFileText(MainFile()).find("../escape"), std::string::npos);
+    // Once kept, later saves need no further copy.
+    ASSERT_TRUE(config->WriteMasterXml(Context()).Ok());
+    EXPECT_FALSE(std::filesystem::exists(data.Path() / "TelmoraSorvane_backup_2026-01-02_03-04-05-2.xml"));
+}
+
 TEST_F(MasterXmlTest, UnparsableMainFileIsMovedToTheBackupName)
 {
     testsupport::WriteFileText(MainFile(), "<sorvan><accounts>");
