@@ -1,9 +1,11 @@
 #include "util/CMD5Digest.h"
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 
+#include "peers/RunCommand.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -51,6 +53,21 @@ TEST(CMD5Digest, FileOfSeveralBlocksEqualsDigestOfItsBytes)
     const std::string expected = CMD5Digest().DigestString(bytes);
     EXPECT_EQ(md5.DigestFile(dir.Path() / "mail"), expected);
     EXPECT_EQ(md5.DigestFile(dir.Path() / "mail"), expected);
+}
+
+TEST(CMD5Digest, MultiMegabyteFileAgreesWithMd5sum)
+{
+    testsupport::TempDir dir;
+    std::string bytes;
+    for (size_t i = 0; i < 6 * 1024 * 1024 + 17; ++i)
+        bytes.push_back(static_cast<char>((i * 131 + i / 4096) % 256));
+    const auto path = dir.Path() / "mail.eml";
+    WriteFile(path, bytes);
+    const std::string md5sum = testsupport::RunCommand({"md5sum", path.string()});
+    std::string expected = md5sum.substr(0, 32);
+    for (char& c : expected)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(CMD5Digest().DigestFile(path), expected);
 }
 
 TEST(CMD5Digest, EmptyFileGivesDigestOfEmptyInput)

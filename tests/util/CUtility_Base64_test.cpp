@@ -58,6 +58,56 @@ TEST(Base64, LinesOf76CharactersEndWithCrLfOnlyWhenFull)
     EXPECT_EQ(Encode(Letters(114), 0).substr(154), "\r\n");
 }
 
+// Reference texts from Python's base64.b64encode of Letters(n) (one line, padded).
+std::string PythonBase64(size_t n)
+{
+    struct Row { size_t n; const char* text; };
+    static const Row rows[] = {
+        {0, ""},
+        {1, "YQ=="},
+        {2, "YWI="},
+        {3, "YWJj"},
+        {56, "YWJjZGVmZ2hpamtsbW5vcHFyc3R1dnd4eXphYmNkZWZnaGlqa2xtbm9wcXJzdHV2d3h5emFiY2Q="},
+        {57, "YWJjZGVmZ2hpamtsbW5vcHFyc3R1dnd4eXphYmNkZWZnaGlqa2xtbm9wcXJzdHV2d3h5emFiY2Rl"},
+        {58, "YWJjZGVmZ2hpamtsbW5vcHFyc3R1dnd4eXphYmNkZWZnaGlqa2xtbm9wcXJzdHV2d3h5emFiY2RlZg=="},
+        {114, "YWJjZGVmZ2hpamtsbW5vcHFyc3R1dnd4eXphYmNkZWZnaGlqa2xtbm9wcXJzdHV2d3h5emFiY2RlZmdoaWprbG1ub3BxcnN0dXZ3eHl6YWJjZGVmZ2hpamtsbW5vcHFyc3R1dnd4eXphYmNkZWZnaGlq"},
+    };
+    for (const Row& row : rows)
+        if (row.n == n)
+            return row.text;
+    ADD_FAILURE() << "no reference for " << n;
+    return {};
+}
+
+std::string WithoutPadding(std::string text)
+{
+    std::erase(text, '=');
+    return text;
+}
+
+TEST(Base64, LengthsAroundGroupsAndLinesWithEveryFlag)
+{
+    struct Case { size_t n; std::string withLineBreaks; };
+    const auto p = [](size_t n) { return PythonBase64(n); };
+    const Case cases[] = {
+        {0, ""}, {1, p(1)}, {2, p(2)}, {3, p(3)},
+        {56, p(56)},  // 75 characters: no full line, no line break
+        {57, p(57) + "\r\n"},  // exactly one full line keeps its CR LF
+        {58, p(58).substr(0, 76) + "\r\n" + p(58).substr(76)},
+        {114, p(114).substr(0, 76) + "\r\n" + p(114).substr(76) + "\r\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string bytes = Letters(c.n);
+        EXPECT_EQ(Encode(bytes, 0), c.withLineBreaks) << c.n;
+        EXPECT_EQ(Encode(bytes, CUtility::Base64NoPadding), WithoutPadding(c.withLineBreaks)) << c.n;
+        EXPECT_EQ(Encode(bytes, CUtility::Base64NoLineBreaks), p(c.n)) << c.n;
+        EXPECT_EQ(Encode(bytes, CUtility::Base64NoPadding | CUtility::Base64NoLineBreaks), WithoutPadding(p(c.n)))
+            << c.n;
+        for (const int flags : {0, 1, 2, 3})
+            EXPECT_EQ(Decode(Encode(bytes, flags)), bytes) << c.n << " flags " << flags;
+    }
+}
+
 TEST(Base64, NoLineBreaksFlagWritesOneLine)
 {
     EXPECT_EQ(Encode(Letters(500), CUtility::Base64NoLineBreaks).find('\r'), std::string::npos);
