@@ -9,7 +9,8 @@
 //
 // Failures: Connect, Disconnect and the POP3 commands throw CPOP3Exception; a mail number
 // outside the lists throws std::invalid_argument; the IMAP listing, fetch and delete return
-// false (with one log line). A failed Connect always leaves both connected flags cleared, the
+// false (with one log line) for a refusal or a time-out, and throw CPOP3Exception like the
+// POP3 commands when the connection closes or fails. A failed Connect always leaves both connected flags cleared, the
 // connection closed and GetLastErrorText() non-empty. Every wait is limited by m_dwTimeout.
 // Commands are logged at level 3 ("send: %s") with passwords and APOP digests as "***".
 #pragma once

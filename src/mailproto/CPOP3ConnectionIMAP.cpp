@@ -157,17 +157,26 @@ bool CPOP3Connection::ListIMAP(int& found)
     if (m_nMessageCount > 0) {
         const std::string tag = NextIMAPTag();
         SendData(tag + " UID FETCH 1:* (UID RFC822.SIZE)\r\n");
-        const auto collect = [this](const IMAPResponse& response) {
+        bool invalidUid = false;
+        const auto collect = [this, &invalidUid](const IMAPResponse& response) {
             std::map<std::string, std::string> items;
             IMAPResponse copy = response;
             if (!copy.TakeFetchItems(items) || items.count("UID") == 0)
                 return;
+            // The UID goes into later FETCH and STORE commands as it is: "1:*" there would
+            // flag every mail of the inbox as deleted.
+            if (!IsIMAPUid(items["UID"])) {
+                invalidUid = true;
+                return;
+            }
             m_uids.push_back(items["UID"]);
             std::uint64_t size = 0;
             m_sizes.push_back(ParseSize(items["RFC822.SIZE"], size) ? size : AssumedSize());
         };
-        if (ReadTagged(tag, collect) != "OK") {
-            LogPOP3(m_log, "Failed to send the STAT command to the IMAP server");
+        const bool listed = ReadTagged(tag, collect) == "OK";
+        if (!listed || invalidUid) {
+            LogPOP3(m_log, listed ? "IMAP server sent a UID that is not a number; the list is refused"
+                                  : "Failed to send the STAT command to the IMAP server");
             m_uids.clear();
             m_sizes.clear();
             return false;
@@ -261,6 +270,10 @@ void CPOP3Connection::DisconnectIMAP(bool sendClosingCommands, std::int32_t& ref
     if (ReadTagged(expungeTag, nullptr) != "OK") {
         refused = MakePOP3ResultCode(kPOP3FacilityString, IDS_POP3_UNEXPECTED_QUIT);
         refusedResponse = m_strLastResponse;
+        // After a time-out no reply can be matched to LOGOUT any more; the refusal above is
+        // the cause the caller learns.
+        if (m_bOutOfStep)
+            return;
     }
     const std::string logoutTag = NextIMAPTag();
     SendData(logoutTag + " LOGOUT\r\n");

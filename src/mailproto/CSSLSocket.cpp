@@ -13,12 +13,6 @@
 namespace kvEmailFramework {
 namespace {
 
-std::chrono::milliseconds Remaining(std::chrono::steady_clock::time_point deadline)
-{
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    return left.count() > 0 ? left : std::chrono::milliseconds(0);
-}
-
 bool IsIpAddress(const std::string& host)
 {
     unsigned char address[16];

@@ -23,12 +23,6 @@ void IgnoreSigpipeOnce()
     std::call_once(once, [] { std::signal(SIGPIPE, SIG_IGN); });
 }
 
-std::chrono::milliseconds Remaining(std::chrono::steady_clock::time_point deadline)
-{
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    return left.count() > 0 ? left : std::chrono::milliseconds(0);
-}
-
 // poll() for `events`, restarting after signals with the time that is left.
 bool WaitFor(int fd, short events, std::chrono::milliseconds timeout)
 {

@@ -22,6 +22,13 @@ struct ReceiveResult {
     std::size_t size = 0;
 };
 
+// The time left until `deadline`, never below zero (a wait of 0 only looks).
+inline std::chrono::milliseconds Remaining(std::chrono::steady_clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return left.count() > 0 ? left : std::chrono::milliseconds(0);
+}
+
 class ILineChannel {
 public:
     virtual ~ILineChannel() = default;

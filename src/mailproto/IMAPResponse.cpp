@@ -168,6 +168,15 @@ long long AnnouncedLiteralSize(const std::string& line)
     return static_cast<long long>(size);
 }
 
+bool IsIMAPUid(const std::string& text)
+{
+    if (text.empty() || text.size() > 10 || text[0] == '0')
+        return false;
+    std::uint64_t value = 0;
+    const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
+    return parsed.ec == std::errc() && parsed.ptr == text.data() + text.size() && value <= 0xFFFFFFFFull;
+}
+
 bool QuoteIMAPString(const std::string& value, std::string& quoted)
 {
     quoted.assign(1, '"');

@@ -26,6 +26,11 @@ struct IMAPResponse {
 // The byte count of a literal announced at the end of a line ("... {123}" or "{123+}"), or -1.
 long long AnnouncedLiteralSize(const std::string& lineWithoutEnd);
 
+// True for a UID as RFC 3501 allows it: a decimal number from 1 to 4294967295 without
+// leading zeros. Anything else ("1:*", a list, a literal with a line break) would change the
+// meaning of the commands it is put into.
+bool IsIMAPUid(const std::string& text);
+
 // An IMAP astring for `value`: a quoted string, or nothing when it needs a literal (8-bit
 // bytes, CR, LF, NUL).
 bool QuoteIMAPString(const std::string& value, std::string& quoted);

@@ -272,3 +272,28 @@ TEST_F(ImapScripted, RefusedExpungeIsReportedAfterTheConnectionIsClosed)
     EXPECT_THROW(m_imap.Disconnect(MailboxProtocolIMAP, true), CPOP3Exception);
     EXPECT_FALSE(m_imap.m_bIMAPConnected);
 }
+
+TEST_F(ImapScripted, UidThatIsNotANumberIsRefusedSoNoCommandCanCoverOtherMails)
+{
+    // "1:*" as a UID would make the later UID STORE flag every mail of the inbox.
+    for (const std::string uid : {"1:*", "0", "7,9", "4294967296", "{3}\r\n1:*"}) {
+        SCOPED_TRACE(uid);
+        std::string listing = "* 1 FETCH (UID 7 RFC822.SIZE 20)\r\n* 2 FETCH (UID " + uid + " RFC822.SIZE 30)\r\n";
+        listing += "a003 OK done\r\n";
+        ScriptedPeer peer({ScriptedPeer::Send("* OK ready\r\n"), ScriptedPeer::ReadLine(),
+                           ScriptedPeer::Send("a001 OK LOGIN done\r\n"), ScriptedPeer::ReadLine(),
+                           ScriptedPeer::Send("* 2 EXISTS\r\na002 OK SELECT done\r\n"), ScriptedPeer::ReadLine(),
+                           ScriptedPeer::Send(listing), ScriptedPeer::Hang()});
+        CPOP3Connection imap(m_log.Log());
+        imap.m_dwTimeout = 10s;
+        imap.Connect("127.0.0.1", peer.Port(), "anna", "secret", false, false, MailboxProtocolIMAP);
+        int found = -1;
+        EXPECT_FALSE(imap.ListIMAP(found));
+        EXPECT_EQ(found, 0);
+        EXPECT_TRUE(imap.m_uids.empty());
+        EXPECT_FALSE(imap.DeleteIMAP(1));
+        imap.FastDisconnect();
+        for (const std::string& line : peer.ReceivedLines())
+            EXPECT_EQ(line.find("STORE"), std::string::npos) << line;
+    }
+}

@@ -87,6 +87,29 @@ TEST_F(CSSLSocketTest, CertificateForAnotherHostNameIsRefused)
     EXPECT_NE(text.find("mismatch"), std::string::npos) << text;
 }
 
+TEST_F(CSSLSocketTest, VerificationFailureSaysWhy)
+{
+    struct Case {
+        const char* label;
+        const testsupport::ServerCertificate* certificate;
+        std::filesystem::path trusted;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"expired", &Authority().Expired(), Authority().CaFile(), "expired"},
+        {"host name", &Authority().OtherHost(), Authority().CaFile(), "mismatch"},
+        {"untrusted", &Authority().Localhost(), Authority().SelfSigned().certificate, "issuer"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        DovecotServer dovecot(Users(), c.certificate);
+        TrustScope trust(c.trusted);
+        const std::string text = HandshakeFailure("localhost", dovecot.ImapsPort());
+        EXPECT_EQ(text.rfind("certificate verification failed: ", 0), 0u) << text;
+        EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+    }
+}
+
 TEST_F(CSSLSocketTest, PinnedFingerprintAdmitsASelfSignedServerAndOnlyThatOne)
 {
     DovecotServer dovecot(Users(), &Authority().SelfSigned());

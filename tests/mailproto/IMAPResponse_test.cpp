@@ -59,3 +59,11 @@ TEST(IMAPResponse, QuotingEscapesOrRefusesForALiteral)
     EXPECT_FALSE(QuoteIMAPString("Gr\xc3\xbc\xc3\x9f" "e", quoted));
     EXPECT_FALSE(QuoteIMAPString("a\r\nb", quoted));
 }
+
+TEST(IsIMAPUid, OnlyNonZeroThirtyTwoBitNumbers)
+{
+    for (const char* good : {"1", "7", "4294967295"})
+        EXPECT_TRUE(IsIMAPUid(good)) << good;
+    for (const char* bad : {"", "0", "07", "1:*", "*", "7,9", "-1", "+1", "4294967296", "1 ", "1\r\n"})
+        EXPECT_FALSE(IsIMAPUid(bad)) << bad;
+}

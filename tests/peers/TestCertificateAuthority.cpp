@@ -53,9 +53,10 @@ TestCertificateAuthority::TestCertificateAuthority()
     m_localhost = Issue("localhost", "DNS:localhost,IP:127.0.0.1");
     m_otherHost = Issue("mail.other-host.test", "DNS:mail.other-host.test");
     m_selfSigned = MakeSelfSigned("localhost");
+    m_expired = Issue("expired-localhost", "DNS:localhost,IP:127.0.0.1", -1);
 }
 
-ServerCertificate TestCertificateAuthority::Issue(const std::string& name, const std::string& altNames)
+ServerCertificate TestCertificateAuthority::Issue(const std::string& name, const std::string& altNames, int days)
 {
     const std::filesystem::path base = m_folder.Path() / name;
     ServerCertificate result{base.string() + ".pem", base.string() + ".key", {}};
@@ -66,7 +67,7 @@ ServerCertificate TestCertificateAuthority::Issue(const std::string& name, const
     RunCommand(Join({"openssl", "req", "-new"},
                     Join(kEcKey, {"-keyout", result.key.string(), "-out", request, "-subj", "/CN=" + name})));
     RunCommand({"openssl", "x509", "-req", "-in", request, "-CA", m_caFile.string(), "-CAkey", m_caKey.string(),
-                "-CAcreateserial", "-out", result.certificate.string(), "-days", "3650", "-sha256", "-extfile",
+                "-CAcreateserial", "-out", result.certificate.string(), "-days", std::to_string(days), "-sha256", "-extfile",
                 extensions});
     std::filesystem::permissions(result.key, std::filesystem::perms(0644));
     result.sha256 = CertificateFingerprint(result.certificate);

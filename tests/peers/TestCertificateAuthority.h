@@ -1,6 +1,7 @@
 // A certificate authority for the tests' TLS peers, made with the openssl tool into a
 // temporary folder once per test process: a CA certificate, a server certificate for
-// "localhost" and 127.0.0.1 and one for another host name, each with its key. Clients trust it
+// "localhost" and 127.0.0.1, one for another host name, an expired one and a self-signed one,
+// each with its key. Clients trust it
 // when SSL_CERT_FILE names CaFile() (see TrustScope).
 #pragma once
 
@@ -31,11 +32,14 @@ public:
     const ServerCertificate& OtherHost() const { return m_otherHost; }
     // A self-signed certificate for localhost that no CA vouches for.
     const ServerCertificate& SelfSigned() const { return m_selfSigned; }
+    // Issued by the CA for localhost and 127.0.0.1, but its validity ended a day ago.
+    const ServerCertificate& Expired() const { return m_expired; }
 
     TestCertificateAuthority();
 
 private:
-    ServerCertificate Issue(const std::string& name, const std::string& altNames);
+    // `days`: validity from now; a negative count gives a certificate that has expired.
+    ServerCertificate Issue(const std::string& name, const std::string& altNames, int days = 3650);
     ServerCertificate MakeSelfSigned(const std::string& name);
 
     TempDir m_folder;
@@ -44,6 +48,7 @@ private:
     ServerCertificate m_localhost;
     ServerCertificate m_otherHost;
     ServerCertificate m_selfSigned;
+    ServerCertificate m_expired;
 };
 
 // Points OpenSSL's default trust store at the test CA (or any other file) while it lives.
