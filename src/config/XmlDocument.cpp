@@ -1,7 +1,11 @@
 #include "config/XmlDocument.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <sstream>
+#include <unistd.h>
 #include <system_error>
 
 #include "platform/DurableFile.h"
@@ -199,6 +203,19 @@ platform::Result<void> XmlDocument::Save(const std::filesystem::path& path) cons
 
 namespace {
 
+platform::Result<void> SyncFileAndFolder(const std::filesystem::path& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return platform::TemporaryFailure("open " + path.string() + ": " + std::strerror(errno));
+    const bool synced = ::fsync(fd) == 0;
+    const int error = errno;
+    ::close(fd);
+    if (!synced)
+        return platform::TemporaryFailure("fsync " + path.string() + ": " + std::strerror(error));
+    return platform::SyncDirectory(path.parent_path());
+}
+
 // Tries "<stem>_backup_<time><ext>", then "-2", "-3" ... for the first name not taken, and
 // `place`s the file there (an operation that itself never replaces a file).
 template <class Place>
@@ -234,7 +251,8 @@ platform::Result<std::filesystem::path> KeepBackupCopy(const std::filesystem::pa
                                               error.message());
         std::filesystem::permissions(backup, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
                                      error);
-        return {};
+        // The original is replaced right after this: the copy must be on disk before that.
+        return SyncFileAndFolder(backup);
     });
 }
 
