@@ -19,11 +19,19 @@ std::uint64_t NowAsFileTime()
     return (kSecondsFrom1601To1970 * 1000000ull + static_cast<std::uint64_t>(since1970.count())) * 10ull;
 }
 
+// The password copy is wiped however the handshake ends, also when a carrier throws.
+struct WipedCredentials : ntlm::Credentials {
+    WipedCredentials() = default;
+    WipedCredentials(const WipedCredentials&) = delete;
+    WipedCredentials& operator=(const WipedCredentials&) = delete;
+    ~WipedCredentials() { platform::SecureClear(password); }
+};
+
 }  // namespace
 
 std::int32_t CNTLMClientAuth::NTLMAuthenticate(const std::string& user, const std::string& password)
 {
-    ntlm::Credentials credentials;
+    WipedCredentials credentials;
     const size_t backslash = user.find('\\');
     credentials.domain = backslash == std::string::npos ? std::string() : user.substr(0, backslash);
     credentials.user = backslash == std::string::npos ? user : user.substr(backslash + 1);
@@ -35,16 +43,12 @@ std::int32_t CNTLMClientAuth::NTLMAuthenticate(const std::string& user, const st
     std::string challengeBytes;
     if (status >= 0)
         status = ReceiveChallengeToken(challengeBytes);
-    if (status < 0) {
-        platform::SecureClear(credentials.password);
+    if (status < 0)
         return status;
-    }
     const auto challenge = ntlm::ParseChallengeMessage(challengeBytes);
     ntlm::Nonce clientChallenge{};
-    if (!challenge || RAND_bytes(clientChallenge.data(), static_cast<int>(clientChallenge.size())) != 1) {
-        platform::SecureClear(credentials.password);
+    if (!challenge || RAND_bytes(clientChallenge.data(), static_cast<int>(clientChallenge.size())) != 1)
         return SEC_E_INVALID_TOKEN;
-    }
     auto authenticate = ntlm::BuildAuthenticateMessage(challenge.Value(), credentials, clientChallenge, NowAsFileTime());
     platform::SecureClear(credentials.password);
     if (!authenticate)

@@ -91,7 +91,11 @@ bool CSMTPConnection::Authenticate(int method, const std::string& user, const st
                     LogLevelError);
             return false;
         }
-        return NTLMAuthenticate(user, password) >= 0;
+        if (const std::int32_t status = NTLMAuthenticate(user, password); status < 0) {
+            LogSMTP("AUTH NTLM authentication was unsuccessful, status " + std::to_string(status), LogLevelError);
+            return false;
+        }
+        return true;
     default:
         LogSMTP("No SMTP authentication method is set for this server", LogLevelError);
         return false;

@@ -212,26 +212,41 @@ TEST_F(SmtpSessionTest, ConnectionDroppedInDataIsReportedNeverSuccess)
 
 TEST_F(SmtpSessionTest, StoredMailFileIsDotStuffedWithCrLfOnTheWire)
 {
-    SmtpSink sink;
     // A stored file as received: un-stuffed, with mixed line ends and no final line end.
     const std::string stored = "From: a@example.test\nSubject: dots\r\n\r\n.\n.x\r\n..\rmiddle\nend";
-    auto connection = NewConnection();
-    ASSERT_TRUE(connection->Connect("localhost", SmtpAuthNone, "", "", sink.Port(), false));
-    connection->SendData(connection->BuildMailFromCommand("a@example.test"));
-    ASSERT_TRUE(connection->CheckResponse(250));
-    ASSERT_TRUE(connection->SendRCPTForRecipient(CSMTPAddress("b@example.test")));
-    connection->SendData("DATA\r\n");
-    ASSERT_TRUE(connection->CheckResponse(354));
-    for (std::size_t at = 0; at < stored.size(); at += 5)  // chunks cut through line ends
-        connection->SendData(std::string_view(stored).substr(at, 5), true);
-    connection->SendEndOfData();
-    ASSERT_TRUE(connection->CheckResponse(250));
-    connection->Disconnect();
-    const auto mails = sink.Mails();
-    ASSERT_EQ(mails.size(), 1u);
-    EXPECT_EQ(mails[0].wire,
-              "From: a@example.test\r\nSubject: dots\r\n\r\n..\r\n..x\r\n...\r\nmiddle\r\nend\r\n.\r\n");
-    EXPECT_EQ(mails[0].content, "From: a@example.test\r\nSubject: dots\r\n\r\n.\r\n.x\r\n..\r\nmiddle\r\nend\r\n");
+    struct Case {
+        const char* label;
+        int method;
+        bool tls;
+    };
+    const Case cases[] = {
+        {"no AUTH", SmtpAuthNone, false},      {"PLAIN over TLS", SmtpAuthPlain, true},
+        {"LOGIN over TLS", SmtpAuthLogin, true}, {"CRAM-MD5", SmtpAuthCramMd5, false},
+        {"NTLM over TLS", SmtpAuthNtlm, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        SmtpSink sink(c.method == SmtpAuthNone ? SmtpSinkOptions{} : WithAuth(c.tls));
+        auto connection = NewConnection();
+        ASSERT_TRUE(connection->Connect("localhost", c.method, kUser, kPassword, sink.Port(), c.tls))
+            << connection->GetLastCommandResponse();
+        connection->SendData(connection->BuildMailFromCommand("a@example.test"));
+        ASSERT_TRUE(connection->CheckResponse(250));
+        ASSERT_TRUE(connection->SendRCPTForRecipient(CSMTPAddress("b@example.test")));
+        connection->SendData("DATA\r\n");
+        ASSERT_TRUE(connection->CheckResponse(354));
+        for (std::size_t at = 0; at < stored.size(); at += 5)  // chunks cut through line ends
+            connection->SendData(std::string_view(stored).substr(at, 5), true);
+        connection->SendEndOfData();
+        ASSERT_TRUE(connection->CheckResponse(250));
+        connection->Disconnect();
+        const auto mails = sink.Mails();
+        ASSERT_EQ(mails.size(), 1u);
+        EXPECT_EQ(mails[0].authUser, c.method == SmtpAuthNone ? "" : kUser);
+        EXPECT_EQ(mails[0].wire,
+                  "From: a@example.test\r\nSubject: dots\r\n\r\n..\r\n..x\r\n...\r\nmiddle\r\nend\r\n.\r\n");
+        EXPECT_EQ(mails[0].content, "From: a@example.test\r\nSubject: dots\r\n\r\n.\r\n.x\r\n..\r\nmiddle\r\nend\r\n");
+    }
 }
 
 TEST_F(SmtpSessionTest, HeaderInjectionThroughAnAddressIsRefusedBeforeMailFrom)
