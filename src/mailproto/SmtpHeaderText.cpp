@@ -38,15 +38,10 @@ std::size_t Utf8SafeCut(std::string_view text, std::size_t maxBytes)
 
 std::string FormatSubjectHeader(std::string_view subject, std::string_view charset)
 {
-    std::string line = "Subject: ";
-    std::size_t piece = 62 - std::min<std::size_t>(charset.size(), 60);
-    while (subject.size() > kMaxLine) {
-        const std::size_t cut = Utf8SafeCut(subject, piece);
-        line += CUtility::QEncodeHeader(subject.substr(0, cut), charset).bytes + "\r\n ";
-        subject.remove_prefix(cut);
-        piece = 61 - std::min<std::size_t>(charset.size(), 60);
-    }
-    return line + CUtility::QEncodeHeader(subject, charset).bytes;
+    // QEncodeHeader alone cuts the subject into words (at most 75 characters, never inside a
+    // character, the first one sized for the rest of this line).
+    const std::string_view name = "Subject: ";
+    return std::string(name) + CUtility::QEncodeHeader(subject, charset, name.size()).bytes;
 }
 
 std::string EncodeDisplayName(std::string_view name)

@@ -15,8 +15,8 @@ namespace kvEmailFramework {
 // (at least one byte when the text is not empty, so cutting always advances).
 std::size_t Utf8SafeCut(std::string_view text, std::size_t maxBytes);
 
-// "Subject: " and the subject as Q-encoded words; a subject over 78 bytes is cut into pieces of
-// (62 - charset length) and then (61 - charset length) bytes, each its own word on its own line.
+// "Subject: " and the subject as Q-encoded words of at most 75 characters on lines of their own
+// (CUtility::QEncodeHeader), the first line within 76 characters.
 std::string FormatSubjectHeader(std::string_view subject, std::string_view charset);
 
 // A quoted string for plain printable ASCII names, else B-encoded UTF-8 words.

@@ -174,37 +174,55 @@ TEST(CSMTPMessageAttachments, LargeFileIsReadToItsEnd)
     EXPECT_EQ(CUtility::Base64Decode(body).bytes, bytes);
 }
 
-TEST(SubjectHeader, LongSubjectsAreCutIntoWordsWithoutSplittingCharacters)
+TEST(SubjectHeader, ShortSubjectIsOneWord)
 {
-    const std::string exactly78(78, 's');
-    EXPECT_EQ(FormatSubjectHeader(exactly78, "utf-8"), "Subject: =?utf-8?Q?" + exactly78 + "?=");
+    EXPECT_EQ(FormatSubjectHeader("Report", "iso-8859-1"), "Subject: =?iso-8859-1?Q?Report?=");
+    EXPECT_EQ(FormatSubjectHeader("", "utf-8"), "Subject: =?utf-8?Q?" "?=");
+}
 
-    const std::string latin79(79, 'a');
-    EXPECT_EQ(FormatSubjectHeader(latin79, "iso-8859-1"), "Subject: =?iso-8859-1?Q?" + std::string(52, 'a') +
-                                                                "?=\r\n =?iso-8859-1?Q?" + std::string(27, 'a') + "?=");
-
-    const std::string latin200(200, 'b');
-    const std::string pieces = FormatSubjectHeader(latin200, "iso-8859-1");
-    EXPECT_EQ(pieces, "Subject: =?iso-8859-1?Q?" + std::string(52, 'b') + "?=\r\n =?iso-8859-1?Q?" +
-                          std::string(51, 'b') + "?=\r\n =?iso-8859-1?Q?" + std::string(51, 'b') +
-                          "?=\r\n =?iso-8859-1?Q?" + std::string(46, 'b') + "?=");
-
-    // 40 two-byte characters: a cut at an odd byte count would split one.
+TEST(SubjectHeader, LongSubjectsBecomeWordsWithinTheLimitsWithoutSplittingCharacters)
+{
     std::string umlauts;
     for (int i = 0; i < 40; ++i)
         umlauts += "\xc3\xa4";
-    const std::string encoded = FormatSubjectHeader(umlauts, "utf-8");
-    EXPECT_EQ(encoded, "Subject: =?utf-8?Q?" + [] {
-        std::string w;
-        for (int i = 0; i < 28; ++i)
-            w += "=C3=A4";
-        return w;
-    }() + "?=\r\n =?utf-8?Q?" + [] {
-        std::string w;
-        for (int i = 0; i < 12; ++i)
-            w += "=C3=A4";
-        return w;
-    }() + "?=");
+    const struct {
+        const char* label;
+        std::string subject;
+    } cases[] = {
+        {"78 plain bytes", std::string(78, 's')},
+        {"200 plain bytes", std::string(200, 'b')},
+        {"two-byte characters", umlauts},
+        {"three-byte characters", [] {
+             std::string euros;
+             for (int i = 0; i < 70; ++i)
+                 euros += "\xe2\x82\xac";
+             return euros;
+         }()},
+        {"mixed with blanks", "Warnung: Postfach \xc3\xbc" "bervoll \xe2\x80\x93 " + std::string(90, 'x') + " \xf0\x9f\x93\xa7 Ende"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string line = FormatSubjectHeader(c.subject, "utf-8");
+        std::string decoded;
+        std::size_t lineStart = 0;
+        for (std::size_t at = line.find("=?"); at != std::string::npos; at = line.find("=?", at + 1)) {
+            const std::size_t end = line.find("?=", line.find("?Q?", at) + 3) + 2;
+            const std::string word = line.substr(at, end - at);
+            EXPECT_LE(word.size(), 75u) << word;
+            const std::string bytes = CUtility::QDecodeWord(word.substr(10, word.size() - 12));
+            ASSERT_FALSE(bytes.empty());
+            EXPECT_NE(static_cast<unsigned char>(bytes[0]) & 0xC0, 0x80) << "word starts inside a character: " << word;
+            decoded += bytes;
+            at = end - 1;
+        }
+        EXPECT_EQ(decoded, c.subject);
+        for (std::size_t end = line.find("\r\n"); ; end = line.find("\r\n", lineStart)) {
+            EXPECT_LE((end == std::string::npos ? line.size() : end) - lineStart, 76u);
+            if (end == std::string::npos)
+                break;
+            lineStart = end + 2;
+        }
+    }
 }
 
 TEST(SubjectHeader, LineBreaksInASubjectAreEncoded)
