@@ -65,7 +65,15 @@ int CMasterConfig::ReadRSSXML(const std::string& folder, const FileContext& cont
 
 platform::Result<void> CMasterConfig::SaveRSSXML(const FileContext& context)
 {
+    const std::string path = m_strDataFolder + kRssFile;
     XmlDocument document;
+    // The feed list in memory is the whole new content, but a file that could not be read at
+    // start-up still holds the user's feeds: it is kept as a backup before it is replaced.
+    if (auto prepared = LoadForUpdate(document, path, "RSSFeeds", context.log, context.clock); !prepared) {
+        LogConfigLine(context.log, "SaveRSSXML: " + prepared.Error().text);
+        return prepared;
+    }
+    document.Clear();
     XmlElement root = document.GetOrCreateRoot("RSSFeeds");
     for (const kvRSSFramework::CFeedSource& feed : m_feeds) {
         XmlElement element = root.AppendChild("RSSLinks");
@@ -76,7 +84,7 @@ platform::Result<void> CMasterConfig::SaveRSSXML(const FileContext& context)
         element.SetAttribute("CurrentCheck", feed.CurrentCheck);
         element.SetAttribute("Destination", feed.Destination);
     }
-    auto saved = document.Save(m_strDataFolder + kRssFile);
+    auto saved = document.Save(path);
     if (!saved)
         LogConfigLine(context.log, "SaveRSSXML: " + saved.Error().text);
     return saved;

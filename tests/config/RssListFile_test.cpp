@@ -82,3 +82,15 @@ TEST_F(RssListFileTest, FailedSaveIsReportedAndKeepsTheFile)
     }
     EXPECT_EQ(testsupport::ReadFileText(FilePath()), "<RSSFeeds />");
 }
+
+TEST_F(RssListFileTest, UnparsableFileIsKeptAsBackupBeforeItIsReplaced)
+{
+    const std::string broken = "<RSSFeeds><RSSLinks Link=\"https://example.com/feed\">";
+    testsupport::WriteFileText(FilePath(), broken);
+    auto config = NewConfig();
+    config->ReadRSSXML("", Context());
+    ASSERT_TRUE(config->m_feeds.empty());
+    ASSERT_TRUE(config->SaveRSSXML(Context()).Ok());
+    EXPECT_EQ(testsupport::ReadFileText(data.Path() / "TelmoraSorvaneRss_backup_2026-01-02_03-04-05.xml"), broken);
+    EXPECT_EQ(testsupport::ReadFileText(FilePath()), "<RSSFeeds/>");
+}
