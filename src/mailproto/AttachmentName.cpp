@@ -4,6 +4,7 @@ namespace kvSpamScanFramework {
 namespace {
 
 constexpr size_t kMaxNameBytes = 255;
+constexpr size_t kMaxExtensionBytes = 32;  // with its dot
 
 bool IsControl(unsigned char c)
 {
@@ -22,6 +23,22 @@ std::string CutUtf8(std::string text, size_t limit)
     return text;
 }
 
+// Cuts to the limit but keeps a short extension, so that a long name cannot hide the type
+// the attachment rules check.
+std::string CutKeepingExtension(std::string name)
+{
+    if (name.size() <= kMaxNameBytes)
+        return name;
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0 || name.size() - dot > kMaxExtensionBytes)
+        return CutUtf8(std::move(name), kMaxNameBytes);
+    const std::string extension = name.substr(dot);
+    std::string stem = CutUtf8(name.substr(0, dot), kMaxNameBytes - extension.size());
+    while (stem.size() > 1 && stem.back() == '.')
+        stem.pop_back();  // no ".." where stem and extension meet
+    return stem + extension;
+}
+
 }  // namespace
 
 std::string CleanAttachmentName(std::string_view raw)
@@ -38,7 +55,7 @@ std::string CleanAttachmentName(std::string_view raw)
     name = start == std::string::npos ? std::string() : name.substr(start);
     if (name.empty())
         return "attachment";
-    return CutUtf8(std::move(name), kMaxNameBytes);
+    return CutKeepingExtension(std::move(name));
 }
 
 std::string AttachmentExtension(std::string_view name)

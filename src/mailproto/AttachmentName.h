@@ -9,7 +9,8 @@ namespace kvSpamScanFramework {
 
 // The bare name: only the text after the last '/' or '\', control characters and NUL
 // replaced by '_', every ".." replaced by '_', no leading dots or blanks. Never empty
-// ("attachment" when nothing is left) and at most 255 bytes (cut on a UTF-8 boundary).
+// ("attachment" when nothing is left) and at most 255 bytes (cut on a UTF-8 boundary, before
+// the extension when that is short, so the type stays visible).
 std::string CleanAttachmentName(std::string_view raw);
 
 // The text after the last '.', without ';'; the whole name when it has no '.'.

@@ -210,6 +210,24 @@ TEST_F(ExtractorTest, LfOnlyMailGivesTheSameAttachmentsAsCrLf)
               "text/plain  0\n");
 }
 
+// A name too long for "<id>_<name>" gets a made-up name that keeps the extension.
+TEST_F(ExtractorTest, OverLongNameGetsAnUnknownNameWithItsExtension)
+{
+    const std::string name = std::string(300, 'n') + ".pdf";
+    m_mailPath = (AccountFolder() / (kId + ".mail")).string();
+    WriteFile(m_mailPath, "From: a@example.com\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n"
+                          "--b\r\nContent-Type: application/pdf; name=\"" + name + "\"\r\n"
+                          "Content-Transfer-Encoding: base64\r\n\r\nJVBERi0xLjQK\r\n--b--\r\n");
+    ASSERT_EQ(m_extractor.Extract(*m_account, m_message, m_mailPath), 0);
+    const std::set<std::string> files = AttachmentFiles();
+    ASSERT_EQ(files.size(), 1u);
+    const std::string file = *files.begin();
+    EXPECT_EQ(file.substr(0, kId.size() + 9), kId + "_Unknown_");
+    EXPECT_EQ(file.substr(file.size() - 4), ".pdf");
+    EXPECT_LE(file.size(), 255u);
+    EXPECT_EQ(ReadFile(Attachments() / file), "%PDF-1.4\n");
+}
+
 TEST_F(ExtractorTest, ExistingFilesAreNeverReplaced)
 {
     fs::create_directories(Attachments());
