@@ -1,8 +1,11 @@
+#include <stdexcept>
+
 #include <gtest/gtest.h>
 
 #include "config/CMasterConfig.h"
 #include "config/ConfigCompare.h"
 #include "config/ConfigTestFiles.h"
+#include "config/MasterXmlSections.h"
 #include "config/XmlDocument.h"
 
 using testsupport::ConfigFileTest;
@@ -257,6 +260,28 @@ TEST_F(MasterXmlTest, RefusedAccountIsNotLostBySavingTheFileItCameFrom)
     // Once kept, later saves need no further copy.
     ASSERT_TRUE(config->WriteMasterXml(Context()).Ok());
     EXPECT_FALSE(std::filesystem::exists(data.Path() / "TelmoraSorvane_backup_2026-01-02_03-04-05-2.xml"));
+}
+
+TEST_F(MasterXmlTest, FileThatThrewWhileBeingReadIsNotLoadedAndKeptBeforeASave)
+{
+    testsupport::WriteFileText(MainFile(), "<sorvan><poptimeout>77</poptimeout></sorvan>");
+    auto config = NewConfig();
+    config::ReadGuarded(*config, Context(), "TelmoraSorvane.xml", [&] {
+        config->poptimeout = 77;
+        throw std::runtime_error("out of memory");
+    });
+    EXPECT_EQ(config->m_bLoaded, 0);
+    EXPECT_EQ(config->m_nLoadFailure, CMasterConfig::LoadFailureIncomplete);
+    EXPECT_EQ(config->poptimeout, 77);  // what was read stays
+    EXPECT_NE(testsupport::LogText(data.Folder())
+                  .find("Exception on loading XML document for main config file TelmoraSorvane.xml. please check "
+                        "your config. "),
+              std::string::npos);
+    EXPECT_FALSE(config->BackupUnparsableMasterXml(Context()).Ok());  // not broken, only not read
+
+    ASSERT_TRUE(config->WriteMasterXml(Context()).Ok());
+    EXPECT_EQ(testsupport::ReadFileText(data.Path() / "TelmoraSorvane_backup_2026-01-02_03-04-05.xml"),
+              "<sorvan><poptimeout>77</poptimeout></sorvan>");
 }
 
 TEST_F(MasterXmlTest, UnparsableMainFileIsMovedToTheBackupName)
