@@ -14,7 +14,7 @@ std::string CSMTPException::GetErrorMessage() const { return FormatMailErrorMess
 
 void ThrowSMTPException(int facility, int code, const std::string& response)
 {
-    throw CSMTPException(MakeSMTPResultCode(facility, code != 0 ? code : errno), response);
+    throw CSMTPException(MakeSMTPResultCode(facility, code != 0 || facility != kSMTPFacilitySystem ? code : EIO), response);
 }
 
 void ThrowSMTPExceptionHr(std::int32_t resultCode, const std::string& response)

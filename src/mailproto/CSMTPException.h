@@ -50,7 +50,8 @@ private:
     std::string m_strResponse;
 };
 
-// A code of 0 stands for errno.
+// `code` is the error the caller took when the failure happened (a later errno may belong to
+// another call); a system code of 0 becomes EIO, so a failure never reads as "Success".
 // Throws: CSMTPException, always.
 [[noreturn]] void ThrowSMTPException(int facility, int code, const std::string& response);
 // Throws: CSMTPException with exactly `resultCode`, always.

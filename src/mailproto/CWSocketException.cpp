@@ -20,7 +20,7 @@ std::string CWSocketException::GetErrorText() const
 
 void ThrowWSocketException(int errorCode, int logKind, const CLogging* log, std::string detail)
 {
-    const int code = errorCode == 0 ? errno : errorCode;
+    const int code = errorCode == 0 ? EIO : errorCode;
     CWSocketException exception(code, std::move(detail));
     if (log != nullptr)
         log->WriteOldLogEntry(LogLevelError, logKind != LogKindReceive ? LogKindSend : LogKindReceive,

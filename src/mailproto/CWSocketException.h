@@ -24,7 +24,8 @@ private:
 };
 
 // Logs "Warning: throwing CSocketException for error %s" at level 2 to the send log when
-// `logKind` is not 0, else to the receive log, then throws. A code of 0 means errno.
+// `logKind` is not 0, else to the receive log, then throws. `errorCode` is the error taken when the failure
+// happened (a later errno may belong to another call); 0 becomes EIO.
 // `log` may be null (nothing is logged).
 // Throws: CWSocketException, always.
 [[noreturn]] void ThrowWSocketException(int errorCode, int logKind, const CLogging* log,

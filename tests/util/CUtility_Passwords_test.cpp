@@ -25,7 +25,7 @@ TEST(StoredPasswords, Base64RoundTrips)
 {
     const char* passwords[] = {
         "", "secret", "p@ss w0rd;\"<>&", "Gr\xC3\xBC\xC3\x9F" "e\xC2\xA0\xC3\xBF",
-        "\xE2\x82\xAC uro", "\xE5\xAF\x86\xE7\xA0\x81", "\xF0\x9F\x94\x91",
+        "\xE2\x82\xAC", "\xE2\x82\xAC uro", "\xE5\xAF\x86\xE7\xA0\x81", "\xF0\x9F\x94\x91",
     };
     for (const char* password : passwords)
         EXPECT_EQ(CUtility::DecodeBase64Text(CUtility::EncodeBase64Text(password)), password) << password;
