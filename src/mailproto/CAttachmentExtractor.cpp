@@ -41,6 +41,7 @@ struct Extraction {
     const _MimePart* part = nullptr;
     std::string name;  // clean
     std::string extension;
+    int encoding = EncodingUnknown;
 };
 
 const _MimeHeaderLine* FindHeaderNamed(const _MimePart& part, std::string_view name)
@@ -266,7 +267,7 @@ int CAttachmentExtractor::Extract(const CAccounts& account, CMessage& message, c
         const PartFacts facts = FactsOf(*leaf);
         if (facts.name.empty() || !facts.typed || facts.encoding == EncodingUnknown)
             continue;
-        Extraction extraction{leaf, CleanAttachmentName(facts.name), {}};
+        Extraction extraction{leaf, CleanAttachmentName(facts.name), {}, facts.encoding};
         extraction.extension = AttachmentExtension(extraction.name);
         if (!m_config.IsAttachmentTypeBlocked(extraction.extension)) {
             log("Attachment found but not extracted " + extraction.name + " ");
@@ -290,7 +291,7 @@ int CAttachmentExtractor::Extract(const CAccounts& account, CMessage& message, c
     for (const Extraction& extraction : extractions) {
         platform::Result<ExclusiveFile> file = ExclusiveFile::Create(attachmentFolder);
         platform::Result<void> written = file ? WriteDecoded(file.Value(), BodyOf(text, *extraction.part),
-                                                             FactsOf(*extraction.part).encoding)
+                                                             extraction.encoding)
                                               : platform::Result<void>(file.Error());
         if (!written) {
             log("error extract attachment: " + (attachmentFolder / extraction.name).string() + " " +

@@ -97,6 +97,18 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"OnlyXMailerIsInvalid", "only-xmailer.eml", -1, "", "", "", ""},
         FileCase{"OnlyReturnPathIsValid", "only-return-path.eml", 0, "", "", "", "0-0-0 0:0:0"},
         FileCase{"XSenderStandsInForFrom", "xsender.eml", 0, "", "sender@example.com", "b@example.org",
+                 "0-0-0 0:0:0"},
+        FileCase{"Recipients", "recipients.eml", 0, "recipients", "s@example.com", "one@example.org",
+                 "2023-11-8 12:0:0"},
+        FileCase{"NestedAttachments", "nested-attachments.eml", 0, "report with attachments",
+                 "Alice <alice@example.com>", "bob@example.org", "2023-11-9 8:0:0"},
+        FileCase{"NotMultipart", "not-multipart.eml", 0, "plain", "x@example.com", "y@example.org", "0-0-0 0:0:0"},
+        FileCase{"ForwardedMail", "rfc822.eml", 0, "forwarded", "x@example.com", "y@example.org", "0-0-0 0:0:0"},
+        FileCase{"Unterminated", "unterminated.eml", 0, "cut off", "x@example.com", "y@example.org",
+                 "0-0-0 0:0:0"},
+        FileCase{"TraversalNames", "traversal.eml", 0, "hostile names", "x@example.com", "y@example.org",
+                 "0-0-0 0:0:0"},
+        FileCase{"BadBase64", "bad-base64.eml", 0, "broken base64", "x@example.com", "y@example.org",
                  "0-0-0 0:0:0"}),
     [](const auto& info) { return std::string(info.param.label); });
 
