@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "config/CMasterConfig.h"
+#include "engine/CSQLInfoEnumerator.h"
 #include "engine/SociBackends.h"
 #include "logging/CLogging.h"
 #include "platform/Invariant.h"
@@ -83,7 +84,8 @@ std::string CReporting::BuildConnectionString() const
     case DatabaseAccess:
         return CReportingSql::SqliteConnection(AccessDatabaseFile()).value_or("");
     case DatabaseSqlServer:
-        return CReportingSql::OdbcConnection(m_strServer, m_strDatabase, m_strUser, m_strPassword, integrated);
+        return CReportingSql::OdbcConnection(m_strServer, m_strDatabase, m_strUser, m_strPassword, integrated,
+                                             CSQLInfoEnumerator::IsConfiguredServer(m_strServer));
     case DatabaseMySql:
         return CReportingSql::MySqlConnection(m_strServer, m_strDatabase, m_strUser, m_strPassword,
                                               m_bWindowsAuth != 0, SystemUserName());

@@ -267,11 +267,13 @@ std::string CReportingSql::MySqlConnection(std::string_view server, std::string_
 }
 
 std::string CReportingSql::OdbcConnection(std::string_view server, std::string_view database, std::string_view user,
-                                          std::string_view password, bool integrated)
+                                          std::string_view password, bool integrated, bool configuredName)
 {
-    // Our texts are UTF-8; FreeTDS would otherwise convert them from ISO-8859-1.
-    std::string text = "DRIVER={FreeTDS};SERVER=" + OdbcQuoted(server) + ";DATABASE=" + OdbcQuoted(database) +
-                       ";ClientCharset=UTF-8;";
+    // Our texts are UTF-8; FreeTDS would otherwise convert them from ISO-8859-1. A fixed TDS
+    // version (the server answers with the one it speaks) keeps FreeTDS from trying version
+    // after version against a silent server; Timeout bounds the login and each statement.
+    std::string text = "DRIVER={FreeTDS};" + std::string(configuredName ? "SERVERNAME=" : "SERVER=") + OdbcQuoted(server) + ";DATABASE=" + OdbcQuoted(database) +
+                       ";ClientCharset=UTF-8;TDS_Version=7.4;Timeout=5;";
     if (integrated || user.empty() || password.empty())
         return text + "Trusted_Connection=Yes;";
     return text + "UID=" + OdbcQuoted(user) + ";PWD=" + OdbcQuoted(password) + ";";

@@ -65,6 +65,7 @@ public:
     static std::string MySqlConnection(std::string_view server, std::string_view database, std::string_view user,
                                        std::string_view password, bool integrated, std::string_view systemUser);
     // SQL Server through FreeTDS; integrated login asks for Kerberos (Trusted_Connection).
+    // `configuredName`: `server` names a section of the FreeTDS configuration, not a host.
     static std::string OdbcConnection(std::string_view server, std::string_view database, std::string_view user,
-                                      std::string_view password, bool integrated);
+                                      std::string_view password, bool integrated, bool configuredName = false);
 };

@@ -35,13 +35,25 @@ bool CSQLInfoEnumerator::EnumerateServers(const std::string& freetdsConf)
     return true;
 }
 
+bool CSQLInfoEnumerator::IsConfiguredServer(const std::string& server, const std::string& freetdsConf)
+{
+    CSQLInfoEnumerator configured;
+    if (!configured.EnumerateServers(freetdsConf))
+        return false;
+    for (const std::string& name : configured.m_arrServers)
+        if (util::EqualsNoCase(name, server))
+            return true;
+    return false;
+}
+
 bool CSQLInfoEnumerator::EnumerateDatabases(const std::string& server, const std::string& user,
                                             const std::string& password, int windowsAuth)
 {
     const bool integrated = windowsAuth != 0 || user.empty() || password.empty();
     try {
         soci::session session(*factory_odbc(),
-                              CReportingSql::OdbcConnection(server, "master", user, password, integrated));
+                              CReportingSql::OdbcConnection(server, "master", user, password, integrated,
+                                                            IsConfiguredServer(server)));
         std::vector<std::string> databases;
         const soci::rowset<std::string> names = (session.prepare << "SELECT name FROM sys.databases ORDER BY name");
         for (const std::string& name : names)

@@ -20,6 +20,9 @@ public:
 
     // "<root>/etc/freetds/freetds.conf".
     static std::string DefaultFreeTdsConf();
+    // True when `server` is one of the names EnumerateServers offers (FreeTDS then reads host,
+    // port and version from that section instead of taking the name as a host).
+    static bool IsConfiguredServer(const std::string& server, const std::string& freetdsConf = DefaultFreeTdsConf());
 
     std::vector<std::string> m_arrServers;
     std::vector<std::string> m_arrDatabases;

@@ -109,17 +109,21 @@ TEST(CReportingSql, OdbcConnectionQuotesEveryValue)
         bool integrated;
         const char* expected;
     } cases[] = {
-        {"db1", "stats", "sa", "secret", false, "DRIVER={FreeTDS};SERVER={db1};DATABASE={stats};ClientCharset=UTF-8;UID={sa};PWD={secret};"},
+        {"db1", "stats", "sa", "secret", false, "DRIVER={FreeTDS};SERVER={db1};DATABASE={stats};ClientCharset=UTF-8;TDS_Version=7.4;Timeout=5;UID={sa};PWD={secret};"},
         {"db1", "stats", "sa", "a;b}c=d", false,
-         "DRIVER={FreeTDS};SERVER={db1};DATABASE={stats};ClientCharset=UTF-8;UID={sa};PWD={a;b}}c=d};"},
+         "DRIVER={FreeTDS};SERVER={db1};DATABASE={stats};ClientCharset=UTF-8;TDS_Version=7.4;Timeout=5;UID={sa};PWD={a;b}}c=d};"},
         {"db1\\SQLEXPRESS", "x;Trusted_Connection=No", "sa", "pw", false,
-         "DRIVER={FreeTDS};SERVER={db1\\SQLEXPRESS};DATABASE={x;Trusted_Connection=No};ClientCharset=UTF-8;UID={sa};PWD={pw};"},
+         "DRIVER={FreeTDS};SERVER={db1\\SQLEXPRESS};DATABASE={x;Trusted_Connection=No};ClientCharset=UTF-8;TDS_Version=7.4;Timeout=5;UID={sa};PWD={pw};"},
         // Windows login: Kerberos through FreeTDS; the stored user and password are not sent.
-        {"db1", "stats", "sa", "secret", true, "DRIVER={FreeTDS};SERVER={db1};DATABASE={stats};ClientCharset=UTF-8;Trusted_Connection=Yes;"},
-        {"db1", "stats", "sa", "", false, "DRIVER={FreeTDS};SERVER={db1};DATABASE={stats};ClientCharset=UTF-8;Trusted_Connection=Yes;"},
+        {"db1", "stats", "sa", "secret", true, "DRIVER={FreeTDS};SERVER={db1};DATABASE={stats};ClientCharset=UTF-8;TDS_Version=7.4;Timeout=5;Trusted_Connection=Yes;"},
+        {"db1", "stats", "sa", "", false, "DRIVER={FreeTDS};SERVER={db1};DATABASE={stats};ClientCharset=UTF-8;TDS_Version=7.4;Timeout=5;Trusted_Connection=Yes;"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CReportingSql::OdbcConnection(c.server, c.database, c.user, c.password, c.integrated), c.expected);
+    // A name from the FreeTDS configuration is looked up there, not taken as a host name.
+    EXPECT_EQ(CReportingSql::OdbcConnection("Main Office", "stats", "sa", "pw", false, true),
+              "DRIVER={FreeTDS};SERVERNAME={Main Office};DATABASE={stats};ClientCharset=UTF-8;TDS_Version=7.4;"
+              "Timeout=5;UID={sa};PWD={pw};");
 }
 
 TEST(CReportingSql, MySqlConnectionQuotesEveryValue)

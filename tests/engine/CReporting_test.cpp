@@ -13,6 +13,7 @@
 #include "logging/CLogging.h"
 #include "peers/MariaDbServer.h"
 #include "peers/PeerProcess.h"
+#include "platform/Version.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -125,7 +126,7 @@ TEST_P(ReportingTest, FirstOpeningCreatesTheSchemaAndStampsTheVersion)
 
 TEST_P(ReportingTest, MissingColumnsAreAddedWhateverTheStoredVersionSays)
 {
-    for (const char* stored : {"10.0.0.1001", "10.0.0.1067", "10.0.0.1086", "10.0.0.1100"}) {
+    for (const char* stored : {"10.0.0.1001", "10.0.0.1003", "10.0.0.1067", "10.0.0.1086", "10.0.0.1100"}) {
         SCOPED_TRACE(stored);
         RawExecute("DROP TABLE IF EXISTS PulledEmails");
         RawExecute("DROP TABLE IF EXISTS DBVersion");
@@ -446,6 +447,20 @@ TEST_F(ReportingOpenTest, IntegratedMariaDbLoginUsesTheSocket)
     reporting.Init(DatabaseMySql, 1, 1, "", "ignored", "ignored", server.Socket(), server.Database());
     EXPECT_TRUE(reporting.OpenDBConnection());
     EXPECT_EQ(reporting.m_bEnabled, 1);
+}
+
+TEST_F(ReportingOpenTest, TheCompiledInVersionStampsANewDatabase)
+{
+    // Major 10, build above every schema level the upgrade rules know (the newest is 1086).
+    const std::string version = platform::kProgramVersion;
+    ASSERT_EQ(version.rfind("10.", 0), 0u) << version;
+    EXPECT_GT(std::stoi(version.substr(version.rfind('.') + 1)), 1086) << version;
+
+    CReporting reporting(ReportingEnvironment{&m_log, &m_clock, "", m_temp.Folder(), 1});
+    reporting.Init(DatabaseAccess, 0, 1, "stats.db", "", "", "", "");
+    ASSERT_TRUE(reporting.OpenDBConnection());
+    EXPECT_EQ(reporting.GetCurrentDBVersion({}), version);
+    EXPECT_TRUE(reporting.WriteMailIDToDB({}, _ReportMail{}));
 }
 
 TEST(CReportingNames, DatabaseTypeFromName)

@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "peers/ScriptedPeer.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -19,6 +20,9 @@ TEST(CSQLInfoEnumerator, ServersAreTheSectionsOfTheFreeTdsConfiguration)
     CSQLInfoEnumerator enumerator;
     ASSERT_TRUE(enumerator.EnumerateServers(conf));
     EXPECT_EQ(enumerator.m_arrServers, (std::vector<std::string>{"Main Office", "backup"}));
+    EXPECT_TRUE(CSQLInfoEnumerator::IsConfiguredServer("main office", conf));
+    EXPECT_FALSE(CSQLInfoEnumerator::IsConfiguredServer("db2", conf));
+    EXPECT_FALSE(CSQLInfoEnumerator::IsConfiguredServer("global", conf));
 }
 
 TEST(CSQLInfoEnumerator, UnreadableConfigurationIsAFailureAndKeepsTheList)
@@ -38,6 +42,15 @@ TEST(CSQLInfoEnumerator, UnreachableServerIsAFailureAndHidesThePassword)
     EXPECT_EQ(enumerator.m_arrDatabases, (std::vector<std::string>{"earlier"}));
     EXPECT_FALSE(enumerator.m_strError.empty());
     EXPECT_EQ(enumerator.m_strError.find("Very$ecret"), std::string::npos);
+}
+
+TEST(CSQLInfoEnumerator, ASilentServerIsAFailureAfterTheLoginTimeOut)
+{
+    // Accepts the connection and never answers the login.
+    testsupport::ScriptedPeer silent({testsupport::ScriptedPeer::Hang()});
+    CSQLInfoEnumerator enumerator;
+    EXPECT_FALSE(enumerator.EnumerateDatabases("127.0.0.1," + std::to_string(silent.Port()), "sa", "pw", 0));
+    EXPECT_FALSE(enumerator.m_strError.empty());
 }
 
 }  // namespace
