@@ -26,7 +26,7 @@ CSorvane10App::CSorvane10App(std::string dataFolder, std::string programFolder)
       m_strVersion(platform::kProgramVersion)
 {
     m_config.m_strDataFolder = m_strDataFolder;
-    ApplyLogSettings();
+    ApplyConfiguration();
 }
 
 void CSorvane10App::ReadSystemFacts()
@@ -36,7 +36,10 @@ void CSorvane10App::ReadSystemFacts()
     m_config.m_strDnsDomain = CUtility::GetDnsDomain();
 }
 
-void CSorvane10App::ApplyLogSettings()
+void CSorvane10App::ApplyConfiguration()
 {
     m_logging.Configure({m_strDataFolder, m_config.OldLogFormat, m_config.LogLevel, m_strVersion, m_strWindowsVersion});
+    m_reporting.SetEnvironment({&m_logging, nullptr, m_strVersion, m_strDataFolder, m_config.m_nMaxDeliveryRetries});
+    m_reporting.Init(m_config.DatabaseType, m_config.m_bWindowsAuth, m_config.UseDatabase, m_config.AccessDatabase,
+                     m_config.SqlServerUser, m_config.SqlServerPassword, m_config.SqlServerName, m_config.SqlDatabase);
 }

@@ -23,9 +23,10 @@ public:
     // Fills the process facts that start-up takes from the system (OS text, computer name,
     // DNS domain of the configuration).
     void ReadSystemFacts();
-    // Hands the logging settings of the configuration and the process facts to the log writer;
-    // called after the configuration was loaded and whenever its logging settings change.
-    void ApplyLogSettings();
+    // Hands the configuration's logging and database settings and the process facts to the log
+    // writer and the statistics database; called after the configuration was loaded and
+    // whenever those settings change.
+    void ApplyConfiguration();
 
     CMasterConfig m_config;
     CReporting m_reporting;

@@ -38,7 +38,7 @@ TEST(CSorvane10AppTest, LogWriterFollowsTheConfigurationAndTheSystemFacts)
     EXPECT_FALSE(app.m_strWindowsVersion.empty());
 
     app.m_config.LogLevel = 1;
-    app.ApplyLogSettings();
+    app.ApplyConfiguration();
     app.m_logging.WriteOldLogEntry(LogLevelVerbose, LogKindReceive, "dropped at level 1");
     EXPECT_FALSE(std::filesystem::exists(app.m_logging.TodaysLogFilePath(LogKindReceive)));
 
@@ -49,4 +49,18 @@ TEST(CSorvane10AppTest, LogWriterFollowsTheConfigurationAndTheSystemFacts)
     EXPECT_NE(text.find("#Version: " + app.m_strVersion + "\n"), std::string::npos);
     EXPECT_NE(text.find("  written\n"), std::string::npos);
     EXPECT_EQ(text.find("dropped"), std::string::npos);
+}
+
+TEST(CSorvane10AppTest, StatisticsDatabaseFollowsTheConfiguration)
+{
+    testsupport::TempDir data;
+    CSorvane10App app(data.Path().string());
+    EXPECT_FALSE(app.m_reporting.OpenDBConnection());  // off by default
+
+    app.m_config.UseDatabase = 1;
+    app.m_config.DatabaseType = DatabaseAccess;
+    app.m_config.AccessDatabase = data.Folder() + "stats.db";
+    app.ApplyConfiguration();
+    EXPECT_TRUE(app.m_reporting.OpenDBConnection());
+    EXPECT_TRUE(std::filesystem::exists(data.Path() / "stats.db"));
 }
