@@ -85,7 +85,7 @@ int main()
         kvSpamScanFramework::CMessage message(config, log);
         message.LoadFromFile(huge.string());
     }
-    std::printf("one %.1f MB mail: peak RSS %.1f MB (%.1f MB before loading)\n", fs::file_size(huge) / 1e6,
+    std::printf("one %.1f MB mail: peak RSS %.1f MiB (%.1f MiB before loading)\n", fs::file_size(huge) / 1e6,
                 PeakRssKb() / 1024.0, before / 1024.0);
 
     std::vector<fs::path> corpus;

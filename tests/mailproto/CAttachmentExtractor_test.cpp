@@ -128,6 +128,17 @@ std::string PdfBytes()
     return pdf + "\n%%EOF\n";
 }
 
+// nested-attachments.eml secured with pdf blocked: both PDF parts gone, the notice added.
+const std::string kNestedSecuredView =
+    "multipart/mixed  0\n"
+    "multipart/alternative  0\n"
+    "text/plain  0\n"
+    "text/html  0\n"
+    "image/png  0\n"
+    "text/plain notes.txt 0\n"
+    "message/rfc822  0\n"
+    "text/plain  0\n";
+
 TEST_F(ExtractorTest, BlockedTypeAmongAllowedOnesIsTakenOutOfANestedMail)
 {
     ASSERT_EQ(Extract("nested-attachments.eml"), 0);
@@ -143,15 +154,7 @@ TEST_F(ExtractorTest, BlockedTypeAmongAllowedOnesIsTakenOutOfANestedMail)
 
     const fs::path secured = AccountFolder() / (kId + "_secured.mail");
     EXPECT_EQ(m_extractor.SecuredPath(), secured.string());
-    EXPECT_EQ(PythonView(secured),
-              "multipart/mixed  0\n"
-              "multipart/alternative  0\n"
-              "text/plain  0\n"
-              "text/html  0\n"
-              "image/png  0\n"
-              "text/plain notes.txt 0\n"
-              "message/rfc822  0\n"
-              "text/plain  0\n");
+    EXPECT_EQ(PythonView(secured), kNestedSecuredView);
     const std::string copy = ReadFile(secured);
     std::string unfolded = copy;  // without the soft line breaks of the quoted-printable notice
     for (size_t soft = unfolded.find("=\r\n"); soft != std::string::npos; soft = unfolded.find("=\r\n"))
@@ -199,15 +202,7 @@ TEST_F(ExtractorTest, LfOnlyMailGivesTheSameAttachmentsAsCrLf)
     EXPECT_EQ(ReadFile(m_mailPath), lfOnly);
     EXPECT_EQ(AttachmentFiles(), (std::set<std::string>{kId + "_report.pdf", kId + "_report_2.pdf"}));
     EXPECT_EQ(ReadFile(Attachments() / (kId + "_report.pdf")), PdfBytes());
-    EXPECT_EQ(PythonView(AccountFolder() / (kId + "_secured.mail")),
-              "multipart/mixed  0\n"
-              "multipart/alternative  0\n"
-              "text/plain  0\n"
-              "text/html  0\n"
-              "image/png  0\n"
-              "text/plain notes.txt 0\n"
-              "message/rfc822  0\n"
-              "text/plain  0\n");
+    EXPECT_EQ(PythonView(AccountFolder() / (kId + "_secured.mail")), kNestedSecuredView);
 }
 
 // A name too long for "<id>_<name>" gets a made-up name that keeps the extension.
