@@ -47,10 +47,14 @@ std::string CleanAttachmentName(std::string_view raw)
     if (slash != std::string_view::npos)
         raw.remove_prefix(slash + 1);
     std::string name;
-    for (const char c : raw)
-        name += IsControl(static_cast<unsigned char>(c)) ? '_' : c;
-    for (size_t dots = name.find(".."); dots != std::string::npos; dots = name.find(".."))
-        name.replace(dots, 2, "_");
+    for (size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '.' && i + 1 < raw.size() && raw[i + 1] == '.') {
+            name += '_';  // each ".." becomes one '_'
+            ++i;
+        } else {
+            name += IsControl(static_cast<unsigned char>(raw[i])) ? '_' : raw[i];
+        }
+    }
     const size_t start = name.find_first_not_of(". ");
     name = start == std::string::npos ? std::string() : name.substr(start);
     if (name.empty())
@@ -69,7 +73,7 @@ std::string AttachmentExtension(std::string_view name)
 std::string NumberedName(std::string_view name, int n)
 {
     const size_t dot = name.rfind('.');
-    const std::string suffix = "_" + std::to_string(n);
+    const std::string suffix = '_' + std::to_string(n);
     if (dot == std::string_view::npos || dot == 0)
         return std::string(name) + suffix;
     return std::string(name.substr(0, dot)) + suffix + std::string(name.substr(dot));
