@@ -1,6 +1,8 @@
 // TestSMTPServer: the connection test of one configured SMTP server. Sends a test mail from
 // the server's postmaster address to the same address and leaves a result text in the record
-// (m_strTestResult) for the console. The mail and the log show the password as "***".
+// (m_strTestResult) for the console. The mail and the log show the password as "***". The
+// connection checks the server certificate as the record says (its pinned fingerprint, else the
+// trust store); without a host, the postmaster domain's MX host is asked (CUtility::GetMXServer).
 // Runs on the caller's thread; every wait is limited by the server's time-out.
 #pragma once
 
