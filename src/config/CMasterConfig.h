@@ -199,7 +199,7 @@ public:
     int m_bV8NotifySMTP = 1;
     int m_bV8SendFromPM = 0;
     int DatabaseType = DatabaseAccess;
-    int m_bWindowsAuth = 1;
+    int m_bWindowsAuth = 0;  // a new configuration logs in with a database user
     std::string AccessDatabase;
     std::string SqlServerUser;
     std::string SqlServerPassword;

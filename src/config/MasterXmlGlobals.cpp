@@ -140,7 +140,7 @@ void ReadDatabase(CMasterConfig& config, const XmlElement& root, ConfigLayout la
 
 void ApplyAccessDatabaseDefault(CMasterConfig& config, const CMasterConfig::FileContext& context)
 {
-    const std::string defaultDatabase = context.programFolder + "sorvane.mdb";
+    const std::string defaultDatabase = config.m_strDataFolder + "sorvane.db";
     config.AccessDatabase = config.AccessDatabase.empty()
                                 ? defaultDatabase
                                 : LinuxPathOr(config.AccessDatabase, defaultDatabase, "AccessDatabase", context.log);

@@ -35,7 +35,7 @@ void ReadPreparsed(CMasterConfig& config, const XmlElement& root);
 void ReadArchiving(CMasterConfig& config, const XmlElement& root, ConfigLayout layout);
 void ReadDatabase(CMasterConfig& config, const XmlElement& root, ConfigLayout layout,
                   const CMasterConfig::FileContext& context);
-// An empty Access database path means the program folder's "sorvane.mdb"; so does a Windows path.
+// An empty Access database path means "sorvane.db" in the data folder; so does a Windows path.
 void ApplyAccessDatabaseDefault(CMasterConfig& config, const CMasterConfig::FileContext& context);
 void ReadOldArchivingSwitch(CMasterConfig& config, const XmlElement& root);
 void ApplyArchiveFolderDefaults(CMasterConfig& config, const CMasterConfig::FileContext& context);

@@ -14,7 +14,7 @@ TEST(CMasterConfigTest, NewConfigurationHasTheDefaults)
         {"ScanAllExceptGoods", config.ScanAllExceptGoods, 1},
         {"CheckUpdates", config.CheckUpdates, 1},
         {"PullDuplicates", config.PullDuplicates, 1},
-        {"m_bWindowsAuth", config.m_bWindowsAuth, 1},
+        {"m_bWindowsAuth", config.m_bWindowsAuth, 0},
         {"m_nMaxDeliveryRetries", config.m_nMaxDeliveryRetries, 1},
         {"m_bStripLeadingBlank", config.m_bStripLeadingBlank, 1},
         {"m_bV8SendNotifications", config.m_bV8SendNotifications, 1},

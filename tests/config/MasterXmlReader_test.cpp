@@ -334,7 +334,7 @@ TEST_F(MasterXmlTest, Version8FileIsReadByItsOwnRules)
     EXPECT_TRUE(config->m_pluginManager.m_settings.empty());
     // Windows paths fall back to the folders of this system.
     EXPECT_EQ(config->datadir, data.Folder());
-    EXPECT_EQ(config->AccessDatabase, program.Folder() + "sorvane.mdb");
+    EXPECT_EQ(config->AccessDatabase, config->m_strDataFolder + "sorvane.db");
     EXPECT_EQ(config->m_strArchiveFolder, data.Folder() + "Archives");
     EXPECT_EQ(config->m_strLogArchiveFolder, data.Folder() + "Archives");
 
