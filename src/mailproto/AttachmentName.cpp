@@ -1,15 +1,12 @@
 #include "mailproto/AttachmentName.h"
 
+#include "util/BareFileName.h"
+
 namespace kvSpamScanFramework {
 namespace {
 
 constexpr size_t kMaxNameBytes = 255;
 constexpr size_t kMaxExtensionBytes = 32;  // with its dot
-
-bool IsControl(unsigned char c)
-{
-    return c < 0x20 || c == 0x7f;
-}
 
 // Cuts to `limit` bytes without splitting a UTF-8 sequence.
 std::string CutUtf8(std::string text, size_t limit)
@@ -43,20 +40,7 @@ std::string CutKeepingExtension(std::string name)
 
 std::string CleanAttachmentName(std::string_view raw)
 {
-    const size_t slash = raw.find_last_of("/\\");
-    if (slash != std::string_view::npos)
-        raw.remove_prefix(slash + 1);
-    std::string name;
-    for (size_t i = 0; i < raw.size(); ++i) {
-        if (raw[i] == '.' && i + 1 < raw.size() && raw[i + 1] == '.') {
-            name += '_';  // each ".." becomes one '_'
-            ++i;
-        } else {
-            name += IsControl(static_cast<unsigned char>(raw[i])) ? '_' : raw[i];
-        }
-    }
-    const size_t start = name.find_first_not_of(". ");
-    name = start == std::string::npos ? std::string() : name.substr(start);
+    std::string name = util::BareFileName(raw);
     if (name.empty())
         return "attachment";
     return CutKeepingExtension(std::move(name));
