@@ -3,6 +3,7 @@
 // with what was stored, so a fast but wrong client does not count.
 #include <chrono>
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 
 #include "logging/CLogging.h"
@@ -74,6 +75,16 @@ int main()
         for (int n = 1; n <= kMails; ++n)
             dovecot.DropMail("bench", MakeMail(n));
         CLogging log;  // no data folder: nothing is written, as in a run with logging off
+        // Dovecot indexes a new Maildir in the first session that opens it; list it once
+        // untimed so that neither protocol's figure includes that indexing.
+        {
+            CPOP3Connection warmUp(log);
+            warmUp.Connect("127.0.0.1", dovecot.ImapPort(), "bench", "bench-pass", false, false, MailboxProtocolIMAP);
+            int listed = 0;
+            if (!warmUp.ListIMAP(listed) || listed != kMails)
+                throw std::runtime_error("the mailbox lists " + std::to_string(listed) + " mails");
+            warmUp.Disconnect(MailboxProtocolIMAP, false);
+        }
         const bool pop3 = Download(dovecot, log, MailboxProtocolPOP3);
         const bool imap = Download(dovecot, log, MailboxProtocolIMAP);
         return pop3 && imap ? 0 : 1;
