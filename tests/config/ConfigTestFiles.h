@@ -14,6 +14,7 @@
 
 #include "config/CMasterConfig.h"
 #include "logging/CLogging.h"
+#include "support/FileText.h"
 #include "support/TempDir.h"
 
 namespace testsupport {
@@ -22,19 +23,6 @@ inline std::filesystem::path ConfigFixture(const std::string& name)
 {
     const char* source = std::getenv("SORVANE_TEST_SOURCE_DIR");
     return std::filesystem::path(source != nullptr ? source : ".") / "tests/fixtures/config" / name;
-}
-
-inline std::string ReadFileText(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-inline void WriteFileText(const std::filesystem::path& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
 }
 
 // Everything written below "<data folder>/Logs".

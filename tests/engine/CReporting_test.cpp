@@ -15,6 +15,7 @@
 #include "peers/PeerProcess.h"
 #include "platform/Version.h"
 #include "support/TempDir.h"
+#include "support/FileText.h"
 
 namespace {
 
@@ -24,14 +25,6 @@ using testsupport::MariaDbServer;
 constexpr const char* kVersion = "10.0.0.1100";
 
 enum class Backend { Sqlite, MariaDb };
-
-std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 size_t Occurrences(const std::string& text, const std::string& what)
 {
@@ -86,7 +79,7 @@ protected:
 
     std::string ReportingLog() const
     {
-        return ReadFile(m_temp.Path() / "Logs" / ("sorvanereporting_" + platform::FormatLocalTime(m_clock.Now(), "%Y-%m-%d") + ".log"));
+        return testsupport::ReadFileText(m_temp.Path() / "Logs" / ("sorvanereporting_" + platform::FormatLocalTime(m_clock.Now(), "%Y-%m-%d") + ".log"));
     }
 
     _ReportMail Mail(std::string file, std::string account = "sales") const
@@ -337,7 +330,7 @@ protected:
 
     std::string ReportingLog() const
     {
-        return ReadFile(m_temp.Path() / "Logs" / "sorvanereporting_2024-03-15.log");
+        return testsupport::ReadFileText(m_temp.Path() / "Logs" / "sorvanereporting_2024-03-15.log");
     }
 
     void ExpectDisabledOnce(CReporting& reporting)
@@ -374,7 +367,7 @@ TEST_F(ReportingOpenTest, AFileThatIsNoDatabaseDisablesTheDatabase)
     CReporting reporting(ReportingEnvironment{&m_log, &m_clock, kVersion, m_temp.Folder(), 1});
     reporting.Init(DatabaseAccess, 0, 1, "notes.db", "", "", "", "");
     ExpectDisabledOnce(reporting);
-    EXPECT_EQ(ReadFile(m_temp.Path() / "notes.db"), "these are no database pages\n");
+    EXPECT_EQ(testsupport::ReadFileText(m_temp.Path() / "notes.db"), "these are no database pages\n");
 }
 
 TEST_F(ReportingOpenTest, ClosedPortDisablesTheDatabaseWithoutLoggingThePassword)

@@ -8,18 +8,11 @@
 
 #include "support/TempDir.h"
 #include "util/CUtility.h"
+#include "support/FileText.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 size_t FileCount(const fs::path& folder)
 {
@@ -48,8 +41,8 @@ protected:
     }
 
     fs::path Logs() const { return m_dir.Path() / "Logs"; }
-    std::string SendLog() const { return ReadAll(Logs() / "sorvanesend_2026-12-12.log"); }
-    std::string TransferLog() const { return ReadAll(Logs() / "Sorvane_2026-12-12.log"); }
+    std::string SendLog() const { return testsupport::ReadFileText(Logs() / "sorvanesend_2026-12-12.log"); }
+    std::string TransferLog() const { return testsupport::ReadFileText(Logs() / "Sorvane_2026-12-12.log"); }
 
     testsupport::TempDir m_dir;
     platform::FixedClock m_clock;
@@ -82,11 +75,11 @@ TEST_F(LoggingTest, NewDayStartsNewFileWithHeader)
     m_clock.Set(platform::MakeLocalTime(2026, 12, 13, 0, 0, 1));
     m_logging.WriteOldLogEntry(LogLevelNormal, LogKindReceive, "after midnight");
 
-    const std::string next = ReadAll(Logs() / "sorvanereceive_2026-12-13.log");
+    const std::string next = testsupport::ReadFileText(Logs() / "sorvanereceive_2026-12-13.log");
     EXPECT_EQ(next.rfind("#Software: dravel Sorvane\n", 0), 0u);
     EXPECT_NE(next.find("#Date: 2026-12-13 00:00:01\n"), std::string::npos);
     EXPECT_NE(next.find("2026-12-13 00:00:01  after midnight\n"), std::string::npos);
-    EXPECT_EQ(ReadAll(Logs() / "sorvanereceive_2026-12-12.log").find("after"), std::string::npos);
+    EXPECT_EQ(testsupport::ReadFileText(Logs() / "sorvanereceive_2026-12-12.log").find("after"), std::string::npos);
 }
 
 struct FileNameCase {
@@ -111,7 +104,7 @@ TEST_F(LoggingTest, EachKindHasItsFileOthersAreDropped)
             EXPECT_EQ(FileCount(Logs()), before);
             EXPECT_EQ(m_logging.TodaysLogFilePath(c.kind), "");
         } else {
-            EXPECT_NE(ReadAll(Logs() / c.file).find("13:54:30  entry\n"), std::string::npos);
+            EXPECT_NE(testsupport::ReadFileText(Logs() / c.file).find("13:54:30  entry\n"), std::string::npos);
             EXPECT_EQ(m_logging.TodaysLogFilePath(c.kind), (Logs() / c.file).string());
         }
     }
@@ -167,7 +160,7 @@ TEST_F(LoggingTest, UnwritableLogsFolderLosesEntryQuietly)
     std::ofstream(m_dir.Path() / "Logs") << "a file where the folder belongs";
     m_logging.WriteOldLogEntry(LogLevelNormal, LogKindSend, "lost");
     m_logging.WriteTransferLog("s", "l", TransferSend, 1, "a", "b", 200);
-    EXPECT_EQ(ReadAll(m_dir.Path() / "Logs"), "a file where the folder belongs");
+    EXPECT_EQ(testsupport::ReadFileText(m_dir.Path() / "Logs"), "a file where the folder belongs");
 }
 
 TEST_F(LoggingTest, TransferLogLineHasEightFieldsAndIsWrittenWhenLoggingIsOff)

@@ -12,6 +12,7 @@
 #include "logging/CLogging.h"
 #include "mailproto/CMessage.h"
 #include "support/TempDir.h"
+#include "support/FileText.h"
 
 using kvSpamScanFramework::CAttachmentExtractor;
 using kvSpamScanFramework::CMessage;
@@ -25,14 +26,6 @@ std::string FixturePath(const std::string& name)
 {
     const char* root = std::getenv("SORVANE_TEST_SOURCE_DIR");
     return std::string(root ? root : ".") + "/tests/fixtures/mail/" + name;
-}
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 void WriteFile(const fs::path& path, const std::string& bytes)
@@ -87,9 +80,9 @@ protected:
     int Extract(const std::string& fixture)
     {
         m_mailPath = StoreMail(fixture);
-        m_original = ReadFile(m_mailPath);
+        m_original = testsupport::ReadFileText(m_mailPath);
         const int result = m_extractor.Extract(*m_account, m_message, m_mailPath);
-        EXPECT_EQ(ReadFile(m_mailPath), m_original) << "the mail file must stay unchanged";
+        EXPECT_EQ(testsupport::ReadFileText(m_mailPath), m_original) << "the mail file must stay unchanged";
         return result;
     }
 
@@ -106,7 +99,7 @@ protected:
     {
         std::string text;
         for (const auto& entry : fs::recursive_directory_iterator(m_dir.Path() / "Logs"))
-            text += ReadFile(entry.path());
+            text += testsupport::ReadFileText(entry.path());
         return text;
     }
 
@@ -144,8 +137,8 @@ TEST_F(ExtractorTest, BlockedTypeAmongAllowedOnesIsTakenOutOfANestedMail)
     ASSERT_EQ(Extract("nested-attachments.eml"), 0);
     // Two attachments with one name: the second gets a number instead of replacing the first.
     EXPECT_EQ(AttachmentFiles(), (std::set<std::string>{kId + "_report.pdf", kId + "_report_2.pdf"}));
-    EXPECT_EQ(ReadFile(Attachments() / (kId + "_report.pdf")), PdfBytes());
-    EXPECT_EQ(ReadFile(Attachments() / (kId + "_report_2.pdf")), PdfBytes());
+    EXPECT_EQ(testsupport::ReadFileText(Attachments() / (kId + "_report.pdf")), PdfBytes());
+    EXPECT_EQ(testsupport::ReadFileText(Attachments() / (kId + "_report_2.pdf")), PdfBytes());
     ASSERT_EQ(m_message.m_attachments.size(), 2u);
     EXPECT_EQ(m_message.m_attachments[0].name, "report.pdf");
     EXPECT_EQ(m_message.m_attachments[1].name, "report_2.pdf");
@@ -155,7 +148,7 @@ TEST_F(ExtractorTest, BlockedTypeAmongAllowedOnesIsTakenOutOfANestedMail)
     const fs::path secured = AccountFolder() / (kId + "_secured.mail");
     EXPECT_EQ(m_extractor.SecuredPath(), secured.string());
     EXPECT_EQ(PythonView(secured), kNestedSecuredView);
-    const std::string copy = ReadFile(secured);
+    const std::string copy = testsupport::ReadFileText(secured);
     std::string unfolded = copy;  // without the soft line breaks of the quoted-printable notice
     for (size_t soft = unfolded.find("=\r\n"); soft != std::string::npos; soft = unfolded.find("=\r\n"))
         unfolded.erase(soft, 3);
@@ -175,15 +168,15 @@ TEST_F(ExtractorTest, QuotedPrintableAndNamelessImageAreDecoded)
     ASSERT_EQ(Extract("nested-attachments.eml"), 0);
     EXPECT_EQ(AttachmentFiles(),
               (std::set<std::string>{kId + "_notes.txt", kId + "_unknown_LOGOEXAMPLECOM_image.PNG"}));
-    EXPECT_EQ(ReadFile(Attachments() / (kId + "_notes.txt")), "caf\xc3\xa9 line one continued\r\nline two");
-    EXPECT_EQ(ReadFile(Attachments() / (kId + "_unknown_LOGOEXAMPLECOM_image.PNG")).substr(0, 4), "\x89PNG");
+    EXPECT_EQ(testsupport::ReadFileText(Attachments() / (kId + "_notes.txt")), "caf\xc3\xa9 line one continued\r\nline two");
+    EXPECT_EQ(testsupport::ReadFileText(Attachments() / (kId + "_unknown_LOGOEXAMPLECOM_image.PNG")).substr(0, 4), "\x89PNG");
 }
 
 TEST_F(ExtractorTest, EncodedAttachmentNameIsDecoded)
 {
     ASSERT_EQ(Extract("encoded.eml"), 0);
     EXPECT_EQ(AttachmentFiles(), (std::set<std::string>{kId + "_Pr\xc3\xbc" "fung.pdf"}));
-    EXPECT_EQ(ReadFile(Attachments() / (kId + "_Pr\xc3\xbc" "fung.pdf")).substr(0, 8), "%PDF-1.4");
+    EXPECT_EQ(testsupport::ReadFileText(Attachments() / (kId + "_Pr\xc3\xbc" "fung.pdf")).substr(0, 8), "%PDF-1.4");
     ASSERT_EQ(m_message.m_attachments.size(), 1u);
     EXPECT_EQ(m_message.m_attachments[0].extension, "pdf");
     EXPECT_EQ(PythonView(AccountFolder() / (kId + "_secured.mail")),
@@ -194,14 +187,14 @@ TEST_F(ExtractorTest, EncodedAttachmentNameIsDecoded)
 // stayed in the mail.
 TEST_F(ExtractorTest, LfOnlyMailGivesTheSameAttachmentsAsCrLf)
 {
-    std::string lfOnly = ReadFile(FixturePath("nested-attachments.eml"));
+    std::string lfOnly = testsupport::ReadFileText(FixturePath("nested-attachments.eml"));
     std::erase(lfOnly, '\r');
     m_mailPath = (AccountFolder() / (kId + ".mail")).string();
     WriteFile(m_mailPath, lfOnly);
     ASSERT_EQ(m_extractor.Extract(*m_account, m_message, m_mailPath), 0);
-    EXPECT_EQ(ReadFile(m_mailPath), lfOnly);
+    EXPECT_EQ(testsupport::ReadFileText(m_mailPath), lfOnly);
     EXPECT_EQ(AttachmentFiles(), (std::set<std::string>{kId + "_report.pdf", kId + "_report_2.pdf"}));
-    EXPECT_EQ(ReadFile(Attachments() / (kId + "_report.pdf")), PdfBytes());
+    EXPECT_EQ(testsupport::ReadFileText(Attachments() / (kId + "_report.pdf")), PdfBytes());
     EXPECT_EQ(PythonView(AccountFolder() / (kId + "_secured.mail")), kNestedSecuredView);
 }
 
@@ -220,7 +213,7 @@ TEST_F(ExtractorTest, OverLongNameGetsAnUnknownNameWithItsExtension)
     EXPECT_EQ(file.substr(0, kId.size() + 9), kId + "_Unknown_");
     EXPECT_EQ(file.substr(file.size() - 4), ".pdf");
     EXPECT_LE(file.size(), 255u);
-    EXPECT_EQ(ReadFile(Attachments() / file), "%PDF-1.4\n");
+    EXPECT_EQ(testsupport::ReadFileText(Attachments() / file), "%PDF-1.4\n");
 }
 
 TEST_F(ExtractorTest, ExistingFilesAreNeverReplaced)
@@ -229,8 +222,8 @@ TEST_F(ExtractorTest, ExistingFilesAreNeverReplaced)
     WriteFile(Attachments() / (kId + "_report.pdf"), "keep me");
     WriteFile(AccountFolder() / (kId + "_secured.mail"), "older copy");
     ASSERT_EQ(Extract("nested-attachments.eml"), 0);
-    EXPECT_EQ(ReadFile(Attachments() / (kId + "_report.pdf")), "keep me");
-    EXPECT_EQ(ReadFile(AccountFolder() / (kId + "_secured.mail")), "older copy");
+    EXPECT_EQ(testsupport::ReadFileText(Attachments() / (kId + "_report.pdf")), "keep me");
+    EXPECT_EQ(testsupport::ReadFileText(AccountFolder() / (kId + "_secured.mail")), "older copy");
     EXPECT_EQ(AttachmentFiles(),
               (std::set<std::string>{kId + "_report.pdf", kId + "_report_2.pdf", kId + "_report_3.pdf"}));
     EXPECT_EQ(m_extractor.SecuredPath(), (AccountFolder() / (kId + "_secured_2.mail")).string());
@@ -242,7 +235,7 @@ TEST_F(ExtractorTest, TraversalNamesStayInsideTheAttachmentsFolder)
     ASSERT_EQ(Extract("traversal.eml"), 0);
     EXPECT_EQ(AttachmentFiles(), (std::set<std::string>{kId + "_x.exe", kId + "_passwd", kId + "_a_b_c.exe",
                                                         kId + "_win.ini"}));
-    EXPECT_EQ(ReadFile(Attachments() / (kId + "_passwd")), "two");
+    EXPECT_EQ(testsupport::ReadFileText(Attachments() / (kId + "_passwd")), "two");
     std::set<std::string> everything;
     for (const auto& entry : fs::recursive_directory_iterator(m_dir.Path()))
         if (entry.is_regular_file() && entry.path().parent_path().filename() != "Logs")
@@ -254,8 +247,8 @@ TEST_F(ExtractorTest, PartStillBeingCollectedAtTheEndIsWrittenOut)
 {
     m_config.m_badTypes = {"zip"};
     ASSERT_EQ(Extract("unterminated.eml"), 0);
-    EXPECT_EQ(ReadFile(Attachments() / (kId + "_data.zip")), "PK zip bytes");
-    const std::string copy = ReadFile(AccountFolder() / (kId + "_secured.mail"));
+    EXPECT_EQ(testsupport::ReadFileText(Attachments() / (kId + "_data.zip")), "PK zip bytes");
+    const std::string copy = testsupport::ReadFileText(AccountFolder() / (kId + "_secured.mail"));
     EXPECT_EQ(copy.substr(copy.size() - 7), "--u--\r\n");
     EXPECT_EQ(PythonView(AccountFolder() / (kId + "_secured.mail")),
               "multipart/mixed  0\ntext/plain  0\nmessage/rfc822  0\ntext/plain  0\n");
@@ -265,7 +258,7 @@ TEST_F(ExtractorTest, BadBase64KeepsTheValidCharacters)
 {
     m_config.m_badTypes = {"bin"};
     ASSERT_EQ(Extract("bad-base64.eml"), 0);
-    EXPECT_EQ(ReadFile(Attachments() / (kId + "_broken.bin")), "Hello world");
+    EXPECT_EQ(testsupport::ReadFileText(Attachments() / (kId + "_broken.bin")), "Hello world");
 }
 
 struct NothingCase {

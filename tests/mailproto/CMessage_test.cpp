@@ -9,6 +9,7 @@
 #include "config/CMasterConfig.h"
 #include "logging/CLogging.h"
 #include "support/TempDir.h"
+#include "support/FileText.h"
 
 using kvSpamScanFramework::CMessage;
 using kvSpamScanFramework::FoldHeaderLine;
@@ -19,14 +20,6 @@ std::string FixturePath(const std::string& name)
 {
     const char* root = std::getenv("SORVANE_TEST_SOURCE_DIR");
     return std::string(root ? root : ".") + "/tests/fixtures/mail/" + name;
-}
-
-std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 class MessageTest : public ::testing::Test {
@@ -43,7 +36,7 @@ protected:
         if (std::filesystem::exists(m_dir.Path() / "Logs"))
             for (const auto& entry : std::filesystem::recursive_directory_iterator(m_dir.Path() / "Logs"))
                 if (entry.is_regular_file())
-                    text += ReadFile(entry.path());
+                    text += testsupport::ReadFileText(entry.path());
         return text;
     }
 
@@ -76,7 +69,7 @@ TEST_P(MessageFileTest, LoadsTheExpectedValues)
         EXPECT_EQ(message.m_strDate, c.date);
     }
     EXPECT_EQ(message.m_nSize, static_cast<int>(std::filesystem::file_size(FixturePath(c.file))));
-    EXPECT_EQ(message.MailText(), ReadFile(FixturePath(c.file)));
+    EXPECT_EQ(message.MailText(), testsupport::ReadFileText(FixturePath(c.file)));
 }
 
 const std::string kSimpleSubject =
@@ -133,7 +126,7 @@ TEST_F(MessageTest, FileLoadListsHeadersWithTheConfiguredRecipientFlags)
 TEST_F(MessageTest, TextLoadListsKnownHeadersAllFlagged)
 {
     CMessage message(m_config, m_log);
-    std::string text = ReadFile(FixturePath("recipients.eml"));
+    std::string text = testsupport::ReadFileText(FixturePath("recipients.eml"));
     EXPECT_EQ(message.LoadFromString(text), 1);
     std::vector<std::string> listed;
     for (const auto& header : message.m_headers) {
@@ -154,7 +147,7 @@ TEST_F(MessageTest, TextLoadListsKnownHeadersAllFlagged)
 TEST_F(MessageTest, TextLoadHasNoXSenderFallback)
 {
     CMessage message(m_config, m_log);
-    message.LoadFromString(ReadFile(FixturePath("xsender.eml")));
+    message.LoadFromString(testsupport::ReadFileText(FixturePath("xsender.eml")));
     EXPECT_EQ(message.m_strFrom, "");
 }
 

@@ -5,17 +5,10 @@
 #include <stdexcept>
 
 #include "peers/TestCertificateAuthority.h"
+#include "support/FileText.h"
 
 namespace testsupport {
 namespace {
-
-std::string ReadWhole(const std::filesystem::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 std::filesystem::path SinkScript()
 {
@@ -28,7 +21,7 @@ std::filesystem::path SinkScript()
 RecordedMail ReadMail(const std::filesystem::path& folder, int number)
 {
     RecordedMail mail;
-    std::istringstream envelope(ReadWhole(folder / (std::to_string(number) + ".envelope")));
+    std::istringstream envelope(testsupport::ReadFileText(folder / (std::to_string(number) + ".envelope")));
     for (std::string line; std::getline(envelope, line);) {
         if (line.rfind("MAIL FROM:<", 0) == 0)
             mail.mailFrom = line.substr(11, line.size() - 12);
@@ -37,8 +30,8 @@ RecordedMail ReadMail(const std::filesystem::path& folder, int number)
         else if (line.rfind("AUTH:", 0) == 0)
             mail.authUser = line.substr(5);
     }
-    mail.content = ReadWhole(folder / (std::to_string(number) + ".data"));
-    mail.wire = ReadWhole(folder / (std::to_string(number) + ".wire"));
+    mail.content = testsupport::ReadFileText(folder / (std::to_string(number) + ".data"));
+    mail.wire = testsupport::ReadFileText(folder / (std::to_string(number) + ".wire"));
     return mail;
 }
 
@@ -82,6 +75,6 @@ std::vector<RecordedMail> SmtpSink::Mails() const
     return mails;
 }
 
-std::string SmtpSink::LogText() const { return ReadWhole(m_folder.Path() / "sink.log"); }
+std::string SmtpSink::LogText() const { return testsupport::ReadFileText(m_folder.Path() / "sink.log"); }
 
 }  // namespace testsupport

@@ -10,18 +10,11 @@
 #include <sys/stat.h>
 
 #include "support/TempDir.h"
+#include "support/FileText.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 void WriteFile(const fs::path& path, const std::string& bytes)
 {
@@ -69,9 +62,9 @@ TEST(WriteFileAtomically, CreatesAndReplacesWithModeAndNoTempFile)
     const fs::path target = dir.Path() / "Master.xml";
 
     ASSERT_TRUE(platform::WriteFileAtomically(target, "first", 0600).Ok());
-    EXPECT_EQ(ReadAll(target), "first");
+    EXPECT_EQ(testsupport::ReadFileText(target), "first");
     ASSERT_TRUE(platform::WriteFileAtomically(target, "second, longer", 0640).Ok());
-    EXPECT_EQ(ReadAll(target), "second, longer");
+    EXPECT_EQ(testsupport::ReadFileText(target), "second, longer");
 
     struct stat info {};
     ASSERT_EQ(stat(target.c_str(), &info), 0);
@@ -93,7 +86,7 @@ TEST(WriteFileAtomically, FailedWriteKeepsOldFileAndRemovesTemp)
     ASSERT_FALSE(result.Ok());
     EXPECT_EQ(result.Error().kind, platform::FailureKind::Temporary);
     EXPECT_NE(result.Error().text.find("write("), std::string::npos) << result.Error().text;
-    EXPECT_EQ(ReadAll(target), "old content");
+    EXPECT_EQ(testsupport::ReadFileText(target), "old content");
     EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"Master.xml"});
 }
 
@@ -117,7 +110,7 @@ TEST(WriteFileAtomically, ParentIsAFileFails)
     const auto result = platform::WriteFileAtomically(dir.Path() / "plain" / "target", "data", 0600);
     ASSERT_FALSE(result.Ok());
     EXPECT_NE(result.Error().text.find("plain"), std::string::npos);
-    EXPECT_EQ(ReadAll(dir.Path() / "plain"), "x");
+    EXPECT_EQ(testsupport::ReadFileText(dir.Path() / "plain"), "x");
 }
 
 TEST(WriteFileAtomically, TempNameIsRecognised)
@@ -140,7 +133,7 @@ TEST(RenameNoReplace, MovesWhenTargetIsFree)
 
     ASSERT_TRUE(platform::RenameNoReplace(dir.Path() / "a", dir.Path() / "b").Ok());
     EXPECT_FALSE(fs::exists(dir.Path() / "a"));
-    EXPECT_EQ(ReadAll(dir.Path() / "b"), "mail");
+    EXPECT_EQ(testsupport::ReadFileText(dir.Path() / "b"), "mail");
 }
 
 TEST(RenameNoReplace, NeverReplacesAnExistingFile)
@@ -152,8 +145,8 @@ TEST(RenameNoReplace, NeverReplacesAnExistingFile)
     const auto result = platform::RenameNoReplace(dir.Path() / "a", dir.Path() / "b");
     ASSERT_FALSE(result.Ok());
     EXPECT_EQ(result.Error().kind, platform::FailureKind::Permanent);
-    EXPECT_EQ(ReadAll(dir.Path() / "a"), "new");
-    EXPECT_EQ(ReadAll(dir.Path() / "b"), "old");
+    EXPECT_EQ(testsupport::ReadFileText(dir.Path() / "a"), "new");
+    EXPECT_EQ(testsupport::ReadFileText(dir.Path() / "b"), "old");
 }
 
 TEST(ReadFileIfExists, TellsMissingFromUnreadable)

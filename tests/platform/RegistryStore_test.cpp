@@ -9,6 +9,7 @@
 
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
+#include "support/FileText.h"
 
 namespace fs = std::filesystem;
 using platform::OleDateTime;
@@ -18,14 +19,6 @@ using platform::RegistryValue;
 namespace {
 
 constexpr const char* kVersionKey = "SOFTWARE\\DRAVEL\\SORVANE\\V4";
-
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class RegistryStoreTest : public ::testing::Test {
 protected:
@@ -68,7 +61,7 @@ TEST_F(RegistryStoreTest, TypedValuesRoundTripInReadableForm)
     EXPECT_NEAR(check.date, kLastCheck.date, 1e-9);
     EXPECT_EQ(check.status, OleDateTime::kValid);
 
-    EXPECT_EQ(ReadAll(m_store.File()),
+    EXPECT_EQ(testsupport::ReadFileText(m_store.File()),
               "[SOFTWARE\\DRAVEL\\SORVANE\\V4]\n"
               "0099BP=sz:\" /var/lib/dravel/Telmora \\\"Sorvane\\\" 10/\\\\x\\x0a\"\n"
               "LastArchiveTime=dword:4000000000\n"
@@ -87,7 +80,7 @@ TEST_F(RegistryStoreTest, RewriteReplacesValueAndKeepsOtherLines)
 
     ASSERT_TRUE(m_store.WriteValue(kVersionKey, "6", RegistryValue(kLastCheck)).Ok());
 
-    EXPECT_EQ(ReadAll(m_store.File()),
+    EXPECT_EQ(testsupport::ReadFileText(m_store.File()),
               "; written by hand\n[software\\dravel\\sorvane\\v4]\n6=datetime:2026-12-12 13:54:30 valid\n"
               "other=dword:1\n[SOFTWARE\\Other]\nx=hex:01\n");
     for (const auto& entry : fs::directory_iterator(m_store.File().parent_path()))
@@ -124,14 +117,14 @@ TEST_F(RegistryStoreTest, CreateKeyOnlyOnceAndFailedSaveKeepsOldFile)
 {
     ASSERT_TRUE(m_store.CreateKey(kVersionKey).Ok());
     ASSERT_TRUE(m_store.CreateKey("software\\dravel\\sorvane\\v4").Ok());
-    EXPECT_EQ(ReadAll(m_store.File()), "[SOFTWARE\\DRAVEL\\SORVANE\\V4]\n");
+    EXPECT_EQ(testsupport::ReadFileText(m_store.File()), "[SOFTWARE\\DRAVEL\\SORVANE\\V4]\n");
     EXPECT_TRUE(m_store.HasKey(kVersionKey).Value());
 
     // A store whose folder is a regular file cannot be written: a failure, not a crash.
     std::ofstream(m_dir.Path() / "file") << "x";
     const RegistryStore broken(m_dir.Path() / "file" / "registry.ini");
     EXPECT_FALSE(broken.WriteValue(kVersionKey, "6", RegistryValue(kLastCheck)).Ok());
-    EXPECT_EQ(ReadAll(m_dir.Path() / "file"), "x");
+    EXPECT_EQ(testsupport::ReadFileText(m_dir.Path() / "file"), "x");
 }
 
 struct TextCase {
