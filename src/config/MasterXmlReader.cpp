@@ -95,7 +95,11 @@ int VersionMajorDigit(const std::string& version)
 bool LoadMainDocument(CMasterConfig& config, const std::string& path, XmlDocument& document,
                       const CMasterConfig::FileContext& context)
 {
-    const XmlLoadResult loaded = document.Load(path);
+    XmlLoadResult loaded = document.Load(path);
+    // Well-formed XML of another kind holds none of our settings: read as empty, the next save
+    // would replace it without a backup.
+    if (loaded.Ok() && !document.Root("sorvan"))
+        loaded = {XmlLoadFailure::Unparsable, "the root element is not <sorvan>"};
     if (loaded.Ok())
         return true;
     switch (loaded.failure) {

@@ -284,6 +284,20 @@ TEST_F(MasterXmlTest, FileThatThrewWhileBeingReadIsNotLoadedAndKeptBeforeASave)
               "<sorvan><poptimeout>77</poptimeout></sorvan>");
 }
 
+TEST_F(MasterXmlTest, MainFileWithAnotherRootIsNotLoadedAsEmptyAndKeptBeforeASave)
+{
+    const std::string foreign = "<Sorvane><poptimeout>77</poptimeout></Sorvane>";
+    testsupport::WriteFileText(MainFile(), foreign);
+    auto config = NewConfig();
+    config->ReadMasterXml("", Context());
+    EXPECT_EQ(config->m_bLoaded, 0);
+    EXPECT_EQ(config->m_nLoadFailure, CMasterConfig::LoadFailureUnparsable);
+    EXPECT_NE(config->m_strLoadError.find("<sorvan>"), std::string::npos);
+
+    ASSERT_TRUE(config->WriteMasterXml(Context()).Ok());
+    EXPECT_EQ(testsupport::ReadFileText(data.Path() / "TelmoraSorvane_backup_2026-01-02_03-04-05.xml"), foreign);
+}
+
 TEST_F(MasterXmlTest, UnparsableMainFileIsMovedToTheBackupName)
 {
     testsupport::WriteFileText(MainFile(), "<sorvan><accounts>");
