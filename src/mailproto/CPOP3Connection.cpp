@@ -172,6 +172,10 @@ bool CPOP3Connection::ReadLine(std::string& line)
         return true;
     m_bOutOfStep = true;
     m_strLastResponse = std::string(m_reader.Unread());
+    if (!m_reader.LineFault().empty()) {
+        m_strLastResponse = m_reader.LineFault();
+        m_log->WriteOldLogEntry(LogLevelNormal, LogKindReceive, m_strLastResponse);
+    }
     if (status == ReadStatus::Closed)
         Raise(IDS_POP3_GRACEFUL_DISCONNECT, m_strLastResponse);
     return false;

@@ -1,13 +1,21 @@
 #include "mailproto/CReplyReader.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/Invariant.h"
 
 namespace kvEmailFramework {
 namespace {
 constexpr std::size_t kChunkSize = 16384;
+
+std::string Seconds(std::chrono::milliseconds time)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(time.count()) / 1000.0);
+    return text;
 }
+}  // namespace
 
 void CReplyReader::Attach(ILineChannel* channel, std::chrono::milliseconds timeout)
 {
@@ -21,9 +29,10 @@ void CReplyReader::Detach()
     m_channel = nullptr;
     m_buffer.clear();
     m_start = 0;
+    m_lineFault.clear();
 }
 
-ReadStatus CReplyReader::Fill()
+ReadStatus CReplyReader::Fill(std::chrono::milliseconds timeout)
 {
     INVARIANT(m_channel != nullptr);
     // Drop what was taken before growing the buffer, so a long mail does not keep it all twice.
@@ -38,7 +47,7 @@ ReadStatus CReplyReader::Fill()
     m_buffer.resize(oldSize + kChunkSize);
     ReceiveResult result;
     try {
-        result = m_channel->Receive(m_buffer.data() + oldSize, kChunkSize, m_timeout);
+        result = m_channel->Receive(m_buffer.data() + oldSize, kChunkSize, timeout);
     } catch (...) {
         m_buffer.resize(oldSize);
         throw;
@@ -51,27 +60,47 @@ ReadStatus CReplyReader::Fill()
 
 ReadStatus CReplyReader::ReadLine(std::string& line)
 {
+    m_lineFault.clear();
+    const auto lineTime = m_timeout * kLineDeadlineFactor;
+    const auto deadline = std::chrono::steady_clock::now() + lineTime;
     std::size_t searched = m_start;
     for (;;) {
         const std::size_t end = m_buffer.find('\n', searched);
+        const std::size_t lineLength = (end == std::string::npos ? m_buffer.size() : end + 1) - m_start;
+        if (lineLength > kMaxLineLength)
+            return BreakLine("reply line longer than " + std::to_string(kMaxLineLength) + " bytes");
         if (end != std::string::npos) {
             line.append(m_buffer, m_start, end + 1 - m_start);
             m_start = end + 1;
             return ReadStatus::Ok;
         }
-        const std::size_t offset = m_buffer.size() - m_start;
-        const ReadStatus status = Fill();
+        // A wait shortened by the deadline that brings nothing ends the line, not the reply.
+        const std::chrono::milliseconds left = Remaining(deadline);
+        const bool lastWait = left < m_timeout;
+        const ReadStatus status = left.count() == 0 ? ReadStatus::TimedOut : Fill(std::min(m_timeout, left));
+        if (status == ReadStatus::TimedOut && lastWait)
+            return BreakLine("no complete line within " + Seconds(lineTime) + " seconds");
         if (status != ReadStatus::Ok)
             return status;
-        searched = m_start + offset;
+        searched = m_start + lineLength;
     }
+}
+
+// The connection is out of step after a broken line; its bytes are dropped so they neither
+// stay in memory nor end up in an error text.
+ReadStatus CReplyReader::BreakLine(std::string fault)
+{
+    m_buffer.clear();
+    m_start = 0;
+    m_lineFault = std::move(fault);
+    return ReadStatus::TimedOut;
 }
 
 ReadStatus CReplyReader::ReadExact(std::size_t count, std::string& out)
 {
     while (count > 0) {
         if (m_start == m_buffer.size()) {
-            const ReadStatus status = Fill();
+            const ReadStatus status = Fill(m_timeout);
             if (status != ReadStatus::Ok)
                 return status;
         }

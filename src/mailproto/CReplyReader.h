@@ -1,7 +1,10 @@
 // CReplyReader: buffered reading of protocol replies from an ILineChannel: whole lines up to
 // their LF and exact byte counts (IMAP literals). Bytes are kept as they arrived. Every wait
 // for the channel is limited by the time-out the owner sets; there is no limit for a whole
-// reply, so a slow but steady server is never cut off. One thread.
+// reply, so a slow but steady server is never cut off. One line, though, is bounded: it may not
+// exceed kMaxLineLength bytes and must be complete within kLineDeadlineFactor time-outs from the
+// start of ReadLine, so a peer that drips bytes without a line end cannot hold a read (and its
+// growing buffer) forever. Both end the read as TimedOut with LineFault() telling which. One thread.
 // Channel failures pass through (CWSocketException, CSSLException).
 #pragma once
 
@@ -17,26 +20,39 @@ enum class ReadStatus { Ok, TimedOut, Closed };
 
 class CReplyReader {
 public:
+    // Far above any server reply or mail line seen in practice (RFC 5322 allows 998), yet a cap
+    // on what one unfinished line may hold in memory.
+    static constexpr std::size_t kMaxLineLength = 1024 * 1024;
+    // The time-out limits each wait for the peer; a whole line gets a few of them, so a slow
+    // link that delivers a long line steadily is not cut off.
+    static constexpr int kLineDeadlineFactor = 4;
+
     void Attach(ILineChannel* channel, std::chrono::milliseconds timeout);
     // Forgets the channel and every byte not yet taken.
     void Detach();
     bool IsAttached() const { return m_channel != nullptr; }
 
     // Appends the next line, its line end included, to `line`. On time-out or close the bytes
-    // of the unfinished line stay in Unread().
+    // of the unfinished line stay in Unread(). A line over kMaxLineLength or not complete by its
+    // deadline gives TimedOut, drops its bytes and sets LineFault().
     ReadStatus ReadLine(std::string& line);
+    // Why the last ReadLine broke off at a line bound ("reply line longer than N bytes", "no
+    // complete line within N seconds"); empty after any other result.
+    const std::string& LineFault() const { return m_lineFault; }
     // Appends exactly `count` bytes to `out`.
     ReadStatus ReadExact(std::size_t count, std::string& out);
     // Bytes received but not taken yet.
     std::string_view Unread() const { return std::string_view(m_buffer).substr(m_start); }
 
 private:
-    ReadStatus Fill();
+    ReadStatus Fill(std::chrono::milliseconds timeout);
+    ReadStatus BreakLine(std::string fault);
 
     ILineChannel* m_channel = nullptr;
     std::chrono::milliseconds m_timeout{60000};
     std::string m_buffer;
     std::size_t m_start = 0;
+    std::string m_lineFault;
 };
 
 }  // namespace kvEmailFramework

@@ -233,6 +233,12 @@ bool CSMTPConnection::ReadResponse(std::string& reply)
         } catch (const CSSLException& failure) {
             ThrowSMTPException(kSMTPFacilityString, IDS_SMTP_SSL_RECEIVE_FAILED, failure.what());
         }
+        if (status != ReadStatus::Ok && !m_reader.LineFault().empty()) {
+            m_sLastCommandResponse = reply + m_reader.LineFault();
+            LogSMTP(m_reader.LineFault(), LogLevelError);
+            Record("(" + m_reader.LineFault() + ")");
+            return false;
+        }
         if (status != ReadStatus::Ok) {
             m_sLastCommandResponse = reply + std::string(m_reader.Unread());
             Record(status == ReadStatus::TimedOut ? "(no reply within the time-out)" : "(connection closed)");

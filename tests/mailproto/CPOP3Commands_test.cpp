@@ -159,6 +159,27 @@ TEST_F(Pop3Scripted, ServerThatStallsMidMailRunsIntoTheTimeOut)
     EXPECT_EQ(peer.ReceivedLines().back(), "RETR 1");
 }
 
+// A mail line that never ends, dripped within each time-out or sent without pause, ends the
+// download as a failed connection: nothing is taken as a mail and QUIT is not sent.
+TEST_F(Pop3Scripted, MailLineThatNeverEndsFailsTheConnectionAtItsBound)
+{
+    const std::pair<Step, std::string> cases[] = {
+        {ScriptedPeer::Drip("x", 20ms), "no complete line within 1.2 seconds"},
+        {ScriptedPeer::Drip(std::string(65536, 'x'), 0ms), "reply line longer than 1048576 bytes"},
+    };
+    for (const auto& [drip, fault] : cases) {
+        SCOPED_TRACE(fault);
+        ScriptedPeer peer(OneMailListed({ScriptedPeer::ReadLine(), ScriptedPeer::Send("+OK\r\nSubject: x\r\n\r\n"), drip}));
+        Connect(peer, 300ms);
+        EXPECT_EQ(RetrieveFailure(), IDS_POP3_RETR_RECEIVE_FAILED);
+        EXPECT_EQ(m_pop3.GetLastResponse(), fault);
+        EXPECT_NE(m_log.AllText().find(fault), std::string::npos);
+        EXPECT_THROW(m_pop3.Disconnect(MailboxProtocolPOP3, true), CPOP3Exception);
+        EXPECT_FALSE(m_pop3.m_bPOP3Connected);
+        EXPECT_EQ(peer.ReceivedLines().back(), "RETR 1");
+    }
+}
+
 TEST_F(Pop3Scripted, TerminatorSplitAcrossReadsEndsTheMailAtTheRightByte)
 {
     ScriptedPeer peer(OneMailListed({ScriptedPeer::ReadLine(), ScriptedPeer::Send("+OK\r\nSubject: x\r\n\r\n..a\r\n\r"),

@@ -318,6 +318,23 @@ TEST_F(SmtpSessionTest, ReplySplitAcrossWritesAndBareCodesAreWholeReplies)
     EXPECT_EQ(lines[1], "AUTH LOGIN");
 }
 
+TEST_F(SmtpSessionTest, GreetingThatNeverEndsItsLineFailsTheConnectionAtItsBound)
+{
+    const std::pair<ScriptedPeer::Step, std::string> cases[] = {
+        {ScriptedPeer::Drip("2", 20ms), "no complete line within 1.2 seconds"},
+        {ScriptedPeer::Drip(std::string(65536, '2'), 0ms), "reply line longer than 1048576 bytes"},
+    };
+    for (const auto& [drip, fault] : cases) {
+        SCOPED_TRACE(fault);
+        ScriptedPeer peer({drip});
+        auto connection = NewConnection();
+        connection->m_dwTimeout = 300ms;
+        EXPECT_FALSE(connection->Connect("127.0.0.1", SmtpAuthNone, "", "", peer.Port(), false));
+        EXPECT_EQ(connection->GetLastCommandResponse(), fault);
+        EXPECT_NE(m_logs.AllText().find(fault), std::string::npos);
+    }
+}
+
 TEST_F(SmtpSessionTest, UnparsableReplyIsAFailureNotThePreviousCode)
 {
     ScriptedPeer peer({ScriptedPeer::Send("220 ready\r\n"), ScriptedPeer::ReadLine(), ScriptedPeer::Send("250 ok\r\n"),

@@ -1,6 +1,7 @@
 #include "peers/ScriptedPeer.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <netinet/in.h>
 #include <poll.h>
 #include <stdexcept>
@@ -65,6 +66,22 @@ bool ScriptedPeer::ReadOneLine(int connection, std::string& pending)
     }
 }
 
+// Never blocks in send, so ending the peer is not held up by a client that stopped reading.
+void ScriptedPeer::Drip(int connection, const Step& step)
+{
+    for (;;) {
+        pollfd entries[2] = {{connection, POLLOUT, 0}, {m_wake[0], POLLIN, 0}};
+        if (poll(entries, 2, -1) <= 0 || (entries[1].revents & POLLIN) != 0 ||
+            (entries[0].revents & (POLLERR | POLLHUP)) != 0)
+            return;
+        if (send(connection, step.text.data(), step.text.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 && errno != EAGAIN)
+            return;
+        pollfd wake{m_wake[0], POLLIN, 0};
+        if (step.pause.count() > 0 && poll(&wake, 1, static_cast<int>(step.pause.count())) != 0)
+            return;
+    }
+}
+
 void ScriptedPeer::Run(std::vector<Step> script)
 {
     pollfd entries[2] = {{m_listener, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
@@ -85,6 +102,9 @@ void ScriptedPeer::Run(std::vector<Step> script)
             pollfd wake{m_wake[0], POLLIN, 0};
             if (poll(&wake, 1, static_cast<int>(step.pause.count())) != 0)
                 break;
+        } else if (step.kind == Step::Kind::Drip) {
+            Drip(connection, step);
+            break;
         } else if (step.kind == Step::Kind::Hang) {
             while (ReadOneLine(connection, pending)) {
             }

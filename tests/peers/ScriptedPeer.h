@@ -15,7 +15,7 @@ namespace testsupport {
 class ScriptedPeer {
 public:
     struct Step {
-        enum class Kind { Send, ReadLine, Pause, Hang, Close } kind;
+        enum class Kind { Send, ReadLine, Pause, Hang, Drip, Close } kind;
         std::string text;
         std::chrono::milliseconds pause{0};
     };
@@ -26,6 +26,12 @@ public:
     static Step Pause(std::chrono::milliseconds time) { return {Step::Kind::Pause, {}, time}; }
     // Reads and keeps lines, answering nothing, until the client closes or the peer dies.
     static Step Hang() { return {Step::Kind::Hang, {}}; }
+    // Sends `bytes` again and again, one `every` apart (0: as fast as the client takes them),
+    // until the client closes or the peer is ended. The bytes may be cut anywhere.
+    static Step Drip(std::string bytes, std::chrono::milliseconds every)
+    {
+        return {Step::Kind::Drip, std::move(bytes), every};
+    }
     static Step Close() { return {Step::Kind::Close, {}}; }
 
     explicit ScriptedPeer(std::vector<Step> script);
@@ -40,6 +46,7 @@ public:
 private:
     void Run(std::vector<Step> script);
     bool ReadOneLine(int connection, std::string& pending);
+    void Drip(int connection, const Step& step);
 
     int m_listener = -1;
     int m_wake[2] = {-1, -1};
