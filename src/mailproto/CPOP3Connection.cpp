@@ -170,15 +170,8 @@ bool CPOP3Connection::ReadLine(std::string& line)
     }
     if (status == ReadStatus::Ok)
         return true;
-    m_bOutOfStep = true;
     m_strLastResponse = std::string(m_reader.Unread());
-    if (!m_reader.LineFault().empty()) {
-        m_strLastResponse = m_reader.LineFault();
-        m_log->WriteOldLogEntry(LogLevelNormal, LogKindReceive, m_strLastResponse);
-    }
-    if (status == ReadStatus::Closed)
-        Raise(IDS_POP3_GRACEFUL_DISCONNECT, m_strLastResponse);
-    return false;
+    return ReadFailed(status);
 }
 
 bool CPOP3Connection::ReadExact(std::size_t count, std::string& out)
@@ -193,11 +186,21 @@ bool CPOP3Connection::ReadExact(std::size_t count, std::string& out)
     } catch (const CSSLException& failure) {
         Raise(IDS_POP3_SSL_RECEIVE_FAILED, failure.what());
     }
-    if (status != ReadStatus::Ok)
-        m_bOutOfStep = true;
+    return status == ReadStatus::Ok || ReadFailed(status);
+}
+
+// A read that did not complete leaves the connection out of step. A bound the reader broke off
+// at becomes the response shown and logged; a closed connection throws.
+bool CPOP3Connection::ReadFailed(ReadStatus status)
+{
+    m_bOutOfStep = true;
+    if (!m_reader.LineFault().empty()) {
+        m_strLastResponse = m_reader.LineFault();
+        m_log->WriteOldLogEntry(LogLevelNormal, LogKindReceive, m_strLastResponse);
+    }
     if (status == ReadStatus::Closed)
         Raise(IDS_POP3_GRACEFUL_DISCONNECT, m_strLastResponse);
-    return status == ReadStatus::Ok;
+    return false;
 }
 
 void CPOP3Connection::NoteResponse(const std::string& reply)

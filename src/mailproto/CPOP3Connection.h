@@ -105,7 +105,9 @@ private:
     void SendData(const std::string& command) { SendData(command, command); }
     // Reads one line; false on time-out (last response: what arrived). Throws 400 on close.
     bool ReadLine(std::string& line);
+    // Reads an IMAP literal; false on time-out or at its deadline (last response: the fault).
     bool ReadExact(std::size_t count, std::string& out);
+    bool ReadFailed(kvEmailFramework::ReadStatus status);
     void NoteResponse(const std::string& reply);
     void Record(const std::string& line);
     [[noreturn]] void Raise(int id, const std::string& response) const;

@@ -61,46 +61,35 @@ ReadStatus CReplyReader::Fill(std::chrono::milliseconds timeout)
 ReadStatus CReplyReader::ReadLine(std::string& line)
 {
     m_lineFault.clear();
-    const auto lineTime = m_timeout * kLineDeadlineFactor;
-    const auto deadline = std::chrono::steady_clock::now() + lineTime;
+    const Deadline deadline = DeadlineIn(m_timeout * kLineDeadlineFactor);
     std::size_t searched = m_start;
     for (;;) {
         const std::size_t end = m_buffer.find('\n', searched);
         const std::size_t lineLength = (end == std::string::npos ? m_buffer.size() : end + 1) - m_start;
         if (lineLength > kMaxLineLength)
-            return BreakLine("reply line longer than " + std::to_string(kMaxLineLength) + " bytes");
+            return BreakOff("reply line longer than " + std::to_string(kMaxLineLength) + " bytes");
         if (end != std::string::npos) {
             line.append(m_buffer, m_start, end + 1 - m_start);
             m_start = end + 1;
             return ReadStatus::Ok;
         }
-        // A wait shortened by the deadline that brings nothing ends the line, not the reply.
-        const std::chrono::milliseconds left = Remaining(deadline);
-        const bool lastWait = left < m_timeout;
-        const ReadStatus status = left.count() == 0 ? ReadStatus::TimedOut : Fill(std::min(m_timeout, left));
-        if (status == ReadStatus::TimedOut && lastWait)
-            return BreakLine("no complete line within " + Seconds(lineTime) + " seconds");
+        const ReadStatus status = FillBefore(deadline, "no complete line");
         if (status != ReadStatus::Ok)
             return status;
         searched = m_start + lineLength;
     }
 }
 
-// The connection is out of step after a broken line; its bytes are dropped so they neither
-// stay in memory nor end up in an error text.
-ReadStatus CReplyReader::BreakLine(std::string fault)
-{
-    m_buffer.clear();
-    m_start = 0;
-    m_lineFault = std::move(fault);
-    return ReadStatus::TimedOut;
-}
-
 ReadStatus CReplyReader::ReadExact(std::size_t count, std::string& out)
 {
+    m_lineFault.clear();
+    const auto byteTime = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::duration<double>(static_cast<double>(count) / kMinLiteralBytesPerSecond));
+    const Deadline deadline = DeadlineIn(m_timeout * kLineDeadlineFactor + byteTime);
+    const std::string missing = "no complete literal of " + std::to_string(count) + " bytes";
     while (count > 0) {
         if (m_start == m_buffer.size()) {
-            const ReadStatus status = Fill(m_timeout);
+            const ReadStatus status = FillBefore(deadline, missing);
             if (status != ReadStatus::Ok)
                 return status;
         }
@@ -110,6 +99,37 @@ ReadStatus CReplyReader::ReadExact(std::size_t count, std::string& out)
         count -= take;
     }
     return ReadStatus::Ok;
+}
+
+CReplyReader::Deadline CReplyReader::DeadlineIn(std::chrono::milliseconds length)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point now = Clock::now();
+    // A length beyond what the clock can hold is no deadline in practice.
+    const bool fits = length < std::chrono::duration_cast<std::chrono::milliseconds>(Clock::time_point::max() - now);
+    return {fits ? now + length : Clock::time_point::max(), length};
+}
+
+// A wait shortened by the deadline that brings nothing ends the read at its bound; a full
+// time-out of silence before that stays a plain time-out.
+ReadStatus CReplyReader::FillBefore(const Deadline& deadline, std::string_view missing)
+{
+    const std::chrono::milliseconds left = Remaining(deadline.at);
+    const bool lastWait = left < m_timeout;
+    const ReadStatus status = left.count() == 0 ? ReadStatus::TimedOut : Fill(std::min(m_timeout, left));
+    if (status == ReadStatus::TimedOut && lastWait)
+        return BreakOff(std::string(missing) + " within " + Seconds(deadline.length) + " seconds");
+    return status;
+}
+
+// The connection is out of step after a read broken off at its bound; its bytes are dropped so
+// they neither stay in memory nor end up in an error text.
+ReadStatus CReplyReader::BreakOff(std::string fault)
+{
+    m_buffer.clear();
+    m_start = 0;
+    m_lineFault = std::move(fault);
+    return ReadStatus::TimedOut;
 }
 
 }  // namespace kvEmailFramework

@@ -264,6 +264,24 @@ TEST_F(ImapScripted, LiteralThatStallsLeavesNoExpungeBehind)
     EXPECT_EQ(peer.ReceivedLines().back(), "a004 UID FETCH 7 (RFC822)");
 }
 
+// Bytes dripped inside an announced literal, each within the time-out: the fetch fails at the
+// literal's deadline (1.2 s + 4096 bytes at 4 KiB/s) instead of lasting as long as the peer likes.
+TEST_F(ImapScripted, LiteralDrippedByTheServerFailsTheFetchAtItsDeadline)
+{
+    ScriptedPeer peer(ImapSelected({ScriptedPeer::ReadLine(), ScriptedPeer::Send("* 1 FETCH (UID 7 RFC822 {4096}\r\n"),
+                                    ScriptedPeer::Drip("x", 20ms)}));
+    Connect(peer, 300ms);
+    CPOP3Buffer fetched;
+    EXPECT_FALSE(m_imap.RetrieveIMAP(1, fetched));
+    EXPECT_TRUE(fetched.empty());
+    const std::string fault = "no complete literal of 4096 bytes within 2.2 seconds";
+    EXPECT_EQ(m_imap.GetLastResponse(), fault);
+    EXPECT_NE(m_log.AllText().find(fault), std::string::npos);
+    EXPECT_THROW(m_imap.Disconnect(MailboxProtocolIMAP, true), CPOP3Exception);
+    EXPECT_FALSE(m_imap.m_bIMAPConnected);
+    EXPECT_EQ(peer.ReceivedLines().back(), "a004 UID FETCH 7 (RFC822)");
+}
+
 TEST_F(ImapScripted, RefusedExpungeIsReportedAfterTheConnectionIsClosed)
 {
     ScriptedPeer peer(ImapSelected({ScriptedPeer::ReadLine(), ScriptedPeer::Send("a004 NO expunge failed\r\n"),

@@ -1,4 +1,4 @@
-// Reply reader over a real socket, fed by a scripted peer: the bounds on one line.
+// Reply reader over a real socket, fed by a scripted peer: the bounds on one line and on a literal.
 #include <gtest/gtest.h>
 
 #include "mailproto/CReplyReader.h"
@@ -79,6 +79,42 @@ TEST_F(ReplyReaderTest, SlowButSteadyLinesOutlastTheDeadlineOfOneLine)
         ASSERT_EQ(m_reader.ReadLine(line), ReadStatus::Ok) << "line " << n << ": " << m_reader.LineFault();
         EXPECT_EQ(line, "line\r\n");
     }
+}
+
+// A literal gets the time its announced size takes at the slowest fair rate on top of the few
+// time-outs of a line: here 0.4 s + 4096 bytes at 4 KiB/s. Each byte comes well within the
+// time-out, so only that deadline ends the read.
+TEST_F(ReplyReaderTest, LiteralDrippedFarBelowTheFairRateFailsAtItsDeadline)
+{
+    ScriptedPeer peer({ScriptedPeer::Drip("x", 20ms)});
+    Attach(peer, 100ms);
+    std::string literal;
+    EXPECT_EQ(m_reader.ReadExact(4096, literal), ReadStatus::TimedOut);
+    EXPECT_EQ(m_reader.LineFault(), "no complete literal of 4096 bytes within 1.4 seconds");
+    EXPECT_LT(literal.size(), 4096u);
+    EXPECT_TRUE(m_reader.Unread().empty());
+}
+
+// 40 KiB in 1 KiB pieces 20 ms apart take about twice the 0.4 s one line would get, yet stay
+// well within the deadline their size earns.
+TEST_F(ReplyReaderTest, LiteralArrivingSteadilyInPiecesArrivesWhole)
+{
+    ScriptedPeer peer({ScriptedPeer::Drip(std::string(1024, 'y'), 20ms)});
+    Attach(peer, 100ms);
+    std::string literal = "kept ";
+    ASSERT_EQ(m_reader.ReadExact(40 * 1024, literal), ReadStatus::Ok) << m_reader.LineFault();
+    EXPECT_EQ(literal, "kept " + std::string(40 * 1024, 'y'));
+    EXPECT_TRUE(m_reader.LineFault().empty());
+}
+
+TEST_F(ReplyReaderTest, PeerSilentInsideALiteralIsAPlainTimeOut)
+{
+    ScriptedPeer peer({ScriptedPeer::Send("Subj"), ScriptedPeer::Hang()});
+    Attach(peer, 100ms);
+    std::string literal;
+    EXPECT_EQ(m_reader.ReadExact(100, literal), ReadStatus::TimedOut);
+    EXPECT_TRUE(m_reader.LineFault().empty());
+    EXPECT_EQ(literal, "Subj");
 }
 
 TEST_F(ReplyReaderTest, SilentPeerIsAPlainTimeOutWithThePartialLineKept)
