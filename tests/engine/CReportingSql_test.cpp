@@ -169,3 +169,16 @@ TEST(CReportingSql, CutTextStopsAtACharacterBoundary)
 }
 
 }  // namespace
+
+TEST(CReportingSql, PasswordInItsQuotedConnectionFormIsMaskedToo)
+{
+    const std::string secret = "s3cr'et}\\x";
+    for (const std::string& connection :
+         {CReportingSql::MySqlConnection("db.example", "stats", "u", secret, false, ""),
+          CReportingSql::OdbcConnection("srv", "db", "u", secret, false)}) {
+        const std::string masked = CReportingSql::Masked("driver said: " + connection, secret);
+        EXPECT_EQ(masked.find("s3cr"), std::string::npos) << masked;
+        EXPECT_EQ(masked.find("et}"), std::string::npos) << masked;
+        EXPECT_NE(masked.find("***"), std::string::npos) << masked;
+    }
+}
