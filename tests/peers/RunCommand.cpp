@@ -4,6 +4,7 @@
 #include <csignal>
 #include <poll.h>
 #include <stdexcept>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,8 +47,16 @@ std::string RunCommand(const std::vector<std::string>& argv)
         text.append(chunk, static_cast<size_t>(got));
     }
     close(output[0]);
+    // A command that closed its output may still run; it gets what is left of the deadline.
     int status = 0;
-    waitpid(pid, &status, 0);
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error(argv[0] + " failed: " + text);
     return text;
