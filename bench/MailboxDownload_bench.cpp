@@ -7,7 +7,7 @@
 #include <string>
 
 #include "logging/CLogging.h"
-#include "mailproto/CPOP3Connection.h"
+#include "mailbox/CPOP3Connection.h"
 #include "peers/DovecotServer.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "config/CMasterConfig.h"
 #include "logging/CLogging.h"
-#include "mailproto/CMessage.h"
+#include "mime/CMessage.h"
 
 namespace fs = std::filesystem;
 

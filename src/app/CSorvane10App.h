@@ -7,8 +7,8 @@
 #include <string>
 
 #include "config/CMasterConfig.h"
-#include "engine/CReporting.h"
-#include "logging/CEventLogWriter.h"
+#include "statistics/CReporting.h"
+#include "platform/CEventLogWriter.h"
 #include "logging/CLogging.h"
 #include "util/CUtility.h"
 

@@ -11,25 +11,7 @@
 #include <string_view>
 
 #include "platform/Clock.h"
-
-enum LogKind {
-    LogKindReceive = 0,
-    LogKindSend = 1,
-    LogKindRss = 2,
-    LogKindTiming = 3,  // dropped
-    LogKindAdmin = 6,
-    LogKindUpdate = 7,
-    LogKindReporting = 8,
-};
-
-enum LogLevel {
-    LogLevelNormal = 1,
-    LogLevelError = 2,
-    LogLevelVerbose = 3,
-    LogLevelDetail = 4,
-};
-
-enum TransferDirection { TransferReceive = 0, TransferSend = 1 };
+#include "platform/LogLine.h"
 
 // What the writer needs to know of the configuration and the process. The application copies
 // it in after loading the configuration and whenever the logging settings change.

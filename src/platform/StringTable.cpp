@@ -20,8 +20,8 @@ const StringEntry kStrings[] = {
 #include "platform/strings/config.inc"
 #include "platform/strings/logging.inc"
 #include "platform/strings/util.inc"
-#include "platform/strings/mailproto.inc"
-#include "platform/strings/engine.inc"
+#include "platform/strings/mail.inc"
+#include "platform/strings/statistics.inc"
 #include "platform/strings/app.inc"
 };
 #undef SORVANE_STRING

@@ -10,6 +10,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Dns.h"
+#include "platform/LogLine.h"
 #include "util/EncodedData.h"
 
 class CEventLogWriter;
@@ -62,10 +63,6 @@ public:
     // ISO-2022-JP bytes as UTF-8 text; result 1, or 0 with the output unchanged when the
     // system has no ISO-2022-JP converter.
     static int Iso2022JpToAnsi(std::string_view iso2022jp, std::string& output);
-
-    // Receives the log lines of the helpers that log: level, log kind and text. The log writer
-    // sits above this library, so its owner passes a forwarder to CLogging::WriteOldLogEntry.
-    using LogLineWriter = std::function<void(int level, int kind, std::string_view text)>;
 
     // 1 when the whole text is one address, or several joined by ";", of the program's address
     // pattern; else 0. CheckEmailAddress is the same test.

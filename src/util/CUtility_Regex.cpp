@@ -33,7 +33,7 @@ const util::Regex& AddressRegex()
     return regex;
 }
 
-void Log(const CUtility::LogLineWriter& log, const std::string& text)
+void Log(const LogLineWriter& log, const std::string& text)
 {
     if (log)
         log(kLogLevelNormal, kLogKindReporting, text);

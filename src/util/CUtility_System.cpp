@@ -15,12 +15,15 @@
 #include <mutex>
 #include <random>
 
-#include "logging/CLogging.h"  // the level and kind values only; the writer comes in as a function
+#include "platform/CEventLogWriter.h"
+#include "platform/LogLine.h"
 #include "platform/SystemRoot.h"
 #include "platform/Version.h"
 #include "util/CUtility.h"
 
 namespace {
+
+constexpr const char* kEventSourceName = "Telmora Sorvane 10";
 
 // Matches a name against a pattern of '*' (any run of characters) and '?' (one character).
 // Other characters, '[' included, stand for themselves, as in the patterns the program makes.
@@ -248,4 +251,14 @@ std::string CUtility::GetMXServer(const std::string& address, const LogLineWrite
         return {};
     }
     return exchangers.Value().empty() ? std::string() : exchangers.Value().front().host;
+}
+
+int CUtility::InstallEventSource(CEventLogWriter& writer, const std::string& programPath, int install)
+{
+    writer.m_strSourceName = kEventSourceName;
+    if (install) {
+        const std::string messageFile = std::filesystem::path(programPath).replace_extension("DLL").string();
+        (void)writer.InstallSource(messageFile, kEventSourceName);
+    }
+    return 0;
 }

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <set>
 
-#include "logging/CLogging.h"
+#include "platform/LogLine.h"
 #include "peers/DnsResponder.h"
 #include "platform/Version.h"
 #include "support/ScopedEnv.h"
@@ -187,7 +187,7 @@ struct LogLine {
 
 class CUtilityGetMXServer : public testing::Test {
 protected:
-    CUtility::LogLineWriter Writer()
+    LogLineWriter Writer()
     {
         return [this](int level, int kind, std::string_view text) { m_lines.push_back({level, kind, std::string(text)}); };
     }

@@ -1,0 +1,317 @@
+// The POP3 side of CPOP3Connection: log-in (USER/PASS, APOP), STAT, LIST, UIDL, RETR, TOP,
+// DELE and QUIT (RFC 1939).
+#include <algorithm>
+#include <charconv>
+#include <stdexcept>
+
+#include "logging/CLogging.h"
+#include "mailbox/CPOP3Connection.h"
+#include "net/CPOP3Exception.h"
+#include "platform/SecureClear.h"
+#include "util/CMD5.h"
+
+namespace {
+
+// Overwrites a string that held a secret when the scope ends, also when a command throws.
+class WipeOnExit {
+public:
+    explicit WipeOnExit(std::string& secret) : m_secret(secret) {}
+    ~WipeOnExit() { platform::SecureClear(m_secret); }
+    WipeOnExit(const WipeOnExit&) = delete;
+    WipeOnExit& operator=(const WipeOnExit&) = delete;
+
+private:
+    std::string& m_secret;
+};
+
+bool IsPositive(const std::string& reply) { return reply.rfind("+OK", 0) == 0; }
+
+bool HasLineBreak(const std::string& text) { return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos; }
+
+// RFC 1939 APOP: MD5 over the greeting's timestamp followed by the password, 32 lower-case
+// hex digits; "" when the digest cannot be computed.
+std::string ApopDigest(const std::string& timestamp, const std::string& password)
+{
+    std::string input = timestamp + password;
+    WipeOnExit wipeInput(input);
+    CMD5::Digest digest{};
+    if (!CMD5().Hash(input, digest))
+        return {};
+    std::string text = CMD5::ToHexString(digest);
+    std::fill(digest.begin(), digest.end(), 0);
+    return text;
+}
+
+// The "<...>" timestamp of an APOP greeting, "" when there is none.
+std::string ApopTimestamp(const std::string& greeting)
+{
+    const size_t open = greeting.find('<');
+    const size_t close = open == std::string::npos ? std::string::npos : greeting.find('>', open);
+    return close == std::string::npos ? std::string() : greeting.substr(open, close - open + 1);
+}
+
+std::string WithoutLineEnd(std::string line)
+{
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.pop_back();
+    return line;
+}
+
+// "<number> <word>" of a LIST or UIDL line (blanks or tabs between, around); false for
+// any other shape.
+bool SplitListLine(const std::string& line, int& number, std::string& word)
+{
+    const std::string text = WithoutLineEnd(line);
+    const size_t gap = text.find_first_of(" \t");
+    const size_t wordStart = gap == std::string::npos ? std::string::npos : text.find_first_not_of(" \t", gap);
+    if (wordStart == std::string::npos)
+        return false;
+    const size_t wordEnd = text.find_first_of(" \t", wordStart);
+    if (wordEnd != std::string::npos && text.find_first_not_of(" \t", wordEnd) != std::string::npos)
+        return false;
+    word = text.substr(wordStart, wordEnd == std::string::npos ? std::string::npos : wordEnd - wordStart);
+    const auto parsed = std::from_chars(text.data(), text.data() + gap, number);
+    return parsed.ec == std::errc() && parsed.ptr == text.data() + gap && number > 0;
+}
+
+// RFC 1939: a unique-id is 1 to 70 characters from 0x21 to 0x7E.
+bool IsValidUid(const std::string& uid)
+{
+    if (uid.empty() || uid.size() > 70)
+        return false;
+    for (const char c : uid)
+        if (c < 0x21 || c > 0x7E)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+bool CPOP3Connection::ReadResponse(std::string& reply)
+{
+    reply.clear();
+    if (!ReadLine(reply))
+        return false;
+    NoteResponse(reply);
+    return IsPositive(reply);
+}
+
+void CPOP3Connection::SimpleCommand(const std::string& command, const std::string& logged, int refusedId)
+{
+    SendData(command, logged);
+    std::string reply;
+    if (!ReadResponse(reply))
+        Raise(refusedId, m_strLastResponse);
+}
+
+void CPOP3Connection::LoginPOP3(const std::string& user, const std::string& password, bool apop)
+{
+    std::string greeting;
+    if (!ReadResponse(greeting)) {
+        m_log->WriteOldLogEntry(LogLevelNormal, LogKindReceive, "Failed to read the command response from the POP3 server");
+        Raise(IDS_POP3_UNEXPECTED_LOGIN, m_strLastResponse);
+    }
+    // A line break in a credential would start a command of its own on the server.
+    if (HasLineBreak(user) || HasLineBreak(password))
+        Raise(IDS_POP3_UNEXPECTED_LOGIN, "user name or password contains a line break");
+    if (apop) {
+        const std::string timestamp = ApopTimestamp(greeting);
+        if (timestamp.empty())
+            Raise(IDS_POP3_UNEXPECTED_LOGIN, m_strLastResponse);
+        std::string digest = ApopDigest(timestamp, password);
+        WipeOnExit wipeDigest(digest);
+        if (digest.empty())
+            ThrowPOP3Exception(kPOP3FacilitySystem, ENOMEM, "", m_log);
+        std::string command = "APOP " + user + " " + digest + "\r\n";
+        WipeOnExit wipeCommand(command);
+        SimpleCommand(command, "APOP " + user + " ***", IDS_POP3_UNEXPECTED_LOGIN);
+        return;
+    }
+    SimpleCommand("USER " + user + "\r\n", "USER " + user, IDS_POP3_UNEXPECTED_LOGIN);
+    std::string command = "PASS " + password + "\r\n";
+    WipeOnExit wipeCommand(command);
+    SimpleCommand(command, "PASS ***", IDS_POP3_UNEXPECTED_LOGIN);
+}
+
+void CPOP3Connection::Stat(int& count, std::uint64_t& size)
+{
+    const std::string reply = CommandWithStatus("STAT\r\n", IDS_POP3_STAT_RECEIVE_FAILED, IDS_POP3_UNEXPECTED_STAT);
+    const std::string text = WithoutLineEnd(reply);
+    const char* cursor = text.data() + 3;
+    const char* end = text.data() + text.size();
+    while (cursor < end && (*cursor == ' ' || *cursor == '\t'))
+        ++cursor;
+    const auto countParsed = std::from_chars(cursor, end, count);
+    cursor = countParsed.ptr;
+    while (cursor < end && (*cursor == ' ' || *cursor == '\t'))
+        ++cursor;
+    const auto sizeParsed = std::from_chars(cursor, end, size);
+    if (countParsed.ec != std::errc() || sizeParsed.ec != std::errc() || count < 0)
+        Raise(IDS_POP3_UNEXPECTED_STAT, m_strLastResponse);
+    m_nMessageCount = count;
+    m_bStatDone = true;
+}
+
+void CPOP3Connection::EnsureStat()
+{
+    if (m_bStatDone)
+        return;
+    int count = 0;
+    std::uint64_t size = 0;
+    Stat(count, size);
+}
+
+// Reads the lines of a multi-line reply up to its terminating "." line, undoing the
+// byte-stuffing of lines that begin with a dot (RFC 1939 section 3).
+void CPOP3Connection::ReadMultiline(CPOP3Buffer& out, int receiveFailedId)
+{
+    std::string line;
+    for (;;) {
+        line.clear();
+        if (!ReadLine(line))
+            Raise(receiveFailedId, m_strLastResponse);
+        if (line == ".\r\n" || line == ".\n")
+            return;
+        out.append(line, line[0] == '.' ? 1 : 0);
+    }
+}
+
+// Sends a command whose reply starts with a status line; returns that line. A reply that does
+// not arrive raises `receiveFailedId`, a negative one `refusedId`.
+std::string CPOP3Connection::CommandWithStatus(const std::string& command, int receiveFailedId, int refusedId)
+{
+    SendData(command);
+    std::string status;
+    if (!ReadLine(status))
+        Raise(receiveFailedId, m_strLastResponse);
+    NoteResponse(WithoutLineEnd(status));
+    if (!IsPositive(status))
+        Raise(refusedId, m_strLastResponse);
+    return status;
+}
+
+// LIST and UIDL: one "<number> <word>" per line, each line read on its own.
+std::vector<std::pair<int, std::string>> CPOP3Connection::ReadListing(const std::string& command, int receiveFailedId,
+                                                                      int refusedId)
+{
+    EnsureStat();
+    CommandWithStatus(command, receiveFailedId, refusedId);
+    std::string body;
+    ReadMultiline(body, receiveFailedId);
+    std::vector<std::pair<int, std::string>> entries;
+    std::size_t start = 0;
+    while (start < body.size()) {
+        const std::size_t end = body.find('\n', start);
+        const std::string line = body.substr(start, end == std::string::npos ? std::string::npos : end + 1 - start);
+        start = end == std::string::npos ? body.size() : end + 1;
+        int number = 0;
+        std::string word;
+        if (!SplitListLine(line, number, word))
+            Raise(refusedId, line);
+        entries.emplace_back(number, std::move(word));
+    }
+    return entries;
+}
+
+void CPOP3Connection::List()
+{
+    const auto entries = ReadListing("LIST\r\n", IDS_POP3_LIST_RECEIVE_FAILED, IDS_POP3_UNEXPECTED_LIST);
+    // Sized by what arrived, not by the announced count, and numbers bounded by both, so a
+    // wrong count or number cannot make us reserve memory the reply never filled.
+    const std::size_t limit = static_cast<std::size_t>(m_nMessageCount) + entries.size();
+    m_sizes.assign(std::min(static_cast<std::size_t>(m_nMessageCount), entries.size()), 0);
+    for (const auto& [number, sizeText] : entries) {
+        std::uint64_t size = 0;
+        const auto parsed = std::from_chars(sizeText.data(), sizeText.data() + sizeText.size(), size);
+        if (parsed.ec != std::errc() || parsed.ptr != sizeText.data() + sizeText.size() ||
+            static_cast<std::size_t>(number) > limit)
+            Raise(IDS_POP3_UNEXPECTED_LIST, std::to_string(number) + " " + sizeText);
+        if (static_cast<std::size_t>(number) > m_sizes.size())
+            m_sizes.resize(static_cast<std::size_t>(number), 0);
+        m_sizes[static_cast<std::size_t>(number) - 1] = size;
+    }
+    m_bListDone = true;
+}
+
+void CPOP3Connection::ListUIDs()
+{
+    const auto entries = ReadListing("UIDL\r\n", IDS_POP3_UIDL_RECEIVE_FAILED, IDS_POP3_UNEXPECTED_UIDL);
+    if (entries.size() < static_cast<std::size_t>(m_nMessageCount))
+        Raise(IDS_POP3_UNEXPECTED_UIDL, m_strLastResponse);
+    m_uids.assign(static_cast<std::size_t>(m_nMessageCount), std::string());
+    for (const auto& [number, uid] : entries) {
+        if (!IsValidUid(uid) || static_cast<std::size_t>(number) > m_uids.size())
+            Raise(IDS_POP3_UNEXPECTED_UIDL, std::to_string(number) + " " + uid);
+        m_uids[static_cast<std::size_t>(number) - 1] = uid;
+    }
+    for (const std::string& uid : m_uids)
+        if (uid.empty())
+            Raise(IDS_POP3_UNEXPECTED_UIDL, m_strLastResponse);
+    m_bUIDLDone = true;
+}
+
+void CPOP3Connection::CheckNumber(int n, std::size_t listSize) const
+{
+    if (n < 1 || static_cast<std::size_t>(n) > listSize)
+        throw std::invalid_argument("mail number " + std::to_string(n) + " outside 1.." + std::to_string(listSize));
+}
+
+std::uint64_t CPOP3Connection::GetMessageSize(int n)
+{
+    if (!m_bListDone)
+        List();
+    CheckNumber(n, m_sizes.size());
+    return m_sizes[static_cast<std::size_t>(n) - 1];
+}
+
+std::string CPOP3Connection::GetMessageUID(int n)
+{
+    if (!m_bUIDLDone)
+        ListUIDs();
+    CheckNumber(n, m_uids.size());
+    return m_uids[static_cast<std::size_t>(n) - 1];
+}
+
+void CPOP3Connection::RetrieveWith(const std::string& command, int n, CPOP3Buffer& buffer)
+{
+    const std::uint64_t size = GetMessageSize(n);
+    CommandWithStatus(command, IDS_POP3_RETR_RECEIVE_FAILED, IDS_POP3_UNEXPECTED_RETR);
+    buffer.clear();
+    buffer.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size + 4096, 64u << 20)));
+    ReadMultiline(buffer, IDS_POP3_RETR_RECEIVE_FAILED);
+}
+
+void CPOP3Connection::Retrieve(int n, CPOP3Buffer& buffer)
+{
+    RetrieveWith("RETR " + std::to_string(n) + "\r\n", n, buffer);
+}
+
+void CPOP3Connection::RetrieveHeader(int n, CPOP3Buffer& buffer)
+{
+    RetrieveWith("TOP " + std::to_string(n) + " 0\r\n", n, buffer);
+}
+
+void CPOP3Connection::Delete(int n)
+{
+    if (!m_bListDone)
+        List();
+    CheckNumber(n, m_sizes.size());
+    SimpleCommand("DELE " + std::to_string(n) + "\r\n", "DELE " + std::to_string(n), IDS_POP3_UNEXPECTED_DELE);
+}
+
+void CPOP3Connection::DisconnectPOP3(bool sendClosingCommands, std::int32_t& refused, std::string& refusedResponse)
+{
+    if (!m_bPOP3Connected) {
+        m_log->WriteOldLogEntry(LogLevelNormal, LogKindReceive, "CPOP3Connection, Already disconnected");
+        return;
+    }
+    if (!sendClosingCommands)
+        return;
+    // Deletions take effect only when the server answers QUIT with +OK (UPDATE state).
+    SendData("QUIT\r\n");
+    std::string reply;
+    if (!ReadResponse(reply)) {
+        refused = MakePOP3ResultCode(kPOP3FacilityString, IDS_POP3_UNEXPECTED_QUIT);
+        refusedResponse = m_strLastResponse;
+    }
+}

@@ -1,0 +1,267 @@
+#include "mailbox/CPOP3Connection.h"
+
+#include "logging/CLogging.h"
+#include "net/CPOP3Exception.h"
+#include "net/CSSLException.h"
+#include "net/CWSocketException.h"
+
+using kvEmailFramework::CSSLException;
+using kvEmailFramework::CWSocketException;
+using kvEmailFramework::ReadStatus;
+using kvEmailFramework::SSLStep;
+
+namespace {
+constexpr std::size_t kTranscriptLines = 64;
+constexpr std::size_t kLoggedReplyLimit = 1024;
+const char* const kOutOfStep = "no further command after a reply that was not read to its end";
+}  // namespace
+
+CPOP3Connection::CPOP3Connection(const CLogging& log) : m_log(&log), m_socket(LogKindReceive, &log) {}
+
+CPOP3Connection::~CPOP3Connection()
+{
+    for (const int protocol : {MailboxProtocolPOP3, MailboxProtocolIMAP}) {
+        const bool open = protocol == MailboxProtocolPOP3 ? m_bPOP3Connected : m_bIMAPConnected;
+        if (!open)
+            continue;
+        try {
+            Disconnect(protocol, true);
+        } catch (const CPOP3Exception& failure) {
+            m_log->WriteOldLogEntry(LogLevelNormal, LogKindReceive,
+                                    "CPOP3Connection, disconnect at destruction failed: " + failure.GetErrorMessage());
+        }
+    }
+    CloseConnection();
+}
+
+void CPOP3Connection::Connect(const std::string& host, int port, const std::string& user, const std::string& password,
+                              bool useSSL, bool apop, int protocol)
+{
+    CloseConnection();
+    ResetSession();
+    m_bUseSSL = useSSL;
+    m_strLastError.clear();
+    m_strLastResponse.clear();
+    try {
+        OpenTransport(host, port);
+        if (protocol == MailboxProtocolPOP3) {
+            m_bPOP3Connected = true;
+            LoginPOP3(user, password, apop);
+        } else if (protocol == MailboxProtocolIMAP) {
+            m_bIMAPConnected = true;
+            LoginIMAP(user, password);
+        }
+    } catch (const CPOP3Exception& failure) {
+        FailConnect(failure.ResultCode(), failure.GetErrorMessage(), protocol);
+    } catch (const CWSocketException& failure) {
+        FailConnect(failure.ErrorCode(), failure.GetErrorText(), protocol);
+    }
+}
+
+void CPOP3Connection::FailConnect(std::int32_t resultCode, const std::string& text, int protocol)
+{
+    m_strLastError = text.empty() ? "connection failed, error " + std::to_string(resultCode) : text;
+    // Say goodbye to a server that is still listening, but wait for no reply: the caller
+    // already knows the outcome and the server may be the reason for the failure.
+    try {
+        if (protocol == MailboxProtocolPOP3 && m_bPOP3Connected && m_reader.IsAttached())
+            SendData("QUIT\r\n");
+        else if (protocol == MailboxProtocolIMAP && m_bIMAPConnected && m_reader.IsAttached())
+            SendData(NextIMAPTag() + " LOGOUT\r\n");
+    } catch (const CPOP3Exception& failure) {
+        m_log->WriteOldLogEntry(LogLevelNormal, LogKindReceive, "CPOP3Connection, closing command after a failed connect: " +
+                                                                    failure.GetErrorMessage());
+    }
+    CloseConnection();
+    ResetSession();
+    ThrowPOP3ExceptionHr(resultCode, m_strLastError);
+}
+
+void CPOP3Connection::OpenTransport(const std::string& host, int port)
+{
+    m_socket.ConnectWithTimeout(host, port, m_dwTimeout);
+    if (!m_bUseSSL) {
+        m_reader.Attach(&m_socket, m_dwTimeout);
+        return;
+    }
+    try {
+        // A new context per connection, so a changed trust store is seen.
+        m_sslContext = std::make_unique<kvEmailFramework::CTlsClientContext>();
+        if (!m_sslSocket.Create(m_sslContext->Get(), m_socket))
+            throw CSSLException(SSLStep::Setup, kvEmailFramework::GetOpenSSLErrorText());
+        m_sslSocket.Connect(host, m_strPinnedFingerprint, m_dwTimeout);
+    } catch (const CSSLException& failure) {
+        Raise(failure.Step() == SSLStep::Setup ? IDS_POP3_SSL_CREATE_FAILED : IDS_POP3_SSL_CONNECT_FAILED, failure.what());
+    }
+    m_reader.Attach(&m_sslSocket, m_dwTimeout);
+}
+
+void CPOP3Connection::CloseConnection() noexcept
+{
+    m_bOutOfStep = false;
+    m_reader.Detach();
+    m_sslSocket.Close();
+    m_socket.Close();
+}
+
+void CPOP3Connection::ResetSession()
+{
+    m_bPOP3Connected = false;
+    m_bIMAPConnected = false;
+    m_bListDone = false;
+    m_bStatDone = false;
+    m_bUIDLDone = false;
+    m_sizes.clear();
+    m_uids.clear();
+}
+
+kvEmailFramework::ILineChannel& CPOP3Connection::Channel()
+{
+    if (m_bUseSSL)
+        return m_sslSocket;
+    return m_socket;
+}
+
+void CPOP3Connection::Raise(int id, const std::string& response) const
+{
+    ThrowPOP3Exception(kPOP3FacilityString, id, response, m_log);
+}
+
+void CPOP3Connection::Record(const std::string& line)
+{
+    if (m_transcript.size() == kTranscriptLines)
+        m_transcript.erase(m_transcript.begin());
+    m_transcript.push_back(line);
+}
+
+void CPOP3Connection::SendData(const std::string& command, const std::string& logged)
+{
+    std::string shown = logged;
+    while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r'))
+        shown.pop_back();
+    m_log->WriteOldLogEntry(LogLevelVerbose, LogKindReceive, "send: " + shown);
+    Record("C: " + shown);
+    if (!m_reader.IsAttached())
+        ThrowPOP3Exception(kPOP3FacilitySystem, ENOTCONN, "", m_log);
+    if (m_bOutOfStep)
+        ThrowPOP3Exception(kPOP3FacilitySystem, EPROTO, kOutOfStep, m_log);
+    try {
+        Channel().Send(command, m_dwTimeout);
+    } catch (const CWSocketException& failure) {
+        ThrowPOP3Exception(kPOP3FacilitySystem, failure.ErrorCode(), "", m_log);
+    } catch (const CSSLException& failure) {
+        Raise(IDS_POP3_SSL_SEND_FAILED, failure.what());
+    }
+}
+
+bool CPOP3Connection::ReadLine(std::string& line)
+{
+    if (!m_reader.IsAttached())
+        ThrowPOP3Exception(kPOP3FacilitySystem, ENOTCONN, "", m_log);
+    ReadStatus status = ReadStatus::Ok;
+    try {
+        m_bOutOfStep = true;
+        status = m_reader.ReadLine(line);
+        m_bOutOfStep = false;
+    } catch (const CWSocketException& failure) {
+        ThrowPOP3Exception(kPOP3FacilitySystem, failure.ErrorCode(), "", m_log);
+    } catch (const CSSLException& failure) {
+        Raise(IDS_POP3_SSL_RECEIVE_FAILED, failure.what());
+    }
+    if (status == ReadStatus::Ok)
+        return true;
+    m_strLastResponse = std::string(m_reader.Unread());
+    return ReadFailed(status);
+}
+
+bool CPOP3Connection::ReadExact(std::size_t count, std::string& out)
+{
+    ReadStatus status = ReadStatus::Ok;
+    try {
+        m_bOutOfStep = true;
+        status = m_reader.ReadExact(count, out);
+        m_bOutOfStep = false;
+    } catch (const CWSocketException& failure) {
+        ThrowPOP3Exception(kPOP3FacilitySystem, failure.ErrorCode(), "", m_log);
+    } catch (const CSSLException& failure) {
+        Raise(IDS_POP3_SSL_RECEIVE_FAILED, failure.what());
+    }
+    return status == ReadStatus::Ok || ReadFailed(status);
+}
+
+// A read that did not complete leaves the connection out of step. A bound the reader broke off
+// at becomes the response shown and logged; a closed connection throws.
+bool CPOP3Connection::ReadFailed(ReadStatus status)
+{
+    m_bOutOfStep = true;
+    if (!m_reader.LineFault().empty()) {
+        m_strLastResponse = m_reader.LineFault();
+        m_log->WriteOldLogEntry(LogLevelNormal, LogKindReceive, m_strLastResponse);
+    }
+    if (status == ReadStatus::Closed)
+        Raise(IDS_POP3_GRACEFUL_DISCONNECT, m_strLastResponse);
+    return false;
+}
+
+void CPOP3Connection::NoteResponse(const std::string& reply)
+{
+    m_strLastResponse = reply;
+    std::string shown = reply;
+    while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r'))
+        shown.pop_back();
+    if (reply.size() < kLoggedReplyLimit)
+        m_log->WriteOldLogEntry(LogLevelVerbose, LogKindReceive, "response: " + shown);
+    Record("S: " + shown.substr(0, kLoggedReplyLimit));
+}
+
+void CPOP3Connection::Disconnect(int protocol, bool sendClosingCommands)
+{
+    std::int32_t refused = 0;
+    std::string refusedResponse;
+    const bool connected = protocol == MailboxProtocolPOP3 ? m_bPOP3Connected : m_bIMAPConnected;
+    if (sendClosingCommands && connected && m_bOutOfStep) {
+        // The rest of an unread reply could be taken for the answer to QUIT or EXPUNGE, so
+        // neither is sent: the server makes no deletions, and the caller learns so.
+        m_log->WriteOldLogEntry(LogLevelNormal, LogKindReceive, std::string("CPOP3Connection, ") + kOutOfStep);
+        refused = MakePOP3ResultCode(kPOP3FacilityString, IDS_POP3_UNEXPECTED_QUIT);
+        refusedResponse = kOutOfStep;
+        sendClosingCommands = false;
+    }
+    try {
+        if (protocol == MailboxProtocolPOP3)
+            DisconnectPOP3(sendClosingCommands, refused, refusedResponse);
+        else if (protocol == MailboxProtocolIMAP)
+            DisconnectIMAP(sendClosingCommands, refused, refusedResponse);
+    } catch (const CPOP3Exception& failure) {
+        refused = failure.ResultCode();
+        refusedResponse = failure.Response();
+    }
+    CloseConnection();
+    ResetSession();
+    if (refused != 0)
+        ThrowPOP3ExceptionHr(refused, refusedResponse);
+}
+
+void CPOP3Connection::FastDisconnect() noexcept
+{
+    try {
+        if (m_bIMAPConnected) {
+            SendData(NextIMAPTag() + " EXPUNGE\r\n");
+            SendData(NextIMAPTag() + " LOGOUT\r\n");
+            m_log->WriteOldLogEntry(LogLevelNormal, LogKindReceive, "IMAP fast Disconnect.");
+        } else {
+            m_log->WriteOldLogEntry(LogLevelNormal, LogKindReceive, "CPOP3Connection, IMAP Already disconnected");
+        }
+        if (m_bPOP3Connected) {
+            SendData("QUIT\r\n");
+            m_log->WriteOldLogEntry(LogLevelNormal, LogKindReceive, "POP3 fast Disconnect.");
+        } else {
+            m_log->WriteOldLogEntry(LogLevelNormal, LogKindReceive, "CPOP3Connection, Already disconnected");
+        }
+    } catch (const CPOP3Exception&) {
+        m_log->WriteOldLogEntry(LogLevelNormal, LogKindReceive, "CPOP3Connection, fast Disconnect exception");
+    }
+    m_bPOP3Connected = m_bIMAPConnected = false;
+    m_bListDone = m_bStatDone = m_bUIDLDone = false;
+    CloseConnection();
+}

@@ -1,0 +1,154 @@
+// CPOP3Connection: the mailbox client. One object holds one session with a POP3 or an IMAP4
+// server, over plain TCP or TLS from the first byte, for one user on that user's thread
+// (receive run, console). It owns its socket, TLS context and session.
+//
+// What it hands its caller is each mail exactly as the mailbox holds it: POP3 RETR/TOP data
+// is dot-unstuffed and ends at the terminating line; IMAP data is exactly the literal's bytes.
+// It never deletes on its own: POP3 DELE and IMAP "\Deleted" (by UID) are sent only when the
+// caller asks, and take effect at the closing commands of Disconnect.
+//
+// Failures: Connect, Disconnect and the POP3 commands throw CPOP3Exception; a mail number
+// outside the lists throws std::invalid_argument; the IMAP listing, fetch and delete return
+// false (with one log line) for a refusal or a time-out, and throw CPOP3Exception like the
+// POP3 commands when the connection closes or fails. A failed Connect always leaves both connected flags cleared, the
+// connection closed and GetLastErrorText() non-empty. Every wait is limited by m_dwTimeout.
+// Commands are logged at level 3 ("send: %s") with passwords and APOP digests as "***".
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "net/CReplyReader.h"
+#include "net/CSSLSocket.h"
+#include "net/CTlsClientContext.h"
+#include "net/CWSocket.h"
+
+class CLogging;
+struct IMAPResponse;
+
+// A fetched mail or header, byte for byte.
+using CPOP3Buffer = std::string;
+
+enum MailboxProtocol { MailboxProtocolPOP3 = 0, MailboxProtocolIMAP = 1 };
+
+class CPOP3Connection {
+public:
+    explicit CPOP3Connection(const CLogging& log);
+    CPOP3Connection(const CPOP3Connection&) = delete;
+    CPOP3Connection& operator=(const CPOP3Connection&) = delete;
+    virtual ~CPOP3Connection();
+
+    // Connects, logs in (POP3 USER/PASS or APOP; IMAP LOGIN and SELECT INBOX).
+    // Throws: CPOP3Exception (the bare socket error code for connect failures).
+    void Connect(const std::string& host, int port, const std::string& user, const std::string& password, bool useSSL,
+                 bool apop, int protocol);
+    // Sends the closing commands when asked (POP3 QUIT; IMAP EXPUNGE, LOGOUT), then always
+    // closes, clears the flags and lists.
+    // Throws: CPOP3Exception 405 when QUIT or EXPUNGE was refused (deletions did not happen),
+    // after the clean-up.
+    void Disconnect(int protocol, bool sendClosingCommands);
+    // Sends the closing commands without reading replies and closes. Never throws.
+    void FastDisconnect() noexcept;
+
+    // --- POP3; each throws CPOP3Exception ---
+    void Stat(int& count, std::uint64_t& size);
+    void List();
+    void ListUIDs();
+    std::uint64_t GetMessageSize(int n);
+    std::string GetMessageUID(int n);
+    void Retrieve(int n, CPOP3Buffer& buffer);
+    void RetrieveHeader(int n, CPOP3Buffer& buffer);
+    void Delete(int n);
+
+    // --- IMAP (INBOX); mail n is entry n-1 of the UID list ---
+    bool ListIMAP(int& found);
+    std::uint64_t GetMessageSizeIMAP(int n);
+    bool RetrieveIMAP(int n, CPOP3Buffer& buffer);
+    bool RetrieveHeaderIMAP(int n, CPOP3Buffer& buffer);
+    // Flags the mail with UID STORE ... +FLAGS.SILENT (\Deleted); false when refused.
+    bool DeleteIMAP(int n);
+    std::string NextIMAPTag();
+
+    std::string GetLastResponse() const { return m_strLastResponse; }
+    std::string GetLastErrorText() const { return m_strLastError; }
+    // The last commands and replies of this session, passwords masked.
+    const std::vector<std::string>& Transcript() const { return m_transcript; }
+
+    std::chrono::milliseconds m_dwTimeout{60000};
+    // SHA-256 fingerprint of the server certificate to accept instead of the trust store;
+    // empty: the certificate must be trusted and match the host name.
+    std::string m_strPinnedFingerprint;
+    // The receive size limit in KB: the size assumed for an IMAP mail the server gives none for.
+    int m_nMailSizeKBCopy = 0;
+
+    bool m_bPOP3Connected = false;
+    bool m_bIMAPConnected = false;
+    int m_nMessageCount = 0;
+    bool m_bListDone = false;
+    bool m_bStatDone = false;
+    bool m_bUIDLDone = false;
+    std::vector<std::uint64_t> m_sizes;
+    std::vector<std::string> m_uids;
+
+private:
+    // transport
+    void OpenTransport(const std::string& host, int port);
+    void CloseConnection() noexcept;
+    kvEmailFramework::ILineChannel& Channel();
+    // Sends a command; `logged` is the form for the log (secrets replaced by "***").
+    void SendData(const std::string& command, const std::string& logged);
+    void SendData(const std::string& command) { SendData(command, command); }
+    // Reads one line; false on time-out (last response: what arrived). Throws 400 on close.
+    bool ReadLine(std::string& line);
+    // Reads an IMAP literal; false on time-out or at its deadline (last response: the fault).
+    bool ReadExact(std::size_t count, std::string& out);
+    bool ReadFailed(kvEmailFramework::ReadStatus status);
+    void NoteResponse(const std::string& reply);
+    void Record(const std::string& line);
+    [[noreturn]] void Raise(int id, const std::string& response) const;
+    [[noreturn]] void FailConnect(std::int32_t resultCode, const std::string& text, int protocol);
+    void ResetSession();
+
+    // POP3
+    void LoginPOP3(const std::string& user, const std::string& password, bool apop);
+    bool ReadResponse(std::string& reply);
+    void SimpleCommand(const std::string& command, const std::string& logged, int refusedId);
+    void ReadMultiline(CPOP3Buffer& out, int receiveFailedId);
+    std::string CommandWithStatus(const std::string& command, int receiveFailedId, int refusedId);
+    std::vector<std::pair<int, std::string>> ReadListing(const std::string& command, int receiveFailedId, int refusedId);
+    void RetrieveWith(const std::string& command, int n, CPOP3Buffer& buffer);
+    void CheckNumber(int n, std::size_t listSize) const;
+    void EnsureStat();
+    void DisconnectPOP3(bool sendClosingCommands, std::int32_t& refused, std::string& refusedResponse);
+
+    // IMAP
+    void LoginIMAP(const std::string& user, const std::string& password);
+    void SendIMAPLogin(const std::string& tag, const std::string& user, const std::string& password);
+    bool SendLiteral(const std::string& bytes, bool secret);
+    // Reads responses up to the one tagged `tag`, handing every untagged one to `untagged`.
+    // Returns the tagged status word ("OK", "NO", "BAD") or "" on time-out.
+    std::string ReadTagged(const std::string& tag, const std::function<void(const IMAPResponse&)>& untagged);
+    bool ReadIMAPResponse(IMAPResponse& response);
+    std::uint64_t AssumedSize() const;
+    bool FetchLiteral(int n, const std::string& item, CPOP3Buffer& buffer);
+    void DisconnectIMAP(bool sendClosingCommands, std::int32_t& refused, std::string& refusedResponse);
+
+    const CLogging* m_log;
+    kvEmailFramework::CWSocket m_socket;
+    std::unique_ptr<kvEmailFramework::CTlsClientContext> m_sslContext;
+    kvEmailFramework::CSSLSocket m_sslSocket;
+    kvEmailFramework::CReplyReader m_reader;
+    bool m_bUseSSL = false;
+    // A read ended before its reply did (time-out, failure): what follows on the connection
+    // cannot be matched to a command any more.
+    bool m_bOutOfStep = false;
+    std::string m_strLastResponse;
+    std::string m_strLastError;
+    int m_nTagCounter = 0;
+    std::vector<std::string> m_transcript;
+};

@@ -1,0 +1,286 @@
+// The IMAP4 side of CPOP3Connection (RFC 3501 subset: LOGIN, SELECT, UID FETCH, UID STORE,
+// EXPUNGE, LOGOUT). Replies are framed by one reader: a response ends at its line end unless
+// the line announces a literal, whose bytes are then read by their count; a command ends at
+// the response that carries its tag. Mail text is therefore never searched for status words.
+#include <charconv>
+#include <cstdio>
+#include <stdexcept>
+
+#include "logging/CLogging.h"
+#include "mailbox/CPOP3Connection.h"
+#include "net/CPOP3Exception.h"
+#include "mailbox/IMAPResponse.h"
+#include "platform/SecureClear.h"
+
+namespace {
+
+void LogPOP3(const CLogging* log, const std::string& text) { log->WriteOldLogEntry(LogLevelNormal, LogKindReceive, text); }
+
+constexpr std::uint64_t kDefaultAssumedSize = 512000;
+
+// A size item's number; false when it is missing or not a number.
+bool ParseSize(const std::string& text, std::uint64_t& size)
+{
+    const auto parsed = std::from_chars(text.data(), text.data() + text.size(), size);
+    return !text.empty() && parsed.ec == std::errc() && parsed.ptr == text.data() + text.size();
+}
+
+}  // namespace
+
+std::string CPOP3Connection::NextIMAPTag()
+{
+    char tag[16];
+    std::snprintf(tag, sizeof tag, "a%03d", ++m_nTagCounter);
+    return tag;
+}
+
+bool CPOP3Connection::ReadIMAPResponse(IMAPResponse& response)
+{
+    response = IMAPResponse{};
+    std::string line;
+    if (!ReadLine(line))
+        return false;
+    const std::size_t blank = line.find(' ');
+    response.tag = line.substr(0, std::min(blank, line.find_first_of("\r\n")));
+    line.erase(0, blank == std::string::npos ? line.size() : blank + 1);
+    for (;;) {
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.pop_back();
+        response.text += line;
+        const long long literalSize = AnnouncedLiteralSize(line);
+        if (literalSize < 0)
+            return true;
+        std::string literal;
+        if (!ReadExact(static_cast<std::size_t>(literalSize), literal))
+            return false;
+        response.literals.push_back(std::move(literal));
+        line.clear();
+        if (!ReadLine(line))
+            return false;
+    }
+}
+
+std::string CPOP3Connection::ReadTagged(const std::string& tag, const std::function<void(const IMAPResponse&)>& untagged)
+{
+    IMAPResponse response;
+    for (;;) {
+        if (!ReadIMAPResponse(response))
+            return {};
+        if (response.tag == tag) {
+            NoteResponse(response.tag + " " + response.text);
+            return response.StatusWord();
+        }
+        if (response.tag == "*") {
+            int count = 0;
+            if (response.IsExists(count))
+                m_nMessageCount = count;
+            else if (response.literals.empty())
+                NoteResponse("* " + response.text);
+            if (untagged)
+                untagged(response);
+        }
+    }
+}
+
+// Sends one literal of a command after the server's go-ahead ("+"); false when it refused.
+bool CPOP3Connection::SendLiteral(const std::string& bytes, bool secret)
+{
+    IMAPResponse response;
+    if (!ReadIMAPResponse(response))
+        return false;
+    if (response.tag != "+") {
+        NoteResponse(response.tag + " " + response.text);
+        return false;
+    }
+    SendData(bytes, secret ? "***" : "{literal}");
+    return true;
+}
+
+// LOGIN with each argument as a quoted string, or as a literal when quoting cannot carry it,
+// so blanks, quotes and 8-bit characters in user names and passwords work.
+void CPOP3Connection::SendIMAPLogin(const std::string& tag, const std::string& user, const std::string& password)
+{
+    std::string command = tag + " LOGIN";
+    std::string logged = command;
+    struct Argument {
+        const std::string& value;
+        bool secret;
+    };
+    for (const Argument& argument : {Argument{user, false}, Argument{password, true}}) {
+        std::string quoted;
+        if (QuoteIMAPString(argument.value, quoted)) {
+            command += " " + quoted;
+            logged += argument.secret ? " ***" : " " + quoted;
+            platform::SecureClear(quoted);
+            continue;
+        }
+        const std::string announce = " {" + std::to_string(argument.value.size()) + "}\r\n";
+        SendData(command + announce, logged + announce);
+        platform::SecureClear(command);
+        command.clear();
+        logged.clear();
+        if (!SendLiteral(argument.value, argument.secret))
+            Raise(IDS_POP3_UNEXPECTED_LOGIN, m_strLastResponse);
+    }
+    SendData(command + "\r\n", logged);
+    platform::SecureClear(command);
+}
+
+void CPOP3Connection::LoginIMAP(const std::string& user, const std::string& password)
+{
+    IMAPResponse greeting;
+    if (!ReadIMAPResponse(greeting))
+        Raise(IDS_POP3_UNEXPECTED_LOGIN, m_strLastResponse);
+    NoteResponse(greeting.tag + " " + greeting.text);
+    if (greeting.tag != "*" || (greeting.StatusWord() != "OK" && greeting.StatusWord() != "PREAUTH"))
+        Raise(IDS_POP3_UNEXPECTED_LOGIN, m_strLastResponse);
+
+    const std::string loginTag = NextIMAPTag();
+    SendIMAPLogin(loginTag, user, password);
+    if (ReadTagged(loginTag, nullptr) != "OK") {
+        LogPOP3(m_log, "LOGIN fehlgeschlagen IMAP server");
+        Raise(IDS_POP3_UNEXPECTED_LOGIN, m_strLastResponse);
+    }
+    const std::string selectTag = NextIMAPTag();
+    SendData(selectTag + " SELECT INBOX\r\n");
+    if (ReadTagged(selectTag, nullptr) != "OK") {
+        LogPOP3(m_log, "could not get 'select inbox' command response");
+        Raise(IDS_POP3_UNEXPECTED_LOGIN, m_strLastResponse);
+    }
+}
+
+bool CPOP3Connection::ListIMAP(int& found)
+{
+    m_uids.clear();
+    m_sizes.clear();
+    found = 0;
+    if (m_nMessageCount > 0) {
+        const std::string tag = NextIMAPTag();
+        SendData(tag + " UID FETCH 1:* (UID RFC822.SIZE)\r\n");
+        bool invalidUid = false;
+        const auto collect = [this, &invalidUid](const IMAPResponse& response) {
+            std::map<std::string, std::string> items;
+            IMAPResponse copy = response;
+            if (!copy.TakeFetchItems(items) || items.count("UID") == 0)
+                return;
+            // The UID goes into later FETCH and STORE commands as it is: "1:*" there would
+            // flag every mail of the inbox as deleted.
+            if (!IsIMAPUid(items["UID"])) {
+                invalidUid = true;
+                return;
+            }
+            m_uids.push_back(items["UID"]);
+            std::uint64_t size = 0;
+            m_sizes.push_back(ParseSize(items["RFC822.SIZE"], size) ? size : AssumedSize());
+        };
+        const bool listed = ReadTagged(tag, collect) == "OK";
+        if (!listed || invalidUid) {
+            LogPOP3(m_log, listed ? "IMAP server sent a UID that is not a number; the list is refused"
+                                  : "Failed to send the STAT command to the IMAP server");
+            m_uids.clear();
+            m_sizes.clear();
+            return false;
+        }
+    }
+    found = static_cast<int>(m_uids.size());
+    m_bListDone = m_bStatDone = m_bUIDLDone = true;
+    return true;
+}
+
+std::uint64_t CPOP3Connection::GetMessageSizeIMAP(int n)
+{
+    if (n < 1)
+        throw std::invalid_argument("mail number " + std::to_string(n));
+    if (static_cast<std::size_t>(n) > m_uids.size())
+        return 0;
+    const std::string& uid = m_uids[static_cast<std::size_t>(n) - 1];
+    const std::string tag = NextIMAPTag();
+    SendData(tag + " UID FETCH " + uid + " (RFC822.SIZE)\r\n");
+    std::string size;
+    ReadTagged(tag, [&](const IMAPResponse& response) {
+        std::map<std::string, std::string> items;
+        IMAPResponse copy = response;
+        if (copy.TakeFetchItems(items) && items["UID"] == uid)
+            size = items["RFC822.SIZE"];
+    });
+    std::uint64_t value = 0;
+    return ParseSize(size, value) ? value : AssumedSize();
+}
+
+// The size of a mail the server gives none for: the receive size limit, else 500 KB.
+std::uint64_t CPOP3Connection::AssumedSize() const
+{
+    return m_nMailSizeKBCopy > 0 ? static_cast<std::uint64_t>(m_nMailSizeKBCopy) * 1024 : kDefaultAssumedSize;
+}
+
+bool CPOP3Connection::FetchLiteral(int n, const std::string& item, CPOP3Buffer& buffer)
+{
+    if (n < 1)
+        throw std::invalid_argument("mail number " + std::to_string(n));
+    if (static_cast<std::size_t>(n) > m_uids.size())
+        return false;
+    const std::string uid = m_uids[static_cast<std::size_t>(n) - 1];
+    const std::string tag = NextIMAPTag();
+    SendData(tag + " UID FETCH " + uid + " (" + item + ")\r\n");
+    bool found = false;
+    const std::string status = ReadTagged(tag, [&](const IMAPResponse& response) {
+        std::map<std::string, std::string> items;
+        IMAPResponse copy = response;
+        if (!found && copy.TakeFetchItems(items) && items["UID"] == uid && items.count(item) != 0) {
+            buffer = std::move(items[item]);
+            found = true;
+        }
+    });
+    if (status != "OK" || !found) {
+        LogPOP3(m_log, "Error retrieving the RETR response: " + m_strLastResponse);
+        buffer.clear();
+        return false;
+    }
+    return true;
+}
+
+bool CPOP3Connection::RetrieveIMAP(int n, CPOP3Buffer& buffer) { return FetchLiteral(n, "RFC822", buffer); }
+
+bool CPOP3Connection::RetrieveHeaderIMAP(int n, CPOP3Buffer& buffer) { return FetchLiteral(n, "RFC822.HEADER", buffer); }
+
+bool CPOP3Connection::DeleteIMAP(int n)
+{
+    if (n < 1)
+        throw std::invalid_argument("mail number " + std::to_string(n));
+    if (static_cast<std::size_t>(n) > m_uids.size())
+        return false;
+    LogPOP3(m_log, "IMAP Delete " + std::to_string(n) + " ");
+    // By UID: sequence numbers shift when another session expunges meanwhile.
+    const std::string tag = NextIMAPTag();
+    SendData(tag + " UID STORE " + m_uids[static_cast<std::size_t>(n) - 1] + " +FLAGS.SILENT (\\Deleted)\r\n");
+    return ReadTagged(tag, nullptr) == "OK";
+}
+
+void CPOP3Connection::DisconnectIMAP(bool sendClosingCommands, std::int32_t& refused, std::string& refusedResponse)
+{
+    if (!m_bIMAPConnected) {
+        LogPOP3(m_log, "CPOP3Connection, IMAP Already disconnected");
+        return;
+    }
+    LogPOP3(m_log, "IMAP Disconnect.");
+    if (!sendClosingCommands)
+        return;
+    const std::string expungeTag = NextIMAPTag();
+    SendData(expungeTag + " EXPUNGE\r\n");
+    if (ReadTagged(expungeTag, nullptr) != "OK") {
+        refused = MakePOP3ResultCode(kPOP3FacilityString, IDS_POP3_UNEXPECTED_QUIT);
+        refusedResponse = m_strLastResponse;
+        // After a time-out no reply can be matched to LOGOUT any more; the refusal above is
+        // the cause the caller learns.
+        if (m_bOutOfStep)
+            return;
+    }
+    const std::string logoutTag = NextIMAPTag();
+    SendData(logoutTag + " LOGOUT\r\n");
+    try {
+        ReadTagged(logoutTag, nullptr);
+    } catch (const CPOP3Exception& failure) {
+        // The mails are expunged already; a server that closes before its LOGOUT reply is done.
+        LogPOP3(m_log, "IMAP LOGOUT reply missing: " + failure.GetErrorMessage());
+    }
+}

@@ -1,0 +1,193 @@
+#include "mailbox/IMAPResponse.h"
+
+#include <charconv>
+#include <cstdint>
+
+#include "util/Text.h"
+
+namespace {
+
+class FetchTokenizer {
+public:
+    FetchTokenizer(const std::string& text, std::size_t start, std::vector<std::string>& literals)
+        : m_text(text), m_pos(start), m_literals(literals)
+    {
+    }
+
+    void SkipBlanks()
+    {
+        while (m_pos < m_text.size() && m_text[m_pos] == ' ')
+            ++m_pos;
+    }
+    bool AtEnd() const { return m_pos >= m_text.size() || m_text[m_pos] == ')'; }
+
+    // An item name: an atom, with a section in brackets ("BODY[HEADER]") kept whole.
+    std::string Name()
+    {
+        const std::size_t start = m_pos;
+        while (m_pos < m_text.size() && m_text[m_pos] != ' ' && m_text[m_pos] != '(' && m_text[m_pos] != ')') {
+            if (m_text[m_pos] == '[') {
+                const std::size_t close = m_text.find(']', m_pos);
+                m_pos = close == std::string::npos ? m_text.size() : close;
+            }
+            ++m_pos;
+        }
+        return util::ToUpper(m_text.substr(start, m_pos - start));
+    }
+
+    bool Value(std::string& value)
+    {
+        if (m_pos >= m_text.size())
+            return false;
+        const char first = m_text[m_pos];
+        if (first == '"')
+            return Quoted(value);
+        if (first == '(')
+            return List(value);
+        if (first == '{')
+            return Literal(value);
+        const std::size_t start = m_pos;
+        while (m_pos < m_text.size() && m_text[m_pos] != ' ' && m_text[m_pos] != ')')
+            ++m_pos;
+        value = m_text.substr(start, m_pos - start);
+        if (util::EqualsNoCase(value, "NIL"))
+            value.clear();
+        return true;
+    }
+
+private:
+    bool Quoted(std::string& value)
+    {
+        value.clear();
+        for (++m_pos; m_pos < m_text.size(); ++m_pos) {
+            if (m_text[m_pos] == '\\' && m_pos + 1 < m_text.size()) {
+                value += m_text[++m_pos];
+            } else if (m_text[m_pos] == '"') {
+                ++m_pos;
+                return true;
+            } else {
+                value += m_text[m_pos];
+            }
+        }
+        return false;
+    }
+
+    // A parenthesised list is kept as its text; literals inside it are skipped in order.
+    bool List(std::string& value)
+    {
+        const std::size_t start = m_pos;
+        int depth = 0;
+        bool quoted = false;
+        for (; m_pos < m_text.size(); ++m_pos) {
+            const char c = m_text[m_pos];
+            if (quoted) {
+                if (c == '\\')
+                    ++m_pos;
+                else if (c == '"')
+                    quoted = false;
+            } else if (c == '"') {
+                quoted = true;
+            } else if (c == '{') {
+                const std::size_t close = m_text.find('}', m_pos);
+                if (close != std::string::npos && m_literalIndex < m_literals.size())
+                    ++m_literalIndex;
+            } else if (c == '(') {
+                ++depth;
+            } else if (c == ')' && --depth == 0) {
+                ++m_pos;
+                value = m_text.substr(start, m_pos - start);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool Literal(std::string& value)
+    {
+        const std::size_t close = m_text.find('}', m_pos);
+        if (close == std::string::npos || m_literalIndex >= m_literals.size())
+            return false;
+        m_pos = close + 1;
+        value = std::move(m_literals[m_literalIndex++]);
+        return true;
+    }
+
+    const std::string& m_text;
+    std::size_t m_pos;
+    std::vector<std::string>& m_literals;
+    std::size_t m_literalIndex = 0;
+};
+
+}  // namespace
+
+std::string IMAPResponse::StatusWord() const { return util::ToUpper(text.substr(0, text.find(' '))); }
+
+bool IMAPResponse::IsExists(int& count) const
+{
+    const std::size_t blank = text.find(' ');
+    if (tag != "*" || blank == std::string::npos || !util::EqualsNoCase(util::Trim(text.substr(blank + 1)), "EXISTS"))
+        return false;
+    const auto parsed = std::from_chars(text.data(), text.data() + blank, count);
+    return parsed.ec == std::errc() && parsed.ptr == text.data() + blank;
+}
+
+bool IMAPResponse::TakeFetchItems(std::map<std::string, std::string>& items)
+{
+    items.clear();
+    const std::size_t blank = text.find(' ');
+    if (tag != "*" || blank == std::string::npos || !util::StartsWithNoCase(text.substr(blank + 1), "FETCH ("))
+        return false;
+    FetchTokenizer tokens(text, blank + 1 + 7, literals);
+    for (;;) {
+        tokens.SkipBlanks();
+        if (tokens.AtEnd())
+            return true;
+        const std::string name = tokens.Name();
+        tokens.SkipBlanks();
+        std::string value;
+        if (name.empty() || !tokens.Value(value))
+            return false;
+        items[name] = std::move(value);
+    }
+}
+
+long long AnnouncedLiteralSize(const std::string& line)
+{
+    if (line.empty() || line.back() != '}')
+        return -1;
+    const std::size_t open = line.rfind('{');
+    if (open == std::string::npos)
+        return -1;
+    std::size_t end = line.size() - 1;
+    if (end > open + 1 && line[end - 1] == '+')
+        --end;
+    std::uint64_t size = 0;
+    const auto parsed = std::from_chars(line.data() + open + 1, line.data() + end, size);
+    if (parsed.ec != std::errc() || parsed.ptr != line.data() + end || end == open + 1 || size > (1ull << 40))
+        return -1;
+    return static_cast<long long>(size);
+}
+
+bool IsIMAPUid(const std::string& text)
+{
+    if (text.empty() || text.size() > 10 || text[0] == '0')
+        return false;
+    std::uint64_t value = 0;
+    const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
+    return parsed.ec == std::errc() && parsed.ptr == text.data() + text.size() && value <= 0xFFFFFFFFull;
+}
+
+bool QuoteIMAPString(const std::string& value, std::string& quoted)
+{
+    quoted.assign(1, '"');
+    for (const char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == 0 || byte == '\r' || byte == '\n' || byte >= 0x80)
+            return false;
+        if (c == '"' || c == '\\')
+            quoted += '\\';
+        quoted += c;
+    }
+    quoted += '"';
+    return true;
+}

@@ -1,0 +1,66 @@
+#include "mime/AttachmentName.h"
+
+#include "util/BareFileName.h"
+
+namespace kvSpamScanFramework {
+namespace {
+
+constexpr size_t kMaxNameBytes = 255;
+constexpr size_t kMaxExtensionBytes = 32;  // with its dot
+
+// Cuts to `limit` bytes without splitting a UTF-8 sequence.
+std::string CutUtf8(std::string text, size_t limit)
+{
+    if (text.size() <= limit)
+        return text;
+    size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    text.resize(end);
+    return text;
+}
+
+// Cuts to the limit but keeps a short extension, so that a long name cannot hide the type
+// the attachment rules check.
+std::string CutKeepingExtension(std::string name)
+{
+    if (name.size() <= kMaxNameBytes)
+        return name;
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0 || name.size() - dot > kMaxExtensionBytes)
+        return CutUtf8(std::move(name), kMaxNameBytes);
+    const std::string extension = name.substr(dot);
+    std::string stem = CutUtf8(name.substr(0, dot), kMaxNameBytes - extension.size());
+    while (stem.size() > 1 && stem.back() == '.')
+        stem.pop_back();  // no ".." where stem and extension meet
+    return stem + extension;
+}
+
+}  // namespace
+
+std::string CleanAttachmentName(std::string_view raw)
+{
+    std::string name = util::BareFileName(raw);
+    if (name.empty())
+        return "attachment";
+    return CutKeepingExtension(std::move(name));
+}
+
+std::string AttachmentExtension(std::string_view name)
+{
+    const size_t dot = name.rfind('.');
+    std::string extension(dot == std::string_view::npos ? name : name.substr(dot + 1));
+    std::erase(extension, ';');
+    return extension;
+}
+
+std::string NumberedName(std::string_view name, int n)
+{
+    const size_t dot = name.rfind('.');
+    const std::string suffix = '_' + std::to_string(n);
+    if (dot == std::string_view::npos || dot == 0)
+        return std::string(name) + suffix;
+    return std::string(name.substr(0, dot)) + suffix + std::string(name.substr(dot));
+}
+
+}  // namespace kvSpamScanFramework

@@ -1,0 +1,55 @@
+#include "mime/AttachmentNotice.h"
+
+#include "config/CMasterConfig.h"
+#include "mime/CMessage.h"
+#include "util/CUtility.h"
+
+namespace kvSpamScanFramework {
+namespace {
+
+constexpr const char* kProductTitle = "Telmora Sorvane 10";
+
+std::string QuotedPrintableLine(const std::string& line)
+{
+    return CUtility::QPEncode(line).bytes + "\r\n";
+}
+
+}  // namespace
+
+std::string AttachmentNotice::Text(const std::vector<_MsgAttachment>& entries) const
+{
+    std::string text = "--" + boundary + "\r\n";
+    text += "Content-Type: message/rfc822;\r\n\r\n";
+    text += "From: Postmaster <" + postmaster + ">\r\n";
+    text += std::string("Subject: ") + kProductTitle + " Removed Attachments: (" + std::to_string(entries.size()) +
+            " Items)\r\n";
+    text += "MIME-Version: 1.0\r\n";
+    text += "Content-Type: text/plain;\r\n\tcharset=\"utf-8\"\r\n";
+    text += "Content-Transfer-Encoding: quoted-printable\r\n\r\n";
+    text += QuotedPrintableLine(std::string(kProductTitle) +
+                                " has detected and extracted following attachments based on a security rule.");
+    text += QuotedPrintableLine(std::string(71, '_'));
+    for (const _MsgAttachment& entry : entries)
+        if (entry.extracted == 1)
+            text += QuotedPrintableLine(entry.name + " : \t<file://" + pathPrefix + entry.name + ">");
+    text += "\r\n";
+    text += QuotedPrintableLine(" You can access it on the above locations, or please contact Your administrator or "
+                                "postmaster.");
+    return text;
+}
+
+std::string AttachmentNotice::ClosingDelimiter() const
+{
+    return "--" + boundary + "--\r\n";
+}
+
+std::string Postmaster(const CMasterConfig& config)
+{
+    if (const CSMTPConfig* server = config.GetDefaultSMTPServer(); server && !server->Postmaster.empty())
+        return server->Postmaster;
+    if (!config.m_smtpServers.empty() && !config.m_smtpServers.front().Postmaster.empty())
+        return config.m_smtpServers.front().Postmaster;
+    return "postmaster@localhost";
+}
+
+}  // namespace kvSpamScanFramework

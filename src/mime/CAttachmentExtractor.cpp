@@ -1,0 +1,359 @@
+#include "mime/CAttachmentExtractor.h"
+
+#include <cerrno>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <sys/stat.h>
+#include <vector>
+
+#include "config/CAccounts.h"
+#include "config/CMasterConfig.h"
+#include "logging/CLogging.h"
+#include "mime/AttachmentName.h"
+#include "mime/AttachmentNotice.h"
+#include "mime/CMessage.h"
+#include "mime/ExclusiveFile.h"
+#include "mime/MailFile.h"
+#include "mime/MimeHeaderValue.h"
+#include "util/CUtility.h"
+#include "util/Text.h"
+
+namespace kvSpamScanFramework {
+namespace {
+
+constexpr size_t kMaxFileNameBytes = 255;
+constexpr size_t kMaxExtensionBytes = 32;
+// Encoded input handed to a decoder at a time; a multiple of 4 for Base64.
+constexpr size_t kDecodeChunk = 1 << 20;
+
+// Content-Transfer-Encoding codes; a part without one of them is never taken out.
+enum TransferEncoding { EncodingUnknown = 0, EncodingBase64 = 1, EncodingQuotedPrintable = 2, EncodingPlain = 5 };
+
+struct PartFacts {
+    std::string name;  // as the mail gives it, or made up from the type
+    bool typed = false;
+    int encoding = EncodingUnknown;
+};
+
+struct Extraction {
+    const _MimePart* part = nullptr;
+    std::string name;  // clean
+    std::string extension;
+    int encoding = EncodingUnknown;
+};
+
+const _MimeHeaderLine* FindHeaderNamed(const _MimePart& part, std::string_view name)
+{
+    for (const _MimeHeaderLine& line : part.m_headerLines)
+        if (util::EqualsNoCase(line.name, name))
+            return &line;
+    return nullptr;
+}
+
+std::string ValueOf(const _MimePart& part, std::string_view name)
+{
+    const _MimeHeaderLine* line = FindHeaderNamed(part, name);
+    return line ? line->value : std::string();
+}
+
+std::string FileNameOf(const _MimePart& part, std::string_view headerName)
+{
+    const _MimeHeaderLine* line = FindHeaderNamed(part, headerName);
+    return line ? CUtility::GetHeaderFileName(line->name + ": " + line->value) : std::string();
+}
+
+int EncodingOf(std::string_view value)
+{
+    const std::string upper = util::ToUpper(value);
+    if (upper.find("BASE64") != std::string::npos)
+        return EncodingBase64;
+    if (upper.find("QUOTED-PRINTABLE") != std::string::npos)
+        return EncodingQuotedPrintable;
+    if (upper.find("7BIT") != std::string::npos || upper.find("8BIT") != std::string::npos)
+        return EncodingPlain;
+    return EncodingUnknown;
+}
+
+std::string ContentIdOf(const _MimePart& part)
+{
+    std::string id = util::ToUpper(ValueOf(part, "Content-ID"));
+    std::erase_if(id, [](char c) { return c == '.' || c == '<' || c == '>' || c == '@'; });
+    return id;
+}
+
+// The file name a part is known by: its Content-Type name, else its Content-Disposition file
+// name, else one made up from its media type.
+PartFacts FactsOf(const _MimePart& part)
+{
+    PartFacts facts;
+    facts.encoding = EncodingOf(ValueOf(part, "Content-Transfer-Encoding"));
+    const std::string mediaType = util::ToUpper(MediaTypeOf(ValueOf(part, "Content-Type")));
+    const std::string subtype = mediaType.substr(std::min(mediaType.find('/'), mediaType.size() - 1) + 1);
+    static constexpr std::string_view kFileTypes[] = {"APPLICATION", "IMAGE", "AUDIO", "VIDEO"};
+    std::string_view fileType;
+    for (const std::string_view type : kFileTypes)
+        if (mediaType.find(type) != std::string::npos) {
+            fileType = type;
+            break;
+        }
+    const bool isText = fileType.empty() && mediaType.find("TEXT") != std::string::npos;
+    facts.typed = !fileType.empty();
+    facts.name = FileNameOf(part, "Content-Type");
+    if (!fileType.empty())
+        std::replace(facts.name.begin(), facts.name.end(), ' ', '_');
+
+    const std::string disposition = ValueOf(part, "Content-Disposition");
+    if (!disposition.empty()) {
+        facts.typed = true;
+        if (facts.name.empty())
+            facts.name = FileNameOf(part, "Content-Disposition");
+    }
+    if (facts.name.empty() && !fileType.empty()) {
+        std::string kind = fileType == "APPLICATION" ? "APPLICATION" : util::ToLower(fileType);
+        facts.name = "unknown_" + ContentIdOf(part) + "_" + kind + "." + subtype;
+    } else if (facts.name.empty() && isText) {
+        facts.name = "unknown_" + ContentIdOf(part) + "_text.txt";
+    } else if (facts.name.empty() && !disposition.empty()) {
+        facts.name = "unknown_ATTACHMENT." + util::ToUpper(disposition).substr(std::min<size_t>(6, disposition.size()));
+    }
+    return facts;
+}
+
+void CollectLeaves(const _MimePart& part, std::vector<const _MimePart*>& leaves)
+{
+    for (const auto& child : part.m_children) {
+        if (child->IsMultipart())
+            CollectLeaves(*child, leaves);
+        else
+            leaves.push_back(child.get());
+    }
+}
+
+// Why the pass must not go on, or nothing. A message part (forwarded mail, delivery report)
+// is not looked into, so its attachments would slip through: the mail is left whole instead.
+std::optional<std::string> AbandonReason(const _MimePart& part, bool isRoot)
+{
+    if (util::StartsWithNoCase(MediaTypeOf(ValueOf(part, "Content-Type")), "message/"))
+        return "error extract attachment: message part " + ValueOf(part, "Content-Type") + " is not examined";
+    const std::string version = ValueOf(part, "MIME-Version");
+    if (!isRoot && !version.empty() && std::atof(version.c_str()) < 1.0)
+        return "error extract attachment mime version: " + version;
+    for (const auto& child : part.m_children)
+        if (auto reason = AbandonReason(*child, false))
+            return reason;
+    return std::nullopt;
+}
+
+// The part's body without the line break that belongs to the delimiter after it.
+std::string_view BodyOf(std::string_view text, const _MimePart& part)
+{
+    std::string_view body = text.substr(part.m_body, part.m_bodyEnd - part.m_body);
+    if (part.m_bodyEnd < text.size() && !body.empty() && body.back() == '\n') {
+        body.remove_suffix(1);
+        if (!body.empty() && body.back() == '\r')
+            body.remove_suffix(1);
+    }
+    return body;
+}
+
+bool IsBase64Character(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+}
+
+platform::Result<void> WriteBase64(ExclusiveFile& file, std::string_view body)
+{
+    std::string pending;
+    pending.reserve(kDecodeChunk + 4);
+    for (const char c : body) {
+        if (!IsBase64Character(c))
+            continue;
+        pending += c;
+        if (pending.size() >= kDecodeChunk) {
+            if (auto written = file.Write(CUtility::Base64Decode(pending).bytes); !written)
+                return written;
+            pending.clear();
+        }
+    }
+    return file.Write(CUtility::Base64Decode(pending).bytes);
+}
+
+// Decodes whole lines at a time so no escape or soft line break is split; an LF-only soft
+// line break is given its CR so the decoder knows it.
+platform::Result<void> WriteQuotedPrintable(ExclusiveFile& file, std::string_view body)
+{
+    std::string pending;
+    while (!body.empty()) {
+        const size_t lf = body.find('\n');
+        std::string_view line = body.substr(0, lf == std::string_view::npos ? body.size() : lf + 1);
+        body.remove_prefix(line.size());
+        if (line.size() >= 2 && line.substr(line.size() - 2) == "=\n") {
+            pending.append(line.substr(0, line.size() - 1)).append("\r\n");
+        } else {
+            pending.append(line);
+        }
+        if (pending.size() >= kDecodeChunk || body.empty()) {
+            if (auto written = file.Write(CUtility::QPDecode(pending).bytes); !written)
+                return written;
+            pending.clear();
+        }
+    }
+    return {};
+}
+
+platform::Result<void> WriteDecoded(ExclusiveFile& file, std::string_view body, int encoding)
+{
+    if (encoding == EncodingBase64)
+        return WriteBase64(file, body);
+    if (encoding == EncodingQuotedPrintable)
+        return WriteQuotedPrintable(file, body);
+    return file.Write(body);
+}
+
+std::string BaseNameOf(const std::string& mailPath)
+{
+    return std::filesystem::path(mailPath).stem().string();
+}
+
+// "<id>_<name>", or "<id>_Unknown_<unique>.<extension>" when that is no valid file name length.
+std::string TargetNameOf(const std::string& baseName, const Extraction& extraction)
+{
+    std::string name = baseName + "_" + extraction.name;
+    if (name.size() <= kMaxFileNameBytes)
+        return name;
+    return baseName + "_Unknown_" + CUtility::CreateUniqueName() + "." +
+           CleanAttachmentName(extraction.extension.substr(0, kMaxExtensionBytes));
+}
+
+}  // namespace
+
+int ExtractMailAttachments(const CMasterConfig& config, const CLogging& log, const CAccounts& account,
+                           CMessage& message, const std::string& mailPath)
+{
+    return CAttachmentExtractor(config, log).Extract(account, message, mailPath);
+}
+
+int CAttachmentExtractor::Extract(const CAccounts& account, CMessage& message, const std::string& mailPath)
+{
+    m_securedPath.clear();
+    auto log = [&](const std::string& text) { m_log.WriteOldLogEntry(LogLevelNormal, LogKindSend, text); };
+
+    platform::Result<MailFile> mail = MailFile::Open(mailPath);
+    if (!mail) {
+        log("CMessage Open mail file " + mailPath + "  failed " + mail.Error().text + ":");
+        return 1;
+    }
+    const platform::Result<std::string> bytes = mail.Value().ReadAll();
+    if (!bytes) {
+        log("CMessage read mail file " + mailPath + "  failed " + bytes.Error().text + ":");
+        return 1;
+    }
+    const std::string_view text = bytes.Value();
+    _MimePart root;
+    root.Parse(text);
+    if (!root.IsMultipart() || root.m_children.empty())
+        return 0;
+    if (const auto reason = AbandonReason(root, true)) {
+        log(*reason);
+        return 1;
+    }
+
+    std::vector<Extraction> extractions;
+    std::vector<const _MimePart*> leaves;
+    CollectLeaves(root, leaves);
+    for (const _MimePart* leaf : leaves) {
+        const PartFacts facts = FactsOf(*leaf);
+        if (facts.name.empty() || !facts.typed || facts.encoding == EncodingUnknown)
+            continue;
+        Extraction extraction{leaf, CleanAttachmentName(facts.name), {}, facts.encoding};
+        extraction.extension = AttachmentExtension(extraction.name);
+        if (!m_config.IsAttachmentTypeBlocked(extraction.extension)) {
+            log("Attachment found but not extracted " + extraction.name + " ");
+            continue;
+        }
+        extractions.push_back(std::move(extraction));
+    }
+    if (extractions.empty())
+        return 0;
+
+    const std::filesystem::path accountFolder(account.datadir);
+    const std::filesystem::path attachmentFolder = accountFolder / "Attachments";
+    const std::string baseName = BaseNameOf(mailPath);
+    if (!CUtility::DirectoryExists(attachmentFolder.string()) && ::mkdir(attachmentFolder.c_str(), 0700) != 0 &&
+        errno != EEXIST) {
+        log("error extract attachment: " + attachmentFolder.string() + " " + CUtility::GetErrorText(errno));
+        return 1;
+    }
+
+    std::vector<_MsgAttachment> entries;
+    for (const Extraction& extraction : extractions) {
+        platform::Result<ExclusiveFile> file = ExclusiveFile::Create(attachmentFolder);
+        platform::Result<void> written = file ? WriteDecoded(file.Value(), BodyOf(text, *extraction.part),
+                                                             extraction.encoding)
+                                              : platform::Result<void>(file.Error());
+        if (!written) {
+            log("error extract attachment: " + (attachmentFolder / extraction.name).string() + " " +
+                written.Error().text);
+            return 1;
+        }
+        const std::string target = TargetNameOf(baseName, extraction);
+        log(" Extract attachment: " + extraction.extension + " " + (attachmentFolder / target).string());
+        log("attachment size " + std::to_string(file.Value().Size()));
+        std::string finalName = target;
+        if (file.Value().Size() == 0) {
+            file.Value().Discard();
+        } else {
+            platform::Result<std::filesystem::path> committed = file.Value().Commit(target);
+            if (!committed) {
+                log("error extract attachment: " + (attachmentFolder / target).string() + " " +
+                    committed.Error().text);
+                return 1;
+            }
+            finalName = committed.Value().filename().string();
+        }
+        entries.push_back({finalName.substr(baseName.size() + 1), extraction.extension, {}, 0, 1});
+    }
+
+    // The secured copy: the mail without the parts taken out, the notice part inserted before
+    // the closing delimiter of the top-level multipart (or at the end when that is missing).
+    platform::Result<ExclusiveFile> secured = ExclusiveFile::Create(accountFolder);
+    if (!secured) {
+        log("CMessage Open mail file " + (accountFolder / (baseName + "_secured.mail")).string() + "  failed " +
+            secured.Error().text + ":");
+        return 1;
+    }
+    size_t position = 0;
+    for (const Extraction& extraction : extractions) {
+        const std::string_view kept = text.substr(position, extraction.part->m_delimiter - position);
+        position = extraction.part->m_bodyEnd;
+        if (auto written = secured.Value().Write(kept); !written) {
+            log("error extract attachment: " + written.Error().text);
+            return 1;
+        }
+    }
+    const size_t noticePosition = root.m_children.back()->m_bodyEnd;
+    std::vector<_MsgAttachment> listed = message.m_attachments;
+    listed.insert(listed.end(), entries.begin(), entries.end());
+    AttachmentNotice notice{root.m_boundary, (attachmentFolder / (baseName + "_")).string(), Postmaster(m_config)};
+    std::string tail(text.substr(position, noticePosition - position));
+    if (noticePosition == text.size() && !tail.empty() && tail.back() != '\n')
+        tail += "\r\n";
+    tail += notice.Text(listed);
+    tail += noticePosition == text.size() ? notice.ClosingDelimiter() : std::string(text.substr(noticePosition));
+    if (auto written = secured.Value().Write(tail); !written) {
+        log("error extract attachment: " + written.Error().text);
+        return 1;
+    }
+    platform::Result<std::filesystem::path> committed = secured.Value().Commit(baseName + "_secured.mail");
+    if (!committed) {
+        log("error extract attachment: " + committed.Error().text);
+        return 1;
+    }
+    m_securedPath = committed.Value().string();
+    message.m_attachments = std::move(listed);
+    return 0;
+}
+
+}  // namespace kvSpamScanFramework

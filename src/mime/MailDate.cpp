@@ -1,0 +1,136 @@
+#include "mime/MailDate.h"
+
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "util/Text.h"
+
+namespace kvSpamScanFramework {
+namespace {
+
+constexpr std::array<std::string_view, 7> kWeekdays{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+constexpr std::array<std::string_view, 7> kLongWeekdays{"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                                         "Thursday", "Friday", "Saturday"};
+constexpr std::array<std::string_view, 12> kMonths{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+std::vector<std::string_view> Split(std::string_view text, std::string_view delimiters)
+{
+    std::vector<std::string_view> tokens;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const size_t start = text.find_first_not_of(delimiters, pos);
+        if (start == std::string_view::npos)
+            break;
+        const size_t end = std::min(text.find_first_of(delimiters, start), text.size());
+        tokens.push_back(text.substr(start, end - start));
+        pos = end;
+    }
+    return tokens;
+}
+
+std::optional<int> WeekdayOf(std::string_view token)
+{
+    for (size_t i = 0; i < kWeekdays.size(); ++i)
+        if (util::EqualsNoCase(token, kWeekdays[i]) || util::EqualsNoCase(token, kLongWeekdays[i]))
+            return static_cast<int>(i);
+    return std::nullopt;
+}
+
+std::optional<int> MonthOf(std::string_view token)
+{
+    for (size_t i = 0; i < kMonths.size(); ++i)
+        if (util::EqualsNoCase(token, kMonths[i]))
+            return static_cast<int>(i) + 1;
+    return std::nullopt;
+}
+
+// Leading decimal digits like C atoi, capped so that no input overflows.
+int NumberOf(std::string_view token)
+{
+    int value = 0;
+    for (const char c : token) {
+        if (c < '0' || c > '9')
+            break;
+        value = std::min(value * 10 + (c - '0'), 99999);
+    }
+    return value;
+}
+
+// Two- and three-digit years as RFC 5322 4.3 reads them.
+int FullYear(std::string_view token)
+{
+    const int year = NumberOf(token);
+    const size_t digits = std::min(token.find_first_not_of("0123456789"), token.size());
+    if (digits == 2 || digits == 1)
+        return year < 50 ? year + 2000 : year + 1900;
+    if (digits == 3)
+        return year + 1900;
+    return year;
+}
+
+void ReadTime(std::string_view token, MailDate& date)
+{
+    const std::vector<std::string_view> parts = Split(token, ":");
+    if (parts.size() > 0) date.hour = NumberOf(parts[0]);
+    if (parts.size() > 1) date.minute = NumberOf(parts[1]);
+    if (parts.size() > 2) date.second = NumberOf(parts[2]);
+}
+
+// "06-Nov-94" is one token in RFC 850 dates; split it so it reads like "06 Nov 94".
+std::vector<std::string_view> Tokens(std::string_view value)
+{
+    std::vector<std::string_view> tokens;
+    for (const std::string_view token : Split(value, " \t\r\n,")) {
+        const std::vector<std::string_view> pieces = Split(token, "-");
+        if (pieces.size() == 3 && token.front() != '-' && MonthOf(pieces[1]))
+            tokens.insert(tokens.end(), pieces.begin(), pieces.end());
+        else
+            tokens.push_back(token);
+    }
+    return tokens;
+}
+
+}  // namespace
+
+MailDate ParseMailDate(std::string_view value)
+{
+    MailDate date;
+    if (value.size() <= 5)
+        return date;
+    const std::vector<std::string_view> tokens = Tokens(value);
+    size_t i = 0;
+    auto next = [&]() -> std::optional<std::string_view> {
+        if (i < tokens.size())
+            return tokens[i++];
+        return std::nullopt;
+    };
+    if (i < tokens.size()) {
+        if (const auto weekday = WeekdayOf(tokens[i])) {
+            date.weekday = *weekday;
+            ++i;
+        }
+    }
+    if (i < tokens.size() && MonthOf(tokens[i])) {
+        // asctime layout: month day time year
+        date.month = *MonthOf(*next());
+        if (auto t = next()) date.day = NumberOf(*t);
+        if (auto t = next()) ReadTime(*t, date);
+        if (auto t = next()) date.year = FullYear(*t);
+        return date;
+    }
+    if (auto t = next()) date.day = NumberOf(*t);
+    if (auto t = next()) date.month = MonthOf(*t).value_or(0);
+    if (auto t = next()) date.year = FullYear(*t);
+    if (auto t = next()) ReadTime(*t, date);
+    return date;
+}
+
+std::string FormatDateText(const MailDate& date)
+{
+    return std::to_string(date.year) + "-" + std::to_string(date.month) + "-" + std::to_string(date.day) + " " +
+           std::to_string(date.hour) + ":" + std::to_string(date.minute) + ":" + std::to_string(date.second);
+}
+
+}  // namespace kvSpamScanFramework

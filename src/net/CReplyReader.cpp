@@ -1,0 +1,135 @@
+#include "net/CReplyReader.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/Invariant.h"
+
+namespace kvEmailFramework {
+namespace {
+constexpr std::size_t kChunkSize = 16384;
+
+std::string Seconds(std::chrono::milliseconds time)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(time.count()) / 1000.0);
+    return text;
+}
+}  // namespace
+
+void CReplyReader::Attach(ILineChannel* channel, std::chrono::milliseconds timeout)
+{
+    Detach();
+    m_channel = channel;
+    m_timeout = timeout;
+}
+
+void CReplyReader::Detach()
+{
+    m_channel = nullptr;
+    m_buffer.clear();
+    m_start = 0;
+    m_lineFault.clear();
+}
+
+ReadStatus CReplyReader::Fill(std::chrono::milliseconds timeout)
+{
+    INVARIANT(m_channel != nullptr);
+    // Drop what was taken before growing the buffer, so a long mail does not keep it all twice.
+    if (m_start > 0 && m_start == m_buffer.size()) {
+        m_buffer.clear();
+        m_start = 0;
+    } else if (m_start > kChunkSize * 4) {
+        m_buffer.erase(0, m_start);
+        m_start = 0;
+    }
+    const std::size_t oldSize = m_buffer.size();
+    m_buffer.resize(oldSize + kChunkSize);
+    ReceiveResult result;
+    try {
+        result = m_channel->Receive(m_buffer.data() + oldSize, kChunkSize, timeout);
+    } catch (...) {
+        m_buffer.resize(oldSize);
+        throw;
+    }
+    m_buffer.resize(oldSize + result.size);
+    if (result.status == ReceiveStatus::Closed)
+        return ReadStatus::Closed;
+    return result.status == ReceiveStatus::Data ? ReadStatus::Ok : ReadStatus::TimedOut;
+}
+
+ReadStatus CReplyReader::ReadLine(std::string& line)
+{
+    m_lineFault.clear();
+    const Deadline deadline = DeadlineIn(m_timeout * kLineDeadlineFactor);
+    std::size_t searched = m_start;
+    for (;;) {
+        const std::size_t end = m_buffer.find('\n', searched);
+        const std::size_t lineLength = (end == std::string::npos ? m_buffer.size() : end + 1) - m_start;
+        if (lineLength > kMaxLineLength)
+            return BreakOff("reply line longer than " + std::to_string(kMaxLineLength) + " bytes");
+        if (end != std::string::npos) {
+            line.append(m_buffer, m_start, end + 1 - m_start);
+            m_start = end + 1;
+            return ReadStatus::Ok;
+        }
+        const ReadStatus status = FillBefore(deadline, "no complete line");
+        if (status != ReadStatus::Ok)
+            return status;
+        searched = m_start + lineLength;
+    }
+}
+
+ReadStatus CReplyReader::ReadExact(std::size_t count, std::string& out)
+{
+    m_lineFault.clear();
+    const auto byteTime = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::duration<double>(static_cast<double>(count) / kMinLiteralBytesPerSecond));
+    const Deadline deadline = DeadlineIn(m_timeout * kLineDeadlineFactor + byteTime);
+    const std::string missing = "no complete literal of " + std::to_string(count) + " bytes";
+    while (count > 0) {
+        if (m_start == m_buffer.size()) {
+            const ReadStatus status = FillBefore(deadline, missing);
+            if (status != ReadStatus::Ok)
+                return status;
+        }
+        const std::size_t take = std::min(count, m_buffer.size() - m_start);
+        out.append(m_buffer, m_start, take);
+        m_start += take;
+        count -= take;
+    }
+    return ReadStatus::Ok;
+}
+
+CReplyReader::Deadline CReplyReader::DeadlineIn(std::chrono::milliseconds length)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point now = Clock::now();
+    // A length beyond what the clock can hold is no deadline in practice.
+    const bool fits = length < std::chrono::duration_cast<std::chrono::milliseconds>(Clock::time_point::max() - now);
+    return {fits ? now + length : Clock::time_point::max(), length};
+}
+
+// A wait shortened by the deadline that brings nothing ends the read at its bound; a full
+// time-out of silence before that stays a plain time-out.
+ReadStatus CReplyReader::FillBefore(const Deadline& deadline, std::string_view missing)
+{
+    const std::chrono::milliseconds left = Remaining(deadline.at);
+    const bool lastWait = left < m_timeout;
+    const ReadStatus status = left.count() == 0 ? ReadStatus::TimedOut : Fill(std::min(m_timeout, left));
+    if (status == ReadStatus::TimedOut && lastWait)
+        return BreakOff(std::string(missing) + " within " + Seconds(deadline.length) + " seconds");
+    return status;
+}
+
+// The connection is out of step after a read broken off at its bound; its bytes are dropped so
+// they neither stay in memory nor end up in an error text.
+ReadStatus CReplyReader::BreakOff(std::string fault)
+{
+    m_buffer.clear();
+    m_start = 0;
+    m_lineFault = std::move(fault);
+    return ReadStatus::TimedOut;
+}
+
+}  // namespace kvEmailFramework

@@ -1,0 +1,74 @@
+// CReplyReader: buffered reading of protocol replies from an ILineChannel: whole lines up to
+// their LF and exact byte counts (IMAP literals). Bytes are kept as they arrived. Every wait
+// for the channel is limited by the time-out the owner sets; there is no limit for a whole
+// reply, so a slow but steady server is never cut off. One line, though, is bounded: it may not
+// exceed kMaxLineLength bytes and must be complete within kLineDeadlineFactor time-outs from the
+// start of ReadLine, so a peer that drips bytes without a line end cannot hold a read (and its
+// growing buffer) forever. A literal read by ReadExact gets the same few time-outs plus the time
+// its announced size takes at kMinLiteralBytesPerSecond, so a big mail on a slow link still
+// arrives but a peer dripping bytes inside it cannot stretch the read without end. Each bound
+// ends the read as TimedOut with LineFault() telling which. One thread.
+// Channel failures pass through (CWSocketException, CSSLException).
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "net/ILineChannel.h"
+
+namespace kvEmailFramework {
+
+enum class ReadStatus { Ok, TimedOut, Closed };
+
+class CReplyReader {
+public:
+    // Far above any server reply or mail line seen in practice (RFC 5322 allows 998), yet a cap
+    // on what one unfinished line may hold in memory.
+    static constexpr std::size_t kMaxLineLength = 1024 * 1024;
+    // The time-out limits each wait for the peer; a whole line gets a few of them, so a slow
+    // link that delivers a long line steadily is not cut off.
+    static constexpr int kLineDeadlineFactor = 4;
+    // The slowest steady rate a literal may arrive at; 4 KiB/s is far below any working link.
+    static constexpr double kMinLiteralBytesPerSecond = 4096;
+
+    void Attach(ILineChannel* channel, std::chrono::milliseconds timeout);
+    // Forgets the channel and every byte not yet taken.
+    void Detach();
+    bool IsAttached() const { return m_channel != nullptr; }
+
+    // Appends the next line, its line end included, to `line`. On time-out or close the bytes
+    // of the unfinished line stay in Unread(). A line over kMaxLineLength or not complete by its
+    // deadline gives TimedOut, drops its bytes and sets LineFault().
+    ReadStatus ReadLine(std::string& line);
+    // Why the last ReadLine or ReadExact broke off at its bound ("reply line longer than N bytes",
+    // "no complete line within N seconds", "no complete literal of N bytes within N seconds");
+    // empty after any other result.
+    const std::string& LineFault() const { return m_lineFault; }
+    // Appends exactly `count` bytes to `out`. Not complete by its deadline: TimedOut, the bytes
+    // still buffered are dropped and LineFault() is set.
+    ReadStatus ReadExact(std::size_t count, std::string& out);
+    // Bytes received but not taken yet.
+    std::string_view Unread() const { return std::string_view(m_buffer).substr(m_start); }
+
+private:
+    struct Deadline {
+        std::chrono::steady_clock::time_point at;
+        std::chrono::milliseconds length;
+    };
+    static Deadline DeadlineIn(std::chrono::milliseconds length);
+    ReadStatus Fill(std::chrono::milliseconds timeout);
+    // One wait for the peer, cut short by `deadline`; "<missing> within N seconds" is the fault
+    // when the deadline ends the read.
+    ReadStatus FillBefore(const Deadline& deadline, std::string_view missing);
+    ReadStatus BreakOff(std::string fault);
+
+    ILineChannel* m_channel = nullptr;
+    std::chrono::milliseconds m_timeout{60000};
+    std::string m_buffer;
+    std::size_t m_start = 0;
+    std::string m_lineFault;
+};
+
+}  // namespace kvEmailFramework

@@ -1,0 +1,190 @@
+#include "net/CSSLSocket.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <openssl/err.h>
+#include <openssl/x509v3.h>
+
+#include "net/CSSLException.h"
+#include "net/CWSocketException.h"
+#include "util/CUtility.h"
+#include "util/Text.h"
+
+namespace kvEmailFramework {
+namespace {
+
+bool IsIpAddress(const std::string& host)
+{
+    unsigned char address[16];
+    return inet_pton(AF_INET, host.c_str(), address) == 1 || inet_pton(AF_INET6, host.c_str(), address) == 1;
+}
+
+std::string NormalizedFingerprint(const std::string& text)
+{
+    std::string digits;
+    for (const char c : text)
+        if (c != ':' && c != ' ')
+            digits += c;
+    return util::ToUpper(digits);
+}
+
+}  // namespace
+
+void ShutdownSSLSession(SSL*& session) noexcept
+{
+    if (session == nullptr)
+        return;
+    // One close_notify is enough for our side; waiting for the peer's reply could hang on a
+    // server that never sends it.
+    SSL_shutdown(session);
+    ERR_clear_error();
+    SSL_free(session);
+    session = nullptr;
+}
+
+std::string CertificateSha256(X509* certificate)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (certificate == nullptr || X509_digest(certificate, EVP_sha256(), digest, &length) != 1)
+        return {};
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string text;
+    for (unsigned int i = 0; i < length; ++i) {
+        text += kHex[digest[i] >> 4];
+        text += kHex[digest[i] & 0x0F];
+    }
+    return text;
+}
+
+CSSLSocket::~CSSLSocket() { Close(); }
+
+bool CSSLSocket::Create(SSL_CTX* context, CWSocket& socket)
+{
+    SSL* session = SSL_new(context);
+    if (session == nullptr)
+        return false;
+    ShutdownSSLSession(m_session);
+    if (SSL_set_fd(session, socket.Handle()) != 1) {
+        SSL_free(session);
+        m_socket = nullptr;
+        return false;
+    }
+    m_session = session;
+    m_socket = &socket;
+    return true;
+}
+
+bool CSSLSocket::HasPending() const { return m_session != nullptr && SSL_pending(m_session) > 0; }
+
+bool CSSLSocket::WaitForRetry(int result, SSLStep step, std::chrono::steady_clock::time_point deadline)
+{
+    switch (SSL_get_error(m_session, result)) {
+    case SSL_ERROR_WANT_READ:
+        return m_socket->WaitReadable(Remaining(deadline));
+    case SSL_ERROR_WANT_WRITE:
+        return m_socket->WaitWritable(Remaining(deadline));
+    case SSL_ERROR_SYSCALL: {
+        const int error = errno;
+        std::string text = GetOpenSSLErrorText();
+        throw CSSLException(step, text.empty() ? CUtility::GetErrorText(error != 0 ? error : ECONNRESET) : text);
+    }
+    default:
+        throw CSSLException(step, step == SSLStep::Handshake ? HandshakeFailureText() : GetOpenSSLErrorText());
+    }
+}
+
+std::string CSSLSocket::HandshakeFailureText() const
+{
+    const long verified = SSL_get_verify_result(m_session);
+    std::string text = GetOpenSSLErrorText();
+    if (verified != X509_V_OK)
+        return std::string("certificate verification failed: ") + X509_verify_cert_error_string(verified) + "\r\n" +
+               text;
+    return text;
+}
+
+void CSSLSocket::Connect(const std::string& host, const std::string& pinnedSha256, std::chrono::milliseconds timeout)
+{
+    if (m_session == nullptr || m_socket == nullptr)
+        throw CSSLException(SSLStep::Setup, "no TLS session");
+    ERR_clear_error();
+    const bool pinned = !pinnedSha256.empty();
+    // SNI is for host names only (RFC 6066); an address is checked against the IP SAN instead.
+    if (!IsIpAddress(host)) {
+        SSL_set_tlsext_host_name(m_session, host.c_str());
+        if (!pinned)
+            SSL_set1_host(m_session, host.c_str());
+    } else if (!pinned) {
+        X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(m_session), host.c_str());
+    }
+    // With a pin the digest below is the whole check, so the chain may be self-signed.
+    SSL_set_verify(m_session, pinned ? SSL_VERIFY_NONE : SSL_VERIFY_PEER, nullptr);
+
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        const int result = SSL_connect(m_session);
+        if (result == 1)
+            break;
+        if (!WaitForRetry(result, SSLStep::Handshake, deadline))
+            ThrowWSocketException(ETIMEDOUT, m_socket->LogKind(), m_socket->Log());
+    }
+    if (pinned)
+        CheckPinnedFingerprint(pinnedSha256);
+}
+
+void CSSLSocket::CheckPinnedFingerprint(const std::string& pinnedSha256) const
+{
+    X509* certificate = SSL_get1_peer_certificate(m_session);
+    const std::string actual = CertificateSha256(certificate);
+    X509_free(certificate);
+    if (actual.empty() || actual != NormalizedFingerprint(pinnedSha256))
+        throw CSSLException(SSLStep::Handshake,
+                            "certificate verification failed: SHA-256 fingerprint " + actual +
+                                " does not match the pinned fingerprint");
+}
+
+void CSSLSocket::Send(std::string_view bytes, std::chrono::milliseconds timeout)
+{
+    if (m_session == nullptr)
+        throw CSSLException(SSLStep::Send, "no TLS session");
+    while (!bytes.empty()) {
+        ERR_clear_error();
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        const int written = SSL_write(m_session, bytes.data(), static_cast<int>(std::min<std::size_t>(bytes.size(), 1 << 30)));
+        if (written > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+            continue;
+        }
+        if (!WaitForRetry(written, SSLStep::Send, deadline))
+            ThrowWSocketException(ETIMEDOUT, m_socket->LogKind(), m_socket->Log());
+    }
+}
+
+ReceiveResult CSSLSocket::Receive(char* buffer, std::size_t size, std::chrono::milliseconds timeout)
+{
+    if (m_session == nullptr)
+        throw CSSLException(SSLStep::Receive, "no TLS session");
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        ERR_clear_error();
+        const int received = SSL_read(m_session, buffer, static_cast<int>(std::min<std::size_t>(size, 1 << 30)));
+        if (received > 0)
+            return {ReceiveStatus::Data, static_cast<std::size_t>(received)};
+        if (SSL_get_error(m_session, received) == SSL_ERROR_ZERO_RETURN)
+            return {ReceiveStatus::Closed, 0};
+        if (!WaitForRetry(received, SSLStep::Receive, deadline))
+            return {ReceiveStatus::TimedOut, 0};
+    }
+}
+
+void CSSLSocket::Close() noexcept
+{
+    ShutdownSSLSession(m_session);
+    if (m_socket != nullptr) {
+        m_socket->Close();
+        m_socket = nullptr;
+    }
+}
+
+}  // namespace kvEmailFramework

@@ -1,0 +1,184 @@
+#include "net/CWSocket.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <mutex>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "logging/CLogging.h"
+#include "net/CWSocketException.h"
+
+namespace kvEmailFramework {
+namespace {
+
+// A peer that closes while we write must not end the process; OpenSSL writes to the
+// descriptor itself, so MSG_NOSIGNAL alone would not cover TLS sessions.
+void IgnoreSigpipeOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { std::signal(SIGPIPE, SIG_IGN); });
+}
+
+// poll() for `events`, restarting after signals with the time that is left.
+bool WaitFor(int fd, short events, std::chrono::milliseconds timeout)
+{
+    if (fd < 0)
+        return false;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        pollfd entry{fd, events, 0};
+        const int ready = poll(&entry, 1, static_cast<int>(Remaining(deadline).count()));
+        if (ready > 0)
+            return true;
+        if (ready == 0 || errno != EINTR)
+            return false;
+    }
+}
+
+}  // namespace
+
+CWSocket::CWSocket(int logKind, const CLogging* log) : m_logKind(logKind), m_log(log) {}
+
+CWSocket::~CWSocket() { Close(); }
+
+void CWSocket::SetLog(int logKind, const CLogging* log)
+{
+    m_logKind = logKind;
+    m_log = log;
+}
+
+void CWSocket::Fail(int errorCode, std::string detail) const
+{
+    ThrowWSocketException(errorCode, m_logKind, m_log, std::move(detail));
+}
+
+void CWSocket::Connect(const std::string& host, int port)
+{
+    try {
+        ConnectWithTimeout(host, port, kDefaultConnectTimeout);
+    } catch (const CWSocketException& failure) {
+        if (failure.ErrorCode() == EHOSTUNREACH && m_log != nullptr)
+            m_log->WriteOldLogEntry(LogLevelError, LogKindSend,
+                                    "SocketOutboundThread create listen socket error " + failure.GetErrorText());
+        throw;
+    }
+}
+
+void CWSocket::ConnectWithTimeout(const std::string& host, int port, std::chrono::milliseconds timeout)
+{
+    IgnoreSigpipeOnce();
+    Close();
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    addrinfo* addresses = nullptr;
+    const std::string service = std::to_string(port);
+    const int resolved = getaddrinfo(host.c_str(), service.c_str(), &hints, &addresses);
+    if (resolved != 0)
+        Fail(EHOSTUNREACH, "cannot resolve host '" + host + "': " + gai_strerror(resolved));
+
+    // Every address is tried (a name may give ::1 first while the server listens on IPv4 only),
+    // all within the one time-out the caller gave.
+    int lastError = ETIMEDOUT;
+    for (const addrinfo* address = addresses; address != nullptr; address = address->ai_next) {
+        if (TryAddress(*address, deadline, lastError)) {
+            freeaddrinfo(addresses);
+            return;
+        }
+        if (lastError == ETIMEDOUT)
+            break;
+    }
+    freeaddrinfo(addresses);
+    Fail(lastError);
+}
+
+bool CWSocket::TryAddress(const addrinfo& address, std::chrono::steady_clock::time_point deadline, int& lastError)
+{
+    const int fd = socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, address.ai_protocol);
+    if (fd < 0) {
+        lastError = errno;
+        return false;
+    }
+    int error = 0;
+    if (connect(fd, address.ai_addr, address.ai_addrlen) != 0) {
+        error = errno;
+        if (error == EINPROGRESS) {
+            if (!WaitFor(fd, POLLOUT, Remaining(deadline))) {
+                error = ETIMEDOUT;
+            } else {
+                socklen_t length = sizeof error;
+                if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
+                    error = errno;
+            }
+        }
+    }
+    if (error != 0) {
+        close(fd);
+        lastError = error;
+        return false;
+    }
+    m_hSocket = fd;
+    return true;
+}
+
+bool CWSocket::WaitReadable(std::chrono::milliseconds timeout) const { return WaitFor(m_hSocket, POLLIN, timeout); }
+
+bool CWSocket::WaitWritable(std::chrono::milliseconds timeout) const { return WaitFor(m_hSocket, POLLOUT, timeout); }
+
+void CWSocket::Close() noexcept
+{
+    if (m_hSocket >= 0) {
+        close(m_hSocket);
+        m_hSocket = -1;
+    }
+}
+
+void CWSocket::Send(std::string_view bytes, std::chrono::milliseconds timeout)
+{
+    if (m_hSocket < 0)
+        Fail(ENOTCONN);
+    while (!bytes.empty()) {
+        const ssize_t sent = send(m_hSocket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (sent > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(sent));
+            continue;
+        }
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!WaitWritable(timeout))
+                Fail(ETIMEDOUT);
+            continue;
+        }
+        Fail(sent < 0 ? errno : EPIPE);
+    }
+}
+
+ReceiveResult CWSocket::Receive(char* buffer, std::size_t size, std::chrono::milliseconds timeout)
+{
+    if (m_hSocket < 0)
+        Fail(ENOTCONN);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        const ssize_t received = recv(m_hSocket, buffer, size, 0);
+        if (received > 0)
+            return {ReceiveStatus::Data, static_cast<std::size_t>(received)};
+        if (received == 0)
+            return {ReceiveStatus::Closed, 0};
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            Fail(errno);
+        if (!WaitReadable(Remaining(deadline)))
+            return {ReceiveStatus::TimedOut, 0};
+    }
+}
+
+}  // namespace kvEmailFramework

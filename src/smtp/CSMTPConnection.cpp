@@ -1,0 +1,277 @@
+#include "smtp/CSMTPConnection.h"
+
+#include <unistd.h>
+
+#include "config/CSMTPConfig.h"
+#include "logging/CLogging.h"
+#include "net/CSMTPException.h"
+#include "net/CWSocketException.h"
+
+using namespace kvEmailFramework;
+
+namespace {
+
+constexpr std::size_t kMaxReplySize = 64 * 1024;  // far above any real reply
+constexpr std::size_t kTranscriptLines = 40;
+constexpr std::size_t kLoggedCommandLimit = 45;   // longer sends are logged by length only
+
+std::string WithoutLineEnds(std::string_view text)
+{
+    std::string out;
+    for (const char c : text)
+        if (c != '\r' && c != '\n')
+            out += c;
+    return out;
+}
+
+std::string LocalHostName()
+{
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0)
+        return {};
+    return name;
+}
+
+}  // namespace
+
+CSMTPConnection::CSMTPConnection(const CLogging& log, std::string computerName, std::string dnsDomain)
+    : m_log(&log), m_socket(LogKindSend, &log)
+{
+    if (computerName.empty())
+        computerName = LocalHostName();
+    m_sHeloHostname = dnsDomain.empty() ? computerName : computerName + "." + dnsDomain;
+}
+
+CSMTPConnection::~CSMTPConnection()
+{
+    try {
+        Disconnect();
+    } catch (const CSMTPException&) {
+        // The session is over either way; the caller that cared called Disconnect itself.
+    }
+}
+
+void CSMTPConnection::LogSMTP(const std::string& text, int level) const
+{
+    m_log->WriteOldLogEntry(level, LogKindSend, text);
+}
+
+void CSMTPConnection::Record(std::string line)
+{
+    if (m_transcript.size() == kTranscriptLines)
+        m_transcript.erase(m_transcript.begin());
+    m_transcript.push_back(WithoutLineEnds(line));
+}
+
+ILineChannel& CSMTPConnection::Channel()
+{
+    if (m_bSSL)
+        return m_sslSocket;
+    return m_socket;
+}
+
+void CSMTPConnection::OpenTransport(const std::string& host, int port)
+{
+    m_socket.ConnectWithTimeout(host, port, m_dwTimeout);
+    if (m_bSSL) {
+        try {
+            m_sslContext = std::make_unique<CTlsClientContext>();
+        } catch (const CSSLException& failure) {
+            ThrowSMTPException(kSMTPFacilityString, IDS_SMTP_SSL_CREATE_FAILED, failure.what());
+        }
+        if (!m_sslSocket.Create(m_sslContext->Get(), m_socket))
+            ThrowSMTPException(kSMTPFacilityString, IDS_SMTP_SSL_CREATE_FAILED, GetOpenSSLErrorText());
+        try {
+            m_sslSocket.Connect(host, m_strPinnedFingerprint, m_dwTimeout);
+        } catch (const CSSLException& failure) {
+            ThrowSMTPException(kSMTPFacilityString, IDS_SMTP_SSL_CONNECT_FAILED, failure.what());
+        }
+    }
+    m_reader.Attach(&Channel(), m_dwTimeout);
+}
+
+void CSMTPConnection::CloseConnection() noexcept
+{
+    m_reader.Detach();
+    m_sslSocket.Close();
+    m_socket.Close();
+    m_sslContext.reset();
+    m_dataEncoder = SmtpDataEncoder();
+}
+
+bool CSMTPConnection::Connect(const std::string& host, int authMethod, const std::string& user,
+                              const std::string& password, int port, bool useSSL)
+{
+    CloseConnection();
+    m_bConnected = false;
+    m_transcript.clear();
+    m_sLastCommandResponse.clear();
+    m_nLastReplyCode = 0;
+    m_bSSL = useSSL;
+    try {
+        OpenTransport(host, port);
+    } catch (const CWSocketException& failure) {
+        CloseConnection();
+        m_sLastCommandResponse = failure.GetErrorText();
+        LogSMTP("CSMTPConnection::Connect, Failed to create client socket: " + failure.GetErrorText() + "\n",
+                LogLevelError);
+        return false;
+    } catch (const CSMTPException& failure) {
+        CloseConnection();
+        m_sLastCommandResponse = failure.GetErrorMessage();
+        throw;
+    }
+    m_bConnected = true;
+    try {
+        if (!CheckResponse(220)) {
+            LogSMTP(" Connect, An unexpected SMTP login response was received :" + m_sLastCommandResponse + " " +
+                        std::to_string(m_nLastReplyCode),
+                    LogLevelError);
+            Disconnect();
+            return false;
+        }
+        LogSMTP("Smtp Connect to " + host + " from host " + m_sHeloHostname, LogLevelError);
+        const bool ready = authMethod == SmtpAuthNone ? ConnectSMTP(m_sHeloHostname)
+                                                      : ConnectESMTP(m_sHeloHostname, user, password, authMethod);
+        if (ready)
+            return true;
+        LogSMTP(" Connect, An unexpected HELO/EHLO  response was received :" + m_sLastCommandResponse + ":" +
+                    std::to_string(m_nLastReplyCode),
+                LogLevelError);
+        Disconnect();
+        return false;
+    } catch (const CSMTPException& failure) {
+        const std::string reason = failure.GetErrorMessage().empty() ? failure.Response() : failure.GetErrorMessage();
+        try {
+            Disconnect();
+        } catch (const CSMTPException&) {
+            // The first failure is the one reported.
+        }
+        LogSMTP("CSMTPConnection::Connect, Failed to Disconnect socket: " + reason + "\n", LogLevelError);
+        return false;
+    }
+}
+
+void CSMTPConnection::Disconnect()
+{
+    std::int32_t failure = 0;
+    std::string failureText;
+    if (m_bConnected) {
+        try {
+            SendData("QUIT\r\n");
+            if (!CheckResponse(221)) {
+                failure = MakeSMTPResultCode(kSMTPFacilityString, IDS_SMTP_UNEXPECTED_QUIT);
+                failureText = m_sLastCommandResponse;
+            }
+        } catch (const CSMTPException& error) {
+            failure = error.ResultCode();
+            failureText = error.Response();
+        }
+        m_bConnected = false;
+    }
+    CloseConnection();
+    if (failure != 0)
+        ThrowSMTPExceptionHr(failure, failureText);
+}
+
+int CSMTPConnection::SendData(std::string_view bytes, bool isData, std::string_view logged)
+{
+    std::string encoded;
+    if (isData) {
+        encoded = m_dataEncoder.Encode(bytes);
+        bytes = encoded;
+    } else {
+        m_dataEncoder = SmtpDataEncoder();
+    }
+    if (bytes.empty())
+        return 0;
+    const std::string_view shown = logged.empty() ? bytes : logged;
+    if (isData || bytes.size() >= kLoggedCommandLimit)
+        LogSMTP("Smtp DATA send len " + std::to_string(bytes.size()), LogLevelError);
+    else
+        LogSMTP("SMTP command send " + WithoutLineEnds(shown) + " : len " + std::to_string(bytes.size()),
+                LogLevelError);
+    if (!isData)
+        Record(std::string(shown));
+    try {
+        Channel().Send(bytes, m_dwTimeout);
+    } catch (const CWSocketException& failure) {
+        ThrowSMTPException(kSMTPFacilitySystem, failure.ErrorCode(), failure.GetErrorText());
+    } catch (const CSSLException& failure) {
+        ThrowSMTPException(kSMTPFacilityString, IDS_SMTP_SSL_SEND_FAILED, failure.what());
+    }
+    return static_cast<int>(bytes.size());
+}
+
+void CSMTPConnection::SendEndOfData()
+{
+    const std::string marker = m_dataEncoder.Finish();
+    LogSMTP("Smtp DATA send len " + std::to_string(marker.size()), LogLevelError);
+    try {
+        Channel().Send(marker, m_dwTimeout);
+    } catch (const CWSocketException& failure) {
+        ThrowSMTPException(kSMTPFacilitySystem, failure.ErrorCode(), failure.GetErrorText());
+    } catch (const CSSLException& failure) {
+        ThrowSMTPException(kSMTPFacilityString, IDS_SMTP_SSL_SEND_FAILED, failure.what());
+    }
+}
+
+bool CSMTPConnection::ReadResponse(std::string& reply)
+{
+    reply.clear();
+    m_nLastReplyCode = 0;
+    int firstCode = 0;
+    for (;;) {
+        std::string line;
+        ReadStatus status = ReadStatus::Closed;
+        try {
+            status = m_reader.IsAttached() ? m_reader.ReadLine(line) : ReadStatus::Closed;
+        } catch (const CWSocketException& failure) {
+            m_sLastCommandResponse = reply;
+            Record("read failed: " + failure.GetErrorText());
+            return false;
+        } catch (const CSSLException& failure) {
+            ThrowSMTPException(kSMTPFacilityString, IDS_SMTP_SSL_RECEIVE_FAILED, failure.what());
+        }
+        if (status != ReadStatus::Ok && !m_reader.LineFault().empty()) {
+            m_sLastCommandResponse = reply + m_reader.LineFault();
+            LogSMTP(m_reader.LineFault(), LogLevelError);
+            Record("(" + m_reader.LineFault() + ")");
+            return false;
+        }
+        if (status != ReadStatus::Ok) {
+            m_sLastCommandResponse = reply + std::string(m_reader.Unread());
+            Record(status == ReadStatus::TimedOut ? "(no reply within the time-out)" : "(connection closed)");
+            return false;
+        }
+        reply += line;
+        const SmtpReplyLine parsed = ParseSmtpReplyLine(line);
+        const bool codeChanged = firstCode != 0 && parsed.code != firstCode;
+        if (parsed.kind == SmtpReplyLineKind::Malformed || codeChanged || reply.size() > kMaxReplySize) {
+            m_sLastCommandResponse = reply;
+            Record(reply);
+            return false;
+        }
+        firstCode = parsed.code;
+        if (parsed.kind == SmtpReplyLineKind::Last) {
+            m_nLastReplyCode = parsed.code;
+            m_sLastCommandResponse = reply;
+            Record(reply);
+            return true;
+        }
+    }
+}
+
+bool CSMTPConnection::CheckResponse(int expectedCode)
+{
+    std::string reply;
+    return ReadResponse(reply) && m_nLastReplyCode == expectedCode;
+}
+
+bool CSMTPConnection::CheckResponseOneOf(int code1, int code2)
+{
+    std::string reply;
+    return ReadResponse(reply) && (m_nLastReplyCode == code1 || m_nLastReplyCode == code2);
+}
+
+bool CSMTPConnection::OnSendProgress(long long /*sent*/, long long /*total*/) { return true; }

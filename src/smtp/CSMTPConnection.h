@@ -1,0 +1,135 @@
+// CSMTPConnection: the SMTP client. One object holds one session with one server, over plain
+// TCP or TLS from the first byte (no STARTTLS), on its user's thread: Connect (greeting, EHLO
+// or HELO, authentication), any number of mail transactions, Disconnect (QUIT, close).
+// Owns its socket, TLS context and session.
+//
+// What goes between DATA and the end marker always passes through one SmtpDataEncoder: lines
+// that start with "." are doubled and every line end is CR LF, for composed mails and stored
+// mail files alike. MAIL FROM and RCPT TO addresses holding CR, LF, NUL, "<" or ">" are refused
+// before anything is sent. Credentials never reach the log or the transcript ("***").
+// Every wait (connect, TLS handshake, each reply, each send) is limited by m_dwTimeout.
+//
+// Failures: Connect and the transaction steps return false after one log line to the send log
+// at level 2. CSMTPException is thrown where noted: TLS set-up (551) and handshake (550) from
+// Connect; socket and TLS errors (facility 7, 563, 564) and unreadable attachments from
+// SendMessage; a refused QUIT (582) from Disconnect, after the connection was closed.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "smtp/CNTLMClientAuth.h"
+#include "net/CReplyReader.h"
+#include "mime/CSMTPAddress.h"
+#include "net/CSSLSocket.h"
+#include "net/CTlsClientContext.h"
+#include "net/CWSocket.h"
+#include "smtp/SmtpDataEncoder.h"
+#include "platform/Dns.h"
+
+class CLogging;
+class CSMTPBodyPart;
+class CSMTPMessage;
+
+class CSMTPConnection : public kvEmailFramework::CNTLMClientAuth {
+public:
+    // The EHLO/HELO name is "<computer>.<domain>", or the computer name alone without a domain;
+    // an empty computer name means the host name of this machine.
+    explicit CSMTPConnection(const CLogging& log, std::string computerName = {}, std::string dnsDomain = {});
+    CSMTPConnection(const CSMTPConnection&) = delete;
+    CSMTPConnection& operator=(const CSMTPConnection&) = delete;
+    // Sends QUIT when still connected (a failure of it is dropped) and closes.
+    ~CSMTPConnection() override;
+
+    // `authMethod`: an SmtpAuthMethod value. True when the session is ready for a mail.
+    // Throws: CSMTPException 551 (TLS set-up) or 550 (TLS handshake, certificate refused).
+    bool Connect(const std::string& host, int authMethod, const std::string& user, const std::string& password,
+                 int port, bool useSSL);
+    // Throws: CSMTPException after closing, when QUIT was not answered with 221 (582) or failed.
+    void Disconnect();
+
+    // The whole transaction for a composed mail; true when the server took it (250).
+    // Throws: CSMTPException (socket or TLS errors, attachments that cannot be read).
+    bool SendMessage(const CSMTPMessage& message);
+
+    // Sends every byte or throws. With `isData` the bytes are mail content and pass through the
+    // data encoder (dot-stuffing, CR LF); without it they are a command, logged with its text
+    // unless `logged` replaces it (credentials: "***"). Returns the number of bytes given.
+    // Throws: CSMTPException (facility 7 with the socket error, 564 for TLS).
+    int SendData(std::string_view bytes, bool isData = false, std::string_view logged = {});
+    // Ends the mail content: a CR LF when the last line has none, then ".\r\n".
+    // Throws: as SendData.
+    void SendEndOfData();
+
+    // Reads one whole reply. False on time-out, a closed connection or a reply that cannot be
+    // parsed (then the last reply code is 0). Throws: CSMTPException 563 (TLS read).
+    virtual bool ReadResponse(std::string& reply);
+    virtual bool CheckResponse(int expectedCode);
+    virtual bool CheckResponseOneOf(int code1, int code2);
+    // "MAIL FROM:<sender>\r\n"; empty (and logged) for an address that is refused.
+    virtual std::string BuildMailFromCommand(const std::string& sender);
+    // True when the server answered 250 or 251.
+    virtual bool SendRCPTForRecipient(const CSMTPAddress& recipient);
+    virtual bool OnSendProgress(long long sent, long long total);
+    virtual bool ConnectESMTP(const std::string& heloName, const std::string& user, const std::string& password,
+                              int authMethod);
+    virtual bool ConnectSMTP(const std::string& heloName);
+    // From the upper-cased AUTH list: NTLM, CRAM-MD5, LOGIN, PLAIN in this order; 0 for none.
+    virtual int ChooseAuthMethod(std::string_view authList);
+    virtual bool CramLogin(const std::string& user, const std::string& password);
+    virtual bool AuthLogin(const std::string& user, const std::string& password);
+    virtual bool AuthPlain(const std::string& user, const std::string& password);
+    virtual bool SendBodyPart(const CSMTPBodyPart& part, std::string_view parentBoundary, bool isRoot);
+
+    // The mail exchangers of `domain`, most preferred first. False when the question failed.
+    bool LookupMX(const std::string& domain, std::vector<std::string>& hosts, std::vector<unsigned short>& preferences);
+
+    std::string GetLastCommandResponse() const { return m_sLastCommandResponse; }
+    int GetLastReplyCode() const { return m_nLastReplyCode; }
+    const std::string& HeloName() const { return m_sHeloHostname; }
+    // The last commands and replies of this session, credentials masked.
+    const std::vector<std::string>& Transcript() const { return m_transcript; }
+    void LogSMTP(const std::string& text, int level) const;
+
+    std::chrono::milliseconds m_dwTimeout{60000};
+    // SHA-256 fingerprint of the server certificate to accept instead of the trust store;
+    // empty: the certificate must be trusted and match the host name.
+    std::string m_strPinnedFingerprint;
+    // Where LookupMX asks (tests point it at a local responder).
+    std::optional<platform::NameServer> m_dnsServer;
+    bool m_bConnected = false;
+
+protected:
+    std::int32_t SendNegotiateToken(std::string_view token) override;
+    std::int32_t ReceiveChallengeToken(std::string& challenge) override;
+    std::int32_t SendAuthenticateToken(std::string_view token) override;
+
+private:
+    void OpenTransport(const std::string& host, int port);
+    void CloseConnection() noexcept;
+    kvEmailFramework::ILineChannel& Channel();
+    void Record(std::string line);
+    bool Authenticate(int method, const std::string& user, const std::string& password);
+    int AuthMethodFromEhloReply();
+    // Sends a credential line (never logged) and wipes it.
+    void SendSecretLine(std::string& line);
+    std::string DecodedPrompt() const;
+    bool SendEnvelope(const CSMTPMessage& message);
+
+    const CLogging* m_log;
+    kvEmailFramework::CWSocket m_socket;
+    std::unique_ptr<kvEmailFramework::CTlsClientContext> m_sslContext;
+    kvEmailFramework::CSSLSocket m_sslSocket;
+    kvEmailFramework::CReplyReader m_reader;
+    kvEmailFramework::SmtpDataEncoder m_dataEncoder;
+    bool m_bSSL = false;
+    std::string m_sLastCommandResponse;
+    std::string m_sHeloHostname;
+    int m_nLastReplyCode = 0;
+    std::vector<std::string> m_transcript;
+};

@@ -1,0 +1,214 @@
+// The greeting and authentication steps of CSMTPConnection: EHLO/HELO, the choice of the AUTH
+// mechanism and the CRAM-MD5, LOGIN, PLAIN and NTLM exchanges. Every line that carries a
+// credential is sent through SendSecretLine: logged and recorded as "***", wiped after use.
+#include "config/CSMTPConfig.h"
+#include "logging/CLogging.h"
+#include "smtp/CSMTPConnection.h"
+#include "net/CSMTPException.h"
+#include "platform/SecureClear.h"
+#include "util/CMD5.h"
+#include "util/CUtility.h"
+#include "util/Text.h"
+
+using namespace kvEmailFramework;
+
+namespace {
+
+std::string Base64Line(std::string_view bytes)
+{
+    _EncodedData encoded = CUtility::Base64Encode(bytes, CUtility::Base64NoLineBreaks);
+    std::string line = encoded.bytes + "\r\n";
+    FreeEncodedBuffer(encoded);
+    return line;
+}
+
+}  // namespace
+
+bool CSMTPConnection::ConnectSMTP(const std::string& heloName)
+{
+    SendData("HELO " + heloName + "\r\n");
+    return CheckResponse(250);
+}
+
+bool CSMTPConnection::ConnectESMTP(const std::string& heloName, const std::string& user, const std::string& password,
+                                   int authMethod)
+{
+    SendData("EHLO " + heloName + "\r\n");
+    if (!CheckResponse(250)) {
+        LogSMTP(" ConnectESMTP, An unexpected response was received occurred while sending the EHLO command",
+                LogLevelError);
+        return false;
+    }
+    if (authMethod == SmtpAuthAuto)
+        authMethod = AuthMethodFromEhloReply();
+    return Authenticate(authMethod, user, password);
+}
+
+int CSMTPConnection::AuthMethodFromEhloReply()
+{
+    // Servers put AUTH on any line of the reply, the last one included, and some still
+    // announce it as "AUTH=" (pre-RFC 4954 clients); keywords are case-insensitive.
+    std::string_view reply = m_sLastCommandResponse;
+    while (!reply.empty()) {
+        const size_t end = reply.find('\n');
+        std::string_view line = reply.substr(0, end);
+        reply.remove_prefix(end == std::string_view::npos ? reply.size() : end + 1);
+        if (line.size() < 9 || !util::StartsWithNoCase(line.substr(4), "AUTH") || (line[8] != ' ' && line[8] != '='))
+            continue;
+        return ChooseAuthMethod(util::ToUpper(util::Trim(line.substr(9))));
+    }
+    return SmtpAuthNone;
+}
+
+int CSMTPConnection::ChooseAuthMethod(std::string_view authList)
+{
+    if (authList.find("NTLM") != std::string_view::npos)
+        return SmtpAuthNtlm;
+    if (authList.find("CRAM-MD5") != std::string_view::npos)
+        return SmtpAuthCramMd5;
+    if (authList.find("LOGIN") != std::string_view::npos)
+        return SmtpAuthLogin;
+    if (authList.find("PLAIN") != std::string_view::npos)
+        return SmtpAuthPlain;
+    return SmtpAuthNone;
+}
+
+bool CSMTPConnection::Authenticate(int method, const std::string& user, const std::string& password)
+{
+    switch (method) {
+    case SmtpAuthNone:
+        return true;
+    case SmtpAuthCramMd5:
+        return CramLogin(user, password);
+    case SmtpAuthLogin:
+        return AuthLogin(user, password);
+    case SmtpAuthPlain:
+        return AuthPlain(user, password);
+    case SmtpAuthNtlm:
+        if (user.empty()) {
+            LogSMTP("AUTH NTLM needs a user name: logging on with the account the program runs under is not "
+                    "available",
+                    LogLevelError);
+            return false;
+        }
+        if (const std::int32_t status = NTLMAuthenticate(user, password); status < 0) {
+            LogSMTP("AUTH NTLM authentication was unsuccessful, status " + std::to_string(status), LogLevelError);
+            return false;
+        }
+        return true;
+    default:
+        LogSMTP("No SMTP authentication method is set for this server", LogLevelError);
+        return false;
+    }
+}
+
+void CSMTPConnection::SendSecretLine(std::string& line)
+{
+    try {
+        SendData(line, false, "***");
+    } catch (const CSMTPException&) {
+        platform::SecureClear(line);
+        throw;
+    }
+    platform::SecureClear(line);
+}
+
+std::string CSMTPConnection::DecodedPrompt() const
+{
+    const std::string_view reply = m_sLastCommandResponse;
+    return CUtility::Base64Decode(reply.size() > 4 ? reply.substr(4) : std::string_view()).bytes;
+}
+
+bool CSMTPConnection::AuthLogin(const std::string& user, const std::string& password)
+{
+    SendData("AUTH LOGIN\r\n");
+    if (!CheckResponse(334)) {
+        LogSMTP("CSMTPConnection::AuthLogin, server does not support AUTH LOGIN:  " + m_sLastCommandResponse + "\n",
+                LogLevelError);
+        return false;
+    }
+    if (!util::EqualsNoCase(DecodedPrompt(), "username:")) {
+        LogSMTP(" AuthLogin, An unexpected request received when expecting username request", LogLevelError);
+        return false;
+    }
+    std::string line = Base64Line(user);
+    SendSecretLine(line);
+    if (!CheckResponse(334) || !util::EqualsNoCase(DecodedPrompt(), "password:")) {
+        LogSMTP(" AuthLogin, An unexpected request received when expecting password request", LogLevelError);
+        return false;
+    }
+    line = Base64Line(password);
+    SendSecretLine(line);
+    if (CheckResponse(235))
+        return true;
+    LogSMTP("AUTH LOGIN authentication was unsuccessful:  " + m_sLastCommandResponse + "\n", LogLevelError);
+    return false;
+}
+
+bool CSMTPConnection::AuthPlain(const std::string& user, const std::string& password)
+{
+    SendData("AUTH PLAIN\r\n");
+    if (!CheckResponse(334)) {
+        LogSMTP("AuthPlain authentication was unsuccessful:  " + m_sLastCommandResponse + "\n", LogLevelError);
+        return false;
+    }
+    // RFC 4616 without an authorisation identity: NUL user NUL password.
+    std::string message = std::string(1, '\0') + user + std::string(1, '\0') + password;
+    std::string line = Base64Line(message);
+    platform::SecureClear(message);
+    SendSecretLine(line);
+    if (CheckResponse(235))
+        return true;
+    LogSMTP("AuthPlain authentication was unsuccessful:  " + m_sLastCommandResponse + "\n", LogLevelError);
+    return false;
+}
+
+bool CSMTPConnection::CramLogin(const std::string& user, const std::string& password)
+{
+    SendData("AUTH CRAM-MD5\r\n");
+    if (!CheckResponse(334)) {
+        LogSMTP("CramLogin, Server does not support AUTH CRAM-MD5:  " + m_sLastCommandResponse + "\n", LogLevelError);
+        return false;
+    }
+    std::string challenge = DecodedPrompt();
+    challenge = challenge.substr(0, challenge.find('\0'));
+    const CMD5 md5;
+    CMD5::Digest digest{};
+    if (!md5.ComputeHMACMD5(password, challenge, digest)) {
+        LogSMTP("CramLogin, the CRAM-MD5 digest could not be computed:  " + m_sLastCommandResponse + "\n",
+                LogLevelError);
+        return false;
+    }
+    std::string response = user + " " + CMD5::ToHexString(digest);
+    std::string line = Base64Line(response);
+    platform::SecureClear(response);
+    SendSecretLine(line);
+    if (CheckResponse(235))
+        return true;
+    LogSMTP(" AUTH CRAM-MD5 authentication was unsuccessful:  " + m_sLastCommandResponse + "\n", LogLevelError);
+    return false;
+}
+
+std::int32_t CSMTPConnection::SendNegotiateToken(std::string_view token)
+{
+    std::string line = "AUTH NTLM " + Base64Line(token);
+    SendData(line, false, "AUTH NTLM ***");
+    return SEC_E_OK;
+}
+
+std::int32_t CSMTPConnection::ReceiveChallengeToken(std::string& challenge)
+{
+    if (!CheckResponse(334))
+        ThrowSMTPException(kSMTPFacilityString, IDS_SMTP_UNEXPECTED_NTLM, m_sLastCommandResponse);
+    challenge = DecodedPrompt();
+    return challenge.size() >= kNtlmTokenBufferSize ? SEC_E_INSUFFICIENT_MEMORY : SEC_E_OK;
+}
+
+std::int32_t CSMTPConnection::SendAuthenticateToken(std::string_view token)
+{
+    std::string line = Base64Line(token);
+    SendSecretLine(line);
+    if (!CheckResponse(235))
+        ThrowSMTPException(kSMTPFacilityString, IDS_SMTP_UNEXPECTED_NTLM, m_sLastCommandResponse);
+    return SEC_E_OK;
+}

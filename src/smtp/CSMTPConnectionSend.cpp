@@ -1,0 +1,120 @@
+// The mail transaction of CSMTPConnection: envelope checks, MAIL FROM, RCPT TO, DATA with the
+// composed content, and the MX question.
+#include "logging/CLogging.h"
+#include "smtp/CSMTPConnection.h"
+#include "mime/CSMTPMessage.h"
+
+namespace {
+
+bool AllSafe(const std::vector<CSMTPAddress>& addresses)
+{
+    for (const CSMTPAddress& address : addresses)
+        if (!IsSafeEnvelopeAddress(address.m_sEmailAddress))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+std::string CSMTPConnection::BuildMailFromCommand(const std::string& sender)
+{
+    if (!IsSafeEnvelopeAddress(sender)) {
+        LogSMTP("CSMTPConnection::BuildMailFromCommand, refused sender address with CR, LF, '<' or '>'",
+                LogLevelError);
+        return {};
+    }
+    return "MAIL FROM:<" + sender + ">\r\n";
+}
+
+bool CSMTPConnection::SendRCPTForRecipient(const CSMTPAddress& recipient)
+{
+    if (!IsSafeEnvelopeAddress(recipient.m_sEmailAddress)) {
+        LogSMTP("CSMTPConnection::SendRCPTForRecipient, refused recipient address with CR, LF, '<' or '>'",
+                LogLevelError);
+        return false;
+    }
+    SendData("RCPT TO:<" + recipient.m_sEmailAddress + ">\r\n");
+    if (CheckResponseOneOf(250, 251))
+        return true;
+    LogSMTP("CSMTPConnection::SendRCPTForRecipient, Response not 250 or 251: " + m_sLastCommandResponse,
+            LogLevelError);
+    return false;
+}
+
+bool CSMTPConnection::SendEnvelope(const CSMTPMessage& message)
+{
+    // The To and Cc addresses also stand in the header: one bad address refuses the mail.
+    if (!IsSafeEnvelopeAddress(message.m_From.m_sEmailAddress) || !AllSafe(message.m_To) || !AllSafe(message.m_CC) ||
+        !AllSafe(message.m_BCC)) {
+        LogSMTP("CSMTPConnection::SendMessage, refused: an address holds CR, LF, '<' or '>'", LogLevelError);
+        return false;
+    }
+    SendData(BuildMailFromCommand(message.m_From.m_sEmailAddress));
+    if (!CheckResponse(250)) {
+        LogSMTP("CSMTPConnection::SendMessage, An unexpected MAIL response was received: " + m_sLastCommandResponse +
+                    "\n",
+                LogLevelError);
+        return false;
+    }
+    int accepted = 0;
+    for (const auto* list : {&message.m_To, &message.m_CC, &message.m_BCC})
+        for (const CSMTPAddress& recipient : *list)
+            accepted += SendRCPTForRecipient(recipient) ? 1 : 0;
+    if (accepted == 0) {
+        LogSMTP("::SendMessage, SendRCPTForRecipient no recipients accepted.", LogLevelError);
+        return false;
+    }
+    return true;
+}
+
+bool CSMTPConnection::SendMessage(const CSMTPMessage& message)
+{
+    // Rendered before MAIL FROM, so an attachment that cannot be read fails the mail before
+    // the server saw any of it.
+    std::string content = message.GetHeader() + "\r\n";
+    message.WriteBody([&content](std::string_view piece) { content += piece; });
+
+    if (!SendEnvelope(message))
+        return false;
+    SendData("DATA\r\n");
+    if (!CheckResponse(354)) {
+        LogSMTP("::SendMessage, An unexpected DATA response was received: " + m_sLastCommandResponse + "\n",
+                LogLevelError);
+        return false;
+    }
+    SendData(content, true);
+    OnSendProgress(static_cast<long long>(content.size()), static_cast<long long>(content.size()));
+    SendEndOfData();
+    if (CheckResponse(250))
+        return true;
+    LogSMTP("CSMTPConnection::SendMessage, An unexpected end of message response was received: " +
+                m_sLastCommandResponse + "\n",
+            LogLevelError);
+    return false;
+}
+
+bool CSMTPConnection::SendBodyPart(const CSMTPBodyPart& part, std::string_view parentBoundary, bool isRoot)
+{
+    part.Render([this](std::string_view piece) { SendData(piece, true); }, parentBoundary, isRoot);
+    return true;
+}
+
+bool CSMTPConnection::LookupMX(const std::string& domain, std::vector<std::string>& hosts,
+                               std::vector<unsigned short>& preferences)
+{
+    hosts.clear();
+    preferences.clear();
+    platform::DnsOptions options;
+    options.server = m_dnsServer;
+    options.timeout = m_dwTimeout;
+    const auto records = platform::LookupMx(domain, options);
+    if (!records) {
+        LogSMTP("MX lookup for " + domain + " failed: " + records.Error().text, LogLevelError);
+        return false;
+    }
+    for (const platform::MxRecord& record : records.Value()) {
+        hosts.push_back(record.host);
+        preferences.push_back(record.preference);
+    }
+    return true;
+}

@@ -1,0 +1,146 @@
+// CReporting: the statistics database. One instance in the application object, alive for the
+// whole process. It owns the database settings, the one shared session (m_pConnection) and the
+// list of the report page (m_mails). The embedded default is a SQLite file (type "Access"),
+// MariaDB/MySQL is type "MySQL", SQL Server through ODBC/FreeTDS is type "SQL"; "Oracle" has a
+// name only and never opens.
+//
+// Every operation runs on its caller's thread; the object has no lock (batch main thread or
+// the console's UI thread). No operation throws: a database failure is logged to the log kind
+// the operation names and the operation returns its failure value. A failed opening disables
+// the database until the next Init. Every value reaches SQL as a bound parameter; passwords
+// and connection texts never reach a log.
+//
+// Durability: each statement is its own transaction (auto-commit); a returned true means the
+// database accepted the statement.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "statistics/CReportingSql.h"
+#include "statistics/_ReportMail.h"
+#include "platform/Clock.h"
+
+namespace soci {
+class session;
+}
+class CAccounts;
+class CLogging;
+
+// A shared database session; empty means "none". Operations that take one use it as given
+// and fall back to the shared one.
+using DbConnection = std::shared_ptr<soci::session>;
+
+// What the object needs from the application besides the database settings.
+struct ReportingEnvironment {
+    const CLogging* log = nullptr;             // null: entries are dropped
+    const platform::IClock* clock = nullptr;   // null: the system clock
+    std::string version;                       // written to DBVersion; empty: the compiled-in one
+    std::string dataFolder;                    // ends with '/'; relative database files and spool folders
+    int maxDeliveryRetries = 1;                // CMasterConfig::m_nMaxDeliveryRetries
+};
+
+class CReporting {
+public:
+    // The configuration's database types stop at MySQL; Oracle exists as a name only.
+    static constexpr int DatabaseTypeOracle = 3;
+    // The database file of the type "Access" when the setting names none.
+    static constexpr const char* kDefaultDatabaseFile = "sorvane.db";
+
+    CReporting() = default;
+    explicit CReporting(ReportingEnvironment environment) : m_env(std::move(environment)) {}
+    CReporting(const CReporting&) = delete;
+    CReporting& operator=(const CReporting&) = delete;
+    virtual ~CReporting();
+
+    void SetEnvironment(ReportingEnvironment environment) { m_env = std::move(environment); }
+
+    // Takes the settings. When they differ from the last ones, the open session is closed and
+    // the new database's schema is checked at the next opening.
+    void Init(int databaseType, int windowsAuth, int enabled, std::string accessDatabase, std::string user,
+              std::string password, std::string server, std::string database);
+
+    // Opens the shared session (closing the previous one) and, once per process and database,
+    // brings the schema up to date. Empty when disabled, not initialised, or the schema cannot
+    // be used; a failed opening disables the database.
+    DbConnection OpenDBConnection();
+    DbConnection CloseDBConnection();
+    // The back end's connection text of the current settings ("" for Oracle). Holds the
+    // password: never log it.
+    std::string BuildConnectionString() const;
+    // 0 when the schema is checked (tables and columns present), 1 otherwise.
+    int UpdateDB();
+    bool FieldExists(const std::string& column);
+    std::string GetCurrentDBVersion(DbConnection connection);
+    bool SetCurrentDBVersion(DbConnection connection);
+    // "Access" 0, "SQL" 1, "MySQL" 2, "Oracle" 3, without regard to case; otherwise -1.
+    static int DatabaseTypeFromName(std::string_view name);
+
+    // --- mail rows ---
+    bool WriteMailIDToDB(DbConnection connection, _ReportMail mail);
+    bool DeleteMailFromDB(std::string fileId, DbConnection connection = {});
+    bool SetMailStatus(std::string fileId, int status, DbConnection connection = {});
+    // True when `account` has a row of this file ID (IDs of different accounts may collide).
+    bool MailExistsInDB(std::string fileId, std::string account, DbConnection connection = {});
+    // The pull date of the row with exactly this file ID; empty when there is none or on failure.
+    std::optional<platform::TimePoint> GetPullDate(std::string fileId, DbConnection connection = {});
+    // Counts one failed delivery while the counter is below the maximum (true: keep queued).
+    bool IncrementRetries(std::string fileId, DbConnection connection = {});
+    bool SetRetries(std::string fileId, int count, DbConnection connection = {});
+    int GetMailStatus(std::string fileId, DbConnection connection = {});
+    // Rows pulled today (local time, from midnight to the next midnight).
+    int CountPulledMails(DbConnection connection = {});
+    int CountDeliveredMails(DbConnection connection = {});
+    int CountFailedMails(DbConnection connection = {});
+
+    // --- lists of the report page (fill m_mails) ---
+    // The account's rows; a non-empty filter finds rows whose sender, recipient or subject
+    // contains it literally.
+    bool ReadAccountMails(std::string account, DbConnection connection, std::string filter);
+    // Records from the spool files of the account (.mail, .send, BadEmails/.mail).
+    bool ReadAccountMailFiles(const CAccounts* account);
+
+    std::vector<_ReportMail> m_mails;
+    int m_bEnabled = 0;
+
+private:
+    struct FailureLog {
+        int kind;
+        const char* writer;  // writing operation's name; null for a reading one
+    };
+    using Body = std::function<void(soci::session&, const std::string& statement)>;
+
+    DbConnection Acquire(DbConnection given);
+    DbConnection OpenSession() const;
+    // Runs `body` with the statement's text on the connection the rule gives. False when there
+    // is none or the body failed (logged as `how` says).
+    bool Run(const FailureLog& how, DbConnection given, ReportingStatement statement, const Body& body);
+    std::optional<int> QueryCount(const FailureLog& how, DbConnection given, ReportingStatement statement,
+                                  const std::function<void(soci::session&, const std::string&, int&)>& body);
+    int CountToday(std::optional<int> status, DbConnection connection);
+    bool SchemaTableExists(soci::session& session, const char* table) const;
+    bool CreateMissingSchema(soci::session& session);
+    bool HasVersionRow(soci::session& session) const;
+    std::string Statement(ReportingStatement statement) const;
+    std::string ErrorText(std::string_view prefix, const std::exception& error) const;
+    std::string AccessDatabaseFile() const;
+    std::string ProgramVersion() const;
+    const platform::IClock& Clock() const;
+    void Log(int kind, std::string_view text) const;
+
+    ReportingEnvironment m_env;
+    int m_nDatabaseType = 0;
+    int m_bWindowsAuth = 0;
+    std::string m_strAccessDatabase;
+    std::string m_strUser;
+    std::string m_strPassword;
+    std::string m_strServer;
+    std::string m_strDatabase;
+    int m_bSchemaChecked = 0;
+    int m_bInitialized = 0;
+    DbConnection m_pConnection;
+};

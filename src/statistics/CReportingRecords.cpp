@@ -1,0 +1,145 @@
+// CReporting: the rows of PulledEmails, one per collected mail.
+#include <soci/soci.h>
+
+#include <cmath>
+
+#include "statistics/CReporting.h"
+#include "logging/CLogging.h"
+
+namespace {
+
+platform::TimePoint FromLocalTm(const std::tm& local)
+{
+    return platform::MakeLocalTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                                   local.tm_sec);
+}
+
+}  // namespace
+
+bool CReporting::WriteMailIDToDB(DbConnection connection, _ReportMail mail)
+{
+    // Column widths hold at most 255 characters; a longer text is cut, never refused.
+    for (std::string* text : {&mail.File, &mail.Sender, &mail.Receiver, &mail.Subject, &mail.Account, &mail.ErrorDetails})
+        *text = CReportingSql::CutText(*text);
+    // The row carries the time of the insert, not the record's PullDate text.
+    const std::tm pulled = platform::LocalTime(Clock().Now());
+    const double size = std::round(mail.Size * 100.0) / 100.0;
+    const int attachment = mail.Attachment != 0 ? 1 : 0;
+    return Run({LogKindReporting, "WriteMailIDToDB"}, std::move(connection), ReportingStatement::InsertMail,
+               [&](soci::session& session, const std::string& text) {
+                   session << text, soci::use(mail.File), soci::use(pulled), soci::use(mail.NrOfRetries),
+                       soci::use(mail.MailStatus), soci::use(mail.Sender), soci::use(mail.Receiver),
+                       soci::use(mail.Subject), soci::use(size), soci::use(mail.Account), soci::use(mail.ErrorDetails),
+                       soci::use(attachment);
+               });
+}
+
+bool CReporting::DeleteMailFromDB(std::string fileId, DbConnection connection)
+{
+    return Run({LogKindReporting, "DeleteMailFromDB"}, std::move(connection), ReportingStatement::DeleteMail,
+               [&](soci::session& session, const std::string& text) { session << text, soci::use(fileId); });
+}
+
+bool CReporting::SetMailStatus(std::string fileId, int status, DbConnection connection)
+{
+    return Run({LogKindReporting, "SetMailStatus"}, std::move(connection), ReportingStatement::SetMailStatus,
+               [&](soci::session& session, const std::string& text) {
+                   session << text, soci::use(status), soci::use(fileId);
+               });
+}
+
+bool CReporting::MailExistsInDB(std::string fileId, std::string account, DbConnection connection)
+{
+    const std::optional<int> count =
+        QueryCount({LogKindReceive, nullptr}, std::move(connection), ReportingStatement::CountMailInAccount,
+                   [&](soci::session& session, const std::string& text, int& result) {
+                       session << text, soci::use(fileId), soci::use(account), soci::into(result);
+                   });
+    return count.value_or(0) > 0;
+}
+
+std::optional<platform::TimePoint> CReporting::GetPullDate(std::string fileId, DbConnection connection)
+{
+    std::optional<platform::TimePoint> pulled;
+    Run({LogKindReporting, nullptr}, std::move(connection), ReportingStatement::SelectPullDate,
+        [&](soci::session& session, const std::string& text) {
+            std::tm value{};
+            soci::indicator indicator = soci::i_ok;
+            session << text, soci::use(fileId), soci::into(value, indicator);
+            if (session.got_data() && indicator == soci::i_ok)
+                pulled = FromLocalTm(value);
+        });
+    return pulled;
+}
+
+bool CReporting::IncrementRetries(std::string fileId, DbConnection connection)
+{
+    if (fileId.empty() || m_bEnabled == 0)
+        return false;
+    std::optional<int> counted;
+    const bool read = Run({LogKindSend, nullptr}, connection, ReportingStatement::SelectRetries,
+                          [&](soci::session& session, const std::string& text) {
+                              int retries = 0;
+                              soci::indicator indicator = soci::i_ok;
+                              session << text, soci::use(fileId), soci::into(retries, indicator);
+                              if (session.got_data())
+                                  counted = indicator == soci::i_ok && retries > 0 ? retries : 0;
+                          });
+    // Without a row the mail cannot be counted, so it is not kept for another attempt.
+    if (!read || !counted || *counted >= m_env.maxDeliveryRetries)
+        return false;
+    return SetRetries(fileId, *counted + 1, std::move(connection));
+}
+
+bool CReporting::SetRetries(std::string fileId, int count, DbConnection connection)
+{
+    if (fileId.empty())
+        return false;
+    return Run({LogKindSend, nullptr}, std::move(connection), ReportingStatement::SetRetries,
+               [&](soci::session& session, const std::string& text) {
+                   session << text, soci::use(count), soci::use(fileId);
+               });
+}
+
+int CReporting::GetMailStatus(std::string fileId, DbConnection connection)
+{
+    int status = MailStatusOnServer;
+    if (fileId.empty())
+        return status;
+    Run({LogKindReporting, nullptr}, std::move(connection), ReportingStatement::SelectMailStatus,
+        [&](soci::session& session, const std::string& text) {
+            int value = 0;
+            soci::indicator indicator = soci::i_ok;
+            session << text, soci::use(fileId), soci::into(value, indicator);
+            if (session.got_data() && indicator == soci::i_ok && value >= 0)
+                status = value;
+        });
+    return status;
+}
+
+int CReporting::CountToday(std::optional<int> status, DbConnection connection)
+{
+    const std::tm now = platform::LocalTime(Clock().Now());
+    const std::tm dayStart = platform::LocalTime(platform::MakeLocalTime(now.tm_year + 1900, now.tm_mon + 1, now.tm_mday));
+    const std::tm dayEnd = platform::LocalTime(platform::MakeLocalTime(now.tm_year + 1900, now.tm_mon + 1, now.tm_mday + 1));
+    const int wanted = status.value_or(0);
+    const std::optional<int> count = QueryCount(
+        {LogKindReporting, nullptr}, std::move(connection),
+        status ? ReportingStatement::CountTodayByStatus : ReportingStatement::CountToday,
+        [&](soci::session& session, const std::string& text, int& result) {
+            if (status)
+                session << text, soci::use(wanted), soci::use(dayStart), soci::use(dayEnd), soci::into(result);
+            else
+                session << text, soci::use(dayStart), soci::use(dayEnd), soci::into(result);
+        });
+    return count.value_or(0);
+}
+
+int CReporting::CountPulledMails(DbConnection connection) { return CountToday(std::nullopt, std::move(connection)); }
+
+int CReporting::CountDeliveredMails(DbConnection connection)
+{
+    return CountToday(MailStatusDelivered, std::move(connection));
+}
+
+int CReporting::CountFailedMails(DbConnection connection) { return CountToday(MailStatusFailed, std::move(connection)); }

@@ -1,0 +1,261 @@
+// POP3 client against a scripted peer, for what a real server never does.
+#include <algorithm>
+#include <gtest/gtest.h>
+
+#include "support/CapturedLog.h"
+#include "mailbox/CPOP3Connection.h"
+#include "net/CPOP3Exception.h"
+#include "peers/ScriptedPeer.h"
+
+using testsupport::ScriptedPeer;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Step = ScriptedPeer::Step;
+
+// Greeting and USER/PASS accepted, then `rest`.
+std::vector<Step> LoggedIn(std::vector<Step> rest)
+{
+    std::vector<Step> script = {ScriptedPeer::Send("+OK ready\r\n"), ScriptedPeer::ReadLine(), ScriptedPeer::Send("+OK\r\n"),
+                                ScriptedPeer::ReadLine(), ScriptedPeer::Send("+OK logged in\r\n")};
+    script.insert(script.end(), rest.begin(), rest.end());
+    return script;
+}
+
+// STAT and LIST for one mail of 100 bytes.
+std::vector<Step> OneMailListed(std::vector<Step> rest)
+{
+    std::vector<Step> script = {ScriptedPeer::ReadLine(), ScriptedPeer::Send("+OK 1 100\r\n"), ScriptedPeer::ReadLine(),
+                                ScriptedPeer::Send("+OK\r\n1 100\r\n.\r\n")};
+    script.insert(script.end(), rest.begin(), rest.end());
+    return LoggedIn(script);
+}
+
+class Pop3Scripted : public ::testing::Test {
+protected:
+    void Connect(ScriptedPeer& peer, std::chrono::milliseconds timeout = 10s, bool apop = false,
+                 const std::string& user = "anna", const std::string& password = "secret")
+    {
+        m_pop3.m_dwTimeout = timeout;
+        m_pop3.Connect("127.0.0.1", peer.Port(), user, password, false, apop, MailboxProtocolPOP3);
+    }
+    int ConnectFailure(ScriptedPeer& peer, std::chrono::milliseconds timeout = 10s)
+    {
+        try {
+            Connect(peer, timeout);
+        } catch (const CPOP3Exception& failure) {
+            EXPECT_FALSE(m_pop3.m_bPOP3Connected);
+            EXPECT_FALSE(m_pop3.GetLastErrorText().empty());
+            return failure.Code();
+        }
+        ADD_FAILURE() << "connect succeeded";
+        return 0;
+    }
+    int RetrieveFailure(int n = 1)
+    {
+        CPOP3Buffer mail = "stale";
+        try {
+            m_pop3.Retrieve(n, mail);
+        } catch (const CPOP3Exception& failure) {
+            return failure.Code();
+        }
+        ADD_FAILURE() << "retrieve succeeded with " << mail;
+        return 0;
+    }
+
+    CapturedLog m_log;
+    CPOP3Connection m_pop3{m_log.Log()};
+};
+
+}  // namespace
+
+TEST_F(Pop3Scripted, SilentServerEndsTheConnectAfterTheTimeOut)
+{
+    ScriptedPeer peer({ScriptedPeer::Hang()});
+    EXPECT_EQ(ConnectFailure(peer, 200ms), IDS_POP3_UNEXPECTED_LOGIN);
+}
+
+TEST_F(Pop3Scripted, NegativeGreetingIsALoginFailure)
+{
+    ScriptedPeer peer({ScriptedPeer::Send("-ERR too busy\r\n"), ScriptedPeer::Hang()});
+    EXPECT_EQ(ConnectFailure(peer), IDS_POP3_UNEXPECTED_LOGIN);
+    EXPECT_NE(m_pop3.GetLastErrorText().find("-ERR too busy"), std::string::npos);
+}
+
+TEST_F(Pop3Scripted, ConnectionDroppedAfterTheGreetingFailsTheConnect)
+{
+    ScriptedPeer peer({ScriptedPeer::Send("+OK ready\r\n"), ScriptedPeer::ReadLine(), ScriptedPeer::Close()});
+    EXPECT_EQ(ConnectFailure(peer), IDS_POP3_GRACEFUL_DISCONNECT);
+}
+
+TEST_F(Pop3Scripted, RefusedPasswordClosesTheConnectionAndClearsTheFlags)
+{
+    ScriptedPeer peer({ScriptedPeer::Send("+OK ready\r\n"), ScriptedPeer::ReadLine(), ScriptedPeer::Send("+OK\r\n"),
+                       ScriptedPeer::ReadLine(), ScriptedPeer::Send("-ERR [AUTH] wrong\r\n"), ScriptedPeer::Close()});
+    EXPECT_EQ(ConnectFailure(peer), IDS_POP3_UNEXPECTED_LOGIN);
+    EXPECT_NE(m_pop3.GetLastErrorText().find("Unexpected LOGIN response, Last Response: -ERR [AUTH] wrong"),
+              std::string::npos);
+    ExpectSecretNowhere(m_log, m_pop3, "secret");
+}
+
+TEST_F(Pop3Scripted, PasswordLineIsMaskedAndLineBreaksInCredentialsAreRefused)
+{
+    ScriptedPeer peer(LoggedIn({ScriptedPeer::Hang()}));
+    Connect(peer);
+    const std::vector<std::string>& transcript = m_pop3.Transcript();
+    EXPECT_NE(std::find(transcript.begin(), transcript.end(), "C: PASS ***"), transcript.end());
+    m_pop3.FastDisconnect();
+
+    ScriptedPeer injection({ScriptedPeer::Send("+OK ready\r\n"), ScriptedPeer::Hang()});
+    EXPECT_THROW(Connect(injection, 10s, false, "anna\r\nDELE 1", "secret"), CPOP3Exception);
+    EXPECT_FALSE(m_pop3.m_bPOP3Connected);
+}
+
+// RFC 1939 section 7 example.
+TEST_F(Pop3Scripted, ApopSendsTheDigestOfTimestampAndPasswordAndLogsItMasked)
+{
+    ScriptedPeer peer({ScriptedPeer::Send("+OK POP3 server ready <1896.697170952@dbc.mtview.ca.us>\r\n"),
+                       ScriptedPeer::ReadLine(), ScriptedPeer::Send("+OK maildrop has 1 message\r\n"), ScriptedPeer::Hang()});
+    Connect(peer, 10s, true, "mrose", "tanstaaf");
+    m_pop3.FastDisconnect();
+    EXPECT_EQ(peer.ReceivedLines().at(0), "APOP mrose c4c9334bac560ecc979e58001b3e22fb");
+    ExpectSecretNowhere(m_log, m_pop3, "c4c9334bac560ecc979e58001b3e22fb");
+}
+
+TEST_F(Pop3Scripted, ApopWithoutTimestampIsRefusedWithoutSendingAnything)
+{
+    ScriptedPeer peer({ScriptedPeer::Send("+OK ready\r\n"), ScriptedPeer::Hang()});
+    m_pop3.m_dwTimeout = 10s;
+    EXPECT_THROW(m_pop3.Connect("127.0.0.1", peer.Port(), "anna", "secret", false, true, MailboxProtocolPOP3),
+                 CPOP3Exception);
+    for (const std::string& line : peer.ReceivedLines())
+        EXPECT_EQ(line.find("APOP"), std::string::npos);
+}
+
+TEST_F(Pop3Scripted, ReplyCutMidMailIsAnErrorNotAShortMail)
+{
+    ScriptedPeer peer(OneMailListed({ScriptedPeer::ReadLine(), ScriptedPeer::Send("+OK\r\nSubject: x\r\n\r\nhal"),
+                                     ScriptedPeer::Close()}));
+    Connect(peer);
+    EXPECT_EQ(RetrieveFailure(), IDS_POP3_GRACEFUL_DISCONNECT);
+}
+
+TEST_F(Pop3Scripted, ServerThatStallsMidMailRunsIntoTheTimeOut)
+{
+    ScriptedPeer peer(OneMailListed({ScriptedPeer::ReadLine(), ScriptedPeer::Send("+OK\r\nSubject: x\r\n"),
+                                     ScriptedPeer::Hang()}));
+    Connect(peer, 300ms);
+    EXPECT_EQ(RetrieveFailure(), IDS_POP3_RETR_RECEIVE_FAILED);
+    // The rest of the mail may still come, so QUIT (which would apply deletions) is not sent
+    // and the caller hears that nothing was deleted.
+    try {
+        m_pop3.Disconnect(MailboxProtocolPOP3, true);
+        ADD_FAILURE() << "disconnect after a cut read reported success";
+    } catch (const CPOP3Exception& failure) {
+        EXPECT_EQ(failure.Code(), IDS_POP3_UNEXPECTED_QUIT);
+    }
+    EXPECT_FALSE(m_pop3.m_bPOP3Connected);
+    EXPECT_EQ(peer.ReceivedLines().back(), "RETR 1");
+}
+
+// A mail line that never ends, dripped within each time-out or sent without pause, ends the
+// download as a failed connection: nothing is taken as a mail and QUIT is not sent.
+TEST_F(Pop3Scripted, MailLineThatNeverEndsFailsTheConnectionAtItsBound)
+{
+    const std::pair<Step, std::string> cases[] = {
+        {ScriptedPeer::Drip("x", 20ms), "no complete line within 1.2 seconds"},
+        {ScriptedPeer::Drip(std::string(65536, 'x'), 0ms), "reply line longer than 1048576 bytes"},
+    };
+    for (const auto& [drip, fault] : cases) {
+        SCOPED_TRACE(fault);
+        ScriptedPeer peer(OneMailListed({ScriptedPeer::ReadLine(), ScriptedPeer::Send("+OK\r\nSubject: x\r\n\r\n"), drip}));
+        Connect(peer, 300ms);
+        EXPECT_EQ(RetrieveFailure(), IDS_POP3_RETR_RECEIVE_FAILED);
+        EXPECT_EQ(m_pop3.GetLastResponse(), fault);
+        EXPECT_NE(m_log.AllText().find(fault), std::string::npos);
+        EXPECT_THROW(m_pop3.Disconnect(MailboxProtocolPOP3, true), CPOP3Exception);
+        EXPECT_FALSE(m_pop3.m_bPOP3Connected);
+        EXPECT_EQ(peer.ReceivedLines().back(), "RETR 1");
+    }
+}
+
+TEST_F(Pop3Scripted, TerminatorSplitAcrossReadsEndsTheMailAtTheRightByte)
+{
+    ScriptedPeer peer(OneMailListed({ScriptedPeer::ReadLine(), ScriptedPeer::Send("+OK\r\nSubject: x\r\n\r\n..a\r\n\r"),
+                                     ScriptedPeer::Pause(50ms), ScriptedPeer::Send("\n."), ScriptedPeer::Pause(50ms),
+                                     ScriptedPeer::Send("\r"), ScriptedPeer::Pause(50ms), ScriptedPeer::Send("\n"),
+                                     ScriptedPeer::ReadLine(), ScriptedPeer::Send("+OK bye\r\n")}));
+    Connect(peer);
+    CPOP3Buffer mail;
+    m_pop3.Retrieve(1, mail);
+    EXPECT_EQ(mail, "Subject: x\r\n\r\n.a\r\n\r\n");
+    m_pop3.Disconnect(MailboxProtocolPOP3, true);
+}
+
+TEST_F(Pop3Scripted, NegativeReplyToAMultiLineCommandEndsAtOnce)
+{
+    ScriptedPeer peer(OneMailListed({ScriptedPeer::ReadLine(), ScriptedPeer::Send("-ERR no such message\r\n"),
+                                     ScriptedPeer::Hang()}));
+    Connect(peer, 30s);
+    EXPECT_EQ(RetrieveFailure(), IDS_POP3_UNEXPECTED_RETR);
+    EXPECT_EQ(m_pop3.GetLastResponse(), "-ERR no such message");
+}
+
+TEST_F(Pop3Scripted, ListAndUidlAreReadLineByLineSoExtraBlanksShiftNothing)
+{
+    ScriptedPeer peer(LoggedIn({ScriptedPeer::ReadLine(), ScriptedPeer::Send("+OK 3 600\r\n"), ScriptedPeer::ReadLine(),
+                                ScriptedPeer::Send("+OK\r\n1  100\r\n2 200 \r\n3\t300\r\n.\r\n"), ScriptedPeer::ReadLine(),
+                                ScriptedPeer::Send("+OK\r\n1  uid-one\r\n2 uid-two \r\n3 uid-three\r\n.\r\n"),
+                                ScriptedPeer::Hang()}));
+    Connect(peer);
+    EXPECT_EQ(m_pop3.GetMessageSize(1), 100u);
+    EXPECT_EQ(m_pop3.GetMessageSize(2), 200u);
+    EXPECT_EQ(m_pop3.GetMessageSize(3), 300u);
+    EXPECT_EQ(m_pop3.GetMessageUID(1), "uid-one");
+    EXPECT_EQ(m_pop3.GetMessageUID(2), "uid-two");
+    EXPECT_EQ(m_pop3.GetMessageUID(3), "uid-three");
+    m_pop3.FastDisconnect();
+}
+
+TEST_F(Pop3Scripted, HugeAnnouncedCountReservesNothingTheReplyDidNotFill)
+{
+    ScriptedPeer peer(LoggedIn({ScriptedPeer::ReadLine(), ScriptedPeer::Send("+OK 2000000000 5\r\n"), ScriptedPeer::ReadLine(),
+                                ScriptedPeer::Send("+OK\r\n1 5\r\n.\r\n"), ScriptedPeer::ReadLine(),
+                                ScriptedPeer::Send("+OK\r\n1 uid-one\r\n.\r\n"), ScriptedPeer::Hang()}));
+    Connect(peer);
+    EXPECT_EQ(m_pop3.GetMessageSize(1), 5u);
+    EXPECT_THROW(m_pop3.ListUIDs(), CPOP3Exception);
+    m_pop3.FastDisconnect();
+}
+
+TEST_F(Pop3Scripted, UidlWithAMissingOrMalformedLineIsRefused)
+{
+    for (const char* body : {"+OK\r\n1 uid-one\r\n.\r\n", "+OK\r\n1 uid-one\r\n2\r\n.\r\n",
+                             "+OK\r\n1 uid one\r\n2 uid-two\r\n.\r\n"}) {
+        SCOPED_TRACE(body);
+        ScriptedPeer peer(LoggedIn({ScriptedPeer::ReadLine(), ScriptedPeer::Send("+OK 2 600\r\n"), ScriptedPeer::ReadLine(),
+                                    ScriptedPeer::Send(body), ScriptedPeer::Hang()}));
+        Connect(peer);
+        try {
+            m_pop3.ListUIDs();
+            ADD_FAILURE() << "UIDL accepted";
+        } catch (const CPOP3Exception& failure) {
+            EXPECT_EQ(failure.Code(), IDS_POP3_UNEXPECTED_UIDL);
+        }
+        m_pop3.FastDisconnect();
+    }
+}
+
+TEST_F(Pop3Scripted, RefusedQuitIsReportedAfterTheConnectionIsClosed)
+{
+    ScriptedPeer peer(LoggedIn({ScriptedPeer::ReadLine(), ScriptedPeer::Send("-ERR cannot delete\r\n"), ScriptedPeer::Hang()}));
+    Connect(peer);
+    try {
+        m_pop3.Disconnect(MailboxProtocolPOP3, true);
+        FAIL() << "refused QUIT reported as success";
+    } catch (const CPOP3Exception& failure) {
+        EXPECT_EQ(failure.Code(), IDS_POP3_UNEXPECTED_QUIT);
+    }
+    EXPECT_FALSE(m_pop3.m_bPOP3Connected);
+}

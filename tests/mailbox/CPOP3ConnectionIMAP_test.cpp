@@ -1,0 +1,317 @@
+#include <gtest/gtest.h>
+
+#include "support/MailFixtures.h"
+#include "support/CapturedLog.h"
+#include "mailbox/CPOP3Connection.h"
+#include "net/CPOP3Exception.h"
+#include "peers/DovecotServer.h"
+#include "peers/ScriptedPeer.h"
+#include "peers/TestCertificateAuthority.h"
+
+using testsupport::DovecotServer;
+using testsupport::ScriptedPeer;
+using testsupport::TestCertificateAuthority;
+using testsupport::TrustScope;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string kPassword = "Imap Pass 1";
+
+class ImapDovecot : public ::testing::Test {
+protected:
+    void Open(CPOP3Connection& imap, DovecotServer& server, const std::string& user, const std::string& password,
+              bool tls = false)
+    {
+        imap.m_dwTimeout = 20s;
+        imap.Connect("localhost", tls ? server.ImapsPort() : server.ImapPort(), user, password, tls, false,
+                     MailboxProtocolIMAP);
+        ASSERT_TRUE(imap.m_bIMAPConnected);
+    }
+    std::vector<std::string> Uids(DovecotServer& server, const std::string& user)
+    {
+        CPOP3Connection imap(m_log.Log());
+        Open(imap, server, user, kPassword);
+        int found = 0;
+        EXPECT_TRUE(imap.ListIMAP(found));
+        std::vector<std::string> uids = imap.m_uids;
+        imap.Disconnect(MailboxProtocolIMAP, true);
+        return uids;
+    }
+
+    TrustScope m_trust{TestCertificateAuthority::Shared().CaFile()};
+    CapturedLog m_log;
+};
+
+class ImapRoutes : public ImapDovecot, public ::testing::WithParamInterface<bool> {};
+
+}  // namespace
+
+TEST_P(ImapRoutes, EveryFetchedMailEqualsTheStoredBytesAndOnlyTheFlaggedMailGoes)
+{
+    const bool tls = GetParam();
+    DovecotServer dovecot({{"anna", kPassword}});
+    const std::vector<MailFixture> fixtures = MailFixtures();
+    for (const MailFixture& fixture : fixtures)
+        dovecot.DropMail("anna", fixture.bytes);
+
+    CPOP3Connection imap(m_log.Log());
+    Open(imap, dovecot, "anna", kPassword, tls);
+    EXPECT_EQ(imap.m_nMessageCount, static_cast<int>(fixtures.size()));
+    int found = 0;
+    ASSERT_TRUE(imap.ListIMAP(found));
+    ASSERT_EQ(found, static_cast<int>(fixtures.size()));
+    for (int n = 1; n <= found; ++n) {
+        const std::string& expected = fixtures[static_cast<size_t>(n) - 1].bytes;
+        SCOPED_TRACE(fixtures[static_cast<size_t>(n) - 1].label);
+        EXPECT_EQ(imap.m_sizes[static_cast<size_t>(n) - 1], expected.size());
+        EXPECT_EQ(imap.GetMessageSizeIMAP(n), expected.size());
+        CPOP3Buffer mail;
+        ASSERT_TRUE(imap.RetrieveIMAP(n, mail));
+        EXPECT_TRUE(mail == expected) << "mail differs, " << mail.size() << " vs " << expected.size() << " bytes";
+        CPOP3Buffer header;
+        ASSERT_TRUE(imap.RetrieveHeaderIMAP(n, header));
+        EXPECT_EQ(header, HeaderOf(expected));
+    }
+    const std::vector<std::string> before = imap.m_uids;
+    EXPECT_TRUE(imap.DeleteIMAP(3));
+    imap.Disconnect(MailboxProtocolIMAP, true);
+    EXPECT_FALSE(imap.m_bIMAPConnected);
+    ExpectSecretNowhere(m_log, imap, kPassword);
+
+    std::vector<std::string> expected = before;
+    expected.erase(expected.begin() + 2);
+    EXPECT_EQ(Uids(dovecot, "anna"), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dovecot, ImapRoutes, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? std::string("Tls") : std::string("Plain"); });
+
+TEST_F(ImapDovecot, MailExpungedByAnotherSessionBeforeTheDeleteLeavesTheOthersAlone)
+{
+    DovecotServer dovecot({{"anna", kPassword}});
+    for (const char* subject : {"one", "two", "three"})
+        dovecot.DropMail("anna", std::string("Subject: ") + subject + "\r\n\r\nbody\r\n");
+    CPOP3Connection first(m_log.Log());
+    Open(first, dovecot, "anna", kPassword);
+    int found = 0;
+    ASSERT_TRUE(first.ListIMAP(found));
+    ASSERT_EQ(found, 3);
+    const std::vector<std::string> uids = first.m_uids;
+
+    CPOP3Connection second(m_log.Log());
+    Open(second, dovecot, "anna", kPassword);
+    ASSERT_TRUE(second.ListIMAP(found));
+    ASSERT_TRUE(second.DeleteIMAP(1));
+    second.Disconnect(MailboxProtocolIMAP, true);
+
+    // Mail 2 of the first listing now has sequence number 1 on the server.
+    ASSERT_TRUE(first.DeleteIMAP(2));
+    first.Disconnect(MailboxProtocolIMAP, true);
+    EXPECT_EQ(Uids(dovecot, "anna"), std::vector<std::string>{uids[2]});
+}
+
+TEST_F(ImapDovecot, LoginCarriesBlanksQuotesAndEightBitCharacters)
+{
+    const std::string quoted = "sp ace \"quo\\te\"";
+    const std::string literal = "Gr\xc3\xbc\xc3\x9f" "e und Pass";
+    DovecotServer dovecot({{"carl", quoted}, {"dora", literal}});
+    for (const auto& [user, password] : {std::pair{std::string("carl"), quoted}, std::pair{std::string("dora"), literal}}) {
+        CPOP3Connection imap(m_log.Log());
+        Open(imap, dovecot, user, password);
+        imap.Disconnect(MailboxProtocolIMAP, true);
+        ExpectSecretNowhere(m_log, imap, password);
+    }
+    EXPECT_NE(m_log.AllText().find("send: a001 LOGIN \"carl\" ***"), std::string::npos);
+    EXPECT_NE(m_log.AllText().find("send: ***"), std::string::npos);
+}
+
+TEST_F(ImapDovecot, WrongPasswordFailsWithLoginErrorAndLeavesNothingOpen)
+{
+    DovecotServer dovecot({{"anna", kPassword}});
+    CPOP3Connection imap(m_log.Log());
+    imap.m_dwTimeout = 60s;
+    try {
+        imap.Connect("127.0.0.1", dovecot.ImapPort(), "anna", "not the password", false, false, MailboxProtocolIMAP);
+        FAIL() << "log-in with a wrong password succeeded";
+    } catch (const CPOP3Exception& failure) {
+        EXPECT_EQ(failure.Code(), IDS_POP3_UNEXPECTED_LOGIN);
+    }
+    EXPECT_FALSE(imap.m_bIMAPConnected);
+    EXPECT_NE(imap.GetLastErrorText().find("NO"), std::string::npos);
+    ExpectSecretNowhere(m_log, imap, "not the password");
+}
+
+TEST_F(ImapDovecot, EmptyInboxListsNothing)
+{
+    DovecotServer dovecot({{"anna", kPassword}});
+    CPOP3Connection imap(m_log.Log());
+    Open(imap, dovecot, "anna", kPassword);
+    int found = -1;
+    EXPECT_TRUE(imap.ListIMAP(found));
+    EXPECT_EQ(found, 0);
+    CPOP3Buffer mail;
+    EXPECT_FALSE(imap.RetrieveIMAP(1, mail));
+    imap.Disconnect(MailboxProtocolIMAP, true);
+}
+
+namespace {
+
+using Step = ScriptedPeer::Step;
+
+// Greeting, LOGIN (a001) and SELECT (a002) with two mails, then `rest`.
+std::vector<Step> ImapSelected(std::vector<Step> rest)
+{
+    std::vector<Step> script = {ScriptedPeer::Send("* OK ready\r\n"), ScriptedPeer::ReadLine(),
+                                ScriptedPeer::Send("a001 OK LOGIN done\r\n"), ScriptedPeer::ReadLine(),
+                                ScriptedPeer::Send("* 2 EXISTS\r\n* 0 RECENT\r\na002 OK [READ-WRITE] SELECT done\r\n"),
+                                ScriptedPeer::ReadLine(),
+                                ScriptedPeer::Send("* 1 FETCH (UID 7 RFC822.SIZE 20)\r\n* 2 FETCH (UID 9 RFC822.SIZE 30)\r\n"
+                                                   "a003 OK done\r\n")};
+    script.insert(script.end(), rest.begin(), rest.end());
+    return script;
+}
+
+class ImapScripted : public ::testing::Test {
+protected:
+    void Connect(ScriptedPeer& peer, std::chrono::milliseconds timeout = 10s)
+    {
+        m_imap.m_dwTimeout = timeout;
+        m_imap.Connect("127.0.0.1", peer.Port(), "anna", "secret", false, false, MailboxProtocolIMAP);
+        int found = 0;
+        ASSERT_TRUE(m_imap.ListIMAP(found));
+        ASSERT_EQ(found, 2);
+        EXPECT_EQ(m_imap.m_uids, (std::vector<std::string>{"7", "9"}));
+    }
+
+    CapturedLog m_log;
+    CPOP3Connection m_imap{m_log.Log()};
+};
+
+}  // namespace
+
+TEST_F(ImapScripted, LiteralSplitAcrossReadsArrivesWholeWithStatusWordsAndNulInside)
+{
+    // A NUL byte too: positions are counted in bytes, never in text.
+    const std::string mail = std::string("Subject: x\r\n\r\na004 OK done\r\nnul \0 byte\r\n)\r\n", 43);
+    ScriptedPeer peer(ImapSelected({ScriptedPeer::ReadLine(),
+                                    ScriptedPeer::Send("* 2 FETCH (UID 9 RFC822 {" + std::to_string(mail.size()) + "}\r\n" +
+                                                       mail.substr(0, 14)),
+                                    ScriptedPeer::Pause(50ms), ScriptedPeer::Send(mail.substr(14)), ScriptedPeer::Pause(50ms),
+                                    ScriptedPeer::Send(" FLAGS (\\Seen))\r\na004 OK FETCH completed\r\n"),
+                                    ScriptedPeer::Hang()}));
+    Connect(peer);
+    CPOP3Buffer fetched;
+    ASSERT_TRUE(m_imap.RetrieveIMAP(2, fetched));
+    EXPECT_EQ(fetched, mail);
+    EXPECT_EQ(peer.ReceivedLines().back(), "a004 UID FETCH 9 (RFC822)");
+    m_imap.FastDisconnect();
+}
+
+TEST_F(ImapScripted, RefusedStoreIsReportedAsFailure)
+{
+    ScriptedPeer peer(ImapSelected({ScriptedPeer::ReadLine(), ScriptedPeer::Send("a004 NO [READ-ONLY] mailbox is read-only\r\n"),
+                                    ScriptedPeer::Hang()}));
+    Connect(peer);
+    EXPECT_FALSE(m_imap.DeleteIMAP(1));
+    EXPECT_EQ(peer.ReceivedLines().back(), "a004 UID STORE 7 +FLAGS.SILENT (\\Deleted)");
+    m_imap.FastDisconnect();
+}
+
+TEST_F(ImapScripted, FetchOfAMailThatIsGoneIsAFailureNotAnEmptyMail)
+{
+    ScriptedPeer peer(ImapSelected({ScriptedPeer::ReadLine(), ScriptedPeer::Send("a004 OK FETCH completed\r\n"),
+                                    ScriptedPeer::Hang()}));
+    Connect(peer);
+    CPOP3Buffer fetched = "stale";
+    EXPECT_FALSE(m_imap.RetrieveIMAP(1, fetched));
+    EXPECT_TRUE(fetched.empty());
+    m_imap.FastDisconnect();
+}
+
+TEST_F(ImapScripted, LiteralCutByTheServerIsAnError)
+{
+    ScriptedPeer peer(ImapSelected({ScriptedPeer::ReadLine(), ScriptedPeer::Send("* 1 FETCH (UID 7 RFC822 {100}\r\nSubject: x"),
+                                    ScriptedPeer::Close()}));
+    Connect(peer);
+    CPOP3Buffer fetched;
+    try {
+        const bool fetchedAll = m_imap.RetrieveIMAP(1, fetched);
+        ADD_FAILURE() << "a cut literal gave " << fetchedAll;
+    } catch (const CPOP3Exception& failure) {
+        EXPECT_EQ(failure.Code(), IDS_POP3_GRACEFUL_DISCONNECT);
+    }
+}
+
+TEST_F(ImapScripted, SilentServerAfterAFetchRunsIntoTheTimeOut)
+{
+    ScriptedPeer peer(ImapSelected({ScriptedPeer::ReadLine(), ScriptedPeer::Hang()}));
+    Connect(peer, 300ms);
+    CPOP3Buffer fetched;
+    EXPECT_FALSE(m_imap.RetrieveIMAP(1, fetched));
+    m_imap.FastDisconnect();
+}
+
+TEST_F(ImapScripted, LiteralThatStallsLeavesNoExpungeBehind)
+{
+    ScriptedPeer peer(ImapSelected({ScriptedPeer::ReadLine(), ScriptedPeer::Send("* 1 FETCH (UID 7 RFC822 {100}\r\nSubj"),
+                                    ScriptedPeer::Hang()}));
+    Connect(peer, 300ms);
+    CPOP3Buffer fetched;
+    EXPECT_FALSE(m_imap.RetrieveIMAP(1, fetched));
+    EXPECT_THROW(m_imap.Disconnect(MailboxProtocolIMAP, true), CPOP3Exception);
+    EXPECT_FALSE(m_imap.m_bIMAPConnected);
+    EXPECT_EQ(peer.ReceivedLines().back(), "a004 UID FETCH 7 (RFC822)");
+}
+
+// Bytes dripped inside an announced literal, each within the time-out: the fetch fails at the
+// literal's deadline (1.2 s + 4096 bytes at 4 KiB/s) instead of lasting as long as the peer likes.
+TEST_F(ImapScripted, LiteralDrippedByTheServerFailsTheFetchAtItsDeadline)
+{
+    ScriptedPeer peer(ImapSelected({ScriptedPeer::ReadLine(), ScriptedPeer::Send("* 1 FETCH (UID 7 RFC822 {4096}\r\n"),
+                                    ScriptedPeer::Drip("x", 20ms)}));
+    Connect(peer, 300ms);
+    CPOP3Buffer fetched;
+    EXPECT_FALSE(m_imap.RetrieveIMAP(1, fetched));
+    EXPECT_TRUE(fetched.empty());
+    const std::string fault = "no complete literal of 4096 bytes within 2.2 seconds";
+    EXPECT_EQ(m_imap.GetLastResponse(), fault);
+    EXPECT_NE(m_log.AllText().find(fault), std::string::npos);
+    EXPECT_THROW(m_imap.Disconnect(MailboxProtocolIMAP, true), CPOP3Exception);
+    EXPECT_FALSE(m_imap.m_bIMAPConnected);
+    EXPECT_EQ(peer.ReceivedLines().back(), "a004 UID FETCH 7 (RFC822)");
+}
+
+TEST_F(ImapScripted, RefusedExpungeIsReportedAfterTheConnectionIsClosed)
+{
+    ScriptedPeer peer(ImapSelected({ScriptedPeer::ReadLine(), ScriptedPeer::Send("a004 NO expunge failed\r\n"),
+                                    ScriptedPeer::ReadLine(), ScriptedPeer::Send("* BYE\r\na005 OK\r\n"), ScriptedPeer::Hang()}));
+    Connect(peer);
+    EXPECT_THROW(m_imap.Disconnect(MailboxProtocolIMAP, true), CPOP3Exception);
+    EXPECT_FALSE(m_imap.m_bIMAPConnected);
+}
+
+TEST_F(ImapScripted, UidThatIsNotANumberIsRefusedSoNoCommandCanCoverOtherMails)
+{
+    // "1:*" as a UID would make the later UID STORE flag every mail of the inbox.
+    for (const std::string uid : {"1:*", "0", "7,9", "4294967296", "{3}\r\n1:*"}) {
+        SCOPED_TRACE(uid);
+        std::string listing = "* 1 FETCH (UID 7 RFC822.SIZE 20)\r\n* 2 FETCH (UID " + uid + " RFC822.SIZE 30)\r\n";
+        listing += "a003 OK done\r\n";
+        ScriptedPeer peer({ScriptedPeer::Send("* OK ready\r\n"), ScriptedPeer::ReadLine(),
+                           ScriptedPeer::Send("a001 OK LOGIN done\r\n"), ScriptedPeer::ReadLine(),
+                           ScriptedPeer::Send("* 2 EXISTS\r\na002 OK SELECT done\r\n"), ScriptedPeer::ReadLine(),
+                           ScriptedPeer::Send(listing), ScriptedPeer::Hang()});
+        CPOP3Connection imap(m_log.Log());
+        imap.m_dwTimeout = 10s;
+        imap.Connect("127.0.0.1", peer.Port(), "anna", "secret", false, false, MailboxProtocolIMAP);
+        int found = -1;
+        EXPECT_FALSE(imap.ListIMAP(found));
+        EXPECT_EQ(found, 0);
+        EXPECT_TRUE(imap.m_uids.empty());
+        EXPECT_FALSE(imap.DeleteIMAP(1));
+        imap.FastDisconnect();
+        for (const std::string& line : peer.ReceivedLines())
+            EXPECT_EQ(line.find("STORE"), std::string::npos) << line;
+    }
+}

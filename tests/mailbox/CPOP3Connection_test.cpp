@@ -1,0 +1,154 @@
+#include "mailbox/CPOP3Connection.h"
+
+#include <gtest/gtest.h>
+
+#include "support/MailFixtures.h"
+#include "support/CapturedLog.h"
+#include "net/CPOP3Exception.h"
+#include "peers/DovecotServer.h"
+#include "peers/TestCertificateAuthority.h"
+
+using testsupport::DovecotServer;
+using testsupport::TestCertificateAuthority;
+using testsupport::TrustScope;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string kPassword = "Geheim 123!";
+
+class Pop3Dovecot : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_server = new DovecotServer({{"anna", kPassword}, {"bert", "bert-pass"}});
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_server;
+        s_server = nullptr;
+    }
+
+    TrustScope m_trust{TestCertificateAuthority::Shared().CaFile()};
+    CapturedLog m_log;
+    static DovecotServer* s_server;
+};
+
+DovecotServer* Pop3Dovecot::s_server = nullptr;
+
+struct Pop3Route {
+    const char* label;
+    bool tls;
+    bool apop;
+};
+
+class Pop3Routes : public Pop3Dovecot, public ::testing::WithParamInterface<Pop3Route> {};
+
+}  // namespace
+
+TEST_P(Pop3Routes, EveryFetchedMailEqualsTheStoredBytesAndOnlyDeletedMailsGo)
+{
+    const Pop3Route route = GetParam();
+    const std::string user = std::string("u") + (route.tls ? "t" : "p") + (route.apop ? "a" : "u");
+    // Each route has a server of its own, so the cases do not see each other's mails.
+    DovecotServer dovecot({{user, kPassword}});
+    for (const MailFixture& fixture : MailFixtures())
+        dovecot.DropMail(user, fixture.bytes);
+    const std::vector<MailFixture> fixtures = MailFixtures();
+
+    {
+        CPOP3Connection pop3(m_log.Log());
+        pop3.m_dwTimeout = 20s;
+        pop3.Connect("localhost", route.tls ? dovecot.Pop3sPort() : dovecot.Pop3Port(), user, kPassword, route.tls,
+                     route.apop, MailboxProtocolPOP3);
+        ASSERT_TRUE(pop3.m_bPOP3Connected);
+        int count = 0;
+        std::uint64_t size = 0;
+        pop3.Stat(count, size);
+        ASSERT_EQ(count, static_cast<int>(fixtures.size()));
+        for (int n = 1; n <= count; ++n) {
+            const std::string& expected = fixtures[static_cast<size_t>(n) - 1].bytes;
+            SCOPED_TRACE(fixtures[static_cast<size_t>(n) - 1].label);
+            EXPECT_EQ(pop3.GetMessageSize(n), expected.size());
+            EXPECT_FALSE(pop3.GetMessageUID(n).empty());
+            CPOP3Buffer mail;
+            pop3.Retrieve(n, mail);
+            EXPECT_TRUE(mail == expected) << "mail differs, " << mail.size() << " vs " << expected.size() << " bytes";
+            CPOP3Buffer header;
+            pop3.RetrieveHeader(n, header);
+            EXPECT_EQ(header, HeaderOf(expected));
+        }
+        pop3.Delete(2);
+        pop3.Disconnect(MailboxProtocolPOP3, true);
+        EXPECT_FALSE(pop3.m_bPOP3Connected);
+        ExpectSecretNowhere(m_log, pop3, kPassword);
+        EXPECT_NE(m_log.AllText().find(route.apop ? "send: APOP " + user + " ***" : std::string("send: PASS ***")),
+                  std::string::npos);
+    }
+    EXPECT_EQ(dovecot.MailCount(user), fixtures.size() - 1);
+
+    // A session that deletes nothing removes nothing.
+    CPOP3Connection again(m_log.Log());
+    again.Connect("127.0.0.1", dovecot.Pop3Port(), user, kPassword, false, false, MailboxProtocolPOP3);
+    CPOP3Buffer first;
+    again.Retrieve(2, first);
+    EXPECT_EQ(first, fixtures[2].bytes);
+    again.Disconnect(MailboxProtocolPOP3, true);
+    EXPECT_EQ(dovecot.MailCount(user), fixtures.size() - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dovecot, Pop3Routes,
+                         ::testing::Values(Pop3Route{"PlainUserPass", false, false}, Pop3Route{"PlainApop", false, true},
+                                           Pop3Route{"TlsUserPass", true, false}, Pop3Route{"TlsApop", true, true}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(Pop3Dovecot, WrongPasswordFailsWithLoginErrorAndLeavesNothingOpen)
+{
+    for (const bool apop : {false, true}) {
+        CPOP3Connection pop3(m_log.Log());
+        pop3.m_dwTimeout = 20s;
+        try {
+            pop3.Connect("127.0.0.1", s_server->Pop3Port(), "anna", "wrong-password", false, apop, MailboxProtocolPOP3);
+            FAIL() << "log-in with a wrong password succeeded";
+        } catch (const CPOP3Exception& failure) {
+            EXPECT_EQ(failure.Code(), IDS_POP3_UNEXPECTED_LOGIN);
+        }
+        EXPECT_FALSE(pop3.m_bPOP3Connected);
+        EXPECT_FALSE(pop3.m_bIMAPConnected);
+        EXPECT_NE(pop3.GetLastErrorText().find("Unexpected LOGIN response"), std::string::npos);
+        ExpectSecretNowhere(m_log, pop3, "wrong-password");
+    }
+}
+
+TEST_F(Pop3Dovecot, MailNumberOutsideTheListIsRefusedBeforeAnyCommand)
+{
+    CPOP3Connection pop3(m_log.Log());
+    pop3.Connect("127.0.0.1", s_server->Pop3Port(), "bert", "bert-pass", false, false, MailboxProtocolPOP3);
+    CPOP3Buffer mail;
+    EXPECT_THROW(pop3.Retrieve(0, mail), std::invalid_argument);
+    EXPECT_THROW(pop3.Retrieve(1, mail), std::invalid_argument);
+    EXPECT_THROW(pop3.Delete(1), std::invalid_argument);
+    pop3.Disconnect(MailboxProtocolPOP3, true);
+}
+
+TEST_F(Pop3Dovecot, CertificateForAnotherHostIsRefusedAndAPinnedSelfSignedOneAccepted)
+{
+    DovecotServer otherHost({{"anna", kPassword}}, &TestCertificateAuthority::Shared().OtherHost());
+    CPOP3Connection pop3(m_log.Log());
+    try {
+        pop3.Connect("localhost", otherHost.Pop3sPort(), "anna", kPassword, true, false, MailboxProtocolPOP3);
+        FAIL() << "connected to a server whose certificate names another host";
+    } catch (const CPOP3Exception& failure) {
+        EXPECT_EQ(failure.Code(), IDS_POP3_SSL_CONNECT_FAILED);
+    }
+    EXPECT_FALSE(pop3.m_bPOP3Connected);
+    EXPECT_NE(pop3.GetLastErrorText().find("certificate verification failed"), std::string::npos);
+
+    DovecotServer selfSigned({{"anna", kPassword}}, &TestCertificateAuthority::Shared().SelfSigned());
+    EXPECT_THROW(pop3.Connect("localhost", selfSigned.Pop3sPort(), "anna", kPassword, true, false, MailboxProtocolPOP3),
+                 CPOP3Exception);
+    pop3.m_strPinnedFingerprint = TestCertificateAuthority::Shared().SelfSigned().sha256;
+    pop3.Connect("localhost", selfSigned.Pop3sPort(), "anna", kPassword, true, false, MailboxProtocolPOP3);
+    EXPECT_TRUE(pop3.m_bPOP3Connected);
+    pop3.Disconnect(MailboxProtocolPOP3, true);
+}

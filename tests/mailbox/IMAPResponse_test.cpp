@@ -1,0 +1,69 @@
+#include "mailbox/IMAPResponse.h"
+
+#include <gtest/gtest.h>
+
+TEST(IMAPResponse, FetchItemsOfTheShapesServersSend)
+{
+    struct Case {
+        const char* label;
+        IMAPResponse response;
+        std::map<std::string, std::string> items;
+    };
+    const Case cases[] = {
+        {"numbers", {"*", "1 FETCH (UID 17 RFC822.SIZE 2048)", {}}, {{"UID", "17"}, {"RFC822.SIZE", "2048"}}},
+        {"lower case and flags", {"*", "3 fetch (flags (\\Seen \\Deleted) uid 5)", {}},
+         {{"FLAGS", "(\\Seen \\Deleted)"}, {"UID", "5"}}},
+        {"literal", {"*", "2 FETCH (UID 9 RFC822 {5})", {"a)b\r\n"}}, {{"UID", "9"}, {"RFC822", "a)b\r\n"}}},
+        {"quoted and NIL", {"*", "2 FETCH (RFC822.HEADER \"x \\\"y\\\"\" UID 3 X NIL)", {}},
+         {{"RFC822.HEADER", "x \"y\""}, {"UID", "3"}, {"X", ""}}},
+        {"literal after a list with a literal", {"*", "4 FETCH (ENVELOPE (\"a\" {2}) UID 4 RFC822 {3})", {"xy", "abc"}},
+         {{"ENVELOPE", "(\"a\" {2})"}, {"UID", "4"}, {"RFC822", "abc"}}},
+    };
+    for (Case c : cases) {
+        SCOPED_TRACE(c.label);
+        std::map<std::string, std::string> items;
+        ASSERT_TRUE(c.response.TakeFetchItems(items));
+        EXPECT_EQ(items, c.items);
+    }
+}
+
+TEST(IMAPResponse, OtherResponsesAreNoFetch)
+{
+    std::map<std::string, std::string> items;
+    IMAPResponse exists{"*", "3 EXISTS", {}};
+    EXPECT_FALSE(exists.TakeFetchItems(items));
+    int count = 0;
+    EXPECT_TRUE(exists.IsExists(count));
+    EXPECT_EQ(count, 3);
+    IMAPResponse tagged{"a001", "1 FETCH (UID 1)", {}};
+    EXPECT_FALSE(tagged.TakeFetchItems(items));
+    EXPECT_EQ((IMAPResponse{"a001", "no [AUTH] bad", {}}.StatusWord()), "NO");
+}
+
+TEST(IMAPResponse, AnnouncedLiteralSizes)
+{
+    EXPECT_EQ(AnnouncedLiteralSize("* 1 FETCH (RFC822 {123}"), 123);
+    EXPECT_EQ(AnnouncedLiteralSize("* 1 FETCH (RFC822 {0}"), 0);
+    EXPECT_EQ(AnnouncedLiteralSize("a001 LOGIN {12+}"), 12);
+    EXPECT_EQ(AnnouncedLiteralSize("* OK {x}"), -1);
+    EXPECT_EQ(AnnouncedLiteralSize("* OK {}"), -1);
+    EXPECT_EQ(AnnouncedLiteralSize("* OK {12} "), -1);
+    EXPECT_EQ(AnnouncedLiteralSize("* OK {99999999999999999999}"), -1);
+}
+
+TEST(IMAPResponse, QuotingEscapesOrRefusesForALiteral)
+{
+    std::string quoted;
+    EXPECT_TRUE(QuoteIMAPString("a b\"c\\d", quoted));
+    EXPECT_EQ(quoted, "\"a b\\\"c\\\\d\"");
+    EXPECT_FALSE(QuoteIMAPString("Gr\xc3\xbc\xc3\x9f" "e", quoted));
+    EXPECT_FALSE(QuoteIMAPString("a\r\nb", quoted));
+}
+
+TEST(IsIMAPUid, OnlyNonZeroThirtyTwoBitNumbers)
+{
+    for (const char* good : {"1", "7", "4294967295"})
+        EXPECT_TRUE(IsIMAPUid(good)) << good;
+    for (const char* bad : {"", "0", "07", "1:*", "*", "7,9", "-1", "+1", "4294967296", "1 ", "1\r\n"})
+        EXPECT_FALSE(IsIMAPUid(bad)) << bad;
+}

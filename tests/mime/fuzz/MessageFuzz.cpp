@@ -1,0 +1,74 @@
+// Fuzz target for the mail parser and the attachment extraction: any bytes must parse without
+// a crash or a read outside the input, and an extraction must leave the mail file unchanged
+// and write only inside its account folder.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "config/CMasterConfig.h"
+#include "logging/CLogging.h"
+#include "mime/CAttachmentExtractor.h"
+#include "mime/CMessage.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct FuzzWorld {
+    FuzzWorld()
+    {
+        root = fs::temp_directory_path() / ("sorvane-fuzz-" + std::to_string(::getpid()));
+        fs::create_directories(root);
+        config.m_strDataFolder = root.string() + "/";
+        account = config.AddAccount("fuzz").Value();
+        config.ScanAllExceptGoods = 1;  // everything with a name is taken out
+    }
+    ~FuzzWorld() { fs::remove_all(root); }
+
+    fs::path root;
+    CLogging log;  // no data folder: nothing is logged
+    CMasterConfig config;
+    CAccounts* account = nullptr;
+};
+
+FuzzWorld& World()
+{
+    static FuzzWorld world;
+    return world;
+}
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzWorld& world = World();
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+
+    kvSpamScanFramework::CMessage message(world.config, world.log);
+    message.LoadFromString(bytes);
+
+    const fs::path folder(world.account->datadir);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path mail = folder / "FUZZ.mail";
+    std::ofstream(mail, std::ios::binary) << bytes;
+    (void)message.LoadFromFile(mail.string());
+    kvSpamScanFramework::CAttachmentExtractor extractor(world.config, world.log);
+    extractor.Extract(*world.account, message, mail.string());
+    if (ReadAll(mail) != bytes)
+        std::abort();  // the mail file must never change
+    for (const auto& entry : fs::recursive_directory_iterator(world.root))
+        if (entry.path().string().rfind(folder.string(), 0) != 0)
+            std::abort();  // nothing outside the account folder
+    return 0;
+}

@@ -1,0 +1,34 @@
+#include "net/CPOP3Exception.h"
+
+#include <cerrno>
+#include <gtest/gtest.h>
+
+#include "util/CUtility.h"
+
+TEST(CPOP3Exception, MessagesOfTheFacilities)
+{
+    const CPOP3Exception login(MakePOP3ResultCode(kPOP3FacilityString, IDS_POP3_UNEXPECTED_LOGIN), "-ERR no\r\n");
+    EXPECT_EQ(login.GetErrorMessage(), "Unexpected LOGIN response, Last Response: -ERR no\r\n");
+    EXPECT_EQ(login.Facility(), 4);
+    EXPECT_EQ(login.Code(), 403);
+    EXPECT_EQ(static_cast<std::uint32_t>(login.ResultCode()), 0x80040193u);
+
+    const CPOP3Exception plain(MakePOP3ResultCode(kPOP3FacilityString, IDS_POP3_LIST_RECEIVE_FAILED), "x");
+    EXPECT_EQ(plain.GetErrorMessage(), "Failed to receive LIST response");
+
+    const std::string timeout = CUtility::GetErrorText(ETIMEDOUT);
+    EXPECT_EQ(CPOP3Exception(MakePOP3ResultCode(kPOP3FacilitySystem, ETIMEDOUT), "").GetErrorMessage(), timeout);
+    EXPECT_EQ(CPOP3Exception(ETIMEDOUT, "").GetErrorMessage(), timeout);
+    EXPECT_EQ(CPOP3Exception(MakePOP3ResultCode(kPOP3FacilitySystem, 9999), "").GetErrorMessage(), "");
+}
+
+TEST(CPOP3Exception, ThrowCarriesCodeAndResponse)
+{
+    try {
+        ThrowPOP3Exception(kPOP3FacilityString, IDS_POP3_UNEXPECTED_DELE, "-ERR gone", nullptr);
+    } catch (const CPOP3Exception& failure) {
+        EXPECT_EQ(failure.Code(), IDS_POP3_UNEXPECTED_DELE);
+        EXPECT_EQ(failure.Response(), "-ERR gone");
+        EXPECT_STREQ(failure.what(), "Unexpected DELE response, Last Response: -ERR gone");
+    }
+}

@@ -1,0 +1,126 @@
+#include "net/CWSocket.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "net/CWSocketException.h"
+#include "peers/PeerProcess.h"
+#include "peers/ScriptedPeer.h"
+
+using kvEmailFramework::CWSocket;
+using kvEmailFramework::CWSocketException;
+using kvEmailFramework::ReceiveStatus;
+using testsupport::ScriptedPeer;
+using namespace std::chrono_literals;
+
+namespace {
+
+int ConnectError(const std::string& host, int port, std::chrono::milliseconds timeout)
+{
+    CWSocket socket;
+    try {
+        socket.ConnectWithTimeout(host, port, timeout);
+    } catch (const CWSocketException& failure) {
+        EXPECT_FALSE(socket.IsOpen());
+        return failure.ErrorCode();
+    }
+    return 0;
+}
+
+// A listener whose accept queue is full, so a further connection attempt is never answered.
+class FullListener {
+public:
+    FullListener()
+    {
+        m_fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(m_fd, 0);
+        getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        for (int i = 0; i < 4; ++i) {
+            const int filler = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
+            m_fillers.push_back(filler);
+        }
+    }
+    ~FullListener()
+    {
+        for (const int fd : m_fillers)
+            close(fd);
+        close(m_fd);
+    }
+    int Port() const { return m_port; }
+
+private:
+    int m_fd;
+    int m_port;
+    std::vector<int> m_fillers;
+};
+
+}  // namespace
+
+TEST(CWSocket, RefusedConnectionReportsTheRefusalWithoutWaitingForTheTimeOut)
+{
+    EXPECT_EQ(ConnectError("127.0.0.1", testsupport::FreeTcpPort(), 60s), ECONNREFUSED);
+}
+
+TEST(CWSocket, ServerThatNeverAnswersTheConnectRunsIntoTheTimeOut)
+{
+    FullListener listener;
+    EXPECT_EQ(ConnectError("127.0.0.1", listener.Port(), 300ms), ETIMEDOUT);
+}
+
+TEST(CWSocket, HostThatDoesNotResolveFailsBeforeConnecting)
+{
+    CWSocket socket;
+    try {
+        socket.ConnectWithTimeout("", 110, 1s);
+        FAIL() << "connected to an empty host name";
+    } catch (const CWSocketException& failure) {
+        EXPECT_NE(failure.GetErrorText().find("cannot resolve host"), std::string::npos);
+    }
+}
+
+// "localhost" may resolve to ::1 first while the server listens on IPv4 only.
+TEST(CWSocket, EveryAddressOfANameIsTriedNotOnlyTheFirst)
+{
+    ScriptedPeer peer({ScriptedPeer::Send("hello\r\n")});
+    CWSocket socket;
+    socket.ConnectWithTimeout("localhost", peer.Port(), 5s);
+    char buffer[16];
+    const auto result = socket.Receive(buffer, sizeof buffer, 5s);
+    ASSERT_EQ(result.status, ReceiveStatus::Data);
+    EXPECT_EQ(std::string(buffer, result.size), "hello\r\n");
+}
+
+TEST(CWSocket, ReceiveTellsDataTimeOutAndOrderlyClose)
+{
+    ScriptedPeer peer({ScriptedPeer::Send("one"), ScriptedPeer::ReadLine(), ScriptedPeer::Close()});
+    CWSocket socket;
+    socket.ConnectWithTimeout("127.0.0.1", peer.Port(), 5s);
+    char buffer[16];
+    auto result = socket.Receive(buffer, sizeof buffer, 5s);
+    EXPECT_EQ(result.status, ReceiveStatus::Data);
+    EXPECT_EQ(socket.Receive(buffer, sizeof buffer, 100ms).status, ReceiveStatus::TimedOut);
+    socket.Send("bye\r\n", 5s);
+    EXPECT_EQ(socket.Receive(buffer, sizeof buffer, 5s).status, ReceiveStatus::Closed);
+    EXPECT_EQ(peer.ReceivedLines(), std::vector<std::string>{"bye"});
+}
+
+TEST(CWSocket, CloseIsIdempotentAndSendWithoutConnectionThrows)
+{
+    CWSocket socket;
+    socket.Close();
+    socket.Close();
+    EXPECT_FALSE(socket.IsOpen());
+    EXPECT_THROW(socket.Send("x", 1s), CWSocketException);
+    EXPECT_FALSE(socket.WaitReadable(0ms));
+}

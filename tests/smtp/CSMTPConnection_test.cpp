@@ -1,0 +1,516 @@
+#include "smtp/CSMTPConnection.h"
+
+#include <gtest/gtest.h>
+
+#include "support/CapturedLog.h"
+#include "config/CSMTPConfig.h"
+#include "logging/CLogging.h"
+#include "net/CSMTPException.h"
+#include "mime/CSMTPMessage.h"
+#include "smtp/SmtpServerTest.h"
+#include "peers/DnsResponder.h"
+#include "peers/ScriptedPeer.h"
+#include "peers/SmtpSink.h"
+#include "peers/TestCertificateAuthority.h"
+#include "support/TempDir.h"
+#include "util/CUtility.h"
+
+using namespace std::chrono_literals;
+using testsupport::RecordedMail;
+using testsupport::ScriptedPeer;
+using testsupport::SmtpSink;
+using testsupport::SmtpSinkOptions;
+
+namespace {
+
+const char* const kUser = "anna";
+const char* const kPassword = "S3cret-Pa55";
+
+SmtpSinkOptions WithAuth(bool tls = false)
+{
+    SmtpSinkOptions options;
+    options.user = kUser;
+    options.password = kPassword;
+    options.authRequired = true;
+    options.implicitTls = tls;
+    return options;
+}
+
+// Rendering in the test and sending must see the same Date line.
+const platform::FixedClock kClock(platform::MakeLocalTime(2025, 3, 4, 9, 5, 1));
+
+CSMTPMessage TestMessage(const std::string& subject = "Hello")
+{
+    CSMTPMessage message(kClock);
+    message.m_From = CSMTPAddress("Sorvane Administrator", "admin@example.test");
+    message.AddRecipient(CSMTPAddress("anna@example.test"));
+    message.m_sSubject = subject;
+    message.SetTextBody("First line\n.\n.x\nlast line");
+    return message;
+}
+
+std::string Rendered(const CSMTPMessage& message)
+{
+    std::string content = message.GetHeader() + "\r\n";
+    message.WriteBody([&content](std::string_view piece) { content += piece; });
+    return content;
+}
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+class SmtpSessionTest : public ::testing::Test {
+protected:
+    CapturedLog m_logs;
+    testsupport::TrustScope m_trust{testsupport::TestCertificateAuthority::Shared().CaFile()};
+
+    std::unique_ptr<CSMTPConnection> NewConnection()
+    {
+        auto connection = std::make_unique<CSMTPConnection>(m_logs.Log(), "sorvane-test", "example.test");
+        connection->m_dwTimeout = 20s;
+        return connection;
+    }
+};
+
+}  // namespace
+
+TEST_F(SmtpSessionTest, ComposedMailArrivesByteExactWithEveryAuthenticationMethod)
+{
+    struct Case {
+        const char* label;
+        int method;
+        bool tls;
+    };
+    const Case cases[] = {
+        {"PLAIN", SmtpAuthPlain, false},       {"LOGIN", SmtpAuthLogin, false}, {"CRAM-MD5", SmtpAuthCramMd5, false},
+        {"NTLM", SmtpAuthNtlm, false},         {"auto", SmtpAuthAuto, false},   {"PLAIN over TLS", SmtpAuthPlain, true},
+        {"CRAM-MD5 over TLS", SmtpAuthCramMd5, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        SmtpSink sink(WithAuth(c.tls));
+        const CSMTPMessage message = TestMessage(c.label);
+        auto connection = NewConnection();
+        ASSERT_TRUE(connection->Connect("localhost", c.method, kUser, kPassword, sink.Port(), c.tls))
+            << connection->GetLastCommandResponse() << sink.LogText();
+        ASSERT_TRUE(connection->SendMessage(message)) << connection->GetLastCommandResponse();
+        EXPECT_EQ(connection->GetLastCommandResponse().rfind("250 ", 0), 0u);
+        connection->Disconnect();
+        const auto mails = sink.Mails();
+        ASSERT_EQ(mails.size(), 1u);
+        EXPECT_EQ(mails[0].authUser, kUser);
+        EXPECT_EQ(mails[0].mailFrom, "admin@example.test");
+        EXPECT_EQ(mails[0].recipients, std::vector<std::string>{"anna@example.test"});
+        // The wire adds the line end the last body line lacks before the end marker.
+        EXPECT_EQ(mails[0].content, Rendered(message) + "\r\n");
+        EXPECT_NE(mails[0].content.find("\r\n.\r\n.x\r\nlast line"), std::string::npos);
+        ExpectSecretNowhere(m_logs, *connection, kPassword);
+        ExpectSecretNowhere(m_logs, *connection, CUtility::Base64Encode(kPassword, CUtility::Base64NoLineBreaks).bytes);
+    }
+    EXPECT_EQ(m_logs.AllText().find(kPassword), std::string::npos);
+    EXPECT_NE(m_logs.AllText().find("***"), std::string::npos);
+}
+
+TEST_F(SmtpSessionTest, NoAuthenticationSendsHeloNeverEhlo)
+{
+    SmtpSink sink;
+    auto connection = NewConnection();
+    ASSERT_TRUE(connection->Connect("127.0.0.1", SmtpAuthNone, "", "", sink.Port(), false));
+    EXPECT_EQ(connection->Transcript().at(1), "HELO sorvane-test.example.test");
+    EXPECT_TRUE(connection->SendMessage(TestMessage()));
+    connection->Disconnect();
+    EXPECT_EQ(sink.Mails().size(), 1u);
+}
+
+TEST_F(SmtpSessionTest, WrongPasswordAndUnsetMethodFailTheConnect)
+{
+    SmtpSink sink(WithAuth());
+    for (const int method : {int(SmtpAuthPlain), int(SmtpAuthLogin), int(SmtpAuthCramMd5), int(SmtpAuthNtlm), int(SmtpAuthNotSet), 9}) {
+        auto connection = NewConnection();
+        EXPECT_FALSE(connection->Connect("localhost", method, kUser, "wrong", sink.Port(), false)) << method;
+        EXPECT_FALSE(connection->m_bConnected);
+    }
+    auto connection = NewConnection();
+    EXPECT_FALSE(connection->Connect("localhost", SmtpAuthNtlm, "", "", sink.Port(), false));
+    EXPECT_NE(m_logs.AllText().find("AUTH NTLM needs a user name"), std::string::npos);
+}
+
+TEST_F(SmtpSessionTest, OneRefusedRecipientAmongThreeStillSendsTheMailToTheOthers)
+{
+    SmtpSink sink;
+    CSMTPMessage message = TestMessage();
+    message.AddRecipient(CSMTPAddress("refuse-me@example.test"));
+    message.m_BCC.push_back(CSMTPAddress("bcc@example.test"));
+    auto connection = NewConnection();
+    ASSERT_TRUE(connection->Connect("localhost", SmtpAuthNone, "", "", sink.Port(), false));
+    EXPECT_TRUE(connection->SendMessage(message));
+    connection->Disconnect();
+    const auto mails = sink.Mails();
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(mails[0].recipients, (std::vector<std::string>{"anna@example.test", "bcc@example.test"}));
+    EXPECT_EQ(mails[0].content.find("bcc@example.test"), std::string::npos);
+}
+
+TEST_F(SmtpSessionTest, AllRecipientsRefusedSendsNoData)
+{
+    SmtpSink sink;
+    CSMTPMessage message = TestMessage();
+    message.m_To = {CSMTPAddress("refuse1@example.test"), CSMTPAddress("refuse2@example.test")};
+    auto connection = NewConnection();
+    ASSERT_TRUE(connection->Connect("localhost", SmtpAuthNone, "", "", sink.Port(), false));
+    EXPECT_FALSE(connection->SendMessage(message));
+    EXPECT_TRUE(connection->m_bConnected);
+    EXPECT_EQ(Joined(connection->Transcript()).find("DATA"), std::string::npos);
+    connection->Disconnect();
+    EXPECT_TRUE(sink.Mails().empty());
+}
+
+TEST_F(SmtpSessionTest, RefusalAtTheEndOfDataIsAFailure)
+{
+    for (const char* reply : {"451 4.3.0 try again later", "554 5.6.0 message refused"}) {
+        SmtpSinkOptions options;
+        options.dataReply = reply;
+        SmtpSink sink(options);
+        auto connection = NewConnection();
+        ASSERT_TRUE(connection->Connect("localhost", SmtpAuthNone, "", "", sink.Port(), false));
+        EXPECT_FALSE(connection->SendMessage(TestMessage()));
+        EXPECT_EQ(connection->GetLastCommandResponse(), std::string(reply) + "\r\n");
+        EXPECT_EQ(connection->GetLastReplyCode(), std::atoi(reply));
+        connection->Disconnect();
+    }
+}
+
+TEST_F(SmtpSessionTest, ConnectionDroppedInDataIsReportedNeverSuccess)
+{
+    SmtpSinkOptions options;
+    options.dropAfterDataLines = 3;
+    SmtpSink sink(options);
+    auto connection = NewConnection();
+    ASSERT_TRUE(connection->Connect("localhost", SmtpAuthNone, "", "", sink.Port(), false));
+    CSMTPMessage message = TestMessage();
+    std::string longText;
+    for (int i = 0; i < 2000; ++i)
+        longText += "line " + std::to_string(i) + "\n";
+    message.SetTextBody(longText);
+    bool sent = true;
+    try {
+        sent = connection->SendMessage(message);
+    } catch (const CSMTPException& failure) {
+        sent = false;
+        EXPECT_EQ(failure.Facility(), kSMTPFacilitySystem);
+    }
+    EXPECT_FALSE(sent);
+    EXPECT_THROW(connection->Disconnect(), CSMTPException);
+    EXPECT_FALSE(connection->m_bConnected);
+    EXPECT_TRUE(sink.Mails().empty());
+}
+
+TEST_F(SmtpSessionTest, StoredMailFileIsDotStuffedWithCrLfOnTheWire)
+{
+    // A stored file as received: un-stuffed, with mixed line ends and no final line end.
+    const std::string stored = "From: a@example.test\nSubject: dots\r\n\r\n.\n.x\r\n..\rmiddle\nend";
+    struct Case {
+        const char* label;
+        int method;
+        bool tls;
+    };
+    const Case cases[] = {
+        {"no AUTH", SmtpAuthNone, false},      {"PLAIN over TLS", SmtpAuthPlain, true},
+        {"LOGIN over TLS", SmtpAuthLogin, true}, {"CRAM-MD5", SmtpAuthCramMd5, false},
+        {"NTLM over TLS", SmtpAuthNtlm, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        SmtpSink sink(c.method == SmtpAuthNone ? SmtpSinkOptions{} : WithAuth(c.tls));
+        auto connection = NewConnection();
+        ASSERT_TRUE(connection->Connect("localhost", c.method, kUser, kPassword, sink.Port(), c.tls))
+            << connection->GetLastCommandResponse();
+        connection->SendData(connection->BuildMailFromCommand("a@example.test"));
+        ASSERT_TRUE(connection->CheckResponse(250));
+        ASSERT_TRUE(connection->SendRCPTForRecipient(CSMTPAddress("b@example.test")));
+        connection->SendData("DATA\r\n");
+        ASSERT_TRUE(connection->CheckResponse(354));
+        for (std::size_t at = 0; at < stored.size(); at += 5)  // chunks cut through line ends
+            connection->SendData(std::string_view(stored).substr(at, 5), true);
+        connection->SendEndOfData();
+        ASSERT_TRUE(connection->CheckResponse(250));
+        connection->Disconnect();
+        const auto mails = sink.Mails();
+        ASSERT_EQ(mails.size(), 1u);
+        EXPECT_EQ(mails[0].authUser, c.method == SmtpAuthNone ? "" : kUser);
+        EXPECT_EQ(mails[0].wire,
+                  "From: a@example.test\r\nSubject: dots\r\n\r\n..\r\n..x\r\n...\r\nmiddle\r\nend\r\n.\r\n");
+        EXPECT_EQ(mails[0].content, "From: a@example.test\r\nSubject: dots\r\n\r\n.\r\n.x\r\n..\r\nmiddle\r\nend\r\n");
+    }
+}
+
+TEST_F(SmtpSessionTest, HeaderInjectionThroughAnAddressIsRefusedBeforeMailFrom)
+{
+    SmtpSink sink;
+    auto connection = NewConnection();
+    ASSERT_TRUE(connection->Connect("localhost", SmtpAuthNone, "", "", sink.Port(), false));
+    CSMTPMessage badSender = TestMessage();
+    badSender.m_From.m_sEmailAddress = "admin@example.test>\r\nRCPT TO:<victim@example.test";
+    EXPECT_FALSE(connection->SendMessage(badSender));
+    CSMTPMessage badRecipient = TestMessage();
+    badRecipient.AddRecipient(CSMTPAddress("", "x@example.test\r\nBcc: victim@example.test"));
+    EXPECT_FALSE(connection->SendMessage(badRecipient));
+    EXPECT_EQ(Joined(connection->Transcript()).find("MAIL FROM"), std::string::npos);
+    EXPECT_EQ(connection->BuildMailFromCommand("a@x.test\r\nRSET"), "");
+    EXPECT_FALSE(connection->SendRCPTForRecipient(CSMTPAddress("", "<b@x.test>")));
+    connection->Disconnect();
+    EXPECT_TRUE(sink.Mails().empty());
+}
+
+TEST_F(SmtpSessionTest, TlsWithAnUntrustedCertificateRaisesTheHandshakeError)
+{
+    SmtpSink sink(WithAuth(true));
+    testsupport::TrustScope otherTrust(testsupport::TestCertificateAuthority::Shared().SelfSigned().certificate);
+    auto connection = NewConnection();
+    try {
+        connection->Connect("localhost", SmtpAuthPlain, kUser, kPassword, sink.Port(), true);
+        FAIL() << "handshake with an untrusted certificate succeeded";
+    } catch (const CSMTPException& failure) {
+        EXPECT_EQ(failure.Code(), IDS_SMTP_SSL_CONNECT_FAILED);
+        EXPECT_EQ(failure.GetErrorMessage().rfind("Failed to connect via SSL: Details:", 0), 0u);
+    }
+    EXPECT_FALSE(connection->m_bConnected);
+
+    // The server's own fingerprint, pinned, is accepted in place of the trust store.
+    auto pinned = NewConnection();
+    pinned->m_strPinnedFingerprint = testsupport::TestCertificateAuthority::Shared().Localhost().sha256;
+    EXPECT_TRUE(pinned->Connect("localhost", SmtpAuthPlain, kUser, kPassword, sink.Port(), true));
+    pinned->Disconnect();
+}
+
+TEST_F(SmtpSessionTest, RefusedConnectionFailsWithALogLine)
+{
+    const int port = testsupport::FreeTcpPort();
+    auto connection = NewConnection();
+    EXPECT_FALSE(connection->Connect("127.0.0.1", SmtpAuthNone, "", "", port, false));
+    EXPECT_NE(m_logs.AllText().find("Failed to create client socket"), std::string::npos);
+}
+
+// Replies real servers never send, from a scripted peer.
+TEST_F(SmtpSessionTest, ReplySplitAcrossWritesAndBareCodesAreWholeReplies)
+{
+    ScriptedPeer peer({ScriptedPeer::Send("220-welcome\r\n"), ScriptedPeer::Pause(50ms),
+                       ScriptedPeer::Send("220"), ScriptedPeer::Pause(50ms), ScriptedPeer::Send(" ready\r\n"),
+                       ScriptedPeer::ReadLine(), ScriptedPeer::Send("250-peer.test\r\n250-SIZE 1000\r\n"),
+                       ScriptedPeer::Pause(50ms), ScriptedPeer::Send("250 auth login plain\r\n"),
+                       ScriptedPeer::ReadLine(), ScriptedPeer::Send("334 VXNlcm5hbWU6\r\n"), ScriptedPeer::ReadLine(),
+                       ScriptedPeer::Send("334 UGFzc3dvcmQ6\r\n"), ScriptedPeer::ReadLine(),
+                       ScriptedPeer::Send("235\r\n"), ScriptedPeer::ReadLine(), ScriptedPeer::Send("221\r\n"),
+                       ScriptedPeer::Hang()});
+    auto connection = NewConnection();
+    // The AUTH keyword stands on the last EHLO line, in lower case.
+    ASSERT_TRUE(connection->Connect("127.0.0.1", SmtpAuthAuto, kUser, kPassword, peer.Port(), false))
+        << connection->GetLastCommandResponse();
+    EXPECT_EQ(connection->GetLastReplyCode(), 235);
+    connection->Disconnect();
+    const auto lines = peer.ReceivedLines();
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[1], "AUTH LOGIN");
+}
+
+TEST_F(SmtpSessionTest, GreetingThatNeverEndsItsLineFailsTheConnectionAtItsBound)
+{
+    const std::pair<ScriptedPeer::Step, std::string> cases[] = {
+        {ScriptedPeer::Drip("2", 20ms), "no complete line within 1.2 seconds"},
+        {ScriptedPeer::Drip(std::string(65536, '2'), 0ms), "reply line longer than 1048576 bytes"},
+    };
+    for (const auto& [drip, fault] : cases) {
+        SCOPED_TRACE(fault);
+        ScriptedPeer peer({drip});
+        auto connection = NewConnection();
+        connection->m_dwTimeout = 300ms;
+        EXPECT_FALSE(connection->Connect("127.0.0.1", SmtpAuthNone, "", "", peer.Port(), false));
+        EXPECT_EQ(connection->GetLastCommandResponse(), fault);
+        EXPECT_NE(m_logs.AllText().find(fault), std::string::npos);
+    }
+}
+
+TEST_F(SmtpSessionTest, UnparsableReplyIsAFailureNotThePreviousCode)
+{
+    ScriptedPeer peer({ScriptedPeer::Send("220 ready\r\n"), ScriptedPeer::ReadLine(), ScriptedPeer::Send("250 ok\r\n"),
+                       ScriptedPeer::ReadLine(), ScriptedPeer::Send("garbage\r\n"), ScriptedPeer::Hang()});
+    auto connection = NewConnection();
+    connection->m_dwTimeout = 2s;  // the peer never answers the QUIT at the end
+    ASSERT_TRUE(connection->Connect("127.0.0.1", SmtpAuthNone, "", "", peer.Port(), false));
+    connection->SendData("NOOP\r\n");
+    EXPECT_FALSE(connection->CheckResponse(250));
+    EXPECT_EQ(connection->GetLastReplyCode(), 0);
+    EXPECT_EQ(connection->GetLastCommandResponse(), "garbage\r\n");
+}
+
+TEST_F(SmtpSessionTest, QuitAnsweredWith500ClosesAndThenRaises582)
+{
+    ScriptedPeer peer({ScriptedPeer::Send("220 ready\r\n"), ScriptedPeer::ReadLine(), ScriptedPeer::Send("250 ok\r\n"),
+                       ScriptedPeer::ReadLine(), ScriptedPeer::Send("500 what?\r\n"), ScriptedPeer::Hang()});
+    auto connection = NewConnection();
+    ASSERT_TRUE(connection->Connect("127.0.0.1", SmtpAuthNone, "", "", peer.Port(), false));
+    try {
+        connection->Disconnect();
+        FAIL() << "QUIT answered with 500 was taken as success";
+    } catch (const CSMTPException& failure) {
+        EXPECT_EQ(failure.ResultCode(), MakeSMTPResultCode(kSMTPFacilityString, IDS_SMTP_UNEXPECTED_QUIT));
+        EXPECT_EQ(failure.Response(), "500 what?\r\n");
+        EXPECT_EQ(failure.GetErrorMessage(), "");
+    }
+    EXPECT_FALSE(connection->m_bConnected);
+}
+
+TEST_F(SmtpSessionTest, SilentServerTimesOut)
+{
+    ScriptedPeer peer({ScriptedPeer::Hang()});
+    auto connection = NewConnection();
+    connection->m_dwTimeout = 1s;
+    EXPECT_FALSE(connection->Connect("127.0.0.1", SmtpAuthNone, "", "", peer.Port(), false));
+    EXPECT_FALSE(connection->m_bConnected);
+}
+
+TEST_F(SmtpSessionTest, NtlmChallengeThatIsNotA334RaisesAndFailsTheConnect)
+{
+    ScriptedPeer peer({ScriptedPeer::Send("220 ready\r\n"), ScriptedPeer::ReadLine(),
+                       ScriptedPeer::Send("250 AUTH NTLM\r\n"), ScriptedPeer::ReadLine(),
+                       ScriptedPeer::Send("504 no ntlm today\r\n"), ScriptedPeer::ReadLine(),
+                       ScriptedPeer::Send("221 bye\r\n"), ScriptedPeer::Hang()});
+    auto connection = NewConnection();
+    EXPECT_FALSE(connection->Connect("127.0.0.1", SmtpAuthNtlm, kUser, kPassword, peer.Port(), false));
+    EXPECT_NE(m_logs.AllText().find("Unexpected AUTH NTLM response, Last Response: 504 no ntlm today"),
+              std::string::npos);
+    EXPECT_EQ(peer.ReceivedLines().back(), "QUIT");
+}
+
+TEST_F(SmtpSessionTest, LongCommandsAreLoggedByLengthOnly)
+{
+    SmtpSink sink;
+    auto connection = NewConnection();
+    ASSERT_TRUE(connection->Connect("localhost", SmtpAuthNone, "", "", sink.Port(), false));
+    connection->SendData("NOOP " + std::string(37, 'a') + "\r\n");  // 44 bytes
+    EXPECT_TRUE(connection->CheckResponse(250));
+    connection->SendData("NOOP " + std::string(38, 'b') + "\r\n");  // 45 bytes
+    EXPECT_TRUE(connection->CheckResponse(250));
+    connection->Disconnect();
+    const std::string log = m_logs.AllText();
+    EXPECT_NE(log.find("SMTP command send NOOP " + std::string(37, 'a') + " : len 44"), std::string::npos);
+    EXPECT_EQ(log.find(std::string(38, 'b')), std::string::npos);
+    EXPECT_NE(log.find("Smtp DATA send len 45"), std::string::npos);
+}
+
+TEST_F(SmtpSessionTest, LookupMxReturnsHostsByPreference)
+{
+    testsupport::DnsResponder dns(
+        R"({"mx": {"example.test": [[20, "backup.example.test"], [5, "first.example.test"], [10, "mx.example.test"]]},
+            "nxdomain": ["missing.test"]})");
+    auto connection = NewConnection();
+    connection->m_dnsServer = platform::NameServer{"127.0.0.1", dns.Port()};
+    connection->m_dwTimeout = 5s;
+    std::vector<std::string> hosts{"stale"};
+    std::vector<unsigned short> preferences;
+    ASSERT_TRUE(connection->LookupMX("example.test", hosts, preferences));
+    EXPECT_EQ(hosts, (std::vector<std::string>{"first.example.test", "mx.example.test", "backup.example.test"}));
+    EXPECT_EQ(preferences, (std::vector<unsigned short>{5, 10, 20}));
+    EXPECT_TRUE(connection->LookupMX("nothing.test", hosts, preferences));
+    EXPECT_TRUE(hosts.empty());
+    EXPECT_FALSE(connection->LookupMX("missing.test", hosts, preferences));
+}
+
+TEST_F(SmtpSessionTest, ServerTestSendsAMailThatShowsNoPassword)
+{
+    SmtpSink sink(WithAuth());
+    CSMTPConfig server;
+    server.Name = "Main";
+    server.Host = "localhost";
+    server.Port = sink.Port();
+    server.Postmaster = "Postmaster <postmaster@example.test>";
+    server.AuthMethod = SmtpAuthLogin;
+    server.User = kUser;
+    server.Pass = kPassword;
+    server.Timeout = 20;
+    SmtpTestContext context;
+    context.log = &m_logs.Log();
+    context.productTitle = "Telmora Sorvane 10";
+    EXPECT_EQ(TestSMTPServer(server, context), 0) << server.m_strTestResult;
+    EXPECT_EQ(server.m_strTestResult.rfind("250 2.0.0 Ok: queued as SINK1", 0), 0u);
+    const auto mails = sink.Mails();
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(mails[0].recipients, std::vector<std::string>{"postmaster@example.test"});
+    EXPECT_NE(mails[0].content.find("Password: ***"), std::string::npos);
+    EXPECT_NE(mails[0].content.find("X-Mailer: Telmora Sorvane Version: Telmora Sorvane 10"), std::string::npos);
+    EXPECT_EQ(mails[0].content.find(kPassword), std::string::npos);
+    EXPECT_EQ(m_logs.AllText().find(kPassword), std::string::npos);
+}
+
+TEST_F(SmtpSessionTest, ServerTestOfASelfSignedServerTakesThePinnedFingerprintOfTheRecord)
+{
+    const testsupport::ServerCertificate& selfSigned = testsupport::TestCertificateAuthority::Shared().SelfSigned();
+    SmtpSinkOptions options = WithAuth(true);
+    options.certificate = &selfSigned;
+    SmtpSink sink(options);
+    CSMTPConfig server;
+    server.Name = "Self-signed";
+    server.Host = "localhost";
+    server.Port = sink.Port();
+    server.Postmaster = "postmaster@example.test";
+    server.AuthMethod = SmtpAuthPlain;
+    server.User = kUser;
+    server.Pass = kPassword;
+    server.Timeout = 20;
+    server.UseSSL = 1;
+    SmtpTestContext context;
+    context.log = &m_logs.Log();
+
+    // Without a pin the certificate is checked against the trust store and refused.
+    try {
+        TestSMTPServer(server, context);
+        FAIL() << "a self-signed certificate was accepted without a pin";
+    } catch (const CSMTPException& failure) {
+        EXPECT_EQ(failure.Code(), IDS_SMTP_SSL_CONNECT_FAILED);
+        EXPECT_EQ(server.m_strTestResult, failure.GetErrorMessage());
+    }
+    EXPECT_TRUE(sink.Mails().empty());
+
+    server.m_strPinnedFingerprint = selfSigned.sha256;
+    EXPECT_EQ(TestSMTPServer(server, context), 0) << server.m_strTestResult;
+    ASSERT_EQ(sink.Mails().size(), 1u);
+    EXPECT_EQ(sink.Mails()[0].authUser, kUser);
+
+    // A pin of another certificate is no way around the check.
+    server.m_strPinnedFingerprint = testsupport::TestCertificateAuthority::Shared().Localhost().sha256;
+    EXPECT_THROW(TestSMTPServer(server, context), CSMTPException);
+    EXPECT_EQ(sink.Mails().size(), 1u);
+}
+
+TEST_F(SmtpSessionTest, ServerTestResultTexts)
+{
+    SmtpTestContext context;
+    context.log = &m_logs.Log();
+    CSMTPConfig empty;
+    empty.Timeout = 5;
+    testsupport::DnsResponder dns(R"({"mx": {"example.test": [[10, "localhost"]]}})");
+    context.dnsServer = platform::NameServer{"127.0.0.1", dns.Port()};
+    EXPECT_EQ(TestSMTPServer(empty, context), 1);
+    EXPECT_EQ(empty.m_strTestResult, "SMTP host is empty and no MX server found for ");
+
+    // No host: the first mail exchanger of the postmaster's domain is tested; the domain is
+    // that of the address, also when the record gives a display name with it.
+    SmtpSink sink;
+    CSMTPConfig viaMx;
+    viaMx.Postmaster = "Postmaster <postmaster@example.test>";
+    viaMx.Port = sink.Port();
+    viaMx.AuthMethod = SmtpAuthNone;
+    viaMx.Timeout = 20;
+    EXPECT_EQ(TestSMTPServer(viaMx, context), 0) << viaMx.m_strTestResult;
+    EXPECT_EQ(sink.Mails().size(), 1u);
+
+    CSMTPConfig refused = viaMx;
+    refused.Port = testsupport::FreeTcpPort();
+    EXPECT_EQ(TestSMTPServer(refused, context), 1);
+    EXPECT_FALSE(refused.m_strTestResult.empty());
+}

@@ -1,0 +1,87 @@
+// The report page's list of spool files: ".mail" and ".send" files of the account folder and
+// ".mail" files of its BadEmails folder; nothing else, and no database needed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "config/CMasterConfig.h"
+#include "statistics/CReporting.h"
+#include "support/TempDir.h"
+
+namespace {
+
+void WriteFile(const std::filesystem::path& path, size_t bytes)
+{
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path) << std::string(bytes, 'x');
+}
+
+class ReportingFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_config.m_strDataFolder = m_temp.Folder();
+        m_account = m_config.AddAccount("sales").Value();
+        m_reporting.SetEnvironment({nullptr, nullptr, "", m_temp.Folder(), 1});
+    }
+
+    std::map<std::string, _ReportMail> ReadByFile()
+    {
+        std::map<std::string, _ReportMail> byFile;
+        for (const _ReportMail& mail : m_reporting.m_mails)
+            byFile[mail.File + "/" + std::to_string(mail.MailStatus)] = mail;
+        return byFile;
+    }
+
+    testsupport::TempDir m_temp;
+    CMasterConfig m_config;
+    CAccounts* m_account = nullptr;
+    CReporting m_reporting;
+};
+
+TEST_F(ReportingFilesTest, ListsSpooledDeliveredAndBadMails)
+{
+    const std::filesystem::path folder = m_account->datadir;
+    WriteFile(folder / "AAAA.mail", 1024);
+    WriteFile(folder / "BBBB.send", 1536);
+    WriteFile(folder / "two.dots.mail", 10);
+    WriteFile(folder / "BadEmails" / "CCCC.mail", 2048);
+    WriteFile(folder / "DDDD.bad", 10);
+    WriteFile(folder / "notes.txt", 10);
+    WriteFile(folder / "BadEmails" / "EEEE.send", 10);
+    std::filesystem::create_directories(folder / "dir.mail");
+
+    ASSERT_TRUE(m_reporting.ReadAccountMailFiles(m_account));
+    const auto byFile = ReadByFile();
+    ASSERT_EQ(byFile.size(), 4u);
+    EXPECT_DOUBLE_EQ(byFile.at("AAAA/0").Size, 1.0);
+    EXPECT_DOUBLE_EQ(byFile.at("BBBB/200").Size, 1.5);
+    EXPECT_EQ(byFile.at("two.dots/0").ErrorDetails, "");
+    EXPECT_EQ(byFile.at("CCCC/400").ErrorDetails, "BadEmails");
+    for (const auto& [key, mail] : byFile) {
+        EXPECT_EQ(mail.Account, "sales") << key;
+        EXPECT_EQ(mail.PullDate.size(), 19u) << key;
+        EXPECT_EQ(mail.NrOfRetries, 0) << key;
+    }
+}
+
+TEST_F(ReportingFilesTest, ARelativeFolderIsBelowTheDataFolder)
+{
+    m_account->datadir = "elsewhere";
+    WriteFile(m_temp.Path() / "elsewhere" / "AAAA.send", 10);
+    ASSERT_TRUE(m_reporting.ReadAccountMailFiles(m_account));
+    ASSERT_EQ(m_reporting.m_mails.size(), 1u);
+    EXPECT_EQ(m_reporting.m_mails[0].MailStatus, MailStatusDelivered);
+}
+
+TEST_F(ReportingFilesTest, NothingFoundReplacesTheListAndIsFalse)
+{
+    m_reporting.m_mails.push_back(_ReportMail{});
+    EXPECT_FALSE(m_reporting.ReadAccountMailFiles(m_account));  // the folder does not even exist
+    EXPECT_TRUE(m_reporting.m_mails.empty());
+    EXPECT_FALSE(m_reporting.ReadAccountMailFiles(nullptr));
+}
+
+}  // namespace

@@ -1,0 +1,469 @@
+// The statistics database against real peers: a SQLite file in a temporary folder and a
+// MariaDB server started by this test binary. Every case runs on both.
+#include "statistics/CReporting.h"
+
+#include <gtest/gtest.h>
+#include <soci/soci.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "config/CMasterConfig.h"
+#include "statistics/SociBackends.h"
+#include "logging/CLogging.h"
+#include "peers/MariaDbServer.h"
+#include "peers/PeerProcess.h"
+#include "platform/Version.h"
+#include "support/TempDir.h"
+#include "support/FileText.h"
+
+namespace {
+
+using platform::MakeLocalTime;
+using testsupport::MariaDbServer;
+
+constexpr const char* kVersion = "10.0.0.1100";
+
+enum class Backend { Sqlite, MariaDb };
+
+size_t Occurrences(const std::string& text, const std::string& what)
+{
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
+}
+
+class ReportingTest : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override
+    {
+        m_log.Configure({m_temp.Folder(), 1, 4, kVersion, "test"});
+        if (GetParam() == Backend::MariaDb)
+            MariaDbServer::Shared().ResetDatabase();
+        m_reporting = MakeReporting();
+    }
+
+    std::unique_ptr<CReporting> MakeReporting()
+    {
+        auto reporting = std::make_unique<CReporting>(ReportingEnvironment{&m_log, &m_clock, kVersion, m_temp.Folder(), 1});
+        if (GetParam() == Backend::Sqlite) {
+            reporting->Init(DatabaseAccess, 0, 1, "stats.db", "", "", "", "");
+        } else {
+            const MariaDbServer& server = MariaDbServer::Shared();
+            reporting->Init(DatabaseMySql, 0, 1, "", server.User(), server.Password(),
+                            "127.0.0.1:" + std::to_string(server.Port()), server.Database());
+        }
+        return reporting;
+    }
+
+    // Raw SQL beside the object under test, to set up old schemas and look at rows.
+    void RawExecute(const std::string& sql)
+    {
+        if (GetParam() == Backend::MariaDb) {
+            MariaDbServer::Shared().Execute("USE " + MariaDbServer::Shared().Database() + "; " + sql);
+            return;
+        }
+        soci::session session(*factory_sqlite3(), "db=\"" + m_temp.Folder() + "stats.db\"");
+        session << sql;
+    }
+
+    int RawCount(const std::string& sql)
+    {
+        DbConnection connection = m_reporting->OpenDBConnection();
+        EXPECT_TRUE(connection);
+        int count = -1;
+        *connection << sql, soci::into(count);
+        return count;
+    }
+
+    std::string ReportingLog() const
+    {
+        return testsupport::ReadFileText(m_temp.Path() / "Logs" / ("sorvanereporting_" + platform::FormatLocalTime(m_clock.Now(), "%Y-%m-%d") + ".log"));
+    }
+
+    _ReportMail Mail(std::string file, std::string account = "sales") const
+    {
+        _ReportMail mail;
+        mail.File = std::move(file);
+        mail.Account = std::move(account);
+        mail.Sender = "Anna <anna@example.org>";
+        mail.Receiver = "team@example.com";
+        mail.Subject = "Offer";
+        mail.Size = 1536 / 1024.0;
+        return mail;
+    }
+
+    testsupport::TempDir m_temp;
+    platform::FixedClock m_clock{MakeLocalTime(2024, 3, 15, 10, 30, 0)};
+    CLogging m_log{m_clock};
+    std::unique_ptr<CReporting> m_reporting;
+};
+
+TEST_P(ReportingTest, FirstOpeningCreatesTheSchemaAndStampsTheVersion)
+{
+    ASSERT_TRUE(m_reporting->OpenDBConnection());
+    EXPECT_TRUE(m_reporting->FieldExists("File"));
+    for (const char* column : kAddedColumns)
+        EXPECT_TRUE(m_reporting->FieldExists(column)) << column;
+    EXPECT_FALSE(m_reporting->FieldExists("x' OR '1'='1"));
+    EXPECT_EQ(m_reporting->GetCurrentDBVersion({}), kVersion);
+    EXPECT_EQ(Occurrences(ReportingLog(), "Database Update 2 complete."), 1u);
+
+    // The next process finds everything in place and writes nothing.
+    m_reporting = MakeReporting();
+    ASSERT_TRUE(m_reporting->OpenDBConnection());
+    EXPECT_EQ(RawCount("SELECT COUNT(*) FROM DBVersion"), 1);
+    EXPECT_EQ(Occurrences(ReportingLog(), "Database Update 2 complete."), 1u);
+}
+
+TEST_P(ReportingTest, MissingColumnsAreAddedWhateverTheStoredVersionSays)
+{
+    for (const char* stored : {"10.0.0.1001", "10.0.0.1003", "10.0.0.1067", "10.0.0.1086", "10.0.0.1100"}) {
+        SCOPED_TRACE(stored);
+        RawExecute("DROP TABLE IF EXISTS PulledEmails");
+        RawExecute("DROP TABLE IF EXISTS DBVersion");
+        RawExecute("CREATE TABLE PulledEmails (File varchar(255) NOT NULL, PullDate datetime NULL, Sender varchar(255) NULL)");
+        RawExecute("CREATE TABLE DBVersion (VersionNr varchar(20) NOT NULL PRIMARY KEY, UpdateDate datetime NULL)");
+        RawExecute(std::string("INSERT INTO DBVersion VALUES('") + stored + "', '2020-01-01 00:00:00')");
+        m_reporting = MakeReporting();
+        ASSERT_TRUE(m_reporting->OpenDBConnection());
+        for (const char* column : kAddedColumns)
+            EXPECT_TRUE(m_reporting->FieldExists(column)) << column;
+        EXPECT_TRUE(m_reporting->WriteMailIDToDB({}, Mail("A1")));
+        EXPECT_EQ(RawCount("SELECT COUNT(*) FROM DBVersion"), std::string(stored) == kVersion ? 1 : 2);
+        EXPECT_EQ(m_reporting->GetCurrentDBVersion({}), kVersion);
+    }
+}
+
+TEST_P(ReportingTest, ASchemaOfAnotherMajorVersionIsNeverUsed)
+{
+    RawExecute("CREATE TABLE DBVersion (VersionNr varchar(20) NOT NULL PRIMARY KEY, UpdateDate datetime NULL)");
+    RawExecute("INSERT INTO DBVersion VALUES('11.0.0.1', '2020-01-01 00:00:00')");
+    EXPECT_FALSE(m_reporting->OpenDBConnection());
+    EXPECT_FALSE(m_reporting->WriteMailIDToDB({}, Mail("A1")));
+    EXPECT_EQ(m_reporting->CountPulledMails(), 0);
+    EXPECT_EQ(m_reporting->m_bEnabled, 1);
+    EXPECT_NE(ReportingLog().find("database version 11.0.0.1 is not supported"), std::string::npos);
+}
+
+TEST_P(ReportingTest, HostileTextsArriveUnchangedInOneRow)
+{
+    std::string longSubject;
+    for (int i = 0; i < 150; ++i)
+        longSubject += "\xC3\xA4x";  // "äx", 300 characters
+    const std::string hostile[] = {
+        "it's \\' 100% _x_ '; DROP TABLE PulledEmails; --",
+        "\\",
+        "'",
+        longSubject,
+    };
+    int n = 0;
+    for (const std::string& text : hostile) {
+        _ReportMail mail = Mail("ID" + std::to_string(n++), "o'brien%_\\");
+        mail.Subject = text;
+        mail.Sender = text;
+        mail.ErrorDetails = text;
+        mail.Attachment = 1;
+        ASSERT_TRUE(m_reporting->WriteMailIDToDB({}, mail)) << text;
+    }
+    ASSERT_TRUE(m_reporting->ReadAccountMails("o'brien%_\\", {}, ""));
+    ASSERT_EQ(m_reporting->m_mails.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        const _ReportMail& row = m_reporting->m_mails[i];
+        const std::string expected = i == 3 ? longSubject.substr(0, 127 * 3 + 2) : hostile[i];
+        EXPECT_EQ(row.Subject, expected);
+        EXPECT_EQ(row.Sender, expected);
+        EXPECT_EQ(row.ErrorDetails, expected);
+        EXPECT_EQ(row.Account, "o'brien%_\\");
+        EXPECT_EQ(row.Attachment, -1);
+        EXPECT_DOUBLE_EQ(row.Size, 1.5);
+        EXPECT_EQ(row.PullDate, "2024-03-15 10:30:00");  // the insert time, not the record's text
+    }
+    ASSERT_TRUE(m_reporting->ReadAccountMails("o'brien", {}, ""));
+    EXPECT_TRUE(m_reporting->m_mails.empty());
+    EXPECT_EQ(RawCount("SELECT COUNT(*) FROM PulledEmails"), 4);
+}
+
+TEST_P(ReportingTest, StatusRoundTripAndDelete)
+{
+    ASSERT_TRUE(m_reporting->WriteMailIDToDB({}, Mail("AB12")));
+    EXPECT_EQ(m_reporting->GetMailStatus("AB12"), MailStatusPulled);
+    EXPECT_TRUE(m_reporting->SetMailStatus("AB12", MailStatusDelivered));
+    EXPECT_EQ(m_reporting->GetMailStatus("AB12"), MailStatusDelivered);
+    EXPECT_EQ(m_reporting->GetMailStatus("NOPE"), MailStatusOnServer);
+    EXPECT_EQ(m_reporting->GetMailStatus(""), MailStatusOnServer);
+    RawExecute("UPDATE PulledEmails SET MailStatus = NULL");
+    EXPECT_EQ(m_reporting->GetMailStatus("AB12"), MailStatusOnServer);
+    EXPECT_TRUE(m_reporting->DeleteMailFromDB("AB12"));
+    EXPECT_FALSE(m_reporting->MailExistsInDB("AB12", "sales"));
+}
+
+TEST_P(ReportingTest, IncrementRetriesCountsUpToTheMaximum)
+{
+    const struct {
+        const char* stored;  // NrOfRetries before; null: NULL
+        bool result;
+        int after;
+    } cases[] = {{"0", true, 1}, {"1", false, 1}, {nullptr, true, 1}, {"-3", true, 1}};
+    ASSERT_TRUE(m_reporting->OpenDBConnection());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "NULL");
+        RawExecute("DELETE FROM PulledEmails");
+        ASSERT_TRUE(m_reporting->WriteMailIDToDB({}, Mail("R1")));
+        RawExecute(std::string("UPDATE PulledEmails SET NrOfRetries = ") + (c.stored ? c.stored : "NULL"));
+        EXPECT_EQ(m_reporting->IncrementRetries("R1"), c.result);
+        EXPECT_EQ(RawCount("SELECT NrOfRetries FROM PulledEmails"), c.after);
+    }
+    EXPECT_FALSE(m_reporting->IncrementRetries("MISSING"));
+    EXPECT_FALSE(m_reporting->IncrementRetries(""));
+    EXPECT_TRUE(m_reporting->SetRetries("R1", 5));
+    EXPECT_EQ(RawCount("SELECT NrOfRetries FROM PulledEmails"), 5);
+}
+
+TEST_P(ReportingTest, DuplicateCheckLooksWithinTheAccount)
+{
+    ASSERT_TRUE(m_reporting->WriteMailIDToDB({}, Mail("0123ABCD", "sales")));
+    ASSERT_TRUE(m_reporting->WriteMailIDToDB({}, Mail("0123ABCD", "sales")));
+    EXPECT_TRUE(m_reporting->MailExistsInDB("0123ABCD", "sales"));
+    EXPECT_FALSE(m_reporting->MailExistsInDB("0123ABCD", "support"));
+    EXPECT_FALSE(m_reporting->MailExistsInDB("0123", "sales"));
+    EXPECT_FALSE(m_reporting->MailExistsInDB("x' OR '1'='1", "sales"));
+}
+
+TEST_P(ReportingTest, PullDateNeedsTheExactIdAndAMissingRowIsNoDate)
+{
+    ASSERT_TRUE(m_reporting->WriteMailIDToDB({}, Mail("FFFF0000")));
+    EXPECT_EQ(m_reporting->GetPullDate("FFFF0000"), m_clock.Now());
+    EXPECT_FALSE(m_reporting->GetPullDate("FFFF").has_value());
+    EXPECT_FALSE(m_reporting->GetPullDate("%").has_value());
+    EXPECT_FALSE(m_reporting->GetPullDate("MISSING").has_value());
+}
+
+TEST_P(ReportingTest, TodaysCountsStartExactlyAtMidnight)
+{
+    const struct {
+        platform::TimePoint at;
+        int status;
+    } rows[] = {
+        {MakeLocalTime(2024, 3, 14, 23, 59, 59), MailStatusDelivered},
+        {MakeLocalTime(2024, 3, 15, 0, 0, 0), MailStatusDelivered},
+        {MakeLocalTime(2024, 3, 15, 9, 0, 0), MailStatusFailed},
+        {MakeLocalTime(2024, 3, 15, 10, 0, 0), MailStatusPulled},
+        {MakeLocalTime(2024, 3, 16, 0, 0, 0), MailStatusDelivered},
+    };
+    int n = 0;
+    for (const auto& row : rows) {
+        m_clock.Set(row.at);
+        _ReportMail mail = Mail("C" + std::to_string(n++));
+        mail.MailStatus = row.status;
+        ASSERT_TRUE(m_reporting->WriteMailIDToDB({}, mail));
+    }
+    m_clock.Set(MakeLocalTime(2024, 3, 15, 18, 0, 0));
+    EXPECT_EQ(m_reporting->CountPulledMails(), 3);
+    EXPECT_EQ(m_reporting->CountDeliveredMails(), 1);
+    EXPECT_EQ(m_reporting->CountFailedMails(), 1);
+}
+
+TEST_P(ReportingTest, SearchTextMatchesOnlyItself)
+{
+    const char* subjects[] = {"100% sure", "100 percent", "it's here", "a_b", "axb", "[x]"};
+    int n = 0;
+    for (const char* subject : subjects) {
+        _ReportMail mail = Mail("S" + std::to_string(n++));
+        mail.Subject = subject;
+        ASSERT_TRUE(m_reporting->WriteMailIDToDB({}, mail));
+    }
+    ASSERT_TRUE(m_reporting->WriteMailIDToDB({}, Mail("OTHER", "support")));
+    const struct {
+        const char* filter;
+        std::vector<std::string> files;
+    } cases[] = {
+        {"%", {"S0"}}, {"'", {"S2"}}, {"_", {"S3"}}, {"[x]", {"S5"}}, {"100", {"S0", "S1"}}, {"anna@", {"S0", "S1", "S2", "S3", "S4", "S5"}},
+        {"x' OR '1'='1", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.filter);
+        ASSERT_TRUE(m_reporting->ReadAccountMails("sales", {}, c.filter));
+        std::vector<std::string> files;
+        for (const _ReportMail& mail : m_reporting->m_mails)
+            files.push_back(mail.File);
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, c.files);
+    }
+}
+
+TEST_P(ReportingTest, InitWithOtherSettingsChecksTheNewDatabase)
+{
+    ASSERT_TRUE(m_reporting->OpenDBConnection());
+    if (GetParam() == Backend::Sqlite) {
+        m_reporting->Init(DatabaseAccess, 0, 1, m_temp.Folder() + "second.db", "", "", "", "");
+    } else {
+        const MariaDbServer& server = MariaDbServer::Shared();
+        server.Execute("DROP DATABASE IF EXISTS second_db; CREATE DATABASE second_db; GRANT ALL ON second_db.* TO "
+                       "'sorvane'@'%';");
+        m_reporting->Init(DatabaseMySql, 0, 1, "", server.User(), server.Password(),
+                          "127.0.0.1:" + std::to_string(server.Port()), "second_db");
+    }
+    EXPECT_TRUE(m_reporting->WriteMailIDToDB({}, Mail("N1")));
+    EXPECT_TRUE(m_reporting->MailExistsInDB("N1", "sales"));
+    EXPECT_EQ(m_reporting->GetCurrentDBVersion({}), kVersion);
+}
+
+TEST_P(ReportingTest, ASessionClosedByALaterOpeningFailsInsteadOfCrashing)
+{
+    const DbConnection earlier = m_reporting->OpenDBConnection();
+    ASSERT_TRUE(earlier);
+    ASSERT_TRUE(m_reporting->OpenDBConnection());  // closes the earlier session
+    EXPECT_FALSE(m_reporting->WriteMailIDToDB(earlier, Mail("L1")));
+    EXPECT_TRUE(m_reporting->WriteMailIDToDB({}, Mail("L2")));
+    EXPECT_FALSE(m_reporting->MailExistsInDB("L1", "sales"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialects, ReportingTest, ::testing::Values(Backend::Sqlite, Backend::MariaDb),
+                         [](const auto& info) { return info.param == Backend::Sqlite ? "Sqlite" : "MariaDb"; });
+
+// Failures: the opening fails once, disables the database and every operation reports failure.
+class ReportingOpenTest : public ::testing::Test {
+protected:
+    void SetUp() override { m_log.Configure({m_temp.Folder(), 1, 4, kVersion, "test"}); }
+
+    std::string ReportingLog() const
+    {
+        return testsupport::ReadFileText(m_temp.Path() / "Logs" / "sorvanereporting_2024-03-15.log");
+    }
+
+    void ExpectDisabledOnce(CReporting& reporting)
+    {
+        EXPECT_FALSE(reporting.OpenDBConnection());
+        EXPECT_EQ(reporting.m_bEnabled, 0);
+        EXPECT_FALSE(reporting.WriteMailIDToDB({}, _ReportMail{}));
+        EXPECT_FALSE(reporting.SetMailStatus("A", 200));
+        EXPECT_FALSE(reporting.IncrementRetries("A"));
+        EXPECT_EQ(reporting.GetMailStatus("A"), MailStatusOnServer);
+        EXPECT_EQ(reporting.CountPulledMails(), 0);
+        EXPECT_FALSE(reporting.ReadAccountMails("sales", {}, ""));
+        const std::string log = ReportingLog();
+        EXPECT_EQ(Occurrences(log, "db exception Error: "), 1u) << log;
+        EXPECT_EQ(Occurrences(log, "disabled database temporarily for this session"), 1u) << log;
+        EXPECT_EQ(Occurrences(log, "OpenDBConnection 0."), 1u) << log;
+    }
+
+    testsupport::TempDir m_temp;
+    platform::FixedClock m_clock{MakeLocalTime(2024, 3, 15, 10, 30, 0)};
+    CLogging m_log{m_clock};
+};
+
+TEST_F(ReportingOpenTest, MissingFolderDisablesTheDatabase)
+{
+    CReporting reporting(ReportingEnvironment{&m_log, &m_clock, kVersion, m_temp.Folder(), 1});
+    reporting.Init(DatabaseAccess, 0, 1, m_temp.Folder() + "missing/stats.db", "", "", "", "");
+    ExpectDisabledOnce(reporting);
+}
+
+TEST_F(ReportingOpenTest, AFileThatIsNoDatabaseDisablesTheDatabase)
+{
+    std::ofstream(m_temp.Path() / "notes.db") << "these are no database pages\n";
+    CReporting reporting(ReportingEnvironment{&m_log, &m_clock, kVersion, m_temp.Folder(), 1});
+    reporting.Init(DatabaseAccess, 0, 1, "notes.db", "", "", "", "");
+    ExpectDisabledOnce(reporting);
+    EXPECT_EQ(testsupport::ReadFileText(m_temp.Path() / "notes.db"), "these are no database pages\n");
+}
+
+TEST_F(ReportingOpenTest, ClosedPortDisablesTheDatabaseWithoutLoggingThePassword)
+{
+    CReporting reporting(ReportingEnvironment{&m_log, &m_clock, kVersion, m_temp.Folder(), 1});
+    reporting.Init(DatabaseMySql, 0, 1, "", "me", "Very$ecret", "127.0.0.1:" + std::to_string(testsupport::FreeTcpPort()),
+                   "stats");
+    ExpectDisabledOnce(reporting);
+    EXPECT_EQ(ReportingLog().find("Very$ecret"), std::string::npos);
+}
+
+TEST_F(ReportingOpenTest, SqlServerWithoutServerDisablesTheDatabase)
+{
+    CReporting reporting(ReportingEnvironment{&m_log, &m_clock, kVersion, m_temp.Folder(), 1});
+    reporting.Init(DatabaseSqlServer, 0, 1, "", "sa", "Very$ecret", "127.0.0.1", "stats");
+    ExpectDisabledOnce(reporting);
+    EXPECT_EQ(ReportingLog().find("Very$ecret"), std::string::npos);
+}
+
+TEST_F(ReportingOpenTest, DatabaseFileInAFolderWithBlanks)
+{
+    const std::filesystem::path folder = m_temp.Path() / "Telmora Sorvane 10" / "a  b";
+    std::filesystem::create_directories(folder);
+    CReporting reporting(ReportingEnvironment{&m_log, &m_clock, kVersion, m_temp.Folder(), 1});
+    reporting.Init(DatabaseAccess, 0, 1, (folder / "stats 1.db").string(), "", "", "", "");
+    EXPECT_TRUE(reporting.OpenDBConnection());
+    EXPECT_TRUE(std::filesystem::exists(folder / "stats 1.db"));
+}
+
+TEST_F(ReportingOpenTest, OracleNeverOpens)
+{
+    CReporting reporting(ReportingEnvironment{&m_log, &m_clock, kVersion, m_temp.Folder(), 1});
+    reporting.Init(CReporting::DatabaseTypeOracle, 0, 1, "", "", "", "", "");
+    EXPECT_EQ(reporting.CountPulledMails(), 0);  // an operation before any explicit opening
+    ExpectDisabledOnce(reporting);
+    EXPECT_EQ(reporting.BuildConnectionString(), "");
+}
+
+TEST_F(ReportingOpenTest, DisabledDatabaseIsNeverOpened)
+{
+    CReporting reporting(ReportingEnvironment{&m_log, &m_clock, kVersion, m_temp.Folder(), 1});
+    reporting.Init(DatabaseAccess, 0, 0, "stats.db", "", "", "", "");
+    EXPECT_FALSE(reporting.OpenDBConnection());
+    EXPECT_FALSE(reporting.MailExistsInDB("A", "sales"));
+    EXPECT_FALSE(std::filesystem::exists(m_temp.Path() / "stats.db"));
+    EXPECT_NE(ReportingLog().find("trying to OpenDBConnection, but database is not enabled"), std::string::npos);
+}
+
+TEST_F(ReportingOpenTest, ServerGoneAfterOpeningReportsFailure)
+{
+    MariaDbServer server;
+    CReporting reporting(ReportingEnvironment{&m_log, &m_clock, kVersion, m_temp.Folder(), 1});
+    reporting.Init(DatabaseMySql, 0, 1, "", server.User(), server.Password(), "127.0.0.1:" + std::to_string(server.Port()),
+                   server.Database());
+    ASSERT_TRUE(reporting.OpenDBConnection());
+    ASSERT_TRUE(reporting.WriteMailIDToDB({}, _ReportMail{}));
+    server.Stop();
+    EXPECT_FALSE(reporting.WriteMailIDToDB({}, _ReportMail{}));
+    EXPECT_FALSE(reporting.SetMailStatus("A", 200));
+    EXPECT_FALSE(reporting.MailExistsInDB("A", ""));
+    EXPECT_FALSE(reporting.ReadAccountMails("", {}, ""));
+    EXPECT_EQ(ReportingLog().find(server.Password()), std::string::npos);
+}
+
+TEST_F(ReportingOpenTest, IntegratedMariaDbLoginUsesTheSocket)
+{
+    // The tests run as root, and MariaDB's root logs in by its unix-socket identity.
+    const MariaDbServer& server = MariaDbServer::Shared();
+    CReporting reporting(ReportingEnvironment{&m_log, &m_clock, kVersion, m_temp.Folder(), 1});
+    reporting.Init(DatabaseMySql, 1, 1, "", "ignored", "ignored", server.Socket(), server.Database());
+    EXPECT_TRUE(reporting.OpenDBConnection());
+    EXPECT_EQ(reporting.m_bEnabled, 1);
+}
+
+TEST_F(ReportingOpenTest, TheCompiledInVersionStampsANewDatabase)
+{
+    // Major 10, build above every schema level the upgrade rules know (the newest is 1086).
+    const std::string version = platform::kProgramVersion;
+    ASSERT_EQ(version.rfind("10.", 0), 0u) << version;
+    EXPECT_GT(std::stoi(version.substr(version.rfind('.') + 1)), 1086) << version;
+
+    CReporting reporting(ReportingEnvironment{&m_log, &m_clock, "", m_temp.Folder(), 1});
+    reporting.Init(DatabaseAccess, 0, 1, "stats.db", "", "", "", "");
+    ASSERT_TRUE(reporting.OpenDBConnection());
+    EXPECT_EQ(reporting.GetCurrentDBVersion({}), version);
+    EXPECT_TRUE(reporting.WriteMailIDToDB({}, _ReportMail{}));
+}
+
+TEST(CReportingNames, DatabaseTypeFromName)
+{
+    const struct {
+        const char* name;
+        int type;
+    } cases[] = {{"Access", 0}, {"sql", 1}, {"mysql", 2}, {"ORACLE", 3}, {"SQL Server", -1}, {"", -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CReporting::DatabaseTypeFromName(c.name), c.type) << c.name;
+}
+
+}  // namespace

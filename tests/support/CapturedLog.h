@@ -1,0 +1,49 @@
+// What the mail protocol tests share: a log writer into a temporary folder at level 4 and a
+// check that no secret reached any log file.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+
+#include "logging/CLogging.h"
+#include "support/TempDir.h"
+
+class CapturedLog {
+public:
+    CapturedLog()
+    {
+        LogSettings settings;
+        settings.dataFolder = m_folder.Folder();
+        settings.LogLevel = 4;
+        m_log.Configure(settings);
+    }
+    const CLogging& Log() const { return m_log; }
+
+    // Every byte written to any file under the data folder.
+    std::string AllText() const
+    {
+        std::string text;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_folder.Path()))
+            if (entry.is_regular_file()) {
+                std::stringstream content;
+                content << std::ifstream(entry.path(), std::ios::binary).rdbuf();
+                text += content.str();
+            }
+        return text;
+    }
+
+private:
+    testsupport::TempDir m_folder;
+    CLogging m_log;
+};
+
+template <class Connection>
+void ExpectSecretNowhere(const CapturedLog& log, const Connection& connection, const std::string& secret)
+{
+    EXPECT_EQ(log.AllText().find(secret), std::string::npos) << "secret in a log file";
+    for (const std::string& line : connection.Transcript())
+        EXPECT_EQ(line.find(secret), std::string::npos) << "secret in transcript line: " << line;
+}
