@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "config/CMasterConfig.h"
 #include "logging/CLogging.h"
 #include "mime/CMessage.h"
 
@@ -61,11 +60,11 @@ void Write(const fs::path& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-long PeakRssKb()
+double PeakRssMiB()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss counts KiB
 }
 
 }  // namespace
@@ -75,18 +74,17 @@ int main()
     const fs::path folder = fs::temp_directory_path() / "sorvane-parse-bench";
     fs::create_directories(folder);
     CLogging log;
-    CMasterConfig config;
 
     // The big mail first, while the peak is still that of an idle process.
     const fs::path huge = folder / "huge.mail";
     WriteAttachmentMail(huge, 50u * 1000 * 1000 * 3 / 4);
-    const long before = PeakRssKb();
+    const double before = PeakRssMiB();
     {
-        kvSpamScanFramework::CMessage message(config, log);
+        kvSpamScanFramework::CMessage message({}, log);
         message.LoadFromFile(huge.string());
     }
-    std::printf("one %.1f MB mail: peak RSS %.1f MiB (%.1f MiB before loading)\n", fs::file_size(huge) / 1e6,
-                PeakRssKb() / 1024.0, before / 1024.0);
+    std::printf("one %.1f MB mail: peak RSS %.1f MiB (%.1f MiB before loading)\n", static_cast<double>(fs::file_size(huge)) / 1e6,
+                PeakRssMiB(), before);
 
     std::vector<fs::path> corpus;
     for (int i = 0; i < 400; ++i) {
@@ -105,7 +103,7 @@ int main()
     const int rounds = 5;
     for (int round = 0; round < rounds; ++round)
         for (const fs::path& path : corpus) {
-            kvSpamScanFramework::CMessage message(config, log);
+            kvSpamScanFramework::CMessage message({}, log);
             if (message.LoadFromFile(path.string()) != 0)
                 std::fprintf(stderr, "failed: %s\n", path.c_str());
         }

@@ -72,6 +72,15 @@ const CSMTPConfig* CMasterConfig::GetDefaultSMTPServer() const
     return index < 0 ? nullptr : &m_smtpServers[static_cast<size_t>(index)];
 }
 
+std::string CMasterConfig::NoticePostmaster() const
+{
+    if (const CSMTPConfig* server = GetDefaultSMTPServer(); server && !server->Postmaster.empty())
+        return server->Postmaster;
+    if (!m_smtpServers.empty() && !m_smtpServers.front().Postmaster.empty())
+        return m_smtpServers.front().Postmaster;
+    return "postmaster@localhost";
+}
+
 int CMasterConfig::FindSMTPServerIndex(const std::string& name) const
 {
     for (size_t i = 0; i < m_smtpServers.size(); ++i)

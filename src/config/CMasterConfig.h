@@ -47,6 +47,9 @@ public:
     CAccounts* FindAccountForAddress(const std::string& address) const;
 
     const CSMTPConfig* GetDefaultSMTPServer() const;
+    // The postmaster of the default SMTP server, else of the first server, else
+    // "postmaster@localhost": the sender of the notice that names extracted attachments.
+    std::string NoticePostmaster() const;
     int FindSMTPServerIndex(const std::string& name) const;
 
     int HasActiveHeaderRules() const;

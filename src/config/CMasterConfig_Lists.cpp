@@ -14,11 +14,6 @@ bool IsEnabledByDefault(std::string_view header)
     return util::EqualsNoCase(header, "TO") || util::EqualsNoCase(header, "CC") || util::EqualsNoCase(header, "BCC");
 }
 
-bool ListHolds(const std::vector<std::string>& list, std::string_view type)
-{
-    return std::any_of(list.begin(), list.end(), [&](const std::string& entry) { return util::EqualsNoCase(entry, type); });
-}
-
 }  // namespace
 
 int CMasterConfig::AddPreparsedHeader(const CustomPreparsed& entry)
@@ -83,6 +78,6 @@ MailingList* CMasterConfig::FindMailingList(std::string_view name) const
 bool CMasterConfig::IsAttachmentTypeBlocked(std::string_view type) const
 {
     if (ScanAllExceptGoods)
-        return !ListHolds(m_goodTypes, type);
-    return ListHolds(m_badTypes, type);
+        return !util::ContainsNoCase(m_goodTypes, type);
+    return util::ContainsNoCase(m_badTypes, type);
 }

@@ -1,14 +1,10 @@
 #include "config/XmlDocument.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
+#include <functional>
 #include <sstream>
-#include <unistd.h>
-#include <system_error>
 
 #include "platform/DurableFile.h"
+#include "platform/TempFile.h"
 #include "platform/Invariant.h"
 #include "util/Charset.h"
 
@@ -203,39 +199,16 @@ platform::Result<void> XmlDocument::Save(const std::filesystem::path& path) cons
 
 namespace {
 
-platform::Result<void> SyncFileAndFolder(const std::filesystem::path& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return platform::TemporaryFailure("open " + path.string() + ": " + std::strerror(errno));
-    const bool synced = ::fsync(fd) == 0;
-    const int error = errno;
-    ::close(fd);
-    if (!synced)
-        return platform::TemporaryFailure("fsync " + path.string() + ": " + std::strerror(error));
-    return platform::SyncDirectory(path.parent_path());
-}
+constexpr int kBackupNameTries = 99;
 
-// Tries "<stem>_backup_<time><ext>", then "-2", "-3" ... for the first name not taken, and
-// `place`s the file there (an operation that itself never replaces a file).
-template <class Place>
-platform::Result<std::filesystem::path> PlaceBackup(const std::filesystem::path& path, const platform::IClock& clock,
-                                                    Place place)
+// "<stem>_backup_<time><ext>", then with "-2", "-3" ... after the time.
+std::function<std::string(int)> BackupNames(const std::filesystem::path& path, const platform::IClock& clock)
 {
     const std::string stamp = platform::FormatLocalTime(clock.Now(), "%Y-%m-%d_%H-%M-%S");
     const std::string stem = path.stem().string() + "_backup_" + stamp;
-    for (int attempt = 1; attempt < 100; ++attempt) {
-        std::filesystem::path backup = path;
-        backup.replace_filename(stem + (attempt == 1 ? "" : "-" + std::to_string(attempt)) +
-                                path.extension().string());
-        std::error_code error;
-        if (std::filesystem::exists(backup, error))
-            continue;
-        if (auto placed = place(backup); !placed)
-            return placed.Error();
-        return backup;
-    }
-    return platform::TemporaryFailure("no free backup name for " + path.string());
+    return [stem, extension = path.extension().string()](int attempt) {
+        return stem + (attempt == 1 ? "" : "-" + std::to_string(attempt)) + extension;
+    };
 }
 
 }  // namespace
@@ -243,24 +216,24 @@ platform::Result<std::filesystem::path> PlaceBackup(const std::filesystem::path&
 platform::Result<std::filesystem::path> KeepBackupCopy(const std::filesystem::path& path,
                                                        const platform::IClock& clock)
 {
-    return PlaceBackup(path, clock, [&](const std::filesystem::path& backup) -> platform::Result<void> {
-        std::error_code error;
-        // copy_options::none fails when the target exists, so no earlier backup is replaced.
-        if (!std::filesystem::copy_file(path, backup, std::filesystem::copy_options::none, error))
-            return platform::TemporaryFailure("copy " + path.string() + " to " + backup.string() + ": " +
-                                              error.message());
-        std::filesystem::permissions(backup, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-                                     error);
-        // The original is replaced right after this: the copy must be on disk before that.
-        return SyncFileAndFolder(backup);
-    });
+    auto bytes = platform::ReadFileIfExists(path);
+    if (!bytes)
+        return bytes.Error();
+    if (!bytes.Value())
+        return platform::TemporaryFailure("copy " + path.string() + ": the file does not exist");
+    // The original is replaced right after this: the copy is committed (synced) before that,
+    // and never replaces an earlier backup.
+    auto copy = platform::TempFile::Create(platform::FolderOf(path), path.filename().string());
+    if (!copy)
+        return copy.Error();
+    if (auto written = copy.Value().Write(*bytes.Value()); !written)
+        return written.Error();
+    return copy.Value().CommitNoReplace(BackupNames(path, clock), kBackupNameTries);
 }
 
 platform::Result<std::filesystem::path> MoveToBackup(const std::filesystem::path& path, const platform::IClock& clock)
 {
-    return PlaceBackup(path, clock, [&](const std::filesystem::path& backup) {
-        return platform::RenameNoReplace(path, backup);
-    });
+    return platform::RenameToFirstFreeName(path, BackupNames(path, clock), kBackupNameTries);
 }
 
 }  // namespace config

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/DurableFile.h"
+#include "platform/UniqueFd.h"
 #include "util/CUtility.h"
 
 namespace {
@@ -41,15 +42,14 @@ void AppendToFile(const std::string& path, const std::string& header, const std:
 {
     if (path.empty())
         return;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0640);
-    if (fd < 0)
+    const platform::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0640));
+    if (!fd.IsOpen())
         return;
     struct stat info {};
-    const bool isNew = ::fstat(fd, &info) == 0 && info.st_size == 0;
+    const bool isNew = ::fstat(fd.Get(), &info) == 0 && info.st_size == 0;
     // One write per entry, so an entry is never interleaved with another one.
     // A failed write loses the entry: the log writer has nowhere to report it.
-    (void)platform::WriteAll(fd, isNew ? header + line : line, path);
-    ::close(fd);
+    (void)platform::WriteAll(fd.Get(), isNew ? header + line : line, path);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "mime/AttachmentNotice.h"
 
-#include "config/CMasterConfig.h"
 #include "mime/CMessage.h"
 #include "util/CUtility.h"
 
@@ -41,15 +40,6 @@ std::string AttachmentNotice::Text(const std::vector<_MsgAttachment>& entries) c
 std::string AttachmentNotice::ClosingDelimiter() const
 {
     return "--" + boundary + "--\r\n";
-}
-
-std::string Postmaster(const CMasterConfig& config)
-{
-    if (const CSMTPConfig* server = config.GetDefaultSMTPServer(); server && !server->Postmaster.empty())
-        return server->Postmaster;
-    if (!config.m_smtpServers.empty() && !config.m_smtpServers.front().Postmaster.empty())
-        return config.m_smtpServers.front().Postmaster;
-    return "postmaster@localhost";
 }
 
 }  // namespace kvSpamScanFramework

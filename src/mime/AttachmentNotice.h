@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-class CMasterConfig;
-
 namespace kvSpamScanFramework {
 
 struct _MsgAttachment;
@@ -23,9 +21,5 @@ struct AttachmentNotice {
     // "--boundary--" and CR LF.
     std::string ClosingDelimiter() const;
 };
-
-// The postmaster of the default SMTP server, else of the first server, else
-// "postmaster@localhost".
-std::string Postmaster(const CMasterConfig& config);
 
 }  // namespace kvSpamScanFramework

@@ -8,16 +8,14 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "config/CAccounts.h"
-#include "config/CMasterConfig.h"
 #include "logging/CLogging.h"
 #include "mime/AttachmentName.h"
 #include "mime/AttachmentNotice.h"
 #include "mime/CMessage.h"
-#include "mime/ExclusiveFile.h"
 #include "mime/MailFile.h"
 #include "mime/MimeHeaderValue.h"
 #include "util/CUtility.h"
+#include "platform/TempFile.h"
 #include "util/Text.h"
 
 namespace kvSpamScanFramework {
@@ -29,19 +27,19 @@ constexpr size_t kMaxExtensionBytes = 32;
 constexpr size_t kDecodeChunk = 1 << 20;
 
 // Content-Transfer-Encoding codes; a part without one of them is never taken out.
-enum TransferEncoding { EncodingUnknown = 0, EncodingBase64 = 1, EncodingQuotedPrintable = 2, EncodingPlain = 5 };
+enum class TransferEncoding { Unknown, Base64, QuotedPrintable, Plain };
 
 struct PartFacts {
     std::string name;  // as the mail gives it, or made up from the type
     bool typed = false;
-    int encoding = EncodingUnknown;
+    TransferEncoding encoding = TransferEncoding::Unknown;
 };
 
 struct Extraction {
     const _MimePart* part = nullptr;
     std::string name;  // clean
     std::string extension;
-    int encoding = EncodingUnknown;
+    TransferEncoding encoding = TransferEncoding::Unknown;
 };
 
 const _MimeHeaderLine* FindHeaderNamed(const _MimePart& part, std::string_view name)
@@ -64,16 +62,16 @@ std::string FileNameOf(const _MimePart& part, std::string_view headerName)
     return line ? CUtility::GetHeaderFileName(line->name + ": " + line->value) : std::string();
 }
 
-int EncodingOf(std::string_view value)
+TransferEncoding EncodingOf(std::string_view value)
 {
     const std::string upper = util::ToUpper(value);
     if (upper.find("BASE64") != std::string::npos)
-        return EncodingBase64;
+        return TransferEncoding::Base64;
     if (upper.find("QUOTED-PRINTABLE") != std::string::npos)
-        return EncodingQuotedPrintable;
+        return TransferEncoding::QuotedPrintable;
     if (upper.find("7BIT") != std::string::npos || upper.find("8BIT") != std::string::npos)
-        return EncodingPlain;
-    return EncodingUnknown;
+        return TransferEncoding::Plain;
+    return TransferEncoding::Unknown;
 }
 
 std::string ContentIdOf(const _MimePart& part)
@@ -163,7 +161,7 @@ bool IsBase64Character(char c)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
 }
 
-platform::Result<void> WriteBase64(ExclusiveFile& file, std::string_view body)
+platform::Result<void> WriteBase64(platform::TempFile& file, std::string_view body)
 {
     std::string pending;
     pending.reserve(kDecodeChunk + 4);
@@ -182,7 +180,7 @@ platform::Result<void> WriteBase64(ExclusiveFile& file, std::string_view body)
 
 // Decodes whole lines at a time so no escape or soft line break is split; an LF-only soft
 // line break is given its CR so the decoder knows it.
-platform::Result<void> WriteQuotedPrintable(ExclusiveFile& file, std::string_view body)
+platform::Result<void> WriteQuotedPrintable(platform::TempFile& file, std::string_view body)
 {
     std::string pending;
     while (!body.empty()) {
@@ -203,11 +201,11 @@ platform::Result<void> WriteQuotedPrintable(ExclusiveFile& file, std::string_vie
     return {};
 }
 
-platform::Result<void> WriteDecoded(ExclusiveFile& file, std::string_view body, int encoding)
+platform::Result<void> WriteDecoded(platform::TempFile& file, std::string_view body, TransferEncoding encoding)
 {
-    if (encoding == EncodingBase64)
+    if (encoding == TransferEncoding::Base64)
         return WriteBase64(file, body);
-    if (encoding == EncodingQuotedPrintable)
+    if (encoding == TransferEncoding::QuotedPrintable)
         return WriteQuotedPrintable(file, body);
     return file.Write(body);
 }
@@ -227,15 +225,22 @@ std::string TargetNameOf(const std::string& baseName, const Extraction& extracti
            CleanAttachmentName(extraction.extension.substr(0, kMaxExtensionBytes));
 }
 
-}  // namespace
-
-int ExtractMailAttachments(const CMasterConfig& config, const CLogging& log, const CAccounts& account,
-                           CMessage& message, const std::string& mailPath)
+// Never replaces a file: a taken name gets "_2", "_3"... before its extension.
+platform::Result<std::filesystem::path> CommitNoReplace(platform::TempFile& file, const std::string& name)
 {
-    return CAttachmentExtractor(config, log).Extract(account, message, mailPath);
+    constexpr int kMaxNameTries = 1000;
+    return file.CommitNoReplace([&](int n) { return n == 1 ? name : NumberedName(name, n); }, kMaxNameTries);
 }
 
-int CAttachmentExtractor::Extract(const CAccounts& account, CMessage& message, const std::string& mailPath)
+}  // namespace
+
+int ExtractMailAttachments(const ExtractionSettings& settings, const CLogging& log, CMessage& message,
+                           const std::string& mailPath)
+{
+    return CAttachmentExtractor(settings, log).Extract(message, mailPath);
+}
+
+int CAttachmentExtractor::Extract(CMessage& message, const std::string& mailPath)
 {
     m_securedPath.clear();
     auto log = [&](const std::string& text) { m_log.WriteOldLogEntry(LogLevelNormal, LogKindSend, text); };
@@ -265,11 +270,11 @@ int CAttachmentExtractor::Extract(const CAccounts& account, CMessage& message, c
     CollectLeaves(root, leaves);
     for (const _MimePart* leaf : leaves) {
         const PartFacts facts = FactsOf(*leaf);
-        if (facts.name.empty() || !facts.typed || facts.encoding == EncodingUnknown)
+        if (facts.name.empty() || !facts.typed || facts.encoding == TransferEncoding::Unknown)
             continue;
         Extraction extraction{leaf, CleanAttachmentName(facts.name), {}, facts.encoding};
         extraction.extension = AttachmentExtension(extraction.name);
-        if (!m_config.IsAttachmentTypeBlocked(extraction.extension)) {
+        if (!m_settings.isTypeBlocked(extraction.extension)) {
             log("Attachment found but not extracted " + extraction.name + " ");
             continue;
         }
@@ -278,7 +283,7 @@ int CAttachmentExtractor::Extract(const CAccounts& account, CMessage& message, c
     if (extractions.empty())
         return 0;
 
-    const std::filesystem::path accountFolder(account.datadir);
+    const std::filesystem::path accountFolder(m_settings.accountFolder);
     const std::filesystem::path attachmentFolder = accountFolder / "Attachments";
     const std::string baseName = BaseNameOf(mailPath);
     if (!CUtility::DirectoryExists(attachmentFolder.string()) && ::mkdir(attachmentFolder.c_str(), 0700) != 0 &&
@@ -289,7 +294,7 @@ int CAttachmentExtractor::Extract(const CAccounts& account, CMessage& message, c
 
     std::vector<_MsgAttachment> entries;
     for (const Extraction& extraction : extractions) {
-        platform::Result<ExclusiveFile> file = ExclusiveFile::Create(attachmentFolder);
+        platform::Result<platform::TempFile> file = platform::TempFile::Create(attachmentFolder, "extract");
         platform::Result<void> written = file ? WriteDecoded(file.Value(), BodyOf(text, *extraction.part),
                                                              extraction.encoding)
                                               : platform::Result<void>(file.Error());
@@ -305,7 +310,7 @@ int CAttachmentExtractor::Extract(const CAccounts& account, CMessage& message, c
         if (file.Value().Size() == 0) {
             file.Value().Discard();
         } else {
-            platform::Result<std::filesystem::path> committed = file.Value().Commit(target);
+            platform::Result<std::filesystem::path> committed = CommitNoReplace(file.Value(), target);
             if (!committed) {
                 log("error extract attachment: " + (attachmentFolder / target).string() + " " +
                     committed.Error().text);
@@ -318,7 +323,7 @@ int CAttachmentExtractor::Extract(const CAccounts& account, CMessage& message, c
 
     // The secured copy: the mail without the parts taken out, the notice part inserted before
     // the closing delimiter of the top-level multipart (or at the end when that is missing).
-    platform::Result<ExclusiveFile> secured = ExclusiveFile::Create(accountFolder);
+    platform::Result<platform::TempFile> secured = platform::TempFile::Create(accountFolder, "secured");
     if (!secured) {
         log("CMessage Open mail file " + (accountFolder / (baseName + "_secured.mail")).string() + "  failed " +
             secured.Error().text + ":");
@@ -336,7 +341,7 @@ int CAttachmentExtractor::Extract(const CAccounts& account, CMessage& message, c
     const size_t noticePosition = root.m_children.back()->m_bodyEnd;
     std::vector<_MsgAttachment> listed = message.m_attachments;
     listed.insert(listed.end(), entries.begin(), entries.end());
-    AttachmentNotice notice{root.m_boundary, (attachmentFolder / (baseName + "_")).string(), Postmaster(m_config)};
+    AttachmentNotice notice{root.m_boundary, (attachmentFolder / (baseName + "_")).string(), m_settings.postmaster};
     std::string tail(text.substr(position, noticePosition - position));
     if (noticePosition == text.size() && !tail.empty() && tail.back() != '\n')
         tail += "\r\n";
@@ -346,7 +351,7 @@ int CAttachmentExtractor::Extract(const CAccounts& account, CMessage& message, c
         log("error extract attachment: " + written.Error().text);
         return 1;
     }
-    platform::Result<std::filesystem::path> committed = secured.Value().Commit(baseName + "_secured.mail");
+    platform::Result<std::filesystem::path> committed = CommitNoReplace(secured.Value(), baseName + "_secured.mail");
     if (!committed) {
         log("error extract attachment: " + committed.Error().text);
         return 1;

@@ -1,6 +1,6 @@
 // CAttachmentExtractor: the attachment security pass over one stored mail before it is
 // delivered. Every MIME part of a multipart mail, at any depth, whose attachment type falls
-// under the security rule (CMasterConfig::IsAttachmentTypeBlocked) is decoded into a file of
+// under the security rule (ExtractionSettings::isTypeBlocked) is decoded into a file of
 // the account's "Attachments" folder and recorded in the parsed mail's attachment list; a
 // "secured" copy of the mail without those parts, ending with a notice part that names the
 // files, is written beside the mail. When nothing is taken out no copy is left.
@@ -15,9 +15,9 @@
 
 #include <string>
 
-class CAccounts;
+#include "mime/ExtractionSettings.h"
+
 class CLogging;
-class CMasterConfig;
 
 namespace kvSpamScanFramework {
 
@@ -25,21 +25,23 @@ class CMessage;
 
 class CAttachmentExtractor {
 public:
-    CAttachmentExtractor(const CMasterConfig& config, const CLogging& log) : m_config(config), m_log(log) {}
+    CAttachmentExtractor(ExtractionSettings settings, const CLogging& log) : m_settings(std::move(settings)), m_log(log)
+    {
+    }
 
-    int Extract(const CAccounts& account, CMessage& message, const std::string& mailPath);
+    int Extract(CMessage& message, const std::string& mailPath);
     // The secured copy the last Extract wrote, empty when none: "<account folder>/<id>_secured.mail",
     // or a numbered variant when that name was taken.
     const std::string& SecuredPath() const { return m_securedPath; }
 
 private:
-    const CMasterConfig& m_config;
+    const ExtractionSettings m_settings;
     const CLogging& m_log;
     std::string m_securedPath;
 };
 
 // The pass as the delivery calls it.
-int ExtractMailAttachments(const CMasterConfig& config, const CLogging& log, const CAccounts& account,
-                           CMessage& message, const std::string& mailPath);
+int ExtractMailAttachments(const ExtractionSettings& settings, const CLogging& log, CMessage& message,
+                           const std::string& mailPath);
 
 }  // namespace kvSpamScanFramework

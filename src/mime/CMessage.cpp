@@ -2,12 +2,12 @@
 
 #include <cstdio>
 
-#include "config/CMasterConfig.h"
 #include "logging/CLogging.h"
 #include "mime/MailDate.h"
 #include "mime/MailFile.h"
 #include "util/CHiResTimer.h"
 #include "util/CUtility.h"
+#include "util/Text.h"
 
 namespace kvSpamScanFramework {
 namespace {
@@ -43,7 +43,10 @@ std::string FoldHeaderLine(std::string_view name, std::string_view value)
     return line;
 }
 
-CMessage::CMessage(const CMasterConfig& config, const CLogging& log) : m_config(config), m_log(log) {}
+CMessage::CMessage(std::vector<std::string> preparsedHeaders, const CLogging& log)
+    : m_preparsedHeaders(std::move(preparsedHeaders)), m_log(log)
+{
+}
 
 CMessage::~CMessage() = default;
 
@@ -170,7 +173,7 @@ void CMessage::FillListedHeaders(bool fromFile)
         if (fromFile ? IsOmittedFromFileList(line.type) : IsOmittedFromTextList(line.type))
             continue;
         // A fetched header carries no configuration context: every listed line counts.
-        const int preparsed = fromFile ? m_config.IsPreparsedHeader(line.name) : 1;
+        const int preparsed = !fromFile || util::ContainsNoCase(m_preparsedHeaders, line.name) ? 1 : 0;
         m_headers.push_back({line.value, line.name, preparsed, 0, line.type});
     }
     m_nHeaderCount = static_cast<int>(m_headers.size());

@@ -23,7 +23,6 @@
 #include "mime/MimePart.h"
 
 class CLogging;
-class CMasterConfig;
 
 namespace kvSpamScanFramework {
 
@@ -31,7 +30,7 @@ namespace kvSpamScanFramework {
 struct _MessageHeader {
     std::string value;
     std::string name;
-    int preparsed = 0;  // the name is an enabled entry of the configured recipient headers
+    int preparsed = 0;  // the name is one of the pre-parsed headers the parsed mail was given
     int reserved = 0;
     int type = HeaderOther;
 };
@@ -56,7 +55,9 @@ struct _MsgAttachment {
 
 class CMessage {
 public:
-    CMessage(const CMasterConfig& config, const CLogging& log);
+    // `preparsedHeaders`: the names of the enabled entries of the configured pre-parsed header
+    // list; a header line of a mail file whose name is among them (ignoring case) is marked.
+    CMessage(std::vector<std::string> preparsedHeaders, const CLogging& log);
     CMessage(const CMessage&) = delete;
     CMessage& operator=(const CMessage&) = delete;
     virtual ~CMessage();
@@ -99,7 +100,7 @@ private:
     void RebuildHeaderText();
     void Log(const std::string& text) const;
 
-    const CMasterConfig& m_config;
+    const std::vector<std::string> m_preparsedHeaders;
     const CLogging& m_log;
     std::string m_text;  // the parsed bytes; the part tree points into it
     bool m_bTextFromFile = false;

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "net/CSMTPException.h"
+#include "platform/UniqueFd.h"
 #include "util/CUtility.h"
 #include "util/Text.h"
 
@@ -24,22 +25,6 @@ std::string SafeTitle(std::string title)
             c = '_';
     return title;
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 }  // namespace
 
@@ -115,7 +100,7 @@ std::string CSMTPBodyPart::GetHeader(std::string_view parentBoundary) const
 
 std::string CSMTPBodyPart::ReadAttachment() const
 {
-    const FileDescriptor file(open(m_sFilename.c_str(), O_RDONLY | O_CLOEXEC));
+    const platform::UniqueFd file(open(m_sFilename.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat status {};
     if (file.Get() < 0 || fstat(file.Get(), &status) != 0)
         ThrowSMTPException(kSMTPFacilitySystem, errno, m_sFilename);

@@ -11,29 +11,23 @@ namespace kvSpamScanFramework {
 
 platform::Result<MailFile> MailFile::Open(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.IsOpen())
         return platform::TemporaryFailure(CUtility::GetErrorText(errno));
-    return MailFile(fd);
-}
-
-MailFile::~MailFile()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
+    return MailFile(std::move(fd));
 }
 
 platform::Result<std::string> MailFile::ReadAll() const
 {
     struct stat info {};
-    if (::fstat(m_fd, &info) != 0)
+    if (::fstat(m_fd.Get(), &info) != 0)
         return platform::TemporaryFailure(CUtility::GetErrorText(errno));
     if (static_cast<unsigned long long>(info.st_size) > kMaxBytes)
         return platform::PermanentFailure(CUtility::GetErrorText(EFBIG));
     std::string bytes(static_cast<size_t>(info.st_size), '\0');
     size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::pread(m_fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        const ssize_t n = ::pread(m_fd.Get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)

@@ -8,8 +8,10 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 
 #include "platform/Result.h"
+#include "platform/UniqueFd.h"
 
 namespace kvSpamScanFramework {
 
@@ -20,20 +22,15 @@ public:
 
     [[nodiscard]] static platform::Result<MailFile> Open(const std::string& path);
 
-    MailFile(MailFile&& other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
-    MailFile& operator=(MailFile&&) = delete;
-    MailFile(const MailFile&) = delete;
-    MailFile& operator=(const MailFile&) = delete;
-    ~MailFile();
 
     // The whole content, at most the size the file had when this call began (bytes appended
     // meanwhile are not read), fewer when it was shortened meanwhile.
     [[nodiscard]] platform::Result<std::string> ReadAll() const;
 
 private:
-    explicit MailFile(int fd) : m_fd(fd) {}
+    explicit MailFile(platform::UniqueFd fd) : m_fd(std::move(fd)) {}
 
-    int m_fd = -1;
+    platform::UniqueFd m_fd;
 };
 
 }  // namespace kvSpamScanFramework

@@ -8,13 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/TempFile.h"
+#include "platform/UniqueFd.h"
+
 namespace platform {
-
-namespace {
-
-// The temporary name starts with '.' and ends with random letters, so no "*.xml", "*.eml" or
-// "*.log" pattern of the program and no spool scan ever picks it up.
-constexpr std::string_view kTempPrefix = ".~sorvane-tmp.";
 
 Failure IoFailure(const char* call, const std::filesystem::path& path, int error)
 {
@@ -27,96 +24,25 @@ std::filesystem::path FolderOf(const std::filesystem::path& path)
     return folder.empty() ? std::filesystem::path(".") : folder;
 }
 
-// Owns a freshly created temporary file: removes it unless Commit() renamed it into place.
-class TempFile {
-public:
-    explicit TempFile(const std::filesystem::path& target)
-        : m_path(FolderOf(target) / (std::string(kTempPrefix) + target.filename().string() + ".XXXXXX"))
-    {
-        std::string name = m_path.string();
-        m_fd = ::mkostemp(name.data(), O_CLOEXEC);
-        m_path = name;
-        if (m_fd < 0)
-            m_error = errno;
-    }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-    ~TempFile()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        if (m_error == 0 && !m_committed)
-            ::unlink(m_path.c_str());
-    }
-
-    Result<void> Created() const
-    {
-        if (m_fd < 0)
-            return IoFailure("mkostemp", m_path, m_error);
-        return {};
-    }
-    int Fd() const { return m_fd; }
-    const std::filesystem::path& Path() const { return m_path; }
-
-    Result<void> Close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        if (::close(fd) != 0)
-            return IoFailure("close", m_path, errno);
-        return {};
-    }
-
-    Result<void> RenameOver(const std::filesystem::path& target)
-    {
-        if (::rename(m_path.c_str(), target.c_str()) != 0)
-            return IoFailure("rename", target, errno);
-        m_committed = true;
-        return {};
-    }
-
-private:
-    std::filesystem::path m_path;
-    int m_fd = -1;
-    int m_error = 0;
-    bool m_committed = false;
-};
-
-Result<void> WriteAndSync(TempFile& temp, std::string_view bytes, mode_t mode)
-{
-    if (auto written = WriteAll(temp.Fd(), bytes, temp.Path()); !written)
-        return written;
-    if (::fchmod(temp.Fd(), mode) != 0)
-        return IoFailure("fchmod", temp.Path(), errno);
-    if (::fsync(temp.Fd()) != 0)
-        return IoFailure("fsync", temp.Path(), errno);
-    return temp.Close();
-}
-
-}  // namespace
-
 Result<void> WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, mode_t mode)
 {
-    TempFile temp(path);
-    if (auto created = temp.Created(); !created)
-        return created;
-    if (auto written = WriteAndSync(temp, bytes, mode); !written)
+    Result<TempFile> temp = TempFile::Create(FolderOf(path), path.filename().string());
+    if (!temp)
+        return temp.Error();
+    if (auto written = temp.Value().Write(bytes); !written)
         return written;
-    if (auto renamed = temp.RenameOver(path); !renamed)
-        return renamed;
-    return SyncDirectory(FolderOf(path));
+    if (auto moded = temp.Value().SetMode(mode); !moded)
+        return moded;
+    return temp.Value().CommitReplacing(path);
 }
 
 Result<void> SyncDirectory(const std::filesystem::path& folder)
 {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.IsOpen())
         return IoFailure("open", folder, errno);
-    const bool synced = ::fsync(fd) == 0;
-    const int error = errno;
-    ::close(fd);
-    if (!synced)
-        return IoFailure("fsync", folder, error);
+    if (::fsync(fd.Get()) != 0)
+        return IoFailure("fsync", folder, errno);
     return {};
 }
 
@@ -139,10 +65,25 @@ Result<void> RenameNoReplace(const std::filesystem::path& from, const std::files
     return {};
 }
 
+Result<std::filesystem::path> RenameToFirstFreeName(const std::filesystem::path& from,
+                                                   const std::function<std::string(int)>& nameFor, int attempts)
+{
+    const std::filesystem::path folder = FolderOf(from);
+    for (int n = 1; n <= attempts; ++n) {
+        std::filesystem::path target = folder / nameFor(n);
+        const Result<void> renamed = RenameNoReplace(from, target);
+        if (renamed)
+            return target;
+        if (renamed.Error().kind != FailureKind::Permanent)
+            return renamed.Error();
+    }
+    return TemporaryFailure("rename(" + from.string() + "): every name for " + nameFor(1) + " is taken");
+}
+
 Result<std::optional<std::string>> ReadFileIfExists(const std::filesystem::path& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.IsOpen()) {
         if (errno == ENOENT)
             return std::optional<std::string>();
         return IoFailure("open", path, errno);
@@ -150,19 +91,15 @@ Result<std::optional<std::string>> ReadFileIfExists(const std::filesystem::path&
     std::string bytes;
     char chunk[65536];
     for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        const ssize_t got = ::read(fd.Get(), chunk, sizeof chunk);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0) {
-            const int error = errno;
-            ::close(fd);
-            return IoFailure("read", path, error);
-        }
+        if (got < 0)
+            return IoFailure("read", path, errno);
         if (got == 0)
             break;
         bytes.append(chunk, static_cast<size_t>(got));
     }
-    ::close(fd);
     return std::optional<std::string>(std::move(bytes));
 }
 
@@ -178,11 +115,6 @@ Result<void> WriteAll(int fd, std::string_view bytes, const std::filesystem::pat
         bytes.remove_prefix(static_cast<size_t>(written));
     }
     return {};
-}
-
-bool IsAtomicWriteTempName(std::string_view fileName)
-{
-    return fileName.substr(0, kTempPrefix.size()) == kTempPrefix;
 }
 
 }  // namespace platform

@@ -1,4 +1,4 @@
-// Durable file operations the standard library lacks: an atomic replace of a file's content,
+// Durable file operations the standard library lacks (TempFile writes new files): an atomic replace of a file's content,
 // a sync of a folder so a rename survives a crash, and a rename that never replaces an existing
 // file. Stateless free functions; any thread.
 //
@@ -11,6 +11,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,8 +21,8 @@
 
 namespace platform {
 
-// Writes `bytes` to a temporary file in the folder of `path` (a name no pattern of the program
-// matches), fsyncs and closes it, gives it `mode`, renames it over `path` and syncs the folder.
+// Writes `bytes` to a TempFile in the folder of `path`, gives it `mode` and commits it over
+// `path` (fsync, checked close, rename, folder sync).
 [[nodiscard]] Result<void> WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                                                mode_t mode);
 
@@ -32,6 +33,13 @@ namespace platform {
 // file system lacks it). Does not sync the folders: the caller does once its batch is done.
 [[nodiscard]] Result<void> RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Renames `from` to the first name of nameFor(1), nameFor(2), ... (names in the folder of
+// `from`) that is not taken, never replacing a file; gives up after `attempts` names. Does not
+// sync the folder. Returns the new path.
+[[nodiscard]] Result<std::filesystem::path> RenameToFirstFreeName(const std::filesystem::path& from,
+                                                                  const std::function<std::string(int)>& nameFor,
+                                                                  int attempts);
+
 // Writes all of `bytes` to `fd`, retrying after signals; `path` names the file in the failure.
 [[nodiscard]] Result<void> WriteAll(int fd, std::string_view bytes, const std::filesystem::path& path);
 
@@ -39,7 +47,10 @@ namespace platform {
 // exists but cannot be read.
 [[nodiscard]] Result<std::optional<std::string>> ReadFileIfExists(const std::filesystem::path& path);
 
-// True for names WriteFileAtomically uses for its temporary files.
-bool IsAtomicWriteTempName(std::string_view fileName);
+// A Temporary failure "call(path): reason" for the system error `error`.
+Failure IoFailure(const char* call, const std::filesystem::path& path, int error);
+
+// The folder holding `path`: its parent, "." for a bare name.
+std::filesystem::path FolderOf(const std::filesystem::path& path);
 
 }  // namespace platform

@@ -2,17 +2,15 @@
 
 #include <algorithm>
 
+#include "platform/Trim.h"
+
 namespace platform {
 
 namespace {
 
 std::string_view TrimBlanksAndTabs(std::string_view text)
 {
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
-    const size_t last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
+    return TrimChars(text, " \t");
 }
 
 char LowerAscii(char c)

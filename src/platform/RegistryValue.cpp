@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/Hex.h"
+
 namespace platform {
 
 namespace {
@@ -14,7 +16,6 @@ using namespace std::chrono;
 
 constexpr sys_days kOleEpoch = sys_days(year(1899) / December / 30);
 constexpr long long kSecondsPerDay = 86400;
-constexpr const char* kHexDigits = "0123456789abcdef";
 
 struct StatusName {
     std::int32_t status;
@@ -44,23 +45,7 @@ std::optional<std::int32_t> ParseStatusWord(std::string_view word)
 
 std::string Hex(std::span<const std::uint8_t> bytes)
 {
-    std::string text;
-    for (const std::uint8_t byte : bytes) {
-        text += kHexDigits[byte >> 4];
-        text += kHexDigits[byte & 0x0F];
-    }
-    return text;
-}
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    return HexEncode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), HexCase::Lower);
 }
 
 std::optional<RegistryBinary> ParseHex(std::string_view text)
@@ -69,8 +54,8 @@ std::optional<RegistryBinary> ParseHex(std::string_view text)
         return std::nullopt;
     RegistryBinary bytes;
     for (size_t i = 0; i < text.size(); i += 2) {
-        const int high = HexDigit(text[i]);
-        const int low = HexDigit(text[i + 1]);
+        const int high = HexDigitValue(text[i]);
+        const int low = HexDigitValue(text[i + 1]);
         if (high < 0 || low < 0)
             return std::nullopt;
         bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
@@ -88,9 +73,7 @@ std::string QuoteString(std::string_view text)
             quoted += '\\';
             quoted += c;
         } else if (byte < 0x20 || byte == 0x7F) {
-            quoted += "\\x";
-            quoted += kHexDigits[byte >> 4];
-            quoted += kHexDigits[byte & 0x0F];
+            quoted += "\\x" + HexEncode(std::string_view(&c, 1), HexCase::Lower);
         } else {
             quoted += c;
         }
@@ -211,16 +194,16 @@ std::optional<std::tm> OleDateTime::ToTm() const
         seconds = 0;
     }
     const sys_days day = kOleEpoch + days(dayNumber);
-    const year_month_day date(day);
+    const year_month_day calendarDay(day);
     std::tm local{};
-    local.tm_year = int(date.year()) - 1900;
-    local.tm_mon = static_cast<int>(unsigned(date.month())) - 1;
-    local.tm_mday = static_cast<int>(unsigned(date.day()));
+    local.tm_year = int(calendarDay.year()) - 1900;
+    local.tm_mon = static_cast<int>(unsigned(calendarDay.month())) - 1;
+    local.tm_mday = static_cast<int>(unsigned(calendarDay.day()));
     local.tm_hour = static_cast<int>(seconds / 3600);
     local.tm_min = static_cast<int>(seconds / 60 % 60);
     local.tm_sec = static_cast<int>(seconds % 60);
     local.tm_wday = static_cast<int>(weekday(day).c_encoding());
-    local.tm_yday = static_cast<int>((day - sys_days(date.year() / January / 1)).count());
+    local.tm_yday = static_cast<int>((day - sys_days(calendarDay.year() / January / 1)).count());
     local.tm_isdst = -1;
     if (local.tm_year + 1900 < 100 || local.tm_year + 1900 > 9999)
         return std::nullopt;

@@ -4,6 +4,8 @@
 #include <openssl/evp.h>
 #include <openssl/params.h>
 
+#include "platform/Hex.h"
+
 void CMD5::MacDeleter::operator()(evp_mac_st* mac) const noexcept
 {
     EVP_MAC_free(mac);
@@ -44,11 +46,6 @@ bool CMD5::ComputeHMACMD5(std::string_view key, std::string_view data, Digest& o
 
 std::string CMD5::ToHexString(const Digest& digest)
 {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string text;
-    for (const unsigned char byte : digest) {
-        text.push_back(kDigits[byte >> 4]);
-        text.push_back(kDigits[byte & 0x0F]);
-    }
-    return text;
+    return platform::HexEncode(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()),
+                               platform::HexCase::Lower);
 }

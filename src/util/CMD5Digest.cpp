@@ -3,20 +3,10 @@
 #include <cstdio>
 #include <openssl/evp.h>
 
+#include "platform/Hex.h"
 #include "platform/Invariant.h"
 
 namespace {
-
-std::string UpperHex(const unsigned char* bytes, unsigned length)
-{
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string text;
-    for (unsigned i = 0; i < length; ++i) {
-        text.push_back(kDigits[bytes[i] >> 4]);
-        text.push_back(kDigits[bytes[i] & 0x0F]);
-    }
-    return text;
-}
 
 struct FileCloser {
     void operator()(std::FILE* file) const noexcept { std::fclose(file); }
@@ -53,7 +43,7 @@ const std::string& CMD5Digest::FinalHex()
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned length = 0;
     INVARIANT(EVP_DigestFinal_ex(m_context.get(), digest, &length) == 1);
-    m_result = UpperHex(digest, length);
+    m_result = platform::HexEncode(std::string_view(reinterpret_cast<const char*>(digest), length));
     Reset();
     return m_result;
 }

@@ -3,9 +3,10 @@
 
 #include <algorithm>
 
+#include "platform/Hex.h"
+
 namespace {
 
-constexpr std::string_view kHexDigits = "0123456789ABCDEF";
 constexpr size_t kSoftBreakColumn = 65;
 constexpr size_t kLastBlankColumn = 64;
 // RFC 2047 2: an encoded word is at most 75 characters, a header line holding one at most 76.
@@ -20,20 +21,9 @@ bool IsLiteral(unsigned char byte)
 
 void AppendEscape(std::string& out, unsigned char byte)
 {
+    const char c = static_cast<char>(byte);
     out.push_back('=');
-    out.push_back(kHexDigits[byte >> 4]);
-    out.push_back(kHexDigits[byte & 0x0F]);
-}
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
+    out += platform::HexEncode(std::string_view(&c, 1));
 }
 
 // The end of the character that starts at `pos`: a byte and the UTF-8 continuation bytes after
@@ -68,8 +58,8 @@ int EscapedByteAt(std::string_view text, size_t pos)
 {
     if (pos + 2 >= text.size())
         return -1;
-    const int high = HexValue(text[pos + 1]);
-    const int low = HexValue(text[pos + 2]);
+    const int high = platform::HexDigitValue(text[pos + 1]);
+    const int low = platform::HexDigitValue(text[pos + 2]);
     return (high < 0 || low < 0) ? -1 : high * 16 + low;
 }
 

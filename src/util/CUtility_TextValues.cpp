@@ -2,6 +2,7 @@
 // case-insensitive list lookup and the wiping of credentials.
 #include "util/CUtility.h"
 
+#include "platform/Hex.h"
 #include "platform/SecureClear.h"
 #include "util/Text.h"
 
@@ -17,14 +18,11 @@ std::string CUtility::BoolToText(int value)
 
 int CUtility::HexToNumber(std::string_view text)
 {
-    static constexpr std::string_view kDigits = "0123456789ABCDEF";
-    // Unsigned arithmetic: a long text wraps around instead of overflowing.
+    // Unsigned arithmetic: a long text wraps around instead of overflowing. A character that
+    // is no digit counts -1 in its place, as the Windows program did.
     unsigned value = 0;
-    for (const char c : util::ToUpper(text)) {
-        const size_t digit = kDigits.find(c);
-        // A character that is no digit counts -1 in its place, as the Windows program did.
-        value = value * 16 + (digit == std::string_view::npos ? -1u : static_cast<unsigned>(digit));
-    }
+    for (const char c : text)
+        value = value * 16 + static_cast<unsigned>(platform::HexDigitValue(c));
     return static_cast<int>(value);
 }
 

@@ -1,5 +1,9 @@
 #include "util/Text.h"
 
+#include <algorithm>
+
+#include "platform/Trim.h"
+
 namespace util {
 namespace {
 
@@ -11,11 +15,6 @@ char LowerAscii(char c)
 char UpperAscii(char c)
 {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool IsTrimmed(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
 }  // namespace
@@ -33,6 +32,11 @@ bool EqualsNoCase(std::string_view a, std::string_view b)
 bool StartsWithNoCase(std::string_view text, std::string_view prefix)
 {
     return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
+}
+
+bool ContainsNoCase(const std::vector<std::string>& list, std::string_view text)
+{
+    return std::any_of(list.begin(), list.end(), [&](const std::string& entry) { return EqualsNoCase(entry, text); });
 }
 
 size_t FindNoCase(std::string_view haystack, std::string_view needle, size_t from)
@@ -63,11 +67,12 @@ std::string ToUpper(std::string_view text)
 
 std::string Trim(std::string_view text)
 {
-    while (!text.empty() && IsTrimmed(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsTrimmed(text.back()))
-        text.remove_suffix(1);
-    return std::string(text);
+    return std::string(platform::TrimChars(text, " \t\r\n"));
 }
 
 }  // namespace util
+
+void TrimBlanksAndTabs(std::string& text)
+{
+    text = std::string(platform::TrimChars(text, " \t"));
+}

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace util {
 
@@ -12,9 +13,15 @@ bool EqualsNoCase(std::string_view a, std::string_view b);
 bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 // Position of `needle` in `haystack` ignoring case, npos when absent.
 size_t FindNoCase(std::string_view haystack, std::string_view needle, size_t from = 0);
+// Whether one entry of `list` equals `text` ignoring case.
+bool ContainsNoCase(const std::vector<std::string>& list, std::string_view text);
 std::string ToLower(std::string_view text);
 std::string ToUpper(std::string_view text);
 // Strips blanks, tabs, CR and LF at both ends.
 std::string Trim(std::string_view text);
 
 }  // namespace util
+
+// Removes leading and trailing blanks and tabs of a text in place (CR and LF stay, unlike
+// util::Trim).
+void TrimBlanksAndTabs(std::string& text);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/ScopedEnv.h"
+#include "support/ParamLabel.h"
 
 using testsupport::ScopedEnv;
 
@@ -54,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"MatchAll", GetConditionMatchText, 1, "All", "Alle"},
         TextCase{"MatchAllAnyNonZero", GetConditionMatchText, 7, "All", "Alle"},
         TextCase{"MatchOne", GetConditionMatchText, 0, "One", "Eine"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    testsupport::ByLabel());
 
 static CMailRoutingTemplate MakeTemplate(const std::string& id, int all)
 {

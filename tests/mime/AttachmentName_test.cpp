@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ParamLabel.h"
+
 #include <string>
 
 using namespace kvSpamScanFramework;
@@ -47,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"CutBeforeADot", std::string(250, 'a') + ".b" + std::string(50, 'c') + ".exe",
                  std::string(250, 'a') + ".exe"},
         NameCase{"Utf8Kept", "Pr\xc3\xbc" "fung.pdf", "Pr\xc3\xbc" "fung.pdf"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    testsupport::ByLabel());
 
 TEST(AttachmentNameTest, ExtensionIsTheTextAfterTheLastDot)
 {

@@ -13,6 +13,7 @@
 #include "mime/CMessage.h"
 #include "support/TempDir.h"
 #include "support/FileText.h"
+#include "support/ParamLabel.h"
 
 using kvSpamScanFramework::CAttachmentExtractor;
 using kvSpamScanFramework::CMessage;
@@ -59,12 +60,22 @@ protected:
     ExtractorTest()
     {
         m_log.Configure({m_dir.Folder(), 1, 4, "10.0", "test"});
-        m_config.m_strDataFolder = m_dir.Folder();
-        auto account = m_config.AddAccount("sales");
-        m_account = account.Value();
         fs::create_directories(m_account->datadir);
         m_config.ScanAllExceptGoods = 0;
         m_config.m_badTypes = {"pdf", "exe"};
+    }
+
+    CAccounts* AddAccount()
+    {
+        m_config.m_strDataFolder = m_dir.Folder();
+        return m_config.AddAccount("sales").Value();
+    }
+
+    // As the delivery fills them: the rule asks the configuration at the time of each pass.
+    kvSpamScanFramework::ExtractionSettings Settings()
+    {
+        return {[this](std::string_view type) { return m_config.IsAttachmentTypeBlocked(type); }, m_account->datadir,
+                m_config.NoticePostmaster()};
     }
 
     fs::path AccountFolder() const { return fs::path(m_account->datadir); }
@@ -81,7 +92,7 @@ protected:
     {
         m_mailPath = StoreMail(fixture);
         m_original = testsupport::ReadFileText(m_mailPath);
-        const int result = m_extractor.Extract(*m_account, m_message, m_mailPath);
+        const int result = m_extractor.Extract(m_message, m_mailPath);
         EXPECT_EQ(testsupport::ReadFileText(m_mailPath), m_original) << "the mail file must stay unchanged";
         return result;
     }
@@ -106,9 +117,9 @@ protected:
     testsupport::TempDir m_dir;
     CLogging m_log;
     CMasterConfig m_config;
-    CAccounts* m_account = nullptr;
-    CMessage m_message{m_config, m_log};
-    CAttachmentExtractor m_extractor{m_config, m_log};
+    CAccounts* m_account = AddAccount();
+    CMessage m_message{{}, m_log};
+    CAttachmentExtractor m_extractor{Settings(), m_log};
     std::string m_mailPath;
     std::string m_original;
 };
@@ -191,7 +202,7 @@ TEST_F(ExtractorTest, LfOnlyMailGivesTheSameAttachmentsAsCrLf)
     std::erase(lfOnly, '\r');
     m_mailPath = (AccountFolder() / (kId + ".mail")).string();
     WriteFile(m_mailPath, lfOnly);
-    ASSERT_EQ(m_extractor.Extract(*m_account, m_message, m_mailPath), 0);
+    ASSERT_EQ(m_extractor.Extract(m_message, m_mailPath), 0);
     EXPECT_EQ(testsupport::ReadFileText(m_mailPath), lfOnly);
     EXPECT_EQ(AttachmentFiles(), (std::set<std::string>{kId + "_report.pdf", kId + "_report_2.pdf"}));
     EXPECT_EQ(testsupport::ReadFileText(Attachments() / (kId + "_report.pdf")), PdfBytes());
@@ -206,7 +217,7 @@ TEST_F(ExtractorTest, OverLongNameGetsAnUnknownNameWithItsExtension)
     WriteFile(m_mailPath, "From: a@example.com\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n"
                           "--b\r\nContent-Type: application/pdf; name=\"" + name + "\"\r\n"
                           "Content-Transfer-Encoding: base64\r\n\r\nJVBERi0xLjQK\r\n--b--\r\n");
-    ASSERT_EQ(m_extractor.Extract(*m_account, m_message, m_mailPath), 0);
+    ASSERT_EQ(m_extractor.Extract(m_message, m_mailPath), 0);
     const std::set<std::string> files = AttachmentFiles();
     ASSERT_EQ(files.size(), 1u);
     const std::string file = *files.begin();
@@ -290,11 +301,11 @@ INSTANTIATE_TEST_SUITE_P(
                       NothingCase{"MessagePartAbandonsThePass", "rfc822.eml", 1,
                                   "error extract attachment: message part message/rfc822"},
                       NothingCase{"LfOnlyMailWithoutAttachments", "lf-only.eml", 0, ""}),
-    [](const auto& info) { return std::string(info.param.label); });
+    testsupport::ByLabel());
 
 TEST_F(ExtractorTest, MissingMailIsLogged)
 {
-    EXPECT_EQ(m_extractor.Extract(*m_account, m_message, (AccountFolder() / "none.mail").string()), 1);
+    EXPECT_EQ(m_extractor.Extract(m_message, (AccountFolder() / "none.mail").string()), 1);
     EXPECT_NE(LogText().find("CMessage Open mail file " + (AccountFolder() / "none.mail").string() + "  failed "),
               std::string::npos);
 }

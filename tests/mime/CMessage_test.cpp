@@ -6,10 +6,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "config/CMasterConfig.h"
 #include "logging/CLogging.h"
 #include "support/TempDir.h"
 #include "support/FileText.h"
+#include "support/ParamLabel.h"
 
 using kvSpamScanFramework::CMessage;
 using kvSpamScanFramework::FoldHeaderLine;
@@ -27,7 +27,6 @@ protected:
     MessageTest()
     {
         m_log.Configure({m_dir.Folder(), 1, 4, "10.0", "test"});
-        m_config.m_preparsed = {{1, "TO", 1}, {1, "CC", 1}, {0, "BCC", 1}, {1, "X-RCPT-TO", 1}, {0, "X-ORIGINAL-TO", 1}};
     }
 
     std::string LogText() const
@@ -42,7 +41,8 @@ protected:
 
     testsupport::TempDir m_dir;
     CLogging m_log;
-    CMasterConfig m_config;
+    // The enabled entries of the pre-parsed header list; "X-Rcpt-To" is matched ignoring case.
+    const std::vector<std::string> m_preparsed{"TO", "CC", "x-rcpt-to"};
 };
 
 struct FileCase {
@@ -60,7 +60,7 @@ class MessageFileTest : public MessageTest, public ::testing::WithParamInterface
 TEST_P(MessageFileTest, LoadsTheExpectedValues)
 {
     const FileCase& c = GetParam();
-    CMessage message(m_config, m_log);
+    CMessage message(m_preparsed, m_log);
     EXPECT_EQ(message.LoadFromFile(FixturePath(c.file)), c.result);
     EXPECT_EQ(message.m_strSubject, c.subject);
     EXPECT_EQ(message.m_strFrom, c.from);
@@ -103,11 +103,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "0-0-0 0:0:0"},
         FileCase{"BadBase64", "bad-base64.eml", 0, "broken base64", "x@example.com", "y@example.org",
                  "0-0-0 0:0:0"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    testsupport::ByLabel());
 
 TEST_F(MessageTest, FileLoadListsHeadersWithTheConfiguredRecipientFlags)
 {
-    CMessage message(m_config, m_log);
+    CMessage message(m_preparsed, m_log);
     ASSERT_EQ(message.LoadFromFile(FixturePath("recipients.eml")), 0);
     std::vector<std::string> listed;
     for (const auto& header : message.m_headers)
@@ -125,7 +125,7 @@ TEST_F(MessageTest, FileLoadListsHeadersWithTheConfiguredRecipientFlags)
 
 TEST_F(MessageTest, TextLoadListsKnownHeadersAllFlagged)
 {
-    CMessage message(m_config, m_log);
+    CMessage message(m_preparsed, m_log);
     std::string text = testsupport::ReadFileText(FixturePath("recipients.eml"));
     EXPECT_EQ(message.LoadFromString(text), 1);
     std::vector<std::string> listed;
@@ -146,14 +146,14 @@ TEST_F(MessageTest, TextLoadListsKnownHeadersAllFlagged)
 
 TEST_F(MessageTest, TextLoadHasNoXSenderFallback)
 {
-    CMessage message(m_config, m_log);
+    CMessage message(m_preparsed, m_log);
     message.LoadFromString(testsupport::ReadFileText(FixturePath("xsender.eml")));
     EXPECT_EQ(message.m_strFrom, "");
 }
 
 TEST_F(MessageTest, ANewLoadClearsEveryValueOfTheEarlierOneButKeepsAttachments)
 {
-    CMessage message(m_config, m_log);
+    CMessage message(m_preparsed, m_log);
     message.m_attachments.push_back({"a.pdf", "pdf", "", 0, 1});
     ASSERT_EQ(message.LoadFromFile(FixturePath("recipients.eml")), 0);
     message.m_destinations.push_back({"x@example.org"});
@@ -174,8 +174,8 @@ TEST_F(MessageTest, ANewLoadClearsEveryValueOfTheEarlierOneButKeepsAttachments)
 
 TEST_F(MessageTest, LfOnlyAndCrLfGiveTheSameHeaderText)
 {
-    CMessage crlf(m_config, m_log);
-    CMessage lf(m_config, m_log);
+    CMessage crlf(m_preparsed, m_log);
+    CMessage lf(m_preparsed, m_log);
     ASSERT_EQ(crlf.LoadFromFile(FixturePath("simple.eml")), 0);
     ASSERT_EQ(lf.LoadFromFile(FixturePath("lf-only.eml")), 0);
     EXPECT_EQ(lf.m_strHeaderText, crlf.m_strHeaderText);
@@ -198,7 +198,7 @@ TEST(FoldHeaderLineTest, FoldsAtBlanksWithinSeventyCharacters)
 
 TEST_F(MessageTest, FailuresAreLoggedAndReturnMinusOne)
 {
-    CMessage message(m_config, m_log);
+    CMessage message(m_preparsed, m_log);
     EXPECT_EQ(message.LoadFromFile((m_dir.Path() / "missing.mail").string()), -1);
     EXPECT_EQ(message.LoadFromFile(FixturePath("only-xmailer.eml")), -1);
     const std::string log = LogText();
@@ -210,7 +210,7 @@ TEST_F(MessageTest, FailuresAreLoggedAndReturnMinusOne)
 
 TEST_F(MessageTest, NestedPartsAreInTheTree)
 {
-    CMessage message(m_config, m_log);
+    CMessage message(m_preparsed, m_log);
     ASSERT_EQ(message.LoadFromFile(FixturePath("nested-attachments.eml")), 0);
     ASSERT_EQ(message.m_pRootPart->m_children.size(), 5u);
     EXPECT_EQ(message.m_pRootPart->m_children[0]->m_children.size(), 2u);
@@ -218,7 +218,7 @@ TEST_F(MessageTest, NestedPartsAreInTheTree)
 
 TEST_F(MessageTest, NulInATextEndsIt)
 {
-    CMessage message(m_config, m_log);
+    CMessage message(m_preparsed, m_log);
     message.LoadFromString(std::string("Subject: a\r\n\r\nbody\0Subject: b", 27));
     EXPECT_EQ(message.m_strSubject, "a");
     EXPECT_EQ(message.m_nSize, 18);

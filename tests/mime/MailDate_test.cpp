@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ParamLabel.h"
+
 namespace {
 
 struct DateCase {
@@ -34,6 +36,6 @@ INSTANTIATE_TEST_SUITE_P(
         DateCase{"Missing", "", "0-0-0 0:0:0"},
         DateCase{"Garbage", "::::----,,,, 99999999999999999999", "0-0-0 0:0:0"},
         DateCase{"TokensRunOut", "Tue, 03 Mar", "0-3-3 0:0:0"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    testsupport::ByLabel());
 
 }  // namespace

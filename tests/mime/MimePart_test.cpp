@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ParamLabel.h"
+
 #include <string>
 
 #include "mime/MimeHeaderValue.h"
@@ -110,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
         TreeCase{"BoundaryInTextTypeIsIgnored",
                  "Content-Type: text/plain; boundary=b\n\n--b\nContent-Type: image/gif\n\nx\n", "text/plain"},
         TreeCase{"HeaderOnly", "Subject: only a header", "-"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    testsupport::ByLabel());
 
 TEST(MimePartTest, BodiesEndBeforeTheNextDelimiterAndTheTextStaysIntact)
 {
@@ -164,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"OverLongValue", "X-Long:" + std::string(20000, 'v') + "\r\n\r\n", "X-Long",
                    std::string(16383, 'v'), 0x1},
         HeaderCase{"ProductHeader", "x-telmora-rcpt: a@b.de\r\n\r\n", "x-telmora-rcpt", "a@b.de", 0x25}),
-    [](const auto& info) { return std::string(info.param.label); });
+    testsupport::ByLabel());
 
 TEST(MimePartTest, DeepNestingStopsAtTheLimitWithoutFailing)
 {

@@ -21,16 +21,6 @@ void WriteFile(const fs::path& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// Only the files a test put there: a left-over temporary file shows up as an extra entry.
-std::vector<std::string> Entries(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Limits the size of files this process may write, so a write fails like on a full disk.
 // Tests run as root, so read-only folders cannot make writes fail.
 class FileSizeLimit {
@@ -69,7 +59,7 @@ TEST(WriteFileAtomically, CreatesAndReplacesWithModeAndNoTempFile)
     struct stat info {};
     ASSERT_EQ(stat(target.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
-    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"Master.xml"});
+    EXPECT_EQ(testsupport::FolderEntries(dir.Path()), std::vector<std::string>{"Master.xml"});
 }
 
 TEST(WriteFileAtomically, FailedWriteKeepsOldFileAndRemovesTemp)
@@ -87,7 +77,7 @@ TEST(WriteFileAtomically, FailedWriteKeepsOldFileAndRemovesTemp)
     EXPECT_EQ(result.Error().kind, platform::FailureKind::Temporary);
     EXPECT_NE(result.Error().text.find("write("), std::string::npos) << result.Error().text;
     EXPECT_EQ(testsupport::ReadFileText(target), "old content");
-    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"Master.xml"});
+    EXPECT_EQ(testsupport::FolderEntries(dir.Path()), std::vector<std::string>{"Master.xml"});
 }
 
 TEST(WriteFileAtomically, FailedRenameRemovesTemp)
@@ -99,7 +89,7 @@ TEST(WriteFileAtomically, FailedRenameRemovesTemp)
     const auto result = platform::WriteFileAtomically(target, "data", 0600);
     ASSERT_FALSE(result.Ok());
     EXPECT_TRUE(fs::is_directory(target / "inside"));
-    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"busy"});
+    EXPECT_EQ(testsupport::FolderEntries(dir.Path()), std::vector<std::string>{"busy"});
 }
 
 TEST(WriteFileAtomically, ParentIsAFileFails)
@@ -111,12 +101,6 @@ TEST(WriteFileAtomically, ParentIsAFileFails)
     ASSERT_FALSE(result.Ok());
     EXPECT_NE(result.Error().text.find("plain"), std::string::npos);
     EXPECT_EQ(testsupport::ReadFileText(dir.Path() / "plain"), "x");
-}
-
-TEST(WriteFileAtomically, TempNameIsRecognised)
-{
-    EXPECT_TRUE(platform::IsAtomicWriteTempName(".~sorvane-tmp.Master.xml.Ab12Cd"));
-    EXPECT_FALSE(platform::IsAtomicWriteTempName("Master.xml"));
 }
 
 TEST(SyncDirectory, SucceedsOnFolderAndFailsOnMissingOne)

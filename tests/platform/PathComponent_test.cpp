@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ParamLabel.h"
+
 #include <string>
 
 struct ComponentCase {
@@ -34,4 +36,4 @@ INSTANTIATE_TEST_SUITE_P(
         ComponentCase{"DotDotInside", "a..b", false},
         ComponentCase{"LeadingDot", ".hidden", false},
         ComponentCase{"Nul", std::string("a\0b", 3), false}),
-    [](const auto& info) { return std::string(info.param.label); });
+    testsupport::ByLabel());

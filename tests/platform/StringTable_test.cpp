@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/ScopedEnv.h"
+#include "support/ParamLabel.h"
 
 using platform::Language;
 using testsupport::ScopedEnv;
@@ -37,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
         LanguageCase{"LcMessagesWinsOverLang", nullptr, "de_CH", "en_US", Language::German},
         LanguageCase{"EmptyLcAllIsUnset", "", nullptr, "de_DE", Language::German},
         LanguageCase{"CLocale", nullptr, nullptr, "C", Language::English}),
-    [](const auto& info) { return std::string(info.param.label); });
+    testsupport::ByLabel());
 
 TEST(StringTableTest, GivesTheTextOfTheRequestedLanguage)
 {

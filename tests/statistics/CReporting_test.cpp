@@ -321,7 +321,7 @@ TEST_P(ReportingTest, ASessionClosedByALaterOpeningFailsInsteadOfCrashing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialects, ReportingTest, ::testing::Values(Backend::Sqlite, Backend::MariaDb),
-                         [](const auto& info) { return info.param == Backend::Sqlite ? "Sqlite" : "MariaDb"; });
+                         [](const auto& testCase) { return testCase.param == Backend::Sqlite ? "Sqlite" : "MariaDb"; });
 
 // Failures: the opening fails once, disables the database and every operation reports failure.
 class ReportingOpenTest : public ::testing::Test {

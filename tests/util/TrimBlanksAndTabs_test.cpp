@@ -1,4 +1,4 @@
-#include "util/TrimBlanksAndTabs.h"
+#include "util/Text.h"
 
 #include <gtest/gtest.h>
 

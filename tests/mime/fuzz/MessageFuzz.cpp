@@ -9,7 +9,6 @@
 #include <iterator>
 #include <string>
 
-#include "config/CMasterConfig.h"
 #include "logging/CLogging.h"
 #include "mime/CAttachmentExtractor.h"
 #include "mime/CMessage.h"
@@ -23,16 +22,14 @@ struct FuzzWorld {
     {
         root = fs::temp_directory_path() / ("sorvane-fuzz-" + std::to_string(::getpid()));
         fs::create_directories(root);
-        config.m_strDataFolder = root.string() + "/";
-        account = config.AddAccount("fuzz").Value();
-        config.ScanAllExceptGoods = 1;  // everything with a name is taken out
+        // Every type is blocked: everything with a name is taken out.
+        settings = {[](std::string_view) { return true; }, (root / "fuzz").string(), "postmaster@localhost"};
     }
     ~FuzzWorld() { fs::remove_all(root); }
 
     fs::path root;
     CLogging log;  // no data folder: nothing is logged
-    CMasterConfig config;
-    CAccounts* account = nullptr;
+    kvSpamScanFramework::ExtractionSettings settings;
 };
 
 FuzzWorld& World()
@@ -54,17 +51,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzWorld& world = World();
     const std::string bytes(reinterpret_cast<const char*>(data), size);
 
-    kvSpamScanFramework::CMessage message(world.config, world.log);
+    kvSpamScanFramework::CMessage message({}, world.log);
     message.LoadFromString(bytes);
 
-    const fs::path folder(world.account->datadir);
+    const fs::path folder(world.settings.accountFolder);
     fs::remove_all(folder);
     fs::create_directories(folder);
     const fs::path mail = folder / "FUZZ.mail";
     std::ofstream(mail, std::ios::binary) << bytes;
     (void)message.LoadFromFile(mail.string());
-    kvSpamScanFramework::CAttachmentExtractor extractor(world.config, world.log);
-    extractor.Extract(*world.account, message, mail.string());
+    kvSpamScanFramework::CAttachmentExtractor extractor(world.settings, world.log);
+    extractor.Extract(message, mail.string());
     if (ReadAll(mail) != bytes)
         std::abort();  // the mail file must never change
     for (const auto& entry : fs::recursive_directory_iterator(world.root))

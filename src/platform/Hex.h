@@ -1,10 +1,11 @@
-// Hexadecimal text of bytes, two digits a byte, high nibble first. Any thread.
+// Hexadecimal text of bytes, two digits a byte, high nibble first, and the value of one
+// hexadecimal digit. Pure functions; any thread.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-namespace util {
+namespace platform {
 
 enum class HexCase { Upper, Lower };
 
@@ -21,4 +22,16 @@ inline std::string HexEncode(std::string_view bytes, HexCase letterCase = HexCas
     return text;
 }
 
-}  // namespace util
+// 0 to 15 for '0'-'9', 'a'-'f' and 'A'-'F'; -1 for any other character.
+inline int HexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace platform

@@ -1,0 +1,22 @@
+// ExtractionSettings: what the attachment extraction needs to know of the configuration and
+// the account, handed in by the caller so the mail layer does not depend on the configuration
+// classes. A value; any thread.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace kvSpamScanFramework {
+
+struct ExtractionSettings {
+    // Whether an attachment type (a file extension text) falls under the security rule; the
+    // configuration decides (with its GOOD and BAD lists).
+    std::function<bool(std::string_view extension)> isTypeBlocked;
+    // The account's data folder: the secured copy goes here, the files into "Attachments".
+    std::string accountFolder;
+    // Sender of the notice part that names the extracted files.
+    std::string postmaster;
+};
+
+}  // namespace kvSpamScanFramework

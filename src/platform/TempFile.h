@@ -1,0 +1,63 @@
+// TempFile: the one way this program writes a file durably. A new file is created exclusively
+// (O_EXCL, mode 0600, close-on-exec) under a temporary name in the target's folder, written,
+// and committed: fsync, a checked close, a rename into place and a sync of the folder, so the
+// new name survives a crash. Settings files are committed by replacing the old file; mail and
+// attachment files never replace anything (a taken name makes the caller's next candidate be
+// tried). Unless committed, the temporary file is removed on destruction or by Discard().
+//
+// The temporary name starts with ".~sorvane-tmp." and carries no extension of its own, so no
+// "*.xml", "*.mail", "*.eml" or "*.log" pattern of the program and no spool scan picks it up.
+// Failures are values: Temporary, with the call, the path and the system's reason.
+// Move-only; one thread at a time.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+#include "platform/Result.h"
+#include "platform/UniqueFd.h"
+
+namespace platform {
+
+class TempFile {
+public:
+    // `hint` becomes part of the temporary name (for someone looking at the folder).
+    [[nodiscard]] static Result<TempFile> Create(const std::filesystem::path& folder, std::string_view hint);
+
+    TempFile(TempFile&& other) noexcept;
+    TempFile& operator=(TempFile&&) = delete;
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    ~TempFile();
+
+    const std::filesystem::path& Path() const { return m_path; }
+    long long Size() const { return m_size; }
+
+    [[nodiscard]] Result<void> Write(std::string_view bytes);
+    [[nodiscard]] Result<void> SetMode(mode_t mode);
+    // Puts the file at `target` in the same folder, replacing what is there.
+    [[nodiscard]] Result<void> CommitReplacing(const std::filesystem::path& target);
+    // Puts the file at the first name of nameFor(1), nameFor(2), ... (names in the same folder)
+    // that is not taken, never replacing a file; gives up after `attempts` names.
+    // Returns the final path.
+    [[nodiscard]] Result<std::filesystem::path> CommitNoReplace(const std::function<std::string(int)>& nameFor,
+                                                                int attempts);
+    // Closes and removes the temporary file.
+    void Discard() noexcept;
+
+private:
+    TempFile(UniqueFd fd, std::filesystem::path path) : m_fd(std::move(fd)), m_path(std::move(path)) {}
+    Result<void> SyncAndClose();
+
+    UniqueFd m_fd;
+    std::filesystem::path m_path;  // empty once committed or discarded
+    long long m_size = 0;
+};
+
+// True for the names TempFile gives its temporary files.
+bool IsTempFileName(std::string_view fileName);
+
+}  // namespace platform
