@@ -76,3 +76,32 @@ TEST(CSMTPConfigTest, ServerLookupsInTheConfiguration)
     EXPECT_EQ(config.FindSMTPServerIndex("none"), -1);
     EXPECT_EQ(config.GetDefaultSMTPServer(), &config.m_smtpServers[1]);
 }
+
+TEST(CSMTPConfigTest, NoticePostmasterPrefersTheDefaultServerThenTheFirstThenLocalhost)
+{
+    struct Server {
+        std::string postmaster;
+        int isDefault;
+    };
+    struct Case {
+        const char* label;
+        std::vector<Server> servers;
+        std::string postmaster;
+    };
+    const Case cases[] = {
+        {"no server", {}, "postmaster@localhost"},
+        {"default server", {{"first@a.test", 0}, {"default@b.test", 1}}, "default@b.test"},
+        {"default without address", {{"first@a.test", 0}, {"", 1}}, "first@a.test"},
+        {"no default", {{"first@a.test", 0}, {"second@b.test", 0}}, "first@a.test"},
+        {"nobody has one", {{"", 0}, {"second@b.test", 0}}, "postmaster@localhost"},
+    };
+    for (const Case& c : cases) {
+        CMasterConfig config;
+        for (const Server& server : c.servers) {
+            config.m_smtpServers.emplace_back();
+            config.m_smtpServers.back().Postmaster = server.postmaster;
+            config.m_smtpServers.back().DefaultServer = server.isDefault;
+        }
+        EXPECT_EQ(config.NoticePostmaster(), c.postmaster) << c.label;
+    }
+}
