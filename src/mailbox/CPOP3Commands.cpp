@@ -10,6 +10,9 @@
 #include "platform/SecureClear.h"
 #include "util/CMD5.h"
 
+using kvEmailFramework::ClassifyPop3Reply;
+using kvEmailFramework::ReplyClass;
+
 namespace {
 
 // Overwrites a string that held a secret when the scope ends, also when a command throws.
@@ -23,8 +26,6 @@ public:
 private:
     std::string& m_secret;
 };
-
-bool IsPositive(const std::string& reply) { return reply.rfind("+OK", 0) == 0; }
 
 bool HasLineBreak(const std::string& text) { return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos; }
 
@@ -93,7 +94,8 @@ bool CPOP3Connection::ReadResponse(std::string& reply)
     if (!ReadLine(reply))
         return false;
     NoteResponse(reply);
-    return IsPositive(reply);
+    m_lastReplyClass = ClassifyPop3Reply(reply);
+    return m_lastReplyClass == ReplyClass::Accepted;
 }
 
 void CPOP3Connection::SimpleCommand(const std::string& command, const std::string& logged, int refusedId)
@@ -101,7 +103,7 @@ void CPOP3Connection::SimpleCommand(const std::string& command, const std::strin
     SendData(command, logged);
     std::string reply;
     if (!ReadResponse(reply))
-        Raise(refusedId, m_strLastResponse);
+        RaiseForLastReply(refusedId);
 }
 
 void CPOP3Connection::LoginPOP3(const std::string& user, const std::string& password, bool apop)
@@ -109,19 +111,20 @@ void CPOP3Connection::LoginPOP3(const std::string& user, const std::string& pass
     std::string greeting;
     if (!ReadResponse(greeting)) {
         m_log->WriteOldLogEntry(LogLevelNormal, LogKindReceive, "Failed to read the command response from the POP3 server");
-        Raise(IDS_POP3_UNEXPECTED_LOGIN, m_strLastResponse);
+        RaiseForLastReply(IDS_POP3_UNEXPECTED_LOGIN);
     }
     // A line break in a credential would start a command of its own on the server.
     if (HasLineBreak(user) || HasLineBreak(password))
-        Raise(IDS_POP3_UNEXPECTED_LOGIN, "user name or password contains a line break");
+        Raise(IDS_POP3_UNEXPECTED_LOGIN, "user name or password contains a line break",
+              ReplyClass::PermanentFailure);
     if (apop) {
         const std::string timestamp = ApopTimestamp(greeting);
         if (timestamp.empty())
-            Raise(IDS_POP3_UNEXPECTED_LOGIN, m_strLastResponse);
+            Raise(IDS_POP3_UNEXPECTED_LOGIN, m_strLastResponse, ReplyClass::PermanentFailure);
         std::string digest = ApopDigest(timestamp, password);
         WipeOnExit wipeDigest(digest);
         if (digest.empty())
-            ThrowPOP3Exception(kPOP3FacilitySystem, ENOMEM, "", m_log);
+            ThrowPOP3Exception(kPOP3FacilitySystem, ENOMEM, "", m_log, ReplyClass::TemporaryFailure);
         std::string command = "APOP " + user + " " + digest + "\r\n";
         WipeOnExit wipeCommand(command);
         SimpleCommand(command, "APOP " + user + " ***", IDS_POP3_UNEXPECTED_LOGIN);
@@ -147,7 +150,7 @@ void CPOP3Connection::Stat(int& count, std::uint64_t& size)
         ++cursor;
     const auto sizeParsed = std::from_chars(cursor, end, size);
     if (countParsed.ec != std::errc() || sizeParsed.ec != std::errc() || count < 0)
-        Raise(IDS_POP3_UNEXPECTED_STAT, m_strLastResponse);
+        Raise(IDS_POP3_UNEXPECTED_STAT, m_strLastResponse, ReplyClass::PermanentFailure);
     m_nMessageCount = count;
     m_bStatDone = true;
 }
@@ -169,7 +172,7 @@ void CPOP3Connection::ReadMultiline(CPOP3Buffer& out, int receiveFailedId)
     for (;;) {
         line.clear();
         if (!ReadLine(line))
-            Raise(receiveFailedId, m_strLastResponse);
+            RaiseForLastReply(receiveFailedId);
         if (line == ".\r\n" || line == ".\n")
             return;
         out.append(line, line[0] == '.' ? 1 : 0);
@@ -183,10 +186,11 @@ std::string CPOP3Connection::CommandWithStatus(const std::string& command, int r
     SendData(command);
     std::string status;
     if (!ReadLine(status))
-        Raise(receiveFailedId, m_strLastResponse);
+        RaiseForLastReply(receiveFailedId);
     NoteResponse(WithoutLineEnd(status));
-    if (!IsPositive(status))
-        Raise(refusedId, m_strLastResponse);
+    m_lastReplyClass = ClassifyPop3Reply(status);
+    if (m_lastReplyClass != ReplyClass::Accepted)
+        RaiseForLastReply(refusedId);
     return status;
 }
 
@@ -207,7 +211,7 @@ std::vector<std::pair<int, std::string>> CPOP3Connection::ReadListing(const std:
         int number = 0;
         std::string word;
         if (!SplitListLine(line, number, word))
-            Raise(refusedId, line);
+            Raise(refusedId, line, ReplyClass::PermanentFailure);
         entries.emplace_back(number, std::move(word));
     }
     return entries;
@@ -225,7 +229,8 @@ void CPOP3Connection::List()
         const auto parsed = std::from_chars(sizeText.data(), sizeText.data() + sizeText.size(), size);
         if (parsed.ec != std::errc() || parsed.ptr != sizeText.data() + sizeText.size() ||
             static_cast<std::size_t>(number) > limit)
-            Raise(IDS_POP3_UNEXPECTED_LIST, std::to_string(number) + " " + sizeText);
+            Raise(IDS_POP3_UNEXPECTED_LIST, std::to_string(number) + " " + sizeText,
+                  ReplyClass::PermanentFailure);
         if (static_cast<std::size_t>(number) > m_sizes.size())
             m_sizes.resize(static_cast<std::size_t>(number), 0);
         m_sizes[static_cast<std::size_t>(number) - 1] = size;
@@ -237,16 +242,17 @@ void CPOP3Connection::ListUIDs()
 {
     const auto entries = ReadListing("UIDL\r\n", IDS_POP3_UIDL_RECEIVE_FAILED, IDS_POP3_UNEXPECTED_UIDL);
     if (entries.size() < static_cast<std::size_t>(m_nMessageCount))
-        Raise(IDS_POP3_UNEXPECTED_UIDL, m_strLastResponse);
+        Raise(IDS_POP3_UNEXPECTED_UIDL, m_strLastResponse, ReplyClass::PermanentFailure);
     m_uids.assign(static_cast<std::size_t>(m_nMessageCount), std::string());
     for (const auto& [number, uid] : entries) {
         if (!IsValidUid(uid) || static_cast<std::size_t>(number) > m_uids.size())
-            Raise(IDS_POP3_UNEXPECTED_UIDL, std::to_string(number) + " " + uid);
+            Raise(IDS_POP3_UNEXPECTED_UIDL, std::to_string(number) + " " + uid,
+                  ReplyClass::PermanentFailure);
         m_uids[static_cast<std::size_t>(number) - 1] = uid;
     }
     for (const std::string& uid : m_uids)
         if (uid.empty())
-            Raise(IDS_POP3_UNEXPECTED_UIDL, m_strLastResponse);
+            Raise(IDS_POP3_UNEXPECTED_UIDL, m_strLastResponse, ReplyClass::PermanentFailure);
     m_bUIDLDone = true;
 }
 
@@ -299,7 +305,7 @@ void CPOP3Connection::Delete(int n)
     SimpleCommand("DELE " + std::to_string(n) + "\r\n", "DELE " + std::to_string(n), IDS_POP3_UNEXPECTED_DELE);
 }
 
-void CPOP3Connection::DisconnectPOP3(bool sendClosingCommands, std::int32_t& refused, std::string& refusedResponse)
+void CPOP3Connection::DisconnectPOP3(bool sendClosingCommands, Refusal& refusal)
 {
     if (!m_bPOP3Connected) {
         m_log->WriteOldLogEntry(LogLevelNormal, LogKindReceive, "CPOP3Connection, Already disconnected");
@@ -310,8 +316,7 @@ void CPOP3Connection::DisconnectPOP3(bool sendClosingCommands, std::int32_t& ref
     // Deletions take effect only when the server answers QUIT with +OK (UPDATE state).
     SendData("QUIT\r\n");
     std::string reply;
-    if (!ReadResponse(reply)) {
-        refused = MakePOP3ResultCode(kPOP3FacilityString, IDS_POP3_UNEXPECTED_QUIT);
-        refusedResponse = m_strLastResponse;
-    }
+    if (!ReadResponse(reply))
+        refusal = {MakePOP3ResultCode(kPOP3FacilityString, IDS_POP3_UNEXPECTED_QUIT), m_strLastResponse,
+                   m_lastReplyClass};
 }

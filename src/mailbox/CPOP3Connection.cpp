@@ -8,6 +8,7 @@
 using kvEmailFramework::CSSLException;
 using kvEmailFramework::CWSocketException;
 using kvEmailFramework::ReadStatus;
+using kvEmailFramework::ReplyClass;
 using kvEmailFramework::SSLStep;
 
 namespace {
@@ -16,7 +17,10 @@ constexpr std::size_t kLoggedReplyLimit = 1024;
 const char* const kOutOfStep = "no further command after a reply that was not read to its end";
 }  // namespace
 
-CPOP3Connection::CPOP3Connection(const CLogging& log) : m_log(&log), m_socket(LogKindReceive, &log) {}
+CPOP3Connection::CPOP3Connection(const CLogging& log)
+    : m_log(&log), m_transport(LogKindReceive, log), m_reader(m_transport.Reader())
+{
+}
 
 CPOP3Connection::~CPOP3Connection()
 {
@@ -42,6 +46,7 @@ void CPOP3Connection::Connect(const std::string& host, int port, const std::stri
     m_bUseSSL = useSSL;
     m_strLastError.clear();
     m_strLastResponse.clear();
+    m_lastReplyClass = ReplyClass::BrokenConnection;
     try {
         OpenTransport(host, port);
         if (protocol == MailboxProtocolPOP3) {
@@ -52,13 +57,15 @@ void CPOP3Connection::Connect(const std::string& host, int port, const std::stri
             LoginIMAP(user, password);
         }
     } catch (const CPOP3Exception& failure) {
-        FailConnect(failure.ResultCode(), failure.GetErrorMessage(), protocol);
+        FailConnect(failure.ResultCode(), failure.GetErrorMessage(), protocol, failure.Class());
     } catch (const CWSocketException& failure) {
-        FailConnect(failure.ErrorCode(), failure.GetErrorText(), protocol);
+        // Resolution, connect or handshake time-out: local trouble, worth another try later.
+        FailConnect(failure.ErrorCode(), failure.GetErrorText(), protocol, ReplyClass::TemporaryFailure);
     }
 }
 
-void CPOP3Connection::FailConnect(std::int32_t resultCode, const std::string& text, int protocol)
+void CPOP3Connection::FailConnect(std::int32_t resultCode, const std::string& text, int protocol,
+                                  ReplyClass replyClass)
 {
     m_strLastError = text.empty() ? "connection failed, error " + std::to_string(resultCode) : text;
     // Say goodbye to a server that is still listening, but wait for no reply: the caller
@@ -74,34 +81,23 @@ void CPOP3Connection::FailConnect(std::int32_t resultCode, const std::string& te
     }
     CloseConnection();
     ResetSession();
-    ThrowPOP3ExceptionHr(resultCode, m_strLastError);
+    ThrowPOP3ExceptionHr(resultCode, m_strLastError, replyClass);
 }
 
 void CPOP3Connection::OpenTransport(const std::string& host, int port)
 {
-    m_socket.ConnectWithTimeout(host, port, m_dwTimeout);
-    if (!m_bUseSSL) {
-        m_reader.Attach(&m_socket, m_dwTimeout);
-        return;
-    }
     try {
-        // A new context per connection, so a changed trust store is seen.
-        m_sslContext = std::make_unique<kvEmailFramework::CTlsClientContext>();
-        if (!m_sslSocket.Create(m_sslContext->Get(), m_socket))
-            throw CSSLException(SSLStep::Setup, kvEmailFramework::GetOpenSSLErrorText());
-        m_sslSocket.Connect(host, m_strPinnedFingerprint, m_dwTimeout);
+        m_transport.Open(host, port, m_bUseSSL, m_strPinnedFingerprint, m_dwTimeout);
     } catch (const CSSLException& failure) {
-        Raise(failure.Step() == SSLStep::Setup ? IDS_POP3_SSL_CREATE_FAILED : IDS_POP3_SSL_CONNECT_FAILED, failure.what());
+        Raise(failure.Step() == SSLStep::Setup ? IDS_POP3_SSL_CREATE_FAILED : IDS_POP3_SSL_CONNECT_FAILED, failure.what(),
+              ReplyClass::TemporaryFailure);
     }
-    m_reader.Attach(&m_sslSocket, m_dwTimeout);
 }
 
 void CPOP3Connection::CloseConnection() noexcept
 {
     m_bOutOfStep = false;
-    m_reader.Detach();
-    m_sslSocket.Close();
-    m_socket.Close();
+    m_transport.Close();
 }
 
 void CPOP3Connection::ResetSession()
@@ -115,16 +111,17 @@ void CPOP3Connection::ResetSession()
     m_uids.clear();
 }
 
-kvEmailFramework::ILineChannel& CPOP3Connection::Channel()
+void CPOP3Connection::Raise(int id, const std::string& response, ReplyClass replyClass) const
 {
-    if (m_bUseSSL)
-        return m_sslSocket;
-    return m_socket;
+    ThrowPOP3Exception(kPOP3FacilityString, id, response, m_log, replyClass);
 }
 
-void CPOP3Connection::Raise(int id, const std::string& response) const
+void CPOP3Connection::RaiseForLastReply(int id) const { Raise(id, m_strLastResponse, m_lastReplyClass); }
+
+// The connection cannot carry the session any more (socket error, closed, out of step).
+void CPOP3Connection::RaiseBroken(int errorCode, const std::string& response) const
 {
-    ThrowPOP3Exception(kPOP3FacilityString, id, response, m_log);
+    ThrowPOP3Exception(kPOP3FacilitySystem, errorCode, response, m_log, ReplyClass::BrokenConnection);
 }
 
 void CPOP3Connection::Record(const std::string& line)
@@ -142,31 +139,31 @@ void CPOP3Connection::SendData(const std::string& command, const std::string& lo
     m_log->WriteOldLogEntry(LogLevelVerbose, LogKindReceive, "send: " + shown);
     Record("C: " + shown);
     if (!m_reader.IsAttached())
-        ThrowPOP3Exception(kPOP3FacilitySystem, ENOTCONN, "", m_log);
+        RaiseBroken(ENOTCONN);
     if (m_bOutOfStep)
-        ThrowPOP3Exception(kPOP3FacilitySystem, EPROTO, kOutOfStep, m_log);
+        RaiseBroken(EPROTO, kOutOfStep);
     try {
-        Channel().Send(command, m_dwTimeout);
+        m_transport.Channel().Send(command, m_dwTimeout);
     } catch (const CWSocketException& failure) {
-        ThrowPOP3Exception(kPOP3FacilitySystem, failure.ErrorCode(), "", m_log);
+        RaiseBroken(failure.ErrorCode());
     } catch (const CSSLException& failure) {
-        Raise(IDS_POP3_SSL_SEND_FAILED, failure.what());
+        Raise(IDS_POP3_SSL_SEND_FAILED, failure.what(), ReplyClass::BrokenConnection);
     }
 }
 
 bool CPOP3Connection::ReadLine(std::string& line)
 {
     if (!m_reader.IsAttached())
-        ThrowPOP3Exception(kPOP3FacilitySystem, ENOTCONN, "", m_log);
+        RaiseBroken(ENOTCONN);
     ReadStatus status = ReadStatus::Ok;
     try {
         m_bOutOfStep = true;
         status = m_reader.ReadLine(line);
         m_bOutOfStep = false;
     } catch (const CWSocketException& failure) {
-        ThrowPOP3Exception(kPOP3FacilitySystem, failure.ErrorCode(), "", m_log);
+        RaiseBroken(failure.ErrorCode());
     } catch (const CSSLException& failure) {
-        Raise(IDS_POP3_SSL_RECEIVE_FAILED, failure.what());
+        Raise(IDS_POP3_SSL_RECEIVE_FAILED, failure.what(), ReplyClass::BrokenConnection);
     }
     if (status == ReadStatus::Ok)
         return true;
@@ -182,9 +179,9 @@ bool CPOP3Connection::ReadExact(std::size_t count, std::string& out)
         status = m_reader.ReadExact(count, out);
         m_bOutOfStep = false;
     } catch (const CWSocketException& failure) {
-        ThrowPOP3Exception(kPOP3FacilitySystem, failure.ErrorCode(), "", m_log);
+        RaiseBroken(failure.ErrorCode());
     } catch (const CSSLException& failure) {
-        Raise(IDS_POP3_SSL_RECEIVE_FAILED, failure.what());
+        Raise(IDS_POP3_SSL_RECEIVE_FAILED, failure.what(), ReplyClass::BrokenConnection);
     }
     return status == ReadStatus::Ok || ReadFailed(status);
 }
@@ -194,12 +191,13 @@ bool CPOP3Connection::ReadExact(std::size_t count, std::string& out)
 bool CPOP3Connection::ReadFailed(ReadStatus status)
 {
     m_bOutOfStep = true;
+    m_lastReplyClass = ReplyClass::BrokenConnection;
     if (!m_reader.LineFault().empty()) {
         m_strLastResponse = m_reader.LineFault();
         m_log->WriteOldLogEntry(LogLevelNormal, LogKindReceive, m_strLastResponse);
     }
     if (status == ReadStatus::Closed)
-        Raise(IDS_POP3_GRACEFUL_DISCONNECT, m_strLastResponse);
+        Raise(IDS_POP3_GRACEFUL_DISCONNECT, m_strLastResponse, ReplyClass::BrokenConnection);
     return false;
 }
 
@@ -216,30 +214,28 @@ void CPOP3Connection::NoteResponse(const std::string& reply)
 
 void CPOP3Connection::Disconnect(int protocol, bool sendClosingCommands)
 {
-    std::int32_t refused = 0;
-    std::string refusedResponse;
+    Refusal refusal;
     const bool connected = protocol == MailboxProtocolPOP3 ? m_bPOP3Connected : m_bIMAPConnected;
     if (sendClosingCommands && connected && m_bOutOfStep) {
         // The rest of an unread reply could be taken for the answer to QUIT or EXPUNGE, so
         // neither is sent: the server makes no deletions, and the caller learns so.
         m_log->WriteOldLogEntry(LogLevelNormal, LogKindReceive, std::string("CPOP3Connection, ") + kOutOfStep);
-        refused = MakePOP3ResultCode(kPOP3FacilityString, IDS_POP3_UNEXPECTED_QUIT);
-        refusedResponse = kOutOfStep;
+        refusal = {MakePOP3ResultCode(kPOP3FacilityString, IDS_POP3_UNEXPECTED_QUIT), kOutOfStep,
+                   ReplyClass::BrokenConnection};
         sendClosingCommands = false;
     }
     try {
         if (protocol == MailboxProtocolPOP3)
-            DisconnectPOP3(sendClosingCommands, refused, refusedResponse);
+            DisconnectPOP3(sendClosingCommands, refusal);
         else if (protocol == MailboxProtocolIMAP)
-            DisconnectIMAP(sendClosingCommands, refused, refusedResponse);
+            DisconnectIMAP(sendClosingCommands, refusal);
     } catch (const CPOP3Exception& failure) {
-        refused = failure.ResultCode();
-        refusedResponse = failure.Response();
+        refusal = {failure.ResultCode(), failure.Response(), failure.Class()};
     }
     CloseConnection();
     ResetSession();
-    if (refused != 0)
-        ThrowPOP3ExceptionHr(refused, refusedResponse);
+    if (refusal.resultCode != 0)
+        ThrowPOP3ExceptionHr(refusal.resultCode, refusal.response, refusal.replyClass);
 }
 
 void CPOP3Connection::FastDisconnect() noexcept

@@ -1,13 +1,16 @@
 // CPOP3Connection: the mailbox client. One object holds one session with a POP3 or an IMAP4
 // server, over plain TCP or TLS from the first byte, for one user on that user's thread
-// (receive run, console). It owns its socket, TLS context and session.
+// (receive run, console). It owns its transport: socket, TLS context and session, reader.
 //
 // What it hands its caller is each mail exactly as the mailbox holds it: POP3 RETR/TOP data
 // is dot-unstuffed and ends at the terminating line; IMAP data is exactly the literal's bytes.
 // It never deletes on its own: POP3 DELE and IMAP "\Deleted" (by UID) are sent only when the
 // caller asks, and take effect at the closing commands of Disconnect.
 //
-// Failures: Connect, Disconnect and the POP3 commands throw CPOP3Exception; a mail number
+// Failures: Connect, Disconnect and the POP3 commands throw CPOP3Exception, which carries the
+// class of its cause (net/ReplyClass.h): the server's answer as classified, BrokenConnection
+// when the connection failed or no whole answer came, TemporaryFailure for connect and TLS
+// set-up trouble. GetLastReplyClass() gives the same for the last answer; a mail number
 // outside the lists throws std::invalid_argument; the IMAP listing, fetch and delete return
 // false (with one log line) for a refusal or a time-out, and throw CPOP3Exception like the
 // POP3 commands when the connection closes or fails. A failed Connect always leaves both connected flags cleared, the
@@ -18,15 +21,13 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "net/CReplyReader.h"
-#include "net/CSSLSocket.h"
-#include "net/CTlsClientContext.h"
-#include "net/CWSocket.h"
+#include "net/MailTransport.h"
+#include "net/ReplyClass.h"
 
 class CLogging;
 struct IMAPResponse;
@@ -76,6 +77,8 @@ public:
 
     std::string GetLastResponse() const { return m_strLastResponse; }
     std::string GetLastErrorText() const { return m_strLastError; }
+    // The class of the last answer read, or BrokenConnection when it did not arrive whole.
+    kvEmailFramework::ReplyClass GetLastReplyClass() const { return m_lastReplyClass; }
     // The last commands and replies of this session, passwords masked.
     const std::vector<std::string>& Transcript() const { return m_transcript; }
 
@@ -96,10 +99,16 @@ public:
     std::vector<std::string> m_uids;
 
 private:
+    // A closing command that did not do its work, kept for the exception Disconnect throws.
+    struct Refusal {
+        std::int32_t resultCode = 0;
+        std::string response;
+        kvEmailFramework::ReplyClass replyClass = kvEmailFramework::ReplyClass::PermanentFailure;
+    };
+
     // transport
     void OpenTransport(const std::string& host, int port);
     void CloseConnection() noexcept;
-    kvEmailFramework::ILineChannel& Channel();
     // Sends a command; `logged` is the form for the log (secrets replaced by "***").
     void SendData(const std::string& command, const std::string& logged);
     void SendData(const std::string& command) { SendData(command, command); }
@@ -110,8 +119,12 @@ private:
     bool ReadFailed(kvEmailFramework::ReadStatus status);
     void NoteResponse(const std::string& reply);
     void Record(const std::string& line);
-    [[noreturn]] void Raise(int id, const std::string& response) const;
-    [[noreturn]] void FailConnect(std::int32_t resultCode, const std::string& text, int protocol);
+    [[noreturn]] void Raise(int id, const std::string& response, kvEmailFramework::ReplyClass replyClass) const;
+    // Raises `id` with the last response and the class of the last answer.
+    [[noreturn]] void RaiseForLastReply(int id) const;
+    [[noreturn]] void RaiseBroken(int errorCode, const std::string& response = {}) const;
+    [[noreturn]] void FailConnect(std::int32_t resultCode, const std::string& text, int protocol,
+                                  kvEmailFramework::ReplyClass replyClass);
     void ResetSession();
 
     // POP3
@@ -124,31 +137,30 @@ private:
     void RetrieveWith(const std::string& command, int n, CPOP3Buffer& buffer);
     void CheckNumber(int n, std::size_t listSize) const;
     void EnsureStat();
-    void DisconnectPOP3(bool sendClosingCommands, std::int32_t& refused, std::string& refusedResponse);
+    void DisconnectPOP3(bool sendClosingCommands, Refusal& refusal);
 
     // IMAP
     void LoginIMAP(const std::string& user, const std::string& password);
     void SendIMAPLogin(const std::string& tag, const std::string& user, const std::string& password);
     bool SendLiteral(const std::string& bytes, bool secret);
     // Reads responses up to the one tagged `tag`, handing every untagged one to `untagged`.
-    // Returns the tagged status word ("OK", "NO", "BAD") or "" on time-out.
-    std::string ReadTagged(const std::string& tag, const std::function<void(const IMAPResponse&)>& untagged);
+    // Returns the class of the tagged response, BrokenConnection when it did not come.
+    kvEmailFramework::ReplyClass ReadTagged(const std::string& tag, const std::function<void(const IMAPResponse&)>& untagged);
     bool ReadIMAPResponse(IMAPResponse& response);
     std::uint64_t AssumedSize() const;
     bool FetchLiteral(int n, const std::string& item, CPOP3Buffer& buffer);
-    void DisconnectIMAP(bool sendClosingCommands, std::int32_t& refused, std::string& refusedResponse);
+    void DisconnectIMAP(bool sendClosingCommands, Refusal& refusal);
 
     const CLogging* m_log;
-    kvEmailFramework::CWSocket m_socket;
-    std::unique_ptr<kvEmailFramework::CTlsClientContext> m_sslContext;
-    kvEmailFramework::CSSLSocket m_sslSocket;
-    kvEmailFramework::CReplyReader m_reader;
+    kvEmailFramework::MailTransport m_transport;
+    kvEmailFramework::CReplyReader& m_reader;
     bool m_bUseSSL = false;
     // A read ended before its reply did (time-out, failure): what follows on the connection
     // cannot be matched to a command any more.
     bool m_bOutOfStep = false;
     std::string m_strLastResponse;
     std::string m_strLastError;
+    kvEmailFramework::ReplyClass m_lastReplyClass = kvEmailFramework::ReplyClass::BrokenConnection;
     int m_nTagCounter = 0;
     std::vector<std::string> m_transcript;
 };

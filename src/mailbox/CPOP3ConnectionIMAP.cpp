@@ -12,6 +12,9 @@
 #include "mailbox/IMAPResponse.h"
 #include "platform/SecureClear.h"
 
+using kvEmailFramework::ClassifyImapReply;
+using kvEmailFramework::ReplyClass;
+
 namespace {
 
 void LogPOP3(const CLogging* log, const std::string& text) { log->WriteOldLogEntry(LogLevelNormal, LogKindReceive, text); }
@@ -60,15 +63,16 @@ bool CPOP3Connection::ReadIMAPResponse(IMAPResponse& response)
     }
 }
 
-std::string CPOP3Connection::ReadTagged(const std::string& tag, const std::function<void(const IMAPResponse&)>& untagged)
+ReplyClass CPOP3Connection::ReadTagged(const std::string& tag, const std::function<void(const IMAPResponse&)>& untagged)
 {
     IMAPResponse response;
     for (;;) {
         if (!ReadIMAPResponse(response))
-            return {};
+            return ReplyClass::BrokenConnection;
         if (response.tag == tag) {
             NoteResponse(response.tag + " " + response.text);
-            return response.StatusWord();
+            m_lastReplyClass = ClassifyImapReply(response.text);
+            return m_lastReplyClass;
         }
         if (response.tag == "*") {
             int count = 0;
@@ -90,6 +94,7 @@ bool CPOP3Connection::SendLiteral(const std::string& bytes, bool secret)
         return false;
     if (response.tag != "+") {
         NoteResponse(response.tag + " " + response.text);
+        m_lastReplyClass = ClassifyImapReply(response.text);
         return false;
     }
     SendData(bytes, secret ? "***" : "{literal}");
@@ -120,7 +125,7 @@ void CPOP3Connection::SendIMAPLogin(const std::string& tag, const std::string& u
         command.clear();
         logged.clear();
         if (!SendLiteral(argument.value, argument.secret))
-            Raise(IDS_POP3_UNEXPECTED_LOGIN, m_strLastResponse);
+            RaiseForLastReply(IDS_POP3_UNEXPECTED_LOGIN);
     }
     SendData(command + "\r\n", logged);
     platform::SecureClear(command);
@@ -130,22 +135,23 @@ void CPOP3Connection::LoginIMAP(const std::string& user, const std::string& pass
 {
     IMAPResponse greeting;
     if (!ReadIMAPResponse(greeting))
-        Raise(IDS_POP3_UNEXPECTED_LOGIN, m_strLastResponse);
+        RaiseForLastReply(IDS_POP3_UNEXPECTED_LOGIN);
     NoteResponse(greeting.tag + " " + greeting.text);
-    if (greeting.tag != "*" || (greeting.StatusWord() != "OK" && greeting.StatusWord() != "PREAUTH"))
-        Raise(IDS_POP3_UNEXPECTED_LOGIN, m_strLastResponse);
+    m_lastReplyClass = greeting.tag == "*" ? ClassifyImapReply(greeting.text) : ReplyClass::PermanentFailure;
+    if (m_lastReplyClass != ReplyClass::Accepted)
+        RaiseForLastReply(IDS_POP3_UNEXPECTED_LOGIN);
 
     const std::string loginTag = NextIMAPTag();
     SendIMAPLogin(loginTag, user, password);
-    if (ReadTagged(loginTag, nullptr) != "OK") {
+    if (ReadTagged(loginTag, nullptr) != ReplyClass::Accepted) {
         LogPOP3(m_log, "LOGIN fehlgeschlagen IMAP server");
-        Raise(IDS_POP3_UNEXPECTED_LOGIN, m_strLastResponse);
+        RaiseForLastReply(IDS_POP3_UNEXPECTED_LOGIN);
     }
     const std::string selectTag = NextIMAPTag();
     SendData(selectTag + " SELECT INBOX\r\n");
-    if (ReadTagged(selectTag, nullptr) != "OK") {
+    if (ReadTagged(selectTag, nullptr) != ReplyClass::Accepted) {
         LogPOP3(m_log, "could not get 'select inbox' command response");
-        Raise(IDS_POP3_UNEXPECTED_LOGIN, m_strLastResponse);
+        RaiseForLastReply(IDS_POP3_UNEXPECTED_LOGIN);
     }
 }
 
@@ -173,7 +179,7 @@ bool CPOP3Connection::ListIMAP(int& found)
             std::uint64_t size = 0;
             m_sizes.push_back(ParseSize(items["RFC822.SIZE"], size) ? size : AssumedSize());
         };
-        const bool listed = ReadTagged(tag, collect) == "OK";
+        const bool listed = ReadTagged(tag, collect) == ReplyClass::Accepted;
         if (!listed || invalidUid) {
             LogPOP3(m_log, listed ? "IMAP server sent a UID that is not a number; the list is refused"
                                   : "Failed to send the STAT command to the IMAP server");
@@ -223,7 +229,7 @@ bool CPOP3Connection::FetchLiteral(int n, const std::string& item, CPOP3Buffer& 
     const std::string tag = NextIMAPTag();
     SendData(tag + " UID FETCH " + uid + " (" + item + ")\r\n");
     bool found = false;
-    const std::string status = ReadTagged(tag, [&](const IMAPResponse& response) {
+    const ReplyClass status = ReadTagged(tag, [&](const IMAPResponse& response) {
         std::map<std::string, std::string> items;
         IMAPResponse copy = response;
         if (!found && copy.TakeFetchItems(items) && items["UID"] == uid && items.count(item) != 0) {
@@ -231,7 +237,7 @@ bool CPOP3Connection::FetchLiteral(int n, const std::string& item, CPOP3Buffer& 
             found = true;
         }
     });
-    if (status != "OK" || !found) {
+    if (status != ReplyClass::Accepted || !found) {
         LogPOP3(m_log, "Error retrieving the RETR response: " + m_strLastResponse);
         buffer.clear();
         return false;
@@ -253,10 +259,10 @@ bool CPOP3Connection::DeleteIMAP(int n)
     // By UID: sequence numbers shift when another session expunges meanwhile.
     const std::string tag = NextIMAPTag();
     SendData(tag + " UID STORE " + m_uids[static_cast<std::size_t>(n) - 1] + " +FLAGS.SILENT (\\Deleted)\r\n");
-    return ReadTagged(tag, nullptr) == "OK";
+    return ReadTagged(tag, nullptr) == ReplyClass::Accepted;
 }
 
-void CPOP3Connection::DisconnectIMAP(bool sendClosingCommands, std::int32_t& refused, std::string& refusedResponse)
+void CPOP3Connection::DisconnectIMAP(bool sendClosingCommands, Refusal& refusal)
 {
     if (!m_bIMAPConnected) {
         LogPOP3(m_log, "CPOP3Connection, IMAP Already disconnected");
@@ -267,9 +273,9 @@ void CPOP3Connection::DisconnectIMAP(bool sendClosingCommands, std::int32_t& ref
         return;
     const std::string expungeTag = NextIMAPTag();
     SendData(expungeTag + " EXPUNGE\r\n");
-    if (ReadTagged(expungeTag, nullptr) != "OK") {
-        refused = MakePOP3ResultCode(kPOP3FacilityString, IDS_POP3_UNEXPECTED_QUIT);
-        refusedResponse = m_strLastResponse;
+    if (ReadTagged(expungeTag, nullptr) != ReplyClass::Accepted) {
+        refusal = {MakePOP3ResultCode(kPOP3FacilityString, IDS_POP3_UNEXPECTED_QUIT), m_strLastResponse,
+                   m_lastReplyClass};
         // After a time-out no reply can be matched to LOGOUT any more; the refusal above is
         // the cause the caller learns.
         if (m_bOutOfStep)

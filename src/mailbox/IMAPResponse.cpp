@@ -120,8 +120,6 @@ private:
 
 }  // namespace
 
-std::string IMAPResponse::StatusWord() const { return util::ToUpper(text.substr(0, text.find(' '))); }
-
 bool IMAPResponse::IsExists(int& count) const
 {
     const std::size_t blank = text.find(' ');

@@ -13,8 +13,6 @@ struct IMAPResponse {
     std::string text;
     std::vector<std::string> literals;
 
-    // The first word of the text in upper case ("OK", "NO", "BAD", "BYE", "PREAUTH", ...).
-    std::string StatusWord() const;
     // "<n> EXISTS": true and n.
     bool IsExists(int& count) const;
     // The data items of "<n> FETCH (...)", upper-case names to values (numbers and atoms as

@@ -20,13 +20,26 @@ std::string FormatMailErrorMessage(std::int32_t resultCode, const std::string& r
     return text;
 }
 
+kvEmailFramework::ReplyClass MailErrorClassOf(std::int32_t resultCode)
+{
+    const auto bits = static_cast<std::uint32_t>(resultCode);
+    const bool fromTable = (bits & 0x80000000u) != 0 && ((bits >> 16) & 0x1FFF) == kPOP3FacilityString;
+    return fromTable ? kvEmailFramework::ReplyClass::PermanentFailure : kvEmailFramework::ReplyClass::TemporaryFailure;
+}
+
 CPOP3Exception::CPOP3Exception(std::int32_t resultCode, std::string response)
-    : std::runtime_error(FormatMailErrorMessage(resultCode, response)), m_hr(resultCode),
-      m_strResponse(std::move(response))
+    : CPOP3Exception(resultCode, std::move(response), MailErrorClassOf(resultCode))
 {
 }
 
-void ThrowPOP3Exception(int facility, int code, const std::string& response, const CLogging* log)
+CPOP3Exception::CPOP3Exception(std::int32_t resultCode, std::string response, kvEmailFramework::ReplyClass replyClass)
+    : std::runtime_error(FormatMailErrorMessage(resultCode, response)), m_hr(resultCode),
+      m_strResponse(std::move(response)), m_class(kvEmailFramework::FailureClassOf(replyClass))
+{
+}
+
+void ThrowPOP3Exception(int facility, int code, const std::string& response, const CLogging* log,
+                        kvEmailFramework::ReplyClass replyClass)
 {
     const std::int32_t resultCode = MakePOP3ResultCode(facility, code);
     if (log != nullptr) {
@@ -36,10 +49,10 @@ void ThrowPOP3Exception(int facility, int code, const std::string& response, con
                               "Warning: throwing POP3Exception for " + response + " error " + hex + " -> " +
                                   CUtility::GetErrorText(code) + "\n");
     }
-    throw CPOP3Exception(resultCode, response);
+    throw CPOP3Exception(resultCode, response, replyClass);
 }
 
-void ThrowPOP3ExceptionHr(std::int32_t resultCode, const std::string& response)
+void ThrowPOP3ExceptionHr(std::int32_t resultCode, const std::string& response, kvEmailFramework::ReplyClass replyClass)
 {
-    throw CPOP3Exception(resultCode, response);
+    throw CPOP3Exception(resultCode, response, replyClass);
 }

@@ -2,13 +2,16 @@
 // (bit 31 set, facility in bits 16-28, code in bits 0-15) and the server's last response or,
 // for errors re-raised by Connect, the error text. Facility 4: the code is a string-table id
 // whose text gets the response for %1; facility 7: the code is a system error (errno). A bare
-// system error code without facility bits also occurs (failed connects). Thrown by value.
-// The message routine is shared with the SMTP client's error.
+// system error code without facility bits also occurs (failed connects). Also carries the
+// class of the reply that caused it (ReplyClass.h), so the caller can tell retry from give-up.
+// Thrown by value. The message routine is shared with the SMTP client's error.
 #pragma once
 
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+
+#include "net/ReplyClass.h"
 
 class CLogging;
 
@@ -47,10 +50,16 @@ constexpr std::int32_t MakePOP3ResultCode(int facility, int code)
 // The message of a result code: facility 4 formats the string with the response as %1, any
 // other facility (or none) gives the system's text of the low 16 bits; "" when there is none.
 std::string FormatMailErrorMessage(std::int32_t resultCode, const std::string& response);
+// The class of a mail error raised without a reply to judge: a system error is local trouble
+// (TemporaryFailure), a string-table error a refusal (PermanentFailure).
+kvEmailFramework::ReplyClass MailErrorClassOf(std::int32_t resultCode);
 
 class CPOP3Exception : public std::runtime_error {
 public:
+    // Without `replyClass`: MailErrorClassOf(resultCode). Accepted is taken as PermanentFailure:
+    // a failure is never accepted.
     CPOP3Exception(std::int32_t resultCode, std::string response);
+    CPOP3Exception(std::int32_t resultCode, std::string response, kvEmailFramework::ReplyClass replyClass);
 
     std::int32_t ResultCode() const { return m_hr; }
     int Facility() const { return (static_cast<std::uint32_t>(m_hr) >> 16) & 0x1FFF; }
@@ -58,15 +67,20 @@ public:
     const std::string& Response() const { return m_strResponse; }
     // See FormatMailErrorMessage.
     std::string GetErrorMessage() const { return FormatMailErrorMessage(m_hr, m_strResponse); }
+    // Never Accepted.
+    kvEmailFramework::ReplyClass Class() const { return m_class; }
 
 private:
     std::int32_t m_hr;
     std::string m_strResponse;
+    kvEmailFramework::ReplyClass m_class;
 };
 
 // Logs "Warning: throwing POP3Exception for %s error %08X -> %s" at level 1 to the receive log
 // (when `log` is given) and throws.
 // Throws: CPOP3Exception, always.
-[[noreturn]] void ThrowPOP3Exception(int facility, int code, const std::string& response, const CLogging* log);
+[[noreturn]] void ThrowPOP3Exception(int facility, int code, const std::string& response, const CLogging* log,
+                                      kvEmailFramework::ReplyClass replyClass);
 // Throws exactly `resultCode`, without a log line.
-[[noreturn]] void ThrowPOP3ExceptionHr(std::int32_t resultCode, const std::string& response);
+[[noreturn]] void ThrowPOP3ExceptionHr(std::int32_t resultCode, const std::string& response,
+                                        kvEmailFramework::ReplyClass replyClass);

@@ -4,9 +4,9 @@
 
 #include "net/CPOP3Exception.h"
 
-CSMTPException::CSMTPException(std::int32_t resultCode, std::string response)
+CSMTPException::CSMTPException(std::int32_t resultCode, std::string response, kvEmailFramework::ReplyClass replyClass)
     : std::runtime_error(FormatMailErrorMessage(resultCode, response)), m_hr(resultCode),
-      m_strResponse(std::move(response))
+      m_strResponse(std::move(response)), m_class(kvEmailFramework::FailureClassOf(replyClass))
 {
 }
 
@@ -14,10 +14,16 @@ std::string CSMTPException::GetErrorMessage() const { return FormatMailErrorMess
 
 void ThrowSMTPException(int facility, int code, const std::string& response)
 {
-    throw CSMTPException(MakeSMTPResultCode(facility, code != 0 || facility != kSMTPFacilitySystem ? code : EIO), response);
+    ThrowSMTPException(facility, code, response, MailErrorClassOf(MakeSMTPResultCode(facility, code)));
 }
 
-void ThrowSMTPExceptionHr(std::int32_t resultCode, const std::string& response)
+void ThrowSMTPException(int facility, int code, const std::string& response, kvEmailFramework::ReplyClass replyClass)
 {
-    throw CSMTPException(resultCode, response);
+    const int taken = code != 0 || facility != kSMTPFacilitySystem ? code : EIO;
+    throw CSMTPException(MakeSMTPResultCode(facility, taken), response, replyClass);
+}
+
+void ThrowSMTPExceptionHr(std::int32_t resultCode, const std::string& response, kvEmailFramework::ReplyClass replyClass)
+{
+    throw CSMTPException(resultCode, response, replyClass);
 }

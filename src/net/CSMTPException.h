@@ -2,12 +2,16 @@
 // code (bit 31 set, facility in bits 16-28, code in bits 0-15) and the text that belongs to the
 // failure: the server's last reply, a TLS error text, or nothing. Facility 4: the code is a
 // string-table id whose text gets the response for %1 (ids without a text give ""); facility
-// 7: the code is a system error (errno). Thrown by value; the layer above catches, logs once.
+// 7: the code is a system error (errno). Also carries the class of the reply that caused it
+// (ReplyClass.h), so the caller can tell retry from give-up. Thrown by value; the layer above
+// catches, logs once.
 #pragma once
 
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+
+#include "net/ReplyClass.h"
 
 constexpr int kSMTPFacilityString = 4;
 constexpr int kSMTPFacilitySystem = 7;
@@ -35,7 +39,8 @@ constexpr std::int32_t MakeSMTPResultCode(int facility, int code)
 
 class CSMTPException : public std::runtime_error {
 public:
-    CSMTPException(std::int32_t resultCode, std::string response);
+    // `replyClass` Accepted is taken as PermanentFailure: a failure is never accepted.
+    CSMTPException(std::int32_t resultCode, std::string response, kvEmailFramework::ReplyClass replyClass);
 
     std::int32_t ResultCode() const { return m_hr; }
     int Facility() const { return (static_cast<std::uint32_t>(m_hr) >> 16) & 0x1FFF; }
@@ -44,15 +49,23 @@ public:
     // Facility 4: the table text with the response for %1 ("" for ids without a text);
     // otherwise the system's text of the code ("" when the system has none).
     std::string GetErrorMessage() const;
+    // Never Accepted.
+    kvEmailFramework::ReplyClass Class() const { return m_class; }
 
 private:
     std::int32_t m_hr;
     std::string m_strResponse;
+    kvEmailFramework::ReplyClass m_class;
 };
 
 // `code` is the error the caller took when the failure happened (a later errno may belong to
 // another call); a system code of 0 becomes EIO, so a failure never reads as "Success".
+// Without `replyClass` a system error is a TemporaryFailure (local trouble such as a file that
+// cannot be read), a string-table error a PermanentFailure.
 // Throws: CSMTPException, always.
 [[noreturn]] void ThrowSMTPException(int facility, int code, const std::string& response);
+[[noreturn]] void ThrowSMTPException(int facility, int code, const std::string& response,
+                                      kvEmailFramework::ReplyClass replyClass);
 // Throws: CSMTPException with exactly `resultCode`, always.
-[[noreturn]] void ThrowSMTPExceptionHr(std::int32_t resultCode, const std::string& response);
+[[noreturn]] void ThrowSMTPExceptionHr(std::int32_t resultCode, const std::string& response,
+                                        kvEmailFramework::ReplyClass replyClass);

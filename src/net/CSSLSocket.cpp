@@ -7,6 +7,7 @@
 
 #include "net/CSSLException.h"
 #include "net/CWSocketException.h"
+#include "platform/Hex.h"
 #include "util/CUtility.h"
 #include "util/Text.h"
 
@@ -48,13 +49,7 @@ std::string CertificateSha256(X509* certificate)
     unsigned int length = 0;
     if (certificate == nullptr || X509_digest(certificate, EVP_sha256(), digest, &length) != 1)
         return {};
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string text;
-    for (unsigned int i = 0; i < length; ++i) {
-        text += kHex[digest[i] >> 4];
-        text += kHex[digest[i] & 0x0F];
-    }
-    return text;
+    return platform::HexEncode(std::string_view(reinterpret_cast<const char*>(digest), length), platform::HexCase::Upper);
 }
 
 CSSLSocket::~CSSLSocket() { Close(); }
@@ -74,8 +69,6 @@ bool CSSLSocket::Create(SSL_CTX* context, CWSocket& socket)
     m_socket = &socket;
     return true;
 }
-
-bool CSSLSocket::HasPending() const { return m_session != nullptr && SSL_pending(m_session) > 0; }
 
 bool CSSLSocket::WaitForRetry(int result, SSLStep step, std::chrono::steady_clock::time_point deadline)
 {

@@ -36,10 +36,6 @@ public:
     // Throws: CSSLException (step Handshake, with the reason), CWSocketException (ETIMEDOUT).
     void Connect(const std::string& host, const std::string& pinnedSha256, std::chrono::milliseconds timeout);
 
-    bool HasSession() const { return m_session != nullptr; }
-    // Decrypted bytes already held by the session.
-    bool HasPending() const;
-
     void Send(std::string_view bytes, std::chrono::milliseconds timeout) override;
     ReceiveResult Receive(char* buffer, std::size_t size, std::chrono::milliseconds timeout) override;
 

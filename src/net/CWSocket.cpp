@@ -7,7 +7,7 @@
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
+#include <utility>
 
 #include "logging/CLogging.h"
 #include "net/CWSocketException.h"
@@ -44,12 +44,6 @@ bool WaitFor(int fd, short events, std::chrono::milliseconds timeout)
 CWSocket::CWSocket(int logKind, const CLogging* log) : m_logKind(logKind), m_log(log) {}
 
 CWSocket::~CWSocket() { Close(); }
-
-void CWSocket::SetLog(int logKind, const CLogging* log)
-{
-    m_logKind = logKind;
-    m_log = log;
-}
 
 void CWSocket::Fail(int errorCode, std::string detail) const
 {
@@ -101,51 +95,44 @@ void CWSocket::ConnectWithTimeout(const std::string& host, int port, std::chrono
 
 bool CWSocket::TryAddress(const addrinfo& address, std::chrono::steady_clock::time_point deadline, int& lastError)
 {
-    const int fd = socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, address.ai_protocol);
-    if (fd < 0) {
+    platform::UniqueFd fd(socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, address.ai_protocol));
+    if (!fd.IsOpen()) {
         lastError = errno;
         return false;
     }
     int error = 0;
-    if (connect(fd, address.ai_addr, address.ai_addrlen) != 0) {
+    if (connect(fd.Get(), address.ai_addr, address.ai_addrlen) != 0) {
         error = errno;
         if (error == EINPROGRESS) {
-            if (!WaitFor(fd, POLLOUT, Remaining(deadline))) {
+            if (!WaitFor(fd.Get(), POLLOUT, Remaining(deadline))) {
                 error = ETIMEDOUT;
             } else {
                 socklen_t length = sizeof error;
-                if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
+                if (getsockopt(fd.Get(), SOL_SOCKET, SO_ERROR, &error, &length) != 0)
                     error = errno;
             }
         }
     }
     if (error != 0) {
-        close(fd);
         lastError = error;
         return false;
     }
-    m_hSocket = fd;
+    m_socket = std::move(fd);
     return true;
 }
 
-bool CWSocket::WaitReadable(std::chrono::milliseconds timeout) const { return WaitFor(m_hSocket, POLLIN, timeout); }
+bool CWSocket::WaitReadable(std::chrono::milliseconds timeout) const { return WaitFor(m_socket.Get(), POLLIN, timeout); }
 
-bool CWSocket::WaitWritable(std::chrono::milliseconds timeout) const { return WaitFor(m_hSocket, POLLOUT, timeout); }
+bool CWSocket::WaitWritable(std::chrono::milliseconds timeout) const { return WaitFor(m_socket.Get(), POLLOUT, timeout); }
 
-void CWSocket::Close() noexcept
-{
-    if (m_hSocket >= 0) {
-        close(m_hSocket);
-        m_hSocket = -1;
-    }
-}
+void CWSocket::Close() noexcept { m_socket.Reset(); }
 
 void CWSocket::Send(std::string_view bytes, std::chrono::milliseconds timeout)
 {
-    if (m_hSocket < 0)
+    if (!m_socket.IsOpen())
         Fail(ENOTCONN);
     while (!bytes.empty()) {
-        const ssize_t sent = send(m_hSocket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        const ssize_t sent = send(m_socket.Get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
         if (sent > 0) {
             bytes.remove_prefix(static_cast<std::size_t>(sent));
             continue;
@@ -163,11 +150,11 @@ void CWSocket::Send(std::string_view bytes, std::chrono::milliseconds timeout)
 
 ReceiveResult CWSocket::Receive(char* buffer, std::size_t size, std::chrono::milliseconds timeout)
 {
-    if (m_hSocket < 0)
+    if (!m_socket.IsOpen())
         Fail(ENOTCONN);
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        const ssize_t received = recv(m_hSocket, buffer, size, 0);
+        const ssize_t received = recv(m_socket.Get(), buffer, size, 0);
         if (received > 0)
             return {ReceiveStatus::Data, static_cast<std::size_t>(received)};
         if (received == 0)

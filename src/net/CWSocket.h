@@ -11,6 +11,7 @@
 #include <string>
 
 #include "net/ILineChannel.h"
+#include "platform/UniqueFd.h"
 
 class CLogging;
 struct addrinfo;
@@ -28,7 +29,6 @@ public:
     CWSocket& operator=(const CWSocket&) = delete;
     ~CWSocket() override;
 
-    void SetLog(int logKind, const CLogging* log);
     int LogKind() const { return m_logKind; }
     const CLogging* Log() const { return m_log; }
 
@@ -44,8 +44,8 @@ public:
     bool WaitReadable(std::chrono::milliseconds timeout) const;
     bool WaitWritable(std::chrono::milliseconds timeout) const;
 
-    bool IsOpen() const { return m_hSocket >= 0; }
-    int Handle() const { return m_hSocket; }
+    bool IsOpen() const { return m_socket.IsOpen(); }
+    int Handle() const { return m_socket.Get(); }
     // Closes the descriptor when one is open; idempotent.
     void Close() noexcept;
 
@@ -59,7 +59,7 @@ private:
 
     int m_logKind;
     const CLogging* m_log;
-    int m_hSocket = -1;
+    platform::UniqueFd m_socket;
 };
 
 }  // namespace kvEmailFramework

@@ -5,6 +5,7 @@
 #include "config/CSMTPConfig.h"
 #include "logging/CLogging.h"
 #include "net/CSMTPException.h"
+#include "net/CSSLException.h"
 #include "net/CWSocketException.h"
 
 using namespace kvEmailFramework;
@@ -35,7 +36,7 @@ std::string LocalHostName()
 }  // namespace
 
 CSMTPConnection::CSMTPConnection(const CLogging& log, std::string computerName, std::string dnsDomain)
-    : m_log(&log), m_socket(LogKindSend, &log)
+    : m_log(&log), m_transport(LogKindSend, log)
 {
     if (computerName.empty())
         computerName = LocalHostName();
@@ -63,39 +64,21 @@ void CSMTPConnection::Record(std::string line)
     m_transcript.push_back(WithoutLineEnds(line));
 }
 
-ILineChannel& CSMTPConnection::Channel()
+void CSMTPConnection::OpenTransport(const std::string& host, int port, bool useSSL)
 {
-    if (m_bSSL)
-        return m_sslSocket;
-    return m_socket;
-}
-
-void CSMTPConnection::OpenTransport(const std::string& host, int port)
-{
-    m_socket.ConnectWithTimeout(host, port, m_dwTimeout);
-    if (m_bSSL) {
-        try {
-            m_sslContext = std::make_unique<CTlsClientContext>();
-        } catch (const CSSLException& failure) {
-            ThrowSMTPException(kSMTPFacilityString, IDS_SMTP_SSL_CREATE_FAILED, failure.what());
-        }
-        if (!m_sslSocket.Create(m_sslContext->Get(), m_socket))
-            ThrowSMTPException(kSMTPFacilityString, IDS_SMTP_SSL_CREATE_FAILED, GetOpenSSLErrorText());
-        try {
-            m_sslSocket.Connect(host, m_strPinnedFingerprint, m_dwTimeout);
-        } catch (const CSSLException& failure) {
-            ThrowSMTPException(kSMTPFacilityString, IDS_SMTP_SSL_CONNECT_FAILED, failure.what());
-        }
+    try {
+        m_transport.Open(host, port, useSSL, m_strPinnedFingerprint, m_dwTimeout);
+    } catch (const CSSLException& failure) {
+        // A server whose certificate is refused today may be fixed tomorrow, like a server down.
+        ThrowSMTPException(kSMTPFacilityString,
+                           failure.Step() == SSLStep::Setup ? IDS_SMTP_SSL_CREATE_FAILED : IDS_SMTP_SSL_CONNECT_FAILED,
+                           failure.what(), ReplyClass::TemporaryFailure);
     }
-    m_reader.Attach(&Channel(), m_dwTimeout);
 }
 
 void CSMTPConnection::CloseConnection() noexcept
 {
-    m_reader.Detach();
-    m_sslSocket.Close();
-    m_socket.Close();
-    m_sslContext.reset();
+    m_transport.Close();
     m_dataEncoder = SmtpDataEncoder();
 }
 
@@ -107,9 +90,9 @@ bool CSMTPConnection::Connect(const std::string& host, int authMethod, const std
     m_transcript.clear();
     m_sLastCommandResponse.clear();
     m_nLastReplyCode = 0;
-    m_bSSL = useSSL;
+    m_lastReplyClass = ReplyClass::TemporaryFailure;
     try {
-        OpenTransport(host, port);
+        OpenTransport(host, port, useSSL);
     } catch (const CWSocketException& failure) {
         CloseConnection();
         m_sLastCommandResponse = failure.GetErrorText();
@@ -156,22 +139,25 @@ void CSMTPConnection::Disconnect()
 {
     std::int32_t failure = 0;
     std::string failureText;
+    ReplyClass failureClass = ReplyClass::PermanentFailure;
     if (m_bConnected) {
         try {
             SendData("QUIT\r\n");
             if (!CheckResponse(221)) {
                 failure = MakeSMTPResultCode(kSMTPFacilityString, IDS_SMTP_UNEXPECTED_QUIT);
                 failureText = m_sLastCommandResponse;
+                failureClass = m_lastReplyClass;
             }
         } catch (const CSMTPException& error) {
             failure = error.ResultCode();
             failureText = error.Response();
+            failureClass = error.Class();
         }
         m_bConnected = false;
     }
     CloseConnection();
     if (failure != 0)
-        ThrowSMTPExceptionHr(failure, failureText);
+        ThrowSMTPExceptionHr(failure, failureText, failureClass);
 }
 
 int CSMTPConnection::SendData(std::string_view bytes, bool isData, std::string_view logged)
@@ -193,13 +179,7 @@ int CSMTPConnection::SendData(std::string_view bytes, bool isData, std::string_v
                 LogLevelError);
     if (!isData)
         Record(std::string(shown));
-    try {
-        Channel().Send(bytes, m_dwTimeout);
-    } catch (const CWSocketException& failure) {
-        ThrowSMTPException(kSMTPFacilitySystem, failure.ErrorCode(), failure.GetErrorText());
-    } catch (const CSSLException& failure) {
-        ThrowSMTPException(kSMTPFacilityString, IDS_SMTP_SSL_SEND_FAILED, failure.what());
-    }
+    Transmit(bytes);
     return static_cast<int>(bytes.size());
 }
 
@@ -207,12 +187,18 @@ void CSMTPConnection::SendEndOfData()
 {
     const std::string marker = m_dataEncoder.Finish();
     LogSMTP("Smtp DATA send len " + std::to_string(marker.size()), LogLevelError);
+    Transmit(marker);
+}
+
+void CSMTPConnection::Transmit(std::string_view bytes)
+{
     try {
-        Channel().Send(marker, m_dwTimeout);
+        m_transport.Channel().Send(bytes, m_dwTimeout);
     } catch (const CWSocketException& failure) {
-        ThrowSMTPException(kSMTPFacilitySystem, failure.ErrorCode(), failure.GetErrorText());
+        ThrowSMTPException(kSMTPFacilitySystem, failure.ErrorCode(), failure.GetErrorText(),
+                           ReplyClass::BrokenConnection);
     } catch (const CSSLException& failure) {
-        ThrowSMTPException(kSMTPFacilityString, IDS_SMTP_SSL_SEND_FAILED, failure.what());
+        ThrowSMTPException(kSMTPFacilityString, IDS_SMTP_SSL_SEND_FAILED, failure.what(), ReplyClass::BrokenConnection);
     }
 }
 
@@ -224,23 +210,25 @@ bool CSMTPConnection::ReadResponse(std::string& reply)
     for (;;) {
         std::string line;
         ReadStatus status = ReadStatus::Closed;
+        CReplyReader& reader = m_transport.Reader();
         try {
-            status = m_reader.IsAttached() ? m_reader.ReadLine(line) : ReadStatus::Closed;
+            status = reader.IsAttached() ? reader.ReadLine(line) : ReadStatus::Closed;
         } catch (const CWSocketException& failure) {
             m_sLastCommandResponse = reply;
             Record("read failed: " + failure.GetErrorText());
             return false;
         } catch (const CSSLException& failure) {
-            ThrowSMTPException(kSMTPFacilityString, IDS_SMTP_SSL_RECEIVE_FAILED, failure.what());
+            ThrowSMTPException(kSMTPFacilityString, IDS_SMTP_SSL_RECEIVE_FAILED, failure.what(),
+                               ReplyClass::BrokenConnection);
         }
-        if (status != ReadStatus::Ok && !m_reader.LineFault().empty()) {
-            m_sLastCommandResponse = reply + m_reader.LineFault();
-            LogSMTP(m_reader.LineFault(), LogLevelError);
-            Record("(" + m_reader.LineFault() + ")");
+        // The fault reaches the log with the reply text, where the step that waited for it fails.
+        if (status != ReadStatus::Ok && !reader.LineFault().empty()) {
+            m_sLastCommandResponse = reply + reader.LineFault();
+            Record("(" + reader.LineFault() + ")");
             return false;
         }
         if (status != ReadStatus::Ok) {
-            m_sLastCommandResponse = reply + std::string(m_reader.Unread());
+            m_sLastCommandResponse = reply + std::string(reader.Unread());
             Record(status == ReadStatus::TimedOut ? "(no reply within the time-out)" : "(connection closed)");
             return false;
         }
@@ -262,16 +250,16 @@ bool CSMTPConnection::ReadResponse(std::string& reply)
     }
 }
 
-bool CSMTPConnection::CheckResponse(int expectedCode)
-{
-    std::string reply;
-    return ReadResponse(reply) && m_nLastReplyCode == expectedCode;
-}
+bool CSMTPConnection::CheckResponse(int expectedCode) { return ExpectReply({expectedCode}); }
 
-bool CSMTPConnection::CheckResponseOneOf(int code1, int code2)
+bool CSMTPConnection::CheckResponseOneOf(int code1, int code2) { return ExpectReply({code1, code2}); }
+
+bool CSMTPConnection::ExpectReply(std::initializer_list<int> expected)
 {
     std::string reply;
-    return ReadResponse(reply) && (m_nLastReplyCode == code1 || m_nLastReplyCode == code2);
+    const bool read = ReadResponse(reply);
+    m_lastReplyClass = read ? ClassifySmtpReply(m_nLastReplyCode, expected) : ReplyClass::BrokenConnection;
+    return m_lastReplyClass == ReplyClass::Accepted;
 }
 
 bool CSMTPConnection::OnSendProgress(long long /*sent*/, long long /*total*/) { return true; }

@@ -1,7 +1,7 @@
 // CSMTPConnection: the SMTP client. One object holds one session with one server, over plain
 // TCP or TLS from the first byte (no STARTTLS), on its user's thread: Connect (greeting, EHLO
 // or HELO, authentication), any number of mail transactions, Disconnect (QUIT, close).
-// Owns its socket, TLS context and session.
+// Owns its transport: socket, TLS context and session, reader.
 //
 // What goes between DATA and the end marker always passes through one SmtpDataEncoder: lines
 // that start with "." are doubled and every line end is CR LF, for composed mails and stored
@@ -13,24 +13,26 @@
 // at level 2. CSMTPException is thrown where noted: TLS set-up (551) and handshake (550) from
 // Connect; socket and TLS errors (facility 7, 563, 564) and unreadable attachments from
 // SendMessage; a refused QUIT (582) from Disconnect, after the connection was closed.
+// Every reply a step waits for is classified once (net/ReplyClass.h); GetLastReplyClass() tells
+// the caller of a FALSE whether trying again later can help, and each CSMTPException carries
+// the class of its cause (BrokenConnection for socket and TLS errors of the session,
+// TemporaryFailure for the TLS set-up and handshake of Connect).
 #pragma once
 
 #include <chrono>
 #include <cstdint>
-#include <memory>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "smtp/CNTLMClientAuth.h"
-#include "net/CReplyReader.h"
 #include "mime/CSMTPAddress.h"
-#include "net/CSSLSocket.h"
-#include "net/CTlsClientContext.h"
-#include "net/CWSocket.h"
-#include "smtp/SmtpDataEncoder.h"
+#include "net/MailTransport.h"
+#include "net/ReplyClass.h"
 #include "platform/Dns.h"
+#include "smtp/CNTLMClientAuth.h"
+#include "smtp/SmtpDataEncoder.h"
 
 class CLogging;
 class CSMTPBodyPart;
@@ -69,6 +71,8 @@ public:
     // Reads one whole reply. False on time-out, a closed connection or a reply that cannot be
     // parsed (then the last reply code is 0). Throws: CSMTPException 563 (TLS read).
     virtual bool ReadResponse(std::string& reply);
+    // Read a reply and classify it for a step that waits for the code(s) given; true when it
+    // is Accepted. The class stays in GetLastReplyClass().
     virtual bool CheckResponse(int expectedCode);
     virtual bool CheckResponseOneOf(int code1, int code2);
     // "MAIL FROM:<sender>\r\n"; empty (and logged) for an address that is refused.
@@ -91,7 +95,8 @@ public:
 
     std::string GetLastCommandResponse() const { return m_sLastCommandResponse; }
     int GetLastReplyCode() const { return m_nLastReplyCode; }
-    const std::string& HeloName() const { return m_sHeloHostname; }
+    // The class of the last reply checked; TemporaryFailure after a connect that failed.
+    kvEmailFramework::ReplyClass GetLastReplyClass() const { return m_lastReplyClass; }
     // The last commands and replies of this session, credentials masked.
     const std::vector<std::string>& Transcript() const { return m_transcript; }
     void LogSMTP(const std::string& text, int level) const;
@@ -110,9 +115,12 @@ protected:
     std::int32_t SendAuthenticateToken(std::string_view token) override;
 
 private:
-    void OpenTransport(const std::string& host, int port);
+    void OpenTransport(const std::string& host, int port, bool useSSL);
     void CloseConnection() noexcept;
-    kvEmailFramework::ILineChannel& Channel();
+    bool ExpectReply(std::initializer_list<int> expected);
+    // Sends bytes already encoded as they go on the wire.
+    // Throws: CSMTPException (facility 7 with the socket error, 564 for TLS).
+    void Transmit(std::string_view bytes);
     void Record(std::string line);
     bool Authenticate(int method, const std::string& user, const std::string& password);
     int AuthMethodFromEhloReply();
@@ -122,14 +130,11 @@ private:
     bool SendEnvelope(const CSMTPMessage& message);
 
     const CLogging* m_log;
-    kvEmailFramework::CWSocket m_socket;
-    std::unique_ptr<kvEmailFramework::CTlsClientContext> m_sslContext;
-    kvEmailFramework::CSSLSocket m_sslSocket;
-    kvEmailFramework::CReplyReader m_reader;
+    kvEmailFramework::MailTransport m_transport;
     kvEmailFramework::SmtpDataEncoder m_dataEncoder;
-    bool m_bSSL = false;
     std::string m_sLastCommandResponse;
     std::string m_sHeloHostname;
     int m_nLastReplyCode = 0;
+    kvEmailFramework::ReplyClass m_lastReplyClass = kvEmailFramework::ReplyClass::BrokenConnection;
     std::vector<std::string> m_transcript;
 };

@@ -199,7 +199,7 @@ std::int32_t CSMTPConnection::SendNegotiateToken(std::string_view token)
 std::int32_t CSMTPConnection::ReceiveChallengeToken(std::string& challenge)
 {
     if (!CheckResponse(334))
-        ThrowSMTPException(kSMTPFacilityString, IDS_SMTP_UNEXPECTED_NTLM, m_sLastCommandResponse);
+        ThrowSMTPException(kSMTPFacilityString, IDS_SMTP_UNEXPECTED_NTLM, m_sLastCommandResponse, GetLastReplyClass());
     challenge = DecodedPrompt();
     return challenge.size() >= kNtlmTokenBufferSize ? SEC_E_INSUFFICIENT_MEMORY : SEC_E_OK;
 }
@@ -209,6 +209,6 @@ std::int32_t CSMTPConnection::SendAuthenticateToken(std::string_view token)
     std::string line = Base64Line(token);
     SendSecretLine(line);
     if (!CheckResponse(235))
-        ThrowSMTPException(kSMTPFacilityString, IDS_SMTP_UNEXPECTED_NTLM, m_sLastCommandResponse);
+        ThrowSMTPException(kSMTPFacilityString, IDS_SMTP_UNEXPECTED_NTLM, m_sLastCommandResponse, GetLastReplyClass());
     return SEC_E_OK;
 }

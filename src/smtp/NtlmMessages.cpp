@@ -3,8 +3,11 @@
 #include <memory>
 #include <mutex>
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/provider.h>
+
+#include "util/CMD5.h"
 
 namespace kvEmailFramework::ntlm {
 namespace {
@@ -98,6 +101,18 @@ const EVP_MD* LegacyMd4()
     return md4;
 }
 
+// HMAC-MD5 as a byte string; the digest array that held it is wiped.
+Result<std::string> HmacMd5(std::string_view key, std::string_view data)
+{
+    static const CMD5 md5;
+    CMD5::Digest digest{};
+    if (!md5.ComputeHMACMD5(key, data, digest))
+        return PermanentFailure("HMAC-MD5 failed");
+    std::string bytes(reinterpret_cast<const char*>(digest.data()), digest.size());
+    OPENSSL_cleanse(digest.data(), digest.size());
+    return bytes;
+}
+
 std::string Concat(std::string_view a, std::string_view b) { return std::string(a) + std::string(b); }
 
 std::string_view AsBytes(const Nonce& nonce) { return {reinterpret_cast<const char*>(nonce.data()), nonce.size()}; }
@@ -180,17 +195,6 @@ Result<std::string> Md4(std::string_view data)
     unsigned int length = 0;
     if (md4 == nullptr || EVP_Digest(data.data(), data.size(), digest, &length, md4, nullptr) != 1)
         return PermanentFailure("MD4 is not available (OpenSSL legacy provider)");
-    return std::string(reinterpret_cast<const char*>(digest), length);
-}
-
-Result<std::string> HmacMd5(std::string_view key, std::string_view data)
-{
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    std::size_t length = 0;
-    if (EVP_Q_mac(nullptr, "HMAC", nullptr, "MD5", nullptr, key.data(), key.size(),
-                  reinterpret_cast<const unsigned char*>(data.data()), data.size(), digest, sizeof digest,
-                  &length) == nullptr)
-        return PermanentFailure("HMAC-MD5 failed");
     return std::string(reinterpret_cast<const char*>(digest), length);
 }
 

@@ -51,7 +51,6 @@ platform::Result<Challenge> ParseChallengeMessage(std::string_view message);
 // UTF-8 to UTF-16LE bytes; invalid sequences become U+FFFD.
 std::string ToUtf16Le(std::string_view utf8);
 platform::Result<std::string> Md4(std::string_view data);
-platform::Result<std::string> HmacMd5(std::string_view key, std::string_view data);
 
 // NTOWFv2: HMAC-MD5(MD4(UTF-16LE(password)), UTF-16LE(upper-case(user) + domain)).
 platform::Result<std::string> NtOwfV2(const Credentials& credentials);

@@ -55,15 +55,4 @@ SmtpReplyLine ParseSmtpReplyLine(std::string_view line)
     return {};
 }
 
-SmtpReplyClass ClassifySmtpReply(int code)
-{
-    if (code >= 200 && code < 300)
-        return SmtpReplyClass::Positive;
-    if (code >= 300 && code < 400)
-        return SmtpReplyClass::Intermediate;
-    if (code >= 400 && code < 500)
-        return SmtpReplyClass::Temporary;
-    return SmtpReplyClass::Permanent;
-}
-
 }  // namespace kvEmailFramework

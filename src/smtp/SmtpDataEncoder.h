@@ -35,8 +35,4 @@ struct SmtpReplyLine {
 // `line` may still carry its CR LF.
 SmtpReplyLine ParseSmtpReplyLine(std::string_view line);
 
-// What a reply code means for the transaction.
-enum class SmtpReplyClass { Positive, Intermediate, Temporary, Permanent };
-SmtpReplyClass ClassifySmtpReply(int code);
-
 }  // namespace kvEmailFramework

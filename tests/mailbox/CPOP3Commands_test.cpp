@@ -5,6 +5,7 @@
 #include "support/CapturedLog.h"
 #include "mailbox/CPOP3Connection.h"
 #include "net/CPOP3Exception.h"
+#include "peers/PeerProcess.h"
 #include "peers/ScriptedPeer.h"
 
 using testsupport::ScriptedPeer;
@@ -58,6 +59,7 @@ protected:
         try {
             m_pop3.Retrieve(n, mail);
         } catch (const CPOP3Exception& failure) {
+            m_failureClass = failure.Class();
             return failure.Code();
         }
         ADD_FAILURE() << "retrieve succeeded with " << mail;
@@ -66,6 +68,8 @@ protected:
 
     CapturedLog m_log;
     CPOP3Connection m_pop3{m_log.Log()};
+    // The class of the last failure RetrieveFailure caught.
+    kvEmailFramework::ReplyClass m_failureClass = kvEmailFramework::ReplyClass::Accepted;
 };
 
 }  // namespace
@@ -81,6 +85,59 @@ TEST_F(Pop3Scripted, NegativeGreetingIsALoginFailure)
     ScriptedPeer peer({ScriptedPeer::Send("-ERR too busy\r\n"), ScriptedPeer::Hang()});
     EXPECT_EQ(ConnectFailure(peer), IDS_POP3_UNEXPECTED_LOGIN);
     EXPECT_NE(m_pop3.GetLastErrorText().find("-ERR too busy"), std::string::npos);
+}
+
+// The class hands the caller what to do next: wait and retry, or give up on the account.
+TEST(Pop3FailureClass, ConnectFailureCarriesTheClassOfItsCause)
+{
+    using kvEmailFramework::ReplyClass;
+    const auto afterUser = [](const char* reply) {
+        return std::vector<Step>{ScriptedPeer::Send("+OK ready\r\n"), ScriptedPeer::ReadLine(), ScriptedPeer::Send("+OK\r\n"),
+                                 ScriptedPeer::ReadLine(), ScriptedPeer::Send(reply), ScriptedPeer::Hang()};
+    };
+    struct Case {
+        const char* label;
+        std::vector<Step> script;
+        int code;
+        ReplyClass expected;
+    };
+    const Case cases[] = {
+        {"mailbox locked", afterUser("-ERR [IN-USE] locked by another session\r\n"), IDS_POP3_UNEXPECTED_LOGIN,
+         ReplyClass::TemporaryFailure},
+        {"server trouble", afterUser("-ERR [SYS/TEMP] try later\r\n"), IDS_POP3_UNEXPECTED_LOGIN,
+         ReplyClass::TemporaryFailure},
+        {"wrong password", afterUser("-ERR [AUTH] wrong\r\n"), IDS_POP3_UNEXPECTED_LOGIN, ReplyClass::PermanentFailure},
+        {"negative greeting", {ScriptedPeer::Send("-ERR too busy\r\n"), ScriptedPeer::Hang()}, IDS_POP3_UNEXPECTED_LOGIN,
+         ReplyClass::PermanentFailure},
+        {"silent server", {ScriptedPeer::Hang()}, IDS_POP3_UNEXPECTED_LOGIN, ReplyClass::BrokenConnection},
+        {"dropped after the greeting", {ScriptedPeer::Send("+OK ready\r\n"), ScriptedPeer::ReadLine(), ScriptedPeer::Close()},
+         IDS_POP3_GRACEFUL_DISCONNECT, ReplyClass::BrokenConnection},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ScriptedPeer peer(c.script);
+        CapturedLog log;
+        CPOP3Connection pop3(log.Log());
+        pop3.m_dwTimeout = 300ms;
+        try {
+            pop3.Connect("127.0.0.1", peer.Port(), "anna", "secret", false, false, MailboxProtocolPOP3);
+            ADD_FAILURE() << "connect succeeded";
+        } catch (const CPOP3Exception& failure) {
+            EXPECT_EQ(failure.Code(), c.code);
+            EXPECT_EQ(failure.Class(), c.expected);
+        }
+    }
+
+    // Nobody listening: local trouble that may pass, never a refusal.
+    CapturedLog log;
+    CPOP3Connection pop3(log.Log());
+    try {
+        pop3.Connect("127.0.0.1", testsupport::FreeTcpPort(), "anna", "secret", false, false, MailboxProtocolPOP3);
+        ADD_FAILURE() << "connected to a closed port";
+    } catch (const CPOP3Exception& failure) {
+        EXPECT_EQ(failure.ResultCode(), ECONNREFUSED);
+        EXPECT_EQ(failure.Class(), ReplyClass::TemporaryFailure);
+    }
 }
 
 TEST_F(Pop3Scripted, ConnectionDroppedAfterTheGreetingFailsTheConnect)
@@ -139,6 +196,7 @@ TEST_F(Pop3Scripted, ReplyCutMidMailIsAnErrorNotAShortMail)
                                      ScriptedPeer::Close()}));
     Connect(peer);
     EXPECT_EQ(RetrieveFailure(), IDS_POP3_GRACEFUL_DISCONNECT);
+    EXPECT_EQ(m_failureClass, kvEmailFramework::ReplyClass::BrokenConnection);
 }
 
 TEST_F(Pop3Scripted, ServerThatStallsMidMailRunsIntoTheTimeOut)
@@ -147,6 +205,7 @@ TEST_F(Pop3Scripted, ServerThatStallsMidMailRunsIntoTheTimeOut)
                                      ScriptedPeer::Hang()}));
     Connect(peer, 300ms);
     EXPECT_EQ(RetrieveFailure(), IDS_POP3_RETR_RECEIVE_FAILED);
+    EXPECT_EQ(m_failureClass, kvEmailFramework::ReplyClass::BrokenConnection);
     // The rest of the mail may still come, so QUIT (which would apply deletions) is not sent
     // and the caller hears that nothing was deleted.
     try {
@@ -199,6 +258,7 @@ TEST_F(Pop3Scripted, NegativeReplyToAMultiLineCommandEndsAtOnce)
                                      ScriptedPeer::Hang()}));
     Connect(peer, 30s);
     EXPECT_EQ(RetrieveFailure(), IDS_POP3_UNEXPECTED_RETR);
+    EXPECT_EQ(m_failureClass, kvEmailFramework::ReplyClass::PermanentFailure);
     EXPECT_EQ(m_pop3.GetLastResponse(), "-ERR no such message");
 }
 

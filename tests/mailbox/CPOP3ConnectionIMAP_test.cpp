@@ -85,7 +85,7 @@ TEST_P(ImapRoutes, EveryFetchedMailEqualsTheStoredBytesAndOnlyTheFlaggedMailGoes
 }
 
 INSTANTIATE_TEST_SUITE_P(Dovecot, ImapRoutes, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? std::string("Tls") : std::string("Plain"); });
+                         [](const auto& testInfo) { return testInfo.param ? std::string("Tls") : std::string("Plain"); });
 
 TEST_F(ImapDovecot, MailExpungedByAnotherSessionBeforeTheDeleteLeavesTheOthersAlone)
 {
@@ -136,6 +136,8 @@ TEST_F(ImapDovecot, WrongPasswordFailsWithLoginErrorAndLeavesNothingOpen)
         FAIL() << "log-in with a wrong password succeeded";
     } catch (const CPOP3Exception& failure) {
         EXPECT_EQ(failure.Code(), IDS_POP3_UNEXPECTED_LOGIN);
+        // Dovecot answers "NO [AUTHENTICATIONFAILED] ...": no use trying again.
+        EXPECT_EQ(failure.Class(), kvEmailFramework::ReplyClass::PermanentFailure);
     }
     EXPECT_FALSE(imap.m_bIMAPConnected);
     EXPECT_NE(imap.GetLastErrorText().find("NO"), std::string::npos);
@@ -276,10 +278,38 @@ TEST_F(ImapScripted, LiteralDrippedByTheServerFailsTheFetchAtItsDeadline)
     EXPECT_TRUE(fetched.empty());
     const std::string fault = "no complete literal of 4096 bytes within 2.2 seconds";
     EXPECT_EQ(m_imap.GetLastResponse(), fault);
+    EXPECT_EQ(m_imap.GetLastReplyClass(), kvEmailFramework::ReplyClass::BrokenConnection);
     EXPECT_NE(m_log.AllText().find(fault), std::string::npos);
     EXPECT_THROW(m_imap.Disconnect(MailboxProtocolIMAP, true), CPOP3Exception);
     EXPECT_FALSE(m_imap.m_bIMAPConnected);
     EXPECT_EQ(peer.ReceivedLines().back(), "a004 UID FETCH 7 (RFC822)");
+}
+
+TEST(ImapFailureClass, LoginRefusalCarriesTheClassOfTheAnswer)
+{
+    using kvEmailFramework::ReplyClass;
+    const std::pair<const char*, ReplyClass> cases[] = {
+        {"a001 NO [UNAVAILABLE] Temporary authentication failure\r\n", ReplyClass::TemporaryFailure},
+        {"a001 NO [INUSE] mailbox in use\r\n", ReplyClass::TemporaryFailure},
+        {"a001 NO [AUTHENTICATIONFAILED] Authentication failed\r\n", ReplyClass::PermanentFailure},
+        {"a001 BAD what?\r\n", ReplyClass::PermanentFailure},
+        {"* BYE shutting down\r\n", ReplyClass::BrokenConnection},
+    };
+    for (const auto& [reply, expected] : cases) {
+        SCOPED_TRACE(reply);
+        ScriptedPeer peer({ScriptedPeer::Send("* OK ready\r\n"), ScriptedPeer::ReadLine(), ScriptedPeer::Send(reply),
+                           ScriptedPeer::Close()});
+        CapturedLog log;
+        CPOP3Connection imap(log.Log());
+        imap.m_dwTimeout = 10s;
+        try {
+            imap.Connect("127.0.0.1", peer.Port(), "anna", "secret", false, false, MailboxProtocolIMAP);
+            ADD_FAILURE() << "log-in succeeded";
+        } catch (const CPOP3Exception& failure) {
+            EXPECT_EQ(failure.Class(), expected);
+        }
+        EXPECT_FALSE(imap.m_bIMAPConnected);
+    }
 }
 
 TEST_F(ImapScripted, RefusedExpungeIsReportedAfterTheConnectionIsClosed)
@@ -287,7 +317,13 @@ TEST_F(ImapScripted, RefusedExpungeIsReportedAfterTheConnectionIsClosed)
     ScriptedPeer peer(ImapSelected({ScriptedPeer::ReadLine(), ScriptedPeer::Send("a004 NO expunge failed\r\n"),
                                     ScriptedPeer::ReadLine(), ScriptedPeer::Send("* BYE\r\na005 OK\r\n"), ScriptedPeer::Hang()}));
     Connect(peer);
-    EXPECT_THROW(m_imap.Disconnect(MailboxProtocolIMAP, true), CPOP3Exception);
+    try {
+        m_imap.Disconnect(MailboxProtocolIMAP, true);
+        ADD_FAILURE() << "refused EXPUNGE reported as success";
+    } catch (const CPOP3Exception& failure) {
+        EXPECT_EQ(failure.Code(), IDS_POP3_UNEXPECTED_QUIT);
+        EXPECT_EQ(failure.Class(), kvEmailFramework::ReplyClass::PermanentFailure);
+    }
     EXPECT_FALSE(m_imap.m_bIMAPConnected);
 }
 

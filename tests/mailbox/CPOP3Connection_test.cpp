@@ -4,6 +4,7 @@
 
 #include "support/MailFixtures.h"
 #include "support/CapturedLog.h"
+#include "support/ParamLabel.h"
 #include "net/CPOP3Exception.h"
 #include "peers/DovecotServer.h"
 #include "peers/TestCertificateAuthority.h"
@@ -100,7 +101,7 @@ TEST_P(Pop3Routes, EveryFetchedMailEqualsTheStoredBytesAndOnlyDeletedMailsGo)
 INSTANTIATE_TEST_SUITE_P(Dovecot, Pop3Routes,
                          ::testing::Values(Pop3Route{"PlainUserPass", false, false}, Pop3Route{"PlainApop", false, true},
                                            Pop3Route{"TlsUserPass", true, false}, Pop3Route{"TlsApop", true, true}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         testsupport::ByLabel());
 
 TEST_F(Pop3Dovecot, WrongPasswordFailsWithLoginErrorAndLeavesNothingOpen)
 {
@@ -112,6 +113,8 @@ TEST_F(Pop3Dovecot, WrongPasswordFailsWithLoginErrorAndLeavesNothingOpen)
             FAIL() << "log-in with a wrong password succeeded";
         } catch (const CPOP3Exception& failure) {
             EXPECT_EQ(failure.Code(), IDS_POP3_UNEXPECTED_LOGIN);
+            // Dovecot answers "-ERR [AUTH] ...": trying again with the same password cannot help.
+            EXPECT_EQ(failure.Class(), kvEmailFramework::ReplyClass::PermanentFailure);
         }
         EXPECT_FALSE(pop3.m_bPOP3Connected);
         EXPECT_FALSE(pop3.m_bIMAPConnected);
@@ -140,6 +143,7 @@ TEST_F(Pop3Dovecot, CertificateForAnotherHostIsRefusedAndAPinnedSelfSignedOneAcc
         FAIL() << "connected to a server whose certificate names another host";
     } catch (const CPOP3Exception& failure) {
         EXPECT_EQ(failure.Code(), IDS_POP3_SSL_CONNECT_FAILED);
+        EXPECT_EQ(failure.Class(), kvEmailFramework::ReplyClass::TemporaryFailure);
     }
     EXPECT_FALSE(pop3.m_bPOP3Connected);
     EXPECT_NE(pop3.GetLastErrorText().find("certificate verification failed"), std::string::npos);

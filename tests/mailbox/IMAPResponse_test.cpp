@@ -37,7 +37,6 @@ TEST(IMAPResponse, OtherResponsesAreNoFetch)
     EXPECT_EQ(count, 3);
     IMAPResponse tagged{"a001", "1 FETCH (UID 1)", {}};
     EXPECT_FALSE(tagged.TakeFetchItems(items));
-    EXPECT_EQ((IMAPResponse{"a001", "no [AUTH] bad", {}}.StatusWord()), "NO");
 }
 
 TEST(IMAPResponse, AnnouncedLiteralSizes)

@@ -5,6 +5,8 @@
 
 #include "util/CUtility.h"
 
+using kvEmailFramework::ReplyClass;
+
 TEST(CPOP3Exception, MessagesOfTheFacilities)
 {
     const CPOP3Exception login(MakePOP3ResultCode(kPOP3FacilityString, IDS_POP3_UNEXPECTED_LOGIN), "-ERR no\r\n");
@@ -22,13 +24,31 @@ TEST(CPOP3Exception, MessagesOfTheFacilities)
     EXPECT_EQ(CPOP3Exception(MakePOP3ResultCode(kPOP3FacilitySystem, 9999), "").GetErrorMessage(), "");
 }
 
-TEST(CPOP3Exception, ThrowCarriesCodeAndResponse)
+TEST(CPOP3Exception, ThrowCarriesCodeResponseAndClass)
 {
     try {
-        ThrowPOP3Exception(kPOP3FacilityString, IDS_POP3_UNEXPECTED_DELE, "-ERR gone", nullptr);
+        ThrowPOP3Exception(kPOP3FacilityString, IDS_POP3_UNEXPECTED_DELE, "-ERR [IN-USE] busy", nullptr,
+                           ReplyClass::TemporaryFailure);
+        FAIL() << "ThrowPOP3Exception returned";
     } catch (const CPOP3Exception& failure) {
         EXPECT_EQ(failure.Code(), IDS_POP3_UNEXPECTED_DELE);
-        EXPECT_EQ(failure.Response(), "-ERR gone");
-        EXPECT_STREQ(failure.what(), "Unexpected DELE response, Last Response: -ERR gone");
+        EXPECT_EQ(failure.Response(), "-ERR [IN-USE] busy");
+        EXPECT_STREQ(failure.what(), "Unexpected DELE response, Last Response: -ERR [IN-USE] busy");
+        EXPECT_EQ(failure.Class(), ReplyClass::TemporaryFailure);
     }
+}
+
+// A failure handed up never reads as accepted, and one raised without a reply to judge takes
+// the class its code implies: a system error is local trouble, a table error a refusal.
+TEST(CPOP3Exception, ClassOfAFailureIsNeverAccepted)
+{
+    EXPECT_EQ(CPOP3Exception(MakePOP3ResultCode(kPOP3FacilityString, IDS_POP3_UNEXPECTED_STAT), "+OK x",
+                             ReplyClass::Accepted)
+                  .Class(),
+              ReplyClass::PermanentFailure);
+    EXPECT_EQ(CPOP3Exception(ETIMEDOUT, "").Class(), ReplyClass::TemporaryFailure);
+    EXPECT_EQ(CPOP3Exception(MakePOP3ResultCode(kPOP3FacilitySystem, ECONNRESET), "").Class(),
+              ReplyClass::TemporaryFailure);
+    EXPECT_EQ(CPOP3Exception(MakePOP3ResultCode(kPOP3FacilityString, IDS_POP3_UNEXPECTED_LOGIN), "").Class(),
+              ReplyClass::PermanentFailure);
 }

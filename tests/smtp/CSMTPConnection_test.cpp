@@ -172,7 +172,13 @@ TEST_F(SmtpSessionTest, AllRecipientsRefusedSendsNoData)
 
 TEST_F(SmtpSessionTest, RefusalAtTheEndOfDataIsAFailure)
 {
-    for (const char* reply : {"451 4.3.0 try again later", "554 5.6.0 message refused"}) {
+    using kvEmailFramework::ReplyClass;
+    const std::pair<const char*, ReplyClass> cases[] = {
+        {"451 4.3.0 try again later", ReplyClass::TemporaryFailure},
+        {"554 5.6.0 message refused", ReplyClass::PermanentFailure},
+    };
+    for (const auto& [reply, expected] : cases) {
+        SCOPED_TRACE(reply);
         SmtpSinkOptions options;
         options.dataReply = reply;
         SmtpSink sink(options);
@@ -181,6 +187,7 @@ TEST_F(SmtpSessionTest, RefusalAtTheEndOfDataIsAFailure)
         EXPECT_FALSE(connection->SendMessage(TestMessage()));
         EXPECT_EQ(connection->GetLastCommandResponse(), std::string(reply) + "\r\n");
         EXPECT_EQ(connection->GetLastReplyCode(), std::atoi(reply));
+        EXPECT_EQ(connection->GetLastReplyClass(), expected);
         connection->Disconnect();
     }
 }
@@ -203,6 +210,7 @@ TEST_F(SmtpSessionTest, ConnectionDroppedInDataIsReportedNeverSuccess)
     } catch (const CSMTPException& failure) {
         sent = false;
         EXPECT_EQ(failure.Facility(), kSMTPFacilitySystem);
+        EXPECT_EQ(failure.Class(), kvEmailFramework::ReplyClass::BrokenConnection);
     }
     EXPECT_FALSE(sent);
     EXPECT_THROW(connection->Disconnect(), CSMTPException);
@@ -278,6 +286,7 @@ TEST_F(SmtpSessionTest, TlsWithAnUntrustedCertificateRaisesTheHandshakeError)
     } catch (const CSMTPException& failure) {
         EXPECT_EQ(failure.Code(), IDS_SMTP_SSL_CONNECT_FAILED);
         EXPECT_EQ(failure.GetErrorMessage().rfind("Failed to connect via SSL: Details:", 0), 0u);
+        EXPECT_EQ(failure.Class(), kvEmailFramework::ReplyClass::TemporaryFailure);
     }
     EXPECT_FALSE(connection->m_bConnected);
 
@@ -294,6 +303,7 @@ TEST_F(SmtpSessionTest, RefusedConnectionFailsWithALogLine)
     auto connection = NewConnection();
     EXPECT_FALSE(connection->Connect("127.0.0.1", SmtpAuthNone, "", "", port, false));
     EXPECT_NE(m_logs.AllText().find("Failed to create client socket"), std::string::npos);
+    EXPECT_EQ(connection->GetLastReplyClass(), kvEmailFramework::ReplyClass::TemporaryFailure);
 }
 
 // Replies real servers never send, from a scripted peer.
@@ -345,6 +355,7 @@ TEST_F(SmtpSessionTest, UnparsableReplyIsAFailureNotThePreviousCode)
     connection->SendData("NOOP\r\n");
     EXPECT_FALSE(connection->CheckResponse(250));
     EXPECT_EQ(connection->GetLastReplyCode(), 0);
+    EXPECT_EQ(connection->GetLastReplyClass(), kvEmailFramework::ReplyClass::BrokenConnection);
     EXPECT_EQ(connection->GetLastCommandResponse(), "garbage\r\n");
 }
 
@@ -361,6 +372,7 @@ TEST_F(SmtpSessionTest, QuitAnsweredWith500ClosesAndThenRaises582)
         EXPECT_EQ(failure.ResultCode(), MakeSMTPResultCode(kSMTPFacilityString, IDS_SMTP_UNEXPECTED_QUIT));
         EXPECT_EQ(failure.Response(), "500 what?\r\n");
         EXPECT_EQ(failure.GetErrorMessage(), "");
+        EXPECT_EQ(failure.Class(), kvEmailFramework::ReplyClass::PermanentFailure);
     }
     EXPECT_FALSE(connection->m_bConnected);
 }

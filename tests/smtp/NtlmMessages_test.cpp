@@ -2,20 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/Hex.h"
+
 using namespace kvEmailFramework::ntlm;
 
 namespace {
 
-std::string Hex(std::string_view bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (const char c : bytes) {
-        text.push_back(digits[static_cast<std::uint8_t>(c) >> 4]);
-        text.push_back(digits[static_cast<std::uint8_t>(c) & 0xF]);
-    }
-    return text;
-}
+std::string Hex(std::string_view bytes) { return platform::HexEncode(bytes, platform::HexCase::Lower); }
 
 std::string Bytes(std::string_view hex)
 {

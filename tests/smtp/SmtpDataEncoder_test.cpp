@@ -68,8 +68,4 @@ TEST(SmtpReplyLines, CodesContinuationsAndMalformedLines)
         EXPECT_EQ(parsed.kind, c.kind) << c.line;
         EXPECT_EQ(parsed.code, c.code) << c.line;
     }
-    EXPECT_EQ(ClassifySmtpReply(250), SmtpReplyClass::Positive);
-    EXPECT_EQ(ClassifySmtpReply(354), SmtpReplyClass::Intermediate);
-    EXPECT_EQ(ClassifySmtpReply(451), SmtpReplyClass::Temporary);
-    EXPECT_EQ(ClassifySmtpReply(554), SmtpReplyClass::Permanent);
 }
