@@ -86,16 +86,16 @@ public:
         const platform::IClock& clock = platform::DefaultClock();
     };
     // Why the last ReadMasterXml/ReadMasterXml2008/ReadMasterXmlOld left m_bLoaded at 0.
-    enum LoadFailure {
-        LoadFailureNone = 0,
-        LoadFailureMissing = 1,
-        LoadFailureUnreadable = 2,  // I/O or permission error: the file may be fine, never back it up
-        LoadFailureUnparsable = 3,  // not well-formed: start-up keeps it under a backup name
-        LoadFailureIncomplete = 4,  // reading stopped half-way; not loaded, so not saved over
+    enum class LoadFailure {
+        None,
+        Missing,
+        Unreadable,  // I/O or permission error: the file may be fine, never back it up
+        Unparsable,  // not well-formed: start-up keeps it under a backup name
+        Incomplete,  // reading stopped half-way; not loaded, so not saved over
     };
 
     // The main file "TelmoraSorvane.xml" (an empty path: in the data folder). A version-8 file
-    // is handed to ReadMasterXml2008. Outcome: m_bLoaded, m_nLoadFailure, m_strLoadError.
+    // is handed to ReadMasterXml2008. Outcome: m_bLoaded, m_loadFailure, m_strLoadError.
     void ReadMasterXml(const std::string& path, const FileContext& context);
     void ReadMasterXml2008(const std::string& path, const FileContext& context);
     // The legacy file (full path, no default).
@@ -105,7 +105,7 @@ public:
     // as a backup copy first.
     [[nodiscard]] platform::Result<void> WriteMasterXml(const FileContext& context);
     // Moves a main file that could not be parsed to "TelmoraSorvane_backup_<time>.xml" (start-up
-    // does this when m_nLoadFailure is LoadFailureUnparsable, never for an unreadable file).
+    // does this when m_loadFailure is LoadFailure::Unparsable, never for an unreadable file).
     [[nodiscard]] platform::Result<std::string> BackupUnparsableMasterXml(const FileContext& context) const;
 
     // "TelmoraScheduledDeleting.xml": 1 when read, 0 when missing or unreadable.
@@ -118,7 +118,7 @@ public:
     int ReadRSSXML(const std::string& folder, const FileContext& context);
     [[nodiscard]] platform::Result<void> SaveRSSXML(const FileContext& context);
 
-    int m_nLoadFailure = LoadFailureNone;
+    LoadFailure m_loadFailure = LoadFailure::None;
     // Set when a reader refused an entry of the main file (an account whose name cannot be a
     // spool folder): the next WriteMasterXml keeps the old file as a backup copy first.
     int m_bMainFileEntriesSkipped = 0;

@@ -103,10 +103,10 @@ bool LoadMainDocument(CMasterConfig& config, const std::string& path, XmlDocumen
     if (loaded.Ok())
         return true;
     switch (loaded.failure) {
-    case XmlLoadFailure::Missing: config.m_nLoadFailure = CMasterConfig::LoadFailureMissing; break;
-    case XmlLoadFailure::Unreadable: config.m_nLoadFailure = CMasterConfig::LoadFailureUnreadable; break;
+    case XmlLoadFailure::Missing: config.m_loadFailure = CMasterConfig::LoadFailure::Missing; break;
+    case XmlLoadFailure::Unreadable: config.m_loadFailure = CMasterConfig::LoadFailure::Unreadable; break;
     default:
-        config.m_nLoadFailure = CMasterConfig::LoadFailureUnparsable;
+        config.m_loadFailure = CMasterConfig::LoadFailure::Unparsable;
         config.m_strLoadError = loaded.text;
         break;
     }
@@ -119,7 +119,7 @@ void LogReadException(CMasterConfig& config, const CMasterConfig::FileContext& c
 {
     // Not marked loaded: a half-read configuration must never be saved over the whole file.
     config.m_bLoaded = 0;
-    config.m_nLoadFailure = CMasterConfig::LoadFailureIncomplete;
+    config.m_loadFailure = CMasterConfig::LoadFailure::Incomplete;
     Log(context, std::string("Exception on loading XML document for main config file ") + fileName +
                      ". please check your config. " + what);
 }

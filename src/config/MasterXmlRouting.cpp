@@ -150,7 +150,7 @@ CMailRoutingTemplate MakePluginTemplate(const _PLUGININFO& entry)
     routingTemplate.AllConditionsMustMatch = 1;
     routingTemplate.Category = 1;
     routingTemplate.m_strPluginName = entry.name;
-    const int type = entry.kind == PluginKindBody ? MailBody : MailHeader;
+    const int type = entry.kind == static_cast<int>(PluginKind::Body) ? MailBody : MailHeader;
     routingTemplate.ConditionAttribute.push_back({type, OperatorPlugin, 1});
     return routingTemplate;
 }

@@ -78,7 +78,7 @@ void ReadGuarded(CMasterConfig& config, const CMasterConfig::FileContext& contex
     try {
         read();
         config.m_bLoaded = 1;
-        config.m_nLoadFailure = CMasterConfig::LoadFailureNone;
+        config.m_loadFailure = CMasterConfig::LoadFailure::None;
     } catch (const std::exception& error) {
         LogReadException(config, context, fileName, error.what());
     }

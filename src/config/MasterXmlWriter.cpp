@@ -100,9 +100,9 @@ void WriteGlobals(const CMasterConfig& config, XmlElement& root, const CMasterCo
 // The file on disk holds settings this configuration does not: the save must not be their end.
 bool FileHoldsMoreThanTheConfiguration(const CMasterConfig& config)
 {
-    return config.m_nLoadFailure == CMasterConfig::LoadFailureUnreadable ||
-           config.m_nLoadFailure == CMasterConfig::LoadFailureUnparsable ||
-           config.m_nLoadFailure == CMasterConfig::LoadFailureIncomplete || config.m_bMainFileEntriesSkipped;
+    return config.m_loadFailure == CMasterConfig::LoadFailure::Unreadable ||
+           config.m_loadFailure == CMasterConfig::LoadFailure::Unparsable ||
+           config.m_loadFailure == CMasterConfig::LoadFailure::Incomplete || config.m_bMainFileEntriesSkipped;
 }
 
 }  // namespace
@@ -135,14 +135,14 @@ platform::Result<void> CMasterConfig::WriteMasterXml(const FileContext& context)
         LogConfigLine(context.log, "write Config: " + saved.Error().text);
         return saved;
     }
-    m_nLoadFailure = LoadFailureNone;
+    m_loadFailure = LoadFailure::None;
     m_bMainFileEntriesSkipped = 0;
     return {};
 }
 
 platform::Result<std::string> CMasterConfig::BackupUnparsableMasterXml(const FileContext& context) const
 {
-    if (m_nLoadFailure != LoadFailureUnparsable)
+    if (m_loadFailure != LoadFailure::Unparsable)
         return platform::PermanentFailure("the main configuration file was not found unparsable");
     auto moved = MoveToBackup(m_strDataFolder + "TelmoraSorvane.xml", context.clock);
     if (!moved)

@@ -4,11 +4,13 @@
 
 namespace {
 
-enum Dialect { SqliteDialect = 0, SqlServerDialect = 1, MySqlDialect = 2, DialectCount = 3 };
+// The database types the statements are written for, in the order of the text columns below.
+enum class Dialect { Sqlite, SqlServer, MySql };
+constexpr size_t kDialectCount = 3;
 
 struct StatementTexts {
     ReportingStatement statement;
-    std::array<const char*, DialectCount> text;  // SQLite, SQL Server, MySQL
+    std::array<const char*, kDialectCount> text;  // SQLite, SQL Server, MySQL
 };
 
 // The report columns in the order CReporting reads them; Attachment reads as -1 when set.
@@ -111,7 +113,7 @@ constexpr StatementTexts kStatements[] = {
 
 struct ColumnType {
     const char* column;
-    std::array<const char*, DialectCount> type;  // SQLite, SQL Server, MySQL
+    std::array<const char*, kDialectCount> type;  // SQLite, SQL Server, MySQL
 };
 
 constexpr ColumnType kColumnTypes[] = {
@@ -126,7 +128,7 @@ constexpr ColumnType kColumnTypes[] = {
     {"Attachment", {"bit", "[bit]", "bit"}},
 };
 
-bool IsDialect(int databaseType) { return databaseType >= 0 && databaseType < DialectCount; }
+bool IsDialect(int databaseType) { return databaseType >= 0 && databaseType < static_cast<int>(kDialectCount); }
 
 // Bytes of the UTF-8 sequence led by `lead`, or 0 when `lead` cannot start one.
 size_t SequenceLength(unsigned char lead)
@@ -184,7 +186,7 @@ std::optional<std::string> CReportingSql::AddColumn(int databaseType, std::strin
         if (column != entry.column)
             continue;
         const std::string type = entry.type[databaseType];
-        if (databaseType == MySqlDialect)
+        if (databaseType == static_cast<int>(Dialect::MySql))
             return "ALTER TABLE `PulledEmails` ADD `" + std::string(column) + "` " + type + " NULL";
         return "ALTER TABLE [PulledEmails] ADD [" + std::string(column) + "] " + type + " NULL";
     }

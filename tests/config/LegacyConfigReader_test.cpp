@@ -99,6 +99,6 @@ TEST_F(LegacyConfigTest, UnparsableLegacyFileIsNotLoaded)
 {
     const auto config = ReadLegacy("<sorvan><smtphost>");
     EXPECT_EQ(config->m_bLoaded, 0);
-    EXPECT_EQ(config->m_nLoadFailure, CMasterConfig::LoadFailureUnparsable);
+    EXPECT_EQ(config->m_loadFailure, CMasterConfig::LoadFailure::Unparsable);
     EXPECT_TRUE(config->m_smtpServers.empty());
 }

@@ -28,7 +28,7 @@ TEST_F(MasterXmlTest, Version10FileFillsEveryGlobalSetting)
 {
     const auto config = ReadFixture("TelmoraSorvane-v10.xml");
     ASSERT_EQ(config->m_bLoaded, 1);
-    EXPECT_EQ(config->m_nLoadFailure, CMasterConfig::LoadFailureNone);
+    EXPECT_EQ(config->m_loadFailure, CMasterConfig::LoadFailure::None);
     EXPECT_EQ(config->sorvaneVersion, "10.0.3.1");
     EXPECT_EQ(config->m_bPasswordsBase64, PasswordBase64);
     struct { const char* name; int actual; int expected; } ints[] = {
@@ -234,7 +234,7 @@ TEST_F(MasterXmlTest, TruncatedFileIsNotLoadedAndKeptBeforeASave)
     auto config = NewConfig();
     config->ReadMasterXml("", Context());
     EXPECT_EQ(config->m_bLoaded, 0);
-    EXPECT_EQ(config->m_nLoadFailure, CMasterConfig::LoadFailureUnparsable);
+    EXPECT_EQ(config->m_loadFailure, CMasterConfig::LoadFailure::Unparsable);
     EXPECT_NE(config->m_strLoadError.find("XML Error: Code = 0x"), std::string::npos);
     EXPECT_NE(config->m_strLoadError.find("Source = Line : "), std::string::npos);
     EXPECT_NE(testsupport::LogText(data.Folder()).find("Error loading XML document for main config file"),
@@ -271,7 +271,7 @@ TEST_F(MasterXmlTest, FileThatThrewWhileBeingReadIsNotLoadedAndKeptBeforeASave)
         throw std::runtime_error("out of memory");
     });
     EXPECT_EQ(config->m_bLoaded, 0);
-    EXPECT_EQ(config->m_nLoadFailure, CMasterConfig::LoadFailureIncomplete);
+    EXPECT_EQ(config->m_loadFailure, CMasterConfig::LoadFailure::Incomplete);
     EXPECT_EQ(config->poptimeout, 77);  // what was read stays
     EXPECT_NE(testsupport::LogText(data.Folder())
                   .find("Exception on loading XML document for main config file TelmoraSorvane.xml. please check "
@@ -291,7 +291,7 @@ TEST_F(MasterXmlTest, MainFileWithAnotherRootIsNotLoadedAsEmptyAndKeptBeforeASav
     auto config = NewConfig();
     config->ReadMasterXml("", Context());
     EXPECT_EQ(config->m_bLoaded, 0);
-    EXPECT_EQ(config->m_nLoadFailure, CMasterConfig::LoadFailureUnparsable);
+    EXPECT_EQ(config->m_loadFailure, CMasterConfig::LoadFailure::Unparsable);
     EXPECT_NE(config->m_strLoadError.find("<sorvan>"), std::string::npos);
 
     ASSERT_TRUE(config->WriteMasterXml(Context()).Ok());
@@ -315,7 +315,7 @@ TEST_F(MasterXmlTest, UnreadableMainFileIsNeverTakenForABrokenOne)
     auto config = NewConfig();
     config->ReadMasterXml("", Context());
     EXPECT_EQ(config->m_bLoaded, 0);
-    EXPECT_EQ(config->m_nLoadFailure, CMasterConfig::LoadFailureUnreadable);
+    EXPECT_EQ(config->m_loadFailure, CMasterConfig::LoadFailure::Unreadable);
     EXPECT_FALSE(config->BackupUnparsableMasterXml(Context()).Ok());
     EXPECT_TRUE(std::filesystem::is_directory(MainFile()));
 }

@@ -32,7 +32,7 @@ TEST_F(MasterXmlRoutingTest, PluginTemplatesAreNotAddedAgainAfterASave)
     EXPECT_EQ(settings[0].Active, 0);  // from the file
     EXPECT_STREQ(settings[1].name, "secondplugin");
     EXPECT_EQ(settings[1].Active, 1);
-    EXPECT_EQ(settings[1].kind, PluginKindBody);
+    EXPECT_EQ(settings[1].kind, static_cast<int>(PluginKind::Body));
     ASSERT_EQ(config->m_routingTemplates.size(), 4u);
     EXPECT_EQ(config->m_routingTemplates[3].ConditionAttribute[0].Type, MailBody);
 
