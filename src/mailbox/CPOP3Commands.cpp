@@ -12,6 +12,7 @@
 
 using kvEmailFramework::ClassifyPop3Reply;
 using kvEmailFramework::ReplyClass;
+using kvEmailFramework::WithoutLineEnd;
 
 namespace {
 
@@ -51,18 +52,11 @@ std::string ApopTimestamp(const std::string& greeting)
     return close == std::string::npos ? std::string() : greeting.substr(open, close - open + 1);
 }
 
-std::string WithoutLineEnd(std::string line)
-{
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-        line.pop_back();
-    return line;
-}
-
 // "<number> <word>" of a LIST or UIDL line (blanks or tabs between, around); false for
 // any other shape.
 bool SplitListLine(const std::string& line, int& number, std::string& word)
 {
-    const std::string text = WithoutLineEnd(line);
+    const std::string text(WithoutLineEnd(line));
     const size_t gap = text.find_first_of(" \t");
     const size_t wordStart = gap == std::string::npos ? std::string::npos : text.find_first_not_of(" \t", gap);
     if (wordStart == std::string::npos)
@@ -139,7 +133,7 @@ void CPOP3Connection::LoginPOP3(const std::string& user, const std::string& pass
 void CPOP3Connection::Stat(int& count, std::uint64_t& size)
 {
     const std::string reply = CommandWithStatus("STAT\r\n", IDS_POP3_STAT_RECEIVE_FAILED, IDS_POP3_UNEXPECTED_STAT);
-    const std::string text = WithoutLineEnd(reply);
+    const std::string text(WithoutLineEnd(reply));
     const char* cursor = text.data() + 3;
     const char* end = text.data() + text.size();
     while (cursor < end && (*cursor == ' ' || *cursor == '\t'))
@@ -187,7 +181,7 @@ std::string CPOP3Connection::CommandWithStatus(const std::string& command, int r
     std::string status;
     if (!ReadLine(status))
         RaiseForLastReply(receiveFailedId);
-    NoteResponse(WithoutLineEnd(status));
+    NoteResponse(std::string(WithoutLineEnd(status)));
     m_lastReplyClass = ClassifyPop3Reply(status);
     if (m_lastReplyClass != ReplyClass::Accepted)
         RaiseForLastReply(refusedId);

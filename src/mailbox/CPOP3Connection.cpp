@@ -133,9 +133,7 @@ void CPOP3Connection::Record(const std::string& line)
 
 void CPOP3Connection::SendData(const std::string& command, const std::string& logged)
 {
-    std::string shown = logged;
-    while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r'))
-        shown.pop_back();
+    const std::string shown(kvEmailFramework::WithoutLineEnd(logged));
     m_log->WriteOldLogEntry(LogLevelVerbose, LogKindReceive, "send: " + shown);
     Record("C: " + shown);
     if (!m_reader.IsAttached())
@@ -204,9 +202,7 @@ bool CPOP3Connection::ReadFailed(ReadStatus status)
 void CPOP3Connection::NoteResponse(const std::string& reply)
 {
     m_strLastResponse = reply;
-    std::string shown = reply;
-    while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r'))
-        shown.pop_back();
+    const std::string shown(kvEmailFramework::WithoutLineEnd(reply));
     if (reply.size() < kLoggedReplyLimit)
         m_log->WriteOldLogEntry(LogLevelVerbose, LogKindReceive, "response: " + shown);
     Record("S: " + shown.substr(0, kLoggedReplyLimit));

@@ -47,8 +47,7 @@ bool CPOP3Connection::ReadIMAPResponse(IMAPResponse& response)
     response.tag = line.substr(0, std::min(blank, line.find_first_of("\r\n")));
     line.erase(0, blank == std::string::npos ? line.size() : blank + 1);
     for (;;) {
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-            line.pop_back();
+        line.resize(kvEmailFramework::WithoutLineEnd(line).size());
         response.text += line;
         const long long literalSize = AnnouncedLiteralSize(line);
         if (literalSize < 0)

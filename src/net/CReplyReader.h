@@ -22,6 +22,12 @@ namespace kvEmailFramework {
 
 enum class ReadStatus { Ok, TimedOut, Closed };
 
+// `line` without the CR and LF bytes at its end.
+inline std::string_view WithoutLineEnd(std::string_view line)
+{
+    return line.substr(0, line.find_last_not_of("\r\n") + 1);
+}
+
 class CReplyReader {
 public:
     // Far above any server reply or mail line seen in practice (RFC 5322 allows 998), yet a cap

@@ -1,5 +1,7 @@
 #include "smtp/SmtpDataEncoder.h"
 
+#include "net/CReplyReader.h"
+
 namespace kvEmailFramework {
 
 std::string SmtpDataEncoder::Encode(std::string_view chunk)
@@ -42,8 +44,7 @@ void DotStuff(std::string& text)
 
 SmtpReplyLine ParseSmtpReplyLine(std::string_view line)
 {
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-        line.remove_suffix(1);
+    line = WithoutLineEnd(line);
     const auto digit = [&](std::size_t i) { return line.size() > i && line[i] >= '0' && line[i] <= '9'; };
     if (!digit(0) || !digit(1) || !digit(2) || line[0] < '2' || line[0] > '5')
         return {};
