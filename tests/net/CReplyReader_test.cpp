@@ -127,4 +127,15 @@ TEST_F(ReplyReaderTest, SilentPeerIsAPlainTimeOutWithThePartialLineKept)
     EXPECT_EQ(m_reader.Unread(), "+OK par");
 }
 
+TEST(WithoutLineEnd, DropsOnlyTheLineEndAtTheEnd)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"+OK ready\r\n", "+OK ready"}, {"250 ok\n", "250 ok"},   {"a\r\r\n", "a"},
+        {"a\rb\nc\r\n", "a\rb\nc"},     {"no end", "no end"},     {"\r\n", ""},
+        {"", ""},
+    };
+    for (const auto& [line, expected] : cases)
+        EXPECT_EQ(kvEmailFramework::WithoutLineEnd(line), expected) << line;
+}
+
 }  // namespace

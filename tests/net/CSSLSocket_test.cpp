@@ -1,6 +1,8 @@
 #include "net/CSSLSocket.h"
 
 #include <gtest/gtest.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 
 #include "net/CSSLException.h"
 #include "net/CTlsClientContext.h"
@@ -150,8 +152,16 @@ TEST_F(CSSLSocketTest, PlainTextServerFailsTheHandshakeWithAReason)
     EXPECT_NE(text, "handshake succeeded");
 }
 
-TEST(GetOpenSSLErrorText, EmptyQueueGivesEmptyText)
+TEST(GetOpenSSLErrorText, EveryQueuedErrorOnItsOwnLineAndTheQueueEmptied)
 {
     EXPECT_EQ(GetOpenSSLErrorText(), "");
+    ERR_raise(ERR_LIB_SSL, SSL_R_NULL_SSL_METHOD_PASSED);
+    ERR_raise(ERR_LIB_SSL, SSL_R_NO_CIPHERS_AVAILABLE);
+    const std::string text = GetOpenSSLErrorText();
+    const std::size_t firstEnd = text.find("\r\n");
+    ASSERT_NE(firstEnd, std::string::npos) << text;
+    EXPECT_NE(text.substr(0, firstEnd).find("null ssl method passed"), std::string::npos) << text;
+    EXPECT_NE(text.find("no ciphers available", firstEnd), std::string::npos) << text;
+    EXPECT_EQ(text.size() - 2, text.rfind("\r\n")) << text;
     EXPECT_EQ(GetOpenSSLErrorText(), "");
 }
