@@ -1,6 +1,8 @@
 #include "net/ReplyClass.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 #include "util/Text.h"
 
@@ -28,21 +30,6 @@ std::pair<std::string, std::string_view> SplitStatusWord(std::string_view text)
 }
 
 }  // namespace
-
-const char* ToString(ReplyClass replyClass)
-{
-    switch (replyClass) {
-    case ReplyClass::Accepted:
-        return "accepted";
-    case ReplyClass::TemporaryFailure:
-        return "temporary failure";
-    case ReplyClass::PermanentFailure:
-        return "permanent failure";
-    case ReplyClass::BrokenConnection:
-        return "broken connection";
-    }
-    return "unknown";
-}
 
 ReplyClass ClassifySmtpReply(int code)
 {

@@ -14,8 +14,6 @@ namespace kvEmailFramework {
 
 enum class ReplyClass { Accepted, TemporaryFailure, PermanentFailure, BrokenConnection };
 
-const char* ToString(ReplyClass replyClass);
-
 // An SMTP reply code (RFC 5321 4.2.1): 2xx and 3xx Accepted, 4xx TemporaryFailure, 5xx
 // PermanentFailure; 0 (no reply that could be parsed) BrokenConnection.
 ReplyClass ClassifySmtpReply(int code);

@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include "net/CWSocketException.h"
 #include "peers/PeerProcess.h"
 #include "peers/ScriptedPeer.h"
+#include "platform/UniqueFd.h"
 
 using kvEmailFramework::CWSocket;
 using kvEmailFramework::CWSocketException;
@@ -34,35 +34,28 @@ int ConnectError(const std::string& host, int port, std::chrono::milliseconds ti
 // A listener whose accept queue is full, so a further connection attempt is never answered.
 class FullListener {
 public:
-    FullListener()
+    FullListener() : m_listener(socket(AF_INET, SOCK_STREAM, 0))
     {
-        m_fd = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
-        bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(m_fd, 0);
-        getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
+        bind(m_listener.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(m_listener.Get(), 0);
+        getsockname(m_listener.Get(), reinterpret_cast<sockaddr*>(&address), &length);
         m_port = ntohs(address.sin_port);
         for (int i = 0; i < 4; ++i) {
-            const int filler = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-            connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
-            m_fillers.push_back(filler);
+            platform::UniqueFd filler(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+            connect(filler.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+            m_fillers.push_back(std::move(filler));
         }
-    }
-    ~FullListener()
-    {
-        for (const int fd : m_fillers)
-            close(fd);
-        close(m_fd);
     }
     int Port() const { return m_port; }
 
 private:
-    int m_fd;
-    int m_port;
-    std::vector<int> m_fillers;
+    platform::UniqueFd m_listener;
+    int m_port = 0;
+    std::vector<platform::UniqueFd> m_fillers;
 };
 
 }  // namespace
