@@ -7,12 +7,12 @@
 #include <resolv.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "platform/AsciiText.h"
 #include "platform/SystemRoot.h"
 
 namespace platform {
@@ -110,8 +110,7 @@ std::vector<std::string> Words(const std::string& line)
 
 std::string ToLowerAscii(std::string text)
 {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::transform(text.begin(), text.end(), text.begin(), LowerAscii);
     return text;
 }
 

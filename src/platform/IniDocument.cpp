@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/Trim.h"
+#include "platform/AsciiText.h"
 
 namespace platform {
 
@@ -11,11 +11,6 @@ namespace {
 std::string_view TrimBlanksAndTabs(std::string_view text)
 {
     return TrimChars(text, " \t");
-}
-
-char LowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 std::vector<std::string> SplitLines(std::string_view text)
@@ -48,12 +43,6 @@ IniEntry ParseEntry(std::string_view line)
 
 }  // namespace
 
-bool IniNamesEqual(std::string_view a, std::string_view b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
-}
-
 IniDocument IniDocument::Parse(std::string_view text)
 {
     IniDocument document;
@@ -80,7 +69,7 @@ IniDocument IniDocument::Parse(std::string_view text)
 int IniDocument::FindSection(std::string_view name) const
 {
     for (size_t i = 0; i < m_sections.size(); ++i)
-        if (IniNamesEqual(m_sections[i].name, name))
+        if (EqualsNoCaseAscii(m_sections[i].name, name))
             return static_cast<int>(i);
     return -1;
 }
@@ -91,7 +80,7 @@ int IniDocument::FindKey(int section, std::string_view key) const
         return -1;
     const auto& entries = m_sections[static_cast<size_t>(section)].entries;
     for (size_t i = 0; i < entries.size(); ++i)
-        if (IniNamesEqual(entries[i].key, key))
+        if (EqualsNoCaseAscii(entries[i].key, key))
             return static_cast<int>(i);
     return -1;
 }

@@ -58,7 +58,4 @@ private:
     std::vector<Lines> m_sectionLines;  // parallel to m_sections
 };
 
-// ASCII case-insensitive equality of two names.
-bool IniNamesEqual(std::string_view a, std::string_view b);
-
 }  // namespace platform

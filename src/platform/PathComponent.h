@@ -11,6 +11,4 @@ namespace platform {
 
 [[nodiscard]] Result<void> CheckPathComponent(std::string_view name);
 
-inline bool IsSafePathComponent(std::string_view name) { return CheckPathComponent(name).Ok(); }
-
 }  // namespace platform

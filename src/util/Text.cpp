@@ -2,31 +2,13 @@
 
 #include <algorithm>
 
-#include "platform/Trim.h"
+#include "platform/AsciiText.h"
 
 namespace util {
-namespace {
-
-char LowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-char UpperAscii(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-}  // namespace
 
 bool EqualsNoCase(std::string_view a, std::string_view b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i]))
-            return false;
-    return true;
+    return platform::EqualsNoCaseAscii(a, b);
 }
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix)
@@ -53,7 +35,7 @@ std::string ToLower(std::string_view text)
 {
     std::string result(text);
     for (char& c : result)
-        c = LowerAscii(c);
+        c = platform::LowerAscii(c);
     return result;
 }
 
@@ -61,7 +43,7 @@ std::string ToUpper(std::string_view text)
 {
     std::string result(text);
     for (char& c : result)
-        c = UpperAscii(c);
+        c = platform::UpperAscii(c);
     return result;
 }
 
