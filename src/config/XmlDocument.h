@@ -100,7 +100,9 @@ private:
 
 // Copies a file that is about to be replaced to "<stem>_backup_<local time><extension>"
 // beside it (time "%Y-%m-%d_%H-%M-%S"; "-2", "-3" ... appended when that name exists), never
-// replacing an existing file. Returns the backup's path.
+// replacing an existing file. The copy (mode 0600) is written as a platform::TempFile, so it is
+// on disk under its name, or absent, before the caller replaces the original. Returns the
+// backup's path.
 [[nodiscard]] platform::Result<std::filesystem::path> KeepBackupCopy(const std::filesystem::path& path,
                                                                      const platform::IClock& clock);
 // The same, but the file is renamed to the backup name (never replacing a file).
