@@ -77,7 +77,8 @@ public:
 
     std::string GetLastResponse() const { return m_strLastResponse; }
     std::string GetLastErrorText() const { return m_strLastError; }
-    // The class of the last answer read, or BrokenConnection when it did not arrive whole.
+    // The class of the last answer read, BrokenConnection when it did not arrive whole; never
+    // Accepted after an IMAP listing or fetch returned false.
     kvEmailFramework::ReplyClass GetLastReplyClass() const { return m_lastReplyClass; }
     // The last commands and replies of this session, passwords masked.
     const std::vector<std::string>& Transcript() const { return m_transcript; }

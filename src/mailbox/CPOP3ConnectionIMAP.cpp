@@ -184,6 +184,7 @@ bool CPOP3Connection::ListIMAP(int& found)
                                   : "Failed to send the STAT command to the IMAP server");
             m_uids.clear();
             m_sizes.clear();
+            m_lastReplyClass = kvEmailFramework::FailureClassOf(m_lastReplyClass);
             return false;
         }
     }
@@ -238,6 +239,7 @@ bool CPOP3Connection::FetchLiteral(int n, const std::string& item, CPOP3Buffer& 
     });
     if (status != ReplyClass::Accepted || !found) {
         LogPOP3(m_log, "Error retrieving the RETR response: " + m_strLastResponse);
+        m_lastReplyClass = kvEmailFramework::FailureClassOf(m_lastReplyClass);
         buffer.clear();
         return false;
     }

@@ -102,14 +102,27 @@ bool CSMTPConnection::Connect(const std::string& host, int authMethod, const std
     } catch (const CSMTPException& failure) {
         CloseConnection();
         m_sLastCommandResponse = failure.GetErrorMessage();
+        m_lastReplyClass = failure.Class();
         throw;
     }
     m_bConnected = true;
+    const bool ready = StartSession(host, authMethod, user, password);
+    if (!ready)
+        m_lastReplyClass = FailureClassOf(m_lastReplyClass);
+    return ready;
+}
+
+bool CSMTPConnection::StartSession(const std::string& host, int authMethod, const std::string& user,
+                                   const std::string& password)
+{
+    // Set once a step was refused: a QUIT failing after it does not replace that cause.
+    bool stepRefused = false;
     try {
         if (!CheckResponse(220)) {
             LogSMTP(" Connect, An unexpected SMTP login response was received :" + m_sLastCommandResponse + " " +
                         std::to_string(m_nLastReplyCode),
                     LogLevelError);
+            stepRefused = true;
             Disconnect();
             return false;
         }
@@ -121,9 +134,12 @@ bool CSMTPConnection::Connect(const std::string& host, int authMethod, const std
         LogSMTP(" Connect, An unexpected HELO/EHLO  response was received :" + m_sLastCommandResponse + ":" +
                     std::to_string(m_nLastReplyCode),
                 LogLevelError);
+        stepRefused = true;
         Disconnect();
         return false;
     } catch (const CSMTPException& failure) {
+        if (!stepRefused)
+            m_lastReplyClass = failure.Class();
         const std::string reason = failure.GetErrorMessage().empty() ? failure.Response() : failure.GetErrorMessage();
         try {
             Disconnect();
@@ -140,6 +156,8 @@ void CSMTPConnection::Disconnect()
     std::int32_t failure = 0;
     std::string failureText;
     ReplyClass failureClass = ReplyClass::PermanentFailure;
+    // QUIT's own outcome travels in the exception; the class stays that of the last step.
+    const ReplyClass stepClass = m_lastReplyClass;
     if (m_bConnected) {
         try {
             SendData("QUIT\r\n");
@@ -154,6 +172,7 @@ void CSMTPConnection::Disconnect()
             failureClass = error.Class();
         }
         m_bConnected = false;
+        m_lastReplyClass = stepClass;
     }
     CloseConnection();
     if (failure != 0)

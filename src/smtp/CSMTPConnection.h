@@ -95,7 +95,9 @@ public:
 
     std::string GetLastCommandResponse() const { return m_sLastCommandResponse; }
     int GetLastReplyCode() const { return m_nLastReplyCode; }
-    // The class of the last reply checked; TemporaryFailure after a connect that failed.
+    // The class of the last reply a step checked, never Accepted after Connect or SendMessage
+    // returned false (a failure without a reply to judge is permanent, one of the connect
+    // itself temporary). Disconnect leaves it alone: QUIT's outcome is its exception.
     kvEmailFramework::ReplyClass GetLastReplyClass() const { return m_lastReplyClass; }
     // The last commands and replies of this session, credentials masked.
     const std::vector<std::string>& Transcript() const { return m_transcript; }
@@ -127,6 +129,9 @@ private:
     // Sends a credential line (never logged) and wipes it.
     void SendSecretLine(std::string& line);
     std::string DecodedPrompt() const;
+    // After the transport is open: greeting, EHLO or HELO, authentication; QUIT when refused.
+    bool StartSession(const std::string& host, int authMethod, const std::string& user, const std::string& password);
+    bool SendTransaction(const CSMTPMessage& message);
     bool SendEnvelope(const CSMTPMessage& message);
 
     const CLogging* m_log;

@@ -69,6 +69,14 @@ bool CSMTPConnection::SendEnvelope(const CSMTPMessage& message)
 
 bool CSMTPConnection::SendMessage(const CSMTPMessage& message)
 {
+    const bool sent = SendTransaction(message);
+    if (!sent)
+        m_lastReplyClass = kvEmailFramework::FailureClassOf(m_lastReplyClass);
+    return sent;
+}
+
+bool CSMTPConnection::SendTransaction(const CSMTPMessage& message)
+{
     // Rendered before MAIL FROM, so an attachment that cannot be read fails the mail before
     // the server saw any of it.
     std::string content = message.GetHeader() + "\r\n";

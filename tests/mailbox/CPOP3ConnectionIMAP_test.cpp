@@ -344,6 +344,7 @@ TEST_F(ImapScripted, UidThatIsNotANumberIsRefusedSoNoCommandCanCoverOtherMails)
         int found = -1;
         EXPECT_FALSE(imap.ListIMAP(found));
         EXPECT_EQ(found, 0);
+        EXPECT_EQ(imap.GetLastReplyClass(), kvEmailFramework::ReplyClass::PermanentFailure);
         EXPECT_TRUE(imap.m_uids.empty());
         EXPECT_FALSE(imap.DeleteIMAP(1));
         imap.FastDisconnect();

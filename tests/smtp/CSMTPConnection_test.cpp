@@ -134,6 +134,8 @@ TEST_F(SmtpSessionTest, WrongPasswordAndUnsetMethodFailTheConnect)
         auto connection = NewConnection();
         EXPECT_FALSE(connection->Connect("localhost", method, kUser, "wrong", sink.Port(), false)) << method;
         EXPECT_FALSE(connection->m_bConnected);
+        // A refused password (535) and a method that cannot be used alike: retrying cannot help.
+        EXPECT_EQ(connection->GetLastReplyClass(), kvEmailFramework::ReplyClass::PermanentFailure) << method;
     }
     auto connection = NewConnection();
     EXPECT_FALSE(connection->Connect("localhost", SmtpAuthNtlm, "", "", sink.Port(), false));
@@ -269,6 +271,7 @@ TEST_F(SmtpSessionTest, HeaderInjectionThroughAnAddressIsRefusedBeforeMailFrom)
     badRecipient.AddRecipient(CSMTPAddress("", "x@example.test\r\nBcc: victim@example.test"));
     EXPECT_FALSE(connection->SendMessage(badRecipient));
     EXPECT_EQ(Joined(connection->Transcript()).find("MAIL FROM"), std::string::npos);
+    EXPECT_EQ(connection->GetLastReplyClass(), kvEmailFramework::ReplyClass::PermanentFailure);
     EXPECT_EQ(connection->BuildMailFromCommand("a@x.test\r\nRSET"), "");
     EXPECT_FALSE(connection->SendRCPTForRecipient(CSMTPAddress("", "<b@x.test>")));
     connection->Disconnect();
@@ -377,6 +380,15 @@ TEST_F(SmtpSessionTest, QuitAnsweredWith500ClosesAndThenRaises582)
     EXPECT_FALSE(connection->m_bConnected);
 }
 
+TEST_F(SmtpSessionTest, GreetingRefusedWith421IsATemporaryFailureEvenWhenQuitFails)
+{
+    ScriptedPeer peer({ScriptedPeer::Send("421 4.3.2 too busy\r\n"), ScriptedPeer::ReadLine(), ScriptedPeer::Close()});
+    auto connection = NewConnection();
+    EXPECT_FALSE(connection->Connect("127.0.0.1", SmtpAuthNone, "", "", peer.Port(), false));
+    EXPECT_EQ(connection->GetLastReplyClass(), kvEmailFramework::ReplyClass::TemporaryFailure);
+    EXPECT_FALSE(connection->m_bConnected);
+}
+
 TEST_F(SmtpSessionTest, SilentServerTimesOut)
 {
     ScriptedPeer peer({ScriptedPeer::Hang()});
@@ -396,6 +408,8 @@ TEST_F(SmtpSessionTest, NtlmChallengeThatIsNotA334RaisesAndFailsTheConnect)
     EXPECT_FALSE(connection->Connect("127.0.0.1", SmtpAuthNtlm, kUser, kPassword, peer.Port(), false));
     EXPECT_NE(m_logs.AllText().find("Unexpected AUTH NTLM response, Last Response: 504 no ntlm today"),
               std::string::npos);
+    // The 504 decides, not the 221 of the QUIT that followed.
+    EXPECT_EQ(connection->GetLastReplyClass(), kvEmailFramework::ReplyClass::PermanentFailure);
     EXPECT_EQ(peer.ReceivedLines().back(), "QUIT");
 }
 
