@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <netdb.h>
 #include <poll.h>
@@ -72,24 +73,22 @@ void CWSocket::ConnectWithTimeout(const std::string& host, int port, std::chrono
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_protocol = IPPROTO_TCP;
-    addrinfo* addresses = nullptr;
+    addrinfo* resolvedList = nullptr;
     const std::string service = std::to_string(port);
-    const int resolved = getaddrinfo(host.c_str(), service.c_str(), &hints, &addresses);
+    const int resolved = getaddrinfo(host.c_str(), service.c_str(), &hints, &resolvedList);
     if (resolved != 0)
         Fail(EHOSTUNREACH, "cannot resolve host '" + host + "': " + gai_strerror(resolved));
+    const std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> addresses(resolvedList, &freeaddrinfo);
 
     // Every address is tried (a name may give ::1 first while the server listens on IPv4 only),
     // all within the one time-out the caller gave.
     int lastError = ETIMEDOUT;
-    for (const addrinfo* address = addresses; address != nullptr; address = address->ai_next) {
-        if (TryAddress(*address, deadline, lastError)) {
-            freeaddrinfo(addresses);
+    for (const addrinfo* address = addresses.get(); address != nullptr; address = address->ai_next) {
+        if (TryAddress(*address, deadline, lastError))
             return;
-        }
         if (lastError == ETIMEDOUT)
             break;
     }
-    freeaddrinfo(addresses);
     Fail(lastError);
 }
 
