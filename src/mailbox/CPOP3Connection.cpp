@@ -89,8 +89,8 @@ void CPOP3Connection::OpenTransport(const std::string& host, int port)
     try {
         m_transport.Open(host, port, m_bUseSSL, m_strPinnedFingerprint, m_dwTimeout);
     } catch (const CSSLException& failure) {
-        Raise(failure.Step() == SSLStep::Setup ? IDS_POP3_SSL_CREATE_FAILED : IDS_POP3_SSL_CONNECT_FAILED, failure.what(),
-              ReplyClass::TemporaryFailure);
+        const int id = failure.Step() == SSLStep::Setup ? IDS_POP3_SSL_CREATE_FAILED : IDS_POP3_SSL_CONNECT_FAILED;
+        Raise(id, failure.what(), ReplyClass::TemporaryFailure);
     }
 }
 

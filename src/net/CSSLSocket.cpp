@@ -49,7 +49,8 @@ std::string CertificateSha256(X509* certificate)
     unsigned int length = 0;
     if (certificate == nullptr || X509_digest(certificate, EVP_sha256(), digest, &length) != 1)
         return {};
-    return platform::HexEncode(std::string_view(reinterpret_cast<const char*>(digest), length), platform::HexCase::Upper);
+    const std::string_view bytes(reinterpret_cast<const char*>(digest), length);
+    return platform::HexEncode(bytes, platform::HexCase::Upper);
 }
 
 CSSLSocket::~CSSLSocket() { Close(); }

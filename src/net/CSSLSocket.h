@@ -1,9 +1,9 @@
 // CSSLSocket: one TLS session from the first byte over a connected CWSocket, for both mail
-// clients. Owns the OpenSSL session; the socket stays owned by the client, but Close() closes
-// it too. The handshake sends SNI for host names and checks the certificate chain against the
-// trust store and the host name (or IP address) the client connected to; a pinned SHA-256
-// fingerprint of the server certificate replaces the chain and name check for servers with a
-// self-signed certificate. Nothing else turns the check off.
+// clients. Owns the OpenSSL session; the socket stays owned by the MailTransport, but Close()
+// closes it too. The handshake sends SNI for host names and checks the certificate chain
+// against the trust store and the host name (or IP address) the client connected to; a pinned
+// SHA-256 fingerprint of the server certificate replaces the chain and name check for servers
+// with a self-signed certificate. Nothing else turns the check off.
 // Every wait is limited by the time-out of the call. One thread at a time.
 // Failures throw CSSLException (TLS) or CWSocketException (time-out, socket error).
 #pragma once

@@ -94,7 +94,8 @@ void CWSocket::ConnectWithTimeout(const std::string& host, int port, std::chrono
 
 bool CWSocket::TryAddress(const addrinfo& address, std::chrono::steady_clock::time_point deadline, int& lastError)
 {
-    platform::UniqueFd fd(socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, address.ai_protocol));
+    const int type = address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC;
+    platform::UniqueFd fd(socket(address.ai_family, type, address.ai_protocol));
     if (!fd.IsOpen()) {
         lastError = errno;
         return false;

@@ -1,8 +1,8 @@
-// CWSocket: one TCP connection to a mail server (IPv4 or IPv6), owned by its client
-// (CPOP3Connection, the SMTP connection). Owns the descriptor and closes it in Close() and the
-// destructor. The descriptor stays non-blocking after the connect, so every send and receive
-// waits with poll() and a time-out; SIGPIPE is ignored for the process and sends use
-// MSG_NOSIGNAL. One thread at a time.
+// CWSocket: one TCP connection to a mail server (IPv4 or IPv6), owned by the MailTransport of
+// its client (CPOP3Connection, the SMTP connection). Owns the descriptor (platform::UniqueFd)
+// and closes it in Close() and the destructor. The descriptor stays non-blocking after the
+// connect, so every send and receive waits with poll() and a time-out; SIGPIPE is ignored for
+// the process and sends use MSG_NOSIGNAL. One thread at a time.
 // Failures throw CWSocketException after one level-2 line to the socket's log kind;
 // WaitReadable and WaitWritable report by their result only.
 #pragma once

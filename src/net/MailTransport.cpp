@@ -15,7 +15,8 @@ void MailTransport::Open(const std::string& host, int port, bool useTls, const s
     m_reader.Attach(&Channel(), timeout);
 }
 
-void MailTransport::StartTls(const std::string& host, const std::string& pinnedSha256, std::chrono::milliseconds timeout)
+void MailTransport::StartTls(const std::string& host, const std::string& pinnedSha256,
+                             std::chrono::milliseconds timeout)
 {
     m_tlsContext = std::make_unique<CTlsClientContext>();
     if (!m_tlsSession.Create(m_tlsContext->Get(), m_socket))
