@@ -82,15 +82,16 @@ TEST_F(ReplyReaderTest, SlowButSteadyLinesOutlastTheDeadlineOfOneLine)
 }
 
 // A literal gets the time its announced size takes at the slowest fair rate on top of the few
-// time-outs of a line: here 0.4 s + 4096 bytes at 4 KiB/s. Each byte comes well within the
-// time-out, so only that deadline ends the read.
+// time-outs of a line: here 1 s + 4096 bytes at 4 KiB/s. Each byte comes well within the
+// time-out (a busy machine may hold the peer back for a while), so only that deadline ends
+// the read.
 TEST_F(ReplyReaderTest, LiteralDrippedFarBelowTheFairRateFailsAtItsDeadline)
 {
     ScriptedPeer peer({ScriptedPeer::Drip("x", 20ms)});
-    Attach(peer, 100ms);
+    Attach(peer, 250ms);
     std::string literal;
     EXPECT_EQ(m_reader.ReadExact(4096, literal), ReadStatus::TimedOut);
-    EXPECT_EQ(m_reader.LineFault(), "no complete literal of 4096 bytes within 1.4 seconds");
+    EXPECT_EQ(m_reader.LineFault(), "no complete literal of 4096 bytes within 2 seconds");
     EXPECT_LT(literal.size(), 4096u);
     EXPECT_TRUE(m_reader.Unread().empty());
 }
