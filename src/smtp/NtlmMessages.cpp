@@ -7,6 +7,7 @@
 #include <openssl/evp.h>
 #include <openssl/provider.h>
 
+#include "platform/SecureClear.h"
 #include "util/CMD5.h"
 
 namespace kvEmailFramework::ntlm {
@@ -200,14 +201,19 @@ Result<std::string> Md4(std::string_view data)
 
 Result<std::string> NtOwfV2(const Credentials& credentials)
 {
-    const auto ntHash = Md4(ToUtf16Le(credentials.password));
+    // The UTF-16 password and its NT hash are as good as the password: wiped after use.
+    std::string password = ToUtf16Le(credentials.password);
+    auto ntHash = Md4(password);
+    platform::SecureClear(password);
     if (!ntHash)
         return ntHash.Error();
     std::string user = credentials.user;
     for (char& c : user)
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
-    return HmacMd5(ntHash.Value(), ToUtf16Le(user + credentials.domain));
+    auto key = HmacMd5(ntHash.Value(), ToUtf16Le(user + credentials.domain));
+    platform::SecureClear(ntHash.Value());
+    return key;
 }
 
 Result<V2Responses> ComputeV2Responses(std::string_view responseKey, const Nonce& serverChallenge,
