@@ -1,0 +1,95 @@
+#include "engine/BadEmails.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "logging/CLogging.h"
+#include "platform/DurableFile.h"
+#include "platform/LogLine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A mail given up on more than this many times under the same ID keeps its place.
+constexpr int kNameAttempts = 1000;
+
+void Log(const CLogging& log, const std::string& text)
+{
+    log.WriteOldLogEntry(LogLevelNormal, LogKindSend, text);
+}
+
+// "<stem><extension>" for the first name, "<stem>_<n><extension>" for the later ones.
+std::string NumberedName(const std::string& stem, const std::string& extension, int n)
+{
+    return n == 1 ? stem + extension : stem + "_" + std::to_string(n) + extension;
+}
+
+// The BadEmails folder beside the mail; the account folder exists, so one level is enough.
+platform::Result<void> EnsureFolder(const fs::path& folder)
+{
+    std::error_code error;
+    fs::create_directory(folder, error);
+    if (error)
+        return platform::TemporaryFailure("mkdir(" + folder.string() + "): " + error.message());
+    return {};
+}
+
+// Moves the mail into BadEmails under its own name, or the first free numbered name when a
+// mail of the same ID was given up before. Returns the new path.
+platform::Result<fs::path> MoveIntoBadEmails(const fs::path& mail, const fs::path& badFolder)
+{
+    if (auto made = EnsureFolder(badFolder); !made)
+        return made.Error();
+    const std::string folderName = badFolder.filename().string();
+    const std::string stem = mail.stem().string();
+    const std::string extension = mail.extension().string();
+    return platform::RenameToFirstFreeName(
+        mail, [&](int n) { return folderName + "/" + NumberedName(stem, extension, n); }, kNameAttempts);
+}
+
+// Keeps the mail in its folder but takes it out of the ".mail" files the delivery looks for:
+// only the file's own final extension becomes ".bad", never a ".mail" in a folder name.
+platform::Result<fs::path> RenameToBad(const fs::path& mail)
+{
+    const std::string stem = mail.stem().string();
+    return platform::RenameToFirstFreeName(
+        mail, [&](int n) { return NumberedName(stem, ".bad", n); }, kNameAttempts);
+}
+
+// A rename is durable only once the folders it touched are synced.
+void SyncFolder(const fs::path& folder, const CLogging& log)
+{
+    if (auto synced = platform::SyncDirectory(folder); !synced)
+        Log(log, "BadEmails: " + synced.Error().text);
+}
+
+}  // namespace
+
+int MoveToBadEmails(const std::string& path, const CLogging& log)
+{
+    const fs::path mail(path);
+    const fs::path folder = platform::FolderOf(mail);
+    const fs::path badFolder = folder / "BadEmails";
+    const fs::path target = badFolder / mail.filename();
+
+    const auto moved = MoveIntoBadEmails(mail, badFolder);
+    if (moved) {
+        if (moved.Value() != target)
+            Log(log, "BadEmails already holds " + target.string() + ", the mail keeps a numbered name");
+        Log(log, "moved " + path + " to BadEmails " + moved.Value().string());
+        SyncFolder(folder, log);
+        SyncFolder(badFolder, log);
+        return 1;
+    }
+    Log(log, "Error '" + moved.Error().text + "' on MoveFile(" + path + "," + target.string() +
+                 "), renaming to .bad now");
+    const auto renamed = RenameToBad(mail);
+    if (!renamed) {
+        Log(log, "Error '" + renamed.Error().text + "' on renaming " + path + " to .bad, the mail stays in place");
+        return 1;
+    }
+    Log(log, "renamed " + path + " to " + renamed.Value().string());
+    SyncFolder(folder, log);
+    return 1;
+}

@@ -1,0 +1,14 @@
+// MoveToBadEmails: takes a spooled mail that the system gives up on out of the spool. The file
+// moves into the "BadEmails" folder beside it (created on demand); when that name is taken it
+// gets the first free suffixed name there ("<ID>_2.mail", ...); when the move fails, the file
+// stays in its folder under its own name with the final extension replaced by ".bad" (or the
+// first free suffixed ".bad" name). No step ever replaces an existing file. Every outcome is
+// logged to the send log at level 1, a failed move included; the result is 1 in every case,
+// as its callers expect. Nothing throws except std::bad_alloc. One thread at a time.
+#pragma once
+
+#include <string>
+
+class CLogging;
+
+int MoveToBadEmails(const std::string& path, const CLogging& log);

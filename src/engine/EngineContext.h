@@ -1,0 +1,22 @@
+// EngineContext: what the receive and delivery engines take from the application object,
+// which sits above them. It holds references only; the application owns every object and
+// keeps them alive for the whole run. Main thread only, like the engines that use it.
+#pragma once
+
+#include <string>
+
+#include "config/CMasterConfig.h"
+#include "logging/CLogging.h"
+#include "platform/Clock.h"
+#include "statistics/CReporting.h"
+
+struct EngineContext {
+    CMasterConfig& config;
+    CReporting& reporting;
+    const CLogging& log;
+    const platform::IClock& clock;
+    std::string dataFolder;     // ends with '/'
+    std::string programFolder;  // ends with '/'
+    std::string computerName;
+    std::string title;
+};

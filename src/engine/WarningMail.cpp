@@ -1,0 +1,179 @@
+#include "engine/WarningMail.h"
+
+#include <exception>
+#include <vector>
+
+#include "config/CAccounts.h"
+#include "config/CSMTPConfig.h"
+#include "logging/CLogging.h"
+#include "mime/CSMTPAddress.h"
+#include "mime/CSMTPMessage.h"
+#include "net/CSMTPException.h"
+#include "platform/LogLine.h"
+#include "smtp/CSMTPConnection.h"
+
+namespace {
+
+void Log(const EngineContext& context, const std::string& text)
+{
+    context.log.WriteOldLogEntry(LogLevelNormal, LogKindReporting, text);
+}
+
+bool Holds(const std::vector<int>& list, int value)
+{
+    for (int entry : list)
+        if (entry == value)
+            return true;
+    return false;
+}
+
+// The account's stored server (as stored, possibly invalid), then the first default server
+// (also when it is the same one), then every other server in list order.
+std::vector<int> ServerOrder(const std::vector<CSMTPConfig>& servers, const CAccounts* account)
+{
+    std::vector<int> order;
+    if (account != nullptr)
+        order.push_back(account->m_nSmtpServer);
+    if (const int defaultServer = FindFirstDefaultServer(servers); defaultServer >= 0)
+        order.push_back(defaultServer);
+    for (int index = 0; index < static_cast<int>(servers.size()); ++index)
+        if (!Holds(order, index))
+            order.push_back(index);
+    return order;
+}
+
+// Every line ends with CR LF, as a mail body must.
+std::string BodyText(const EngineContext& context, const std::string& recipient, int kind,
+                     const std::string& firstText, const std::string& secondText, const CAccounts* account)
+{
+    const std::string date = platform::FormatLocalTime(context.clock.Now(), "%d.%m.%Y %H:%M:%S") + "\r\n";
+    const std::string accountName = account != nullptr ? account->m_strName : std::string();
+    const std::string& computer = context.computerName;
+    switch (kind) {
+    case WarningDeliveryFile: return secondText + " <file:\\\\" + computer + "\\" + firstText + "> \r\n";
+    case WarningBlocked:
+        return firstText + " " + secondText + " was blocked by Telmora Sorvane 10 on " + computer + " at " + date +
+               ".\r\n \r\n";
+    case WarningDeletedOnServer: return secondText + " deleted on POP3/IMAP server.\r\n";
+    case WarningRss:
+        return firstText + " " + secondText + " was tried to download by Telmora Sorvane 10 " + context.title +
+               " on " + computer + " at " + date + ".\r\n \r\n";
+    case WarningReceive:
+    case WarningDelivery:
+        return "Account '" + accountName + "'\r\n\r\n" + firstText + "\r\n\r\nTelmora Sorvane 10 " + context.title +
+               " on " + computer + " at " + date + ".\r\n";
+    case WarningAttachmentSender:
+    case WarningAttachmentAdmin:
+        return "Account '" + accountName + "', sender address '" + recipient + "'\r\n\r\n" + firstText +
+               "\r\n\r\nTelmora Sorvane 10 " + context.title + "  at " + date + " on machine " + computer + ".\r\n";
+    default: return {};
+    }
+}
+
+struct Endpoint {
+    std::string host;
+    int port;
+};
+
+// "host:port" in Host names its own port.
+Endpoint EndpointOf(const CSMTPConfig& server)
+{
+    const size_t colon = server.Host.find(':');
+    if (colon == std::string::npos)
+        return {server.Host, server.Port};
+    return {server.Host.substr(0, colon), std::atoi(server.Host.c_str() + colon + 1)};
+}
+
+struct WarningMail {
+    std::string subject;
+    std::string body;
+};
+
+// One attempt over one server; true when the server accepted the mail.
+// Throws: CSMTPException and whatever the session raises; the caller catches.
+bool SendOver(const EngineContext& context, const CSMTPConfig& server, const std::string& recipient,
+              const WarningMail& mail)
+{
+    CSMTPConnection connection(context.log, context.computerName);
+    connection.m_dwTimeout = std::chrono::seconds(server.Timeout);
+    connection.m_strPinnedFingerprint = server.m_strPinnedFingerprint;
+    CSMTPMessage message(context.clock);
+    message.MakeMultipartMixed();
+    message.m_From = CSMTPAddress("Sorvane Administrator", server.Postmaster);
+    message.AddRecipient(CSMTPAddress(recipient));
+    message.m_sSubject = mail.subject;
+    message.SetTextBody(mail.body);
+
+    const Endpoint endpoint = EndpointOf(server);
+    const bool withLogin = server.AuthMethod != SmtpAuthNone;
+    if (!connection.Connect(endpoint.host, server.AuthMethod, withLogin ? server.User : std::string(),
+                            withLogin ? server.Pass : std::string(), endpoint.port, server.UseSSL != 0)) {
+        Log(context, "Warning Sender : Failed to connect to email server : " + connection.GetLastCommandResponse());
+        return false;
+    }
+    if (!connection.SendMessage(message)) {
+        Log(context, "Failed to send the SMTP message, error: " + connection.GetLastCommandResponse());
+        return false;  // the connection's destructor says QUIT and closes
+    }
+    // The server has accepted the mail: a refused QUIT does not make it unsent.
+    try {
+        connection.Disconnect();
+    } catch (const CSMTPException& error) {
+        Log(context, "SendWarningEmail: QUIT after the warning was accepted: " + error.Response());
+    }
+    return true;
+}
+
+// An attempt never lets a failure out: a warning must not abort the work that sent it.
+bool TrySendOver(const EngineContext& context, const CSMTPConfig& server, const std::string& recipient,
+                 const WarningMail& mail)
+{
+    try {
+        return SendOver(context, server, recipient, mail);
+    } catch (const CSMTPException& error) {
+        Log(context, "Failed to send the SMTP message, error: " + error.Response());
+    } catch (const std::exception& error) {
+        Log(context, "Failed to send the SMTP message, error: " + std::string(error.what()));
+    }
+    return false;
+}
+
+}  // namespace
+
+int SendWarningEmail(const EngineContext& context, const std::string& recipient, const std::string& subject,
+                     int kind, const std::string& firstText, const std::string& secondText, CAccounts* account)
+{
+    try {
+        const std::vector<CSMTPConfig>& servers = context.config.m_smtpServers;
+        const std::vector<int> order = ServerOrder(servers, account);
+        if (order.empty()) {
+            Log(context, "SendWarningEmail: could not get smtp server");
+            return 1;
+        }
+        const WarningMail mail{subject, BodyText(context, recipient, kind, firstText, secondText, account)};
+        // Only RSS warnings and the sender's extraction notice go to a recipient the caller
+        // names; the recipient found keeps its value for the next server.
+        std::string to = recipient;
+        for (int index : order) {
+            if (index < 0 || index >= static_cast<int>(servers.size())) {
+                Log(context, "SendWarningEmail: invalid smtp server index " + std::to_string(index));
+                continue;
+            }
+            const CSMTPConfig& server = servers[static_cast<size_t>(index)];
+            if (to.empty() || (kind != WarningRss && kind != WarningAttachmentSender))
+                to = server.Postmaster;
+            Log(context, "SendWarningEmail: begin send warning  to " + to + " over server '" + server.Host + "'");
+            if (server.Host.empty()) {
+                Log(context, "Warning Sender : Invalid SMTP server ");
+                continue;
+            }
+            if (server.Postmaster.empty())
+                continue;
+            if (TrySendOver(context, server, to, mail))
+                return 0;
+        }
+    } catch (const std::exception& error) {
+        Log(context, "SendWarningEmail: " + std::string(error.what()));
+    }
+    return 1;
+}
