@@ -9,6 +9,7 @@
 
 #include "config/CMasterConfig.h"
 #include "statistics/CSQLInfoEnumerator.h"
+#include "statistics/DatabaseError.h"
 #include "statistics/SociBackends.h"
 #include "logging/CLogging.h"
 #include "platform/Invariant.h"
@@ -130,7 +131,7 @@ DbConnection CReporting::OpenDBConnection()
     try {
         m_pConnection = OpenSession();
     } catch (const std::exception& error) {
-        Log(LogKindReporting, ErrorText("db exception Error: ", error));
+        Log(LogKindReporting, ErrorText("db exception Error: ", error, nullptr));
         m_bEnabled = 0;
         Log(LogKindReporting, "disabled database temporarily for this session");
         Log(LogKindReporting, Seconds(started));
@@ -176,9 +177,10 @@ bool CReporting::Run(const FailureLog& how, DbConnection given, ReportingStateme
         return true;
     } catch (const std::exception& error) {
         if (how.writer != nullptr) {
-            Log(how.kind, std::string(how.writer) + " Exception, error: " + ErrorText("  Error: ", error));
+            Log(how.kind,
+                std::string(how.writer) + " Exception, error: " + ErrorText("  Error: ", error, connection.get()));
         } else {
-            Log(how.kind, ErrorText("db exception Error: ", error));
+            Log(how.kind, ErrorText("db exception Error: ", error, connection.get()));
             Log(how.kind, text);
         }
         return false;
@@ -202,10 +204,10 @@ std::string CReporting::Statement(ReportingStatement statement) const
     return *text;
 }
 
-std::string CReporting::ErrorText(std::string_view prefix, const std::exception& error) const
+std::string CReporting::ErrorText(std::string_view prefix, const std::exception& error, soci::session* session) const
 {
     // Back ends may echo what they were given; the password stays out of the log.
-    return CReportingSql::Masked(std::string(prefix) + error.what(), m_strPassword);
+    return CReportingSql::Masked(FormatDatabaseError(prefix, DescribeDatabaseError(error, session)), m_strPassword);
 }
 
 std::string CReporting::ProgramVersion() const

@@ -84,9 +84,12 @@ public:
     bool WriteMailIDToDB(DbConnection connection, _ReportMail mail);
     bool DeleteMailFromDB(std::string fileId, DbConnection connection = {});
     bool SetMailStatus(std::string fileId, int status, DbConnection connection = {});
-    // True when `account` has a row of this file ID (IDs of different accounts may collide).
+    // True when `account` has a row of this file ID (IDs of different accounts may collide). A
+    // row without an account name, written before rows carried one, counts for every account,
+    // so an upgrade does not download those mails a second time.
     bool MailExistsInDB(std::string fileId, std::string account, DbConnection connection = {});
-    // The pull date of the row with exactly this file ID; empty when there is none or on failure.
+    // The pull date of the row with exactly this file ID; empty ("no date") when there is no
+    // row, its date is NULL or the query failed, never a zero date that would make it due.
     std::optional<platform::TimePoint> GetPullDate(std::string fileId, DbConnection connection = {});
     // Counts one failed delivery while the counter is below the maximum (true: keep queued).
     bool IncrementRetries(std::string fileId, DbConnection connection = {});
@@ -126,7 +129,9 @@ private:
     bool CreateMissingSchema(soci::session& session);
     bool HasVersionRow(soci::session& session) const;
     std::string Statement(ReportingStatement statement) const;
-    std::string ErrorText(std::string_view prefix, const std::exception& error) const;
+    // The error line of a failed call: prefix, native code, " Msg: ", message, " Description: ",
+    // description; the password masked. `session`: the one the call failed on, or null.
+    std::string ErrorText(std::string_view prefix, const std::exception& error, soci::session* session) const;
     std::string AccessDatabaseFile() const;
     std::string ProgramVersion() const;
     const platform::IClock& Clock() const;

@@ -44,7 +44,7 @@ int CReporting::UpdateDB()
         m_bSchemaChecked = 1;
         return 0;
     } catch (const std::exception& error) {
-        Log(LogKindReporting, "Update DB Exception error. " + ErrorText("  Error: ", error));
+        Log(LogKindReporting, "Update DB Exception error. " + ErrorText("  Error: ", error, &session));
         CloseDBConnection();
         return 1;
     }

@@ -82,9 +82,12 @@ constexpr StatementTexts kStatements[] = {
       "UPDATE [PulledEmails] SET [MailStatus] = :status WHERE [File] = :file",
       "UPDATE `PulledEmails` SET `MailStatus` = :status WHERE `File` = :file"}},
     {ReportingStatement::CountMailInAccount,
-     {"SELECT COUNT(*) FROM [PulledEmails] WHERE [File] = :file AND [Account] = :account",
-      "SELECT COUNT(*) FROM [PulledEmails] WHERE [File] = :file AND [Account] = :account",
-      "SELECT COUNT(*) FROM `PulledEmails` WHERE `File` = :file AND `Account` = :account"}},
+     {"SELECT COUNT(*) FROM [PulledEmails] WHERE [File] = :file AND ([Account] = :account OR [Account] IS NULL OR "
+      "[Account] = '')",
+      "SELECT COUNT(*) FROM [PulledEmails] WHERE [File] = :file AND ([Account] = :account OR [Account] IS NULL OR "
+      "[Account] = '')",
+      "SELECT COUNT(*) FROM `PulledEmails` WHERE `File` = :file AND (`Account` = :account OR `Account` IS NULL OR "
+      "`Account` = '')"}},
     {ReportingStatement::SelectPullDate,
      {"SELECT [PullDate] FROM [PulledEmails] WHERE [File] = :file",
       "SELECT TOP 1 [PullDate] FROM [PulledEmails] WHERE [File] = :file",

@@ -6,6 +6,7 @@
 #include <soci/soci.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "config/CMasterConfig.h"
@@ -231,6 +232,25 @@ TEST_P(ReportingTest, DuplicateCheckLooksWithinTheAccount)
     EXPECT_FALSE(m_reporting->MailExistsInDB("x' OR '1'='1", "sales"));
 }
 
+// Rows written before the Account column existed have no account name: they count for every
+// account, or an upgrade would download all those mails again.
+TEST_P(ReportingTest, RowWithoutAccountNameCountsForEveryAccount)
+{
+    const struct {
+        const char* label;
+        const char* account;  // SQL value stored in Account
+        bool found;
+    } cases[] = {{"null", "NULL", true}, {"empty", "''", true}, {"other account", "'support'", false}};
+    ASSERT_TRUE(m_reporting->WriteMailIDToDB({}, Mail("OLD1", "sales")));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        RawExecute(std::string("UPDATE PulledEmails SET Account = ") + c.account);
+        EXPECT_EQ(m_reporting->MailExistsInDB("OLD1", "sales"), c.found);
+        EXPECT_EQ(m_reporting->MailExistsInDB("OLD1", "marketing"), c.found);
+        EXPECT_FALSE(m_reporting->MailExistsInDB("OLD2", "sales"));
+    }
+}
+
 TEST_P(ReportingTest, PullDateNeedsTheExactIdAndAMissingRowIsNoDate)
 {
     ASSERT_TRUE(m_reporting->WriteMailIDToDB({}, Mail("FFFF0000")));
@@ -238,6 +258,8 @@ TEST_P(ReportingTest, PullDateNeedsTheExactIdAndAMissingRowIsNoDate)
     EXPECT_FALSE(m_reporting->GetPullDate("FFFF").has_value());
     EXPECT_FALSE(m_reporting->GetPullDate("%").has_value());
     EXPECT_FALSE(m_reporting->GetPullDate("MISSING").has_value());
+    RawExecute("UPDATE PulledEmails SET PullDate = NULL");
+    EXPECT_FALSE(m_reporting->GetPullDate("FFFF0000").has_value());
 }
 
 TEST_P(ReportingTest, TodaysCountsStartExactlyAtMidnight)
@@ -318,6 +340,36 @@ TEST_P(ReportingTest, ASessionClosedByALaterOpeningFailsInsteadOfCrashing)
     EXPECT_FALSE(m_reporting->WriteMailIDToDB(earlier, Mail("L1")));
     EXPECT_TRUE(m_reporting->WriteMailIDToDB({}, Mail("L2")));
     EXPECT_FALSE(m_reporting->MailExistsInDB("L1", "sales"));
+}
+
+// Error lines: prefix, the back end's own code in decimal, " Msg: ", its general text,
+// " Description: ", what the back end said.
+TEST_P(ReportingTest, ErrorLinesCarryCodeMessageAndDescription)
+{
+    ASSERT_TRUE(m_reporting->OpenDBConnection());
+    RawExecute("DROP TABLE PulledEmails");
+    const bool sqlite = GetParam() == Backend::Sqlite;
+    // SQLITE_ERROR and MariaDB's ER_NO_SUCH_TABLE.
+    const std::string code = sqlite ? "1" : "1146";
+    const std::string message = sqlite ? "SQL logic error" : "unknown error";
+    const std::string description = sqlite ? "no such table: PulledEmails" : "PulledEmails' doesn't exist";
+    const struct {
+        const char* label;
+        std::function<void()> call;
+        std::string prefix;
+    } cases[] = {
+        {"writing", [&] { EXPECT_FALSE(m_reporting->WriteMailIDToDB({}, Mail("E1"))); },
+         "WriteMailIDToDB Exception, error:   Error: "},
+        {"reading", [&] { EXPECT_EQ(m_reporting->GetMailStatus("E1"), MailStatusOnServer); }, "db exception Error: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        c.call();
+        const std::string log = ReportingLog();
+        const size_t line = log.find(c.prefix + code + " Msg: " + message + " Description: ");
+        ASSERT_NE(line, std::string::npos) << log;
+        EXPECT_NE(log.substr(line, log.find('\n', line) - line).find(description), std::string::npos) << log;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialects, ReportingTest, ::testing::Values(Backend::Sqlite, Backend::MariaDb),
