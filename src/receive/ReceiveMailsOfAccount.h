@@ -1,0 +1,23 @@
+// ReceiveMailsOfAccount: receives the mails of one mailbox account (POP3 or IMAP, plain or
+// TLS) into the account's spool folder as "<ID>.mail" files, records each in the transfer log
+// and the statistics database, and deletes it on the server or leaves it there. A mail is
+// deleted on the server (or registered for a later deletion) only after its file is complete
+// on disk; a run killed at any moment leaves each mail on the server, complete in the spool,
+// or both. Everything it finds is reported through log lines, transfer-log lines, statistics
+// rows and warning mails; nothing throws except what Connect may throw besides its own
+// mailbox error. Runs on its caller's thread; the caller checks the account's pull flag.
+#pragma once
+
+#include <chrono>
+
+#include "config/CAccounts.h"
+#include "engine/EngineContext.h"
+
+// What one run did, for the benchmark and the batch run's figures.
+struct ReceiveFigures {
+    int mails = 0;                           // stored (bad mails included)
+    long long bytes = 0;                     // sizes from the server's listing
+    std::chrono::nanoseconds commitTime{0};  // spent making the files durable
+};
+
+void ReceiveMailsOfAccount(CAccounts& account, EngineContext& context, ReceiveFigures* figures = nullptr);

@@ -1,0 +1,202 @@
+#include "receive/ReceiveRun.h"
+
+#include <filesystem>
+#include <new>
+#include <system_error>
+
+#include "engine/WarningMail.h"
+#include "net/CPOP3Exception.h"
+#include "platform/StringTable.h"
+#include "receive/FormatText.h"
+#include "receive/SpoolMailFile.h"
+
+namespace {
+
+constexpr int kStringConnectFailed = 159;
+constexpr int kStringPullingDone = 160;
+
+bool IsImapType(int servertype) { return servertype == ServerTypeImap || servertype == ServerTypeSimap; }
+bool IsPop3Type(int servertype) { return servertype == ServerTypePop3 || servertype == ServerTypeSpop3; }
+bool IsTlsType(int servertype) { return servertype == ServerTypeSpop3 || servertype == ServerTypeSimap; }
+
+}  // namespace
+
+void ReceiveMailsOfAccount(CAccounts& account, EngineContext& context, ReceiveFigures* figures)
+{
+    ReceiveRun run(account, context);
+    run.Run();
+    if (figures)
+        *figures = run.Figures();
+}
+
+ReceiveRun::ReceiveRun(CAccounts& account, EngineContext& context)
+    : m_account(account),
+      m_context(context),
+      m_kind(IsImapType(account.servertype) ? MailboxKind::Imap : MailboxKind::Pop3)
+{
+}
+
+void ReceiveRun::Run()
+{
+    LoadScheduledDeletingFile();
+    Log(FormatText("Receiving Mails of Account: %s", m_account.m_strName.c_str()));
+    m_stopwatch.Start();
+    m_connection = std::make_unique<CPOP3Connection>(m_context.log);
+    m_connection->m_dwTimeout = std::chrono::milliseconds(static_cast<long long>(m_account.timeout) * 1000);
+    m_connection->m_strPinnedFingerprint = m_account.m_strPinnedFingerprint;
+    m_connection->m_nMailSizeKBCopy = m_context.config.m_nMailSizeKB;
+
+    std::string errorText = Connect();
+    const bool connected = m_kind == MailboxKind::Imap ? m_connection->m_bIMAPConnected : m_connection->m_bPOP3Connected;
+    if (!connected) {
+        HandleConnectionFailure(std::move(errorText));
+        return;
+    }
+    PrepareAccountFolder();
+    m_runTime = m_context.clock.Now();
+    if (!ReceiveConnected())
+        return;
+    Disconnect();
+    SaveScheduledDeletingFile();
+    Log(FormatText("\n : %s\n", platform::LoadString(kStringPullingDone).c_str()));
+}
+
+std::string ReceiveRun::Connect()
+{
+    if (m_account.m_POPHOST.empty() || m_account.m_UID.empty() || m_account.m_PWD.empty())
+        return "Hostname / Username / Password is empty";
+    if (!IsPop3Type(m_account.servertype) && !IsImapType(m_account.servertype))
+        return {};
+    try {
+        m_connection->Connect(m_account.m_POPHOST, m_account.port, m_account.m_UID, m_account.m_PWD,
+                              IsTlsType(m_account.servertype), false, Protocol());
+    } catch (const CPOP3Exception&) {
+        // The connection keeps the cause as its last error text, which the warning quotes.
+    }
+    return {};
+}
+
+void ReceiveRun::HandleConnectionFailure(std::string errorText)
+{
+    Log(platform::LoadString(kStringConnectFailed));
+    m_context.log.WriteTransferLog(m_account.m_POPHOST, m_account.datadir, TransferReceive, 0, "", "", 400);
+    Log(FormatText("!!! connect time %f sec. !!!!", SecondsSinceStart()), LogKindTiming);
+    if (!WarningGateOpen())
+        return;
+    if (errorText.empty())
+        errorText = m_connection->GetLastErrorText();
+    Warn("Connection error", FormatText("Error on connecting to server %s - %s", m_account.m_POPHOST.c_str(),
+                                        errorText.c_str()));
+}
+
+void ReceiveRun::PrepareAccountFolder()
+{
+    m_folder = m_account.datadir;
+    if (m_folder.find('/') == std::string::npos)
+        m_folder = m_context.dataFolder + m_folder;
+    std::error_code error;
+    std::filesystem::create_directory(m_folder, error);
+    if (m_folder.empty() || m_folder.back() != '/')
+        m_folder += '/';
+    // A run killed while writing a mail left its temporary file; the mail is still on the server.
+    for (const std::string& name : RemoveUnfinishedMailFiles(m_folder))
+        Log(FormatText("account %s: removed the unfinished mail file %s of an earlier run",
+                       m_account.m_strName.c_str(), name.c_str()));
+}
+
+bool ReceiveRun::ReceiveConnected()
+{
+    // The shared session goes back on every path out of here, a failure included, so the next
+    // account's run opens a fresh one.
+    struct SessionRelease {
+        ReceiveRun& run;
+        bool opened = false;
+        ~SessionRelease()
+        {
+            if (opened)
+                run.m_context.reporting.CloseDBConnection();
+            run.m_database.reset();
+        }
+    } release{*this};
+    try {
+        m_headerRules = m_context.config.HasActiveHeaderRules() != 0;
+        if (m_context.reporting.m_bEnabled) {
+            m_database = m_context.reporting.OpenDBConnection();
+            release.opened = true;
+        }
+        ReceiveMailbox();
+    } catch (const std::bad_alloc&) {
+        // Out of memory: nothing more is attempted, the connection closes without log-out.
+        return false;
+    } catch (const std::exception& error) {
+        Log(FormatText("Mail receive exception. %s", error.what()));
+    }
+    return true;
+}
+
+void ReceiveRun::ReceiveMailbox()
+{
+    if (m_kind == MailboxKind::Imap)
+        ReceiveImap();
+    else
+        ReceivePop3();
+}
+
+void ReceiveRun::Disconnect()
+{
+    try {
+        m_connection->Disconnect(Protocol(), true);
+    } catch (const CPOP3Exception&) {
+        // A refused QUIT or EXPUNGE leaves the mails on the server; they are received files
+        // already and count as duplicates on the next run.
+    }
+}
+
+void ReceiveRun::LoadScheduledDeletingFile()
+{
+    if (m_context.config.UseDatabase)
+        return;
+    m_context.config.LoadScheduledDeletingXML({m_context.log, m_context.programFolder, m_context.clock});
+}
+
+void ReceiveRun::SaveScheduledDeletingFile()
+{
+    if (m_context.config.UseDatabase)
+        return;
+    auto saved = m_context.config.SaveScheduledDeletingXML({m_context.log, m_context.programFolder, m_context.clock});
+    if (!saved)
+        Log(FormatText("account %s: the scheduled-deleting file was not saved: %s", m_account.m_strName.c_str(),
+                       saved.Error().text.c_str()));
+}
+
+bool ReceiveRun::WarningGateOpen()
+{
+    const auto& servers = m_context.config.m_smtpServers;
+    const int index = m_account.GetSMTPServerIndex(servers);
+    if (index < 0 || index >= static_cast<int>(servers.size()))
+        return false;
+    const CSMTPConfig& server = servers[static_cast<std::size_t>(index)];
+    return server.SendNotificationsToPM && server.POP3;
+}
+
+void ReceiveRun::Warn(const std::string& subject, const std::string& firstText)
+{
+    if (WarningGateOpen())
+        SendWarningEmail(m_context, "", subject, WarningReceive, firstText, "", &m_account);
+}
+
+void ReceiveRun::Log(const std::string& text, int kind) const
+{
+    m_context.log.WriteOldLogEntry(LogLevelNormal, kind, text, 0);
+}
+
+double ReceiveRun::SecondsSinceStart()
+{
+    m_stopwatch.Stop();
+    return m_stopwatch.GetElapsedSeconds();
+}
+
+int ReceiveRun::Protocol() const
+{
+    return m_kind == MailboxKind::Imap ? MailboxProtocolIMAP : MailboxProtocolPOP3;
+}

@@ -1,0 +1,99 @@
+// ReceiveRun: the state and steps of one receive run of one account (ReceiveMailsOfAccount).
+// It owns the mailbox connection and the run's counters; the configuration, the statistics
+// database and the log come from the EngineContext. One object per run, on one thread.
+//
+// The files split its work by concern: ReceiveRun.cpp the frame (connection, failure
+// handling, log-out), ReceiveRunSequences.cpp the POP3 and IMAP mailbox loops,
+// ReceiveRunDuplicates.cpp the duplicate test and scheduled deleting, ReceiveRunStore.cpp the
+// durable storing of one mail.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "mailbox/CPOP3Connection.h"
+#include "platform/Clock.h"
+#include "receive/MailboxKind.h"
+#include "receive/ReceiveMailsOfAccount.h"
+#include "statistics/CReporting.h"
+#include "util/CHiResTimer.h"
+
+class SpoolMailFile;
+
+class ReceiveRun {
+public:
+    ReceiveRun(CAccounts& account, EngineContext& context);
+    ReceiveRun(const ReceiveRun&) = delete;
+    ReceiveRun& operator=(const ReceiveRun&) = delete;
+
+    void Run();
+    const ReceiveFigures& Figures() const { return m_figures; }
+
+private:
+    // One mail of the mailbox while it is handled.
+    struct Mail {
+        int number = 0;  // the server's message number, from 1
+        std::uint64_t size = 0;
+        std::string id;
+        bool download = false;
+    };
+    // What the duplicate test decided.
+    enum class Duplicate { No, Download, Skip, LeftOnServer };
+
+    // --- frame ---
+    std::string Connect();
+    void HandleConnectionFailure(std::string errorText);
+    void PrepareAccountFolder();
+    // False when the run ran out of memory and ends without log-out.
+    bool ReceiveConnected();
+    void ReceiveMailbox();
+    void Disconnect();
+    void LoadScheduledDeletingFile();
+    void SaveScheduledDeletingFile();
+    bool WarningGateOpen();
+    void Warn(const std::string& subject, const std::string& firstText);
+    void Log(const std::string& text, int kind = LogKindReceive) const;
+    double SecondsSinceStart();
+    int Protocol() const;
+
+    // --- sequences ---
+    void ReceivePop3();
+    void ReceiveImap();
+    // One POP3 mail from its ID to the count limit; true when the loop ends.
+    bool ReceivePop3Mail(int number, int count);
+    bool ReceiveImapMail(int number, int count);
+    bool HeaderRulesAllowDownload(const Mail& mail);
+    void LogMailException(const char* format, const Mail& mail, const std::exception& error) const;
+
+    // --- duplicates and scheduled deleting ---
+    std::string MailFileIdOf(int number);
+    Duplicate HandleDuplicate(Mail& mail);
+    bool IsDuplicate(const std::string& id);
+    bool IsKnownInDatabase(const std::string& id);
+    void DeleteDuplicateOnServer(const Mail& mail);
+    void ScheduleDuplicateDeletion(const Mail& mail);
+    void ScheduleFromDatabase(const Mail& mail);
+    void ScheduleFromList(const Mail& mail);
+    void RegisterStoredMail(const Mail& mail);
+    void DeleteOnServer(int number);
+
+    // --- storing ---
+    void StoreMail(const Mail& mail);
+    bool Fetch(const Mail& mail, SpoolMailFile& file);
+    void LogCannotCreate(const std::string& path, const std::string& reason) const;
+    void RecordStoredMail(const Mail& mail, const std::string& path);
+
+    CAccounts& m_account;
+    EngineContext& m_context;
+    MailboxKind m_kind = MailboxKind::Pop3;
+    std::unique_ptr<CPOP3Connection> m_connection;
+    std::string m_folder;  // ends with '/'
+    platform::TimePoint m_runTime{};
+    bool m_headerRules = false;
+    DbConnection m_database;
+    int m_received = 0;
+    std::int32_t m_receivedBytes = 0;
+    CHiResTimer m_stopwatch;
+    ReceiveFigures m_figures;
+};

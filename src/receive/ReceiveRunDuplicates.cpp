@@ -1,0 +1,133 @@
+// Mail file IDs, the duplicate test and scheduled deleting of mails left on the server.
+#include <chrono>
+#include <stdexcept>
+
+#include "platform/Clock.h"
+#include "receive/FormatText.h"
+#include "receive/MailFileId.h"
+#include "receive/ReceiveRun.h"
+
+namespace {
+
+// The server's answer and the run's clock differ by the sub-second part of the time stamps.
+constexpr auto kDueTolerance = std::chrono::milliseconds(500);
+
+std::string DateText(platform::TimePoint when) { return platform::FormatLocalTime(when, kDeleteScheduleDateFormat); }
+
+}  // namespace
+
+std::string ReceiveRun::MailFileIdOf(int number)
+{
+    return MakeMailFileId(m_account.m_strName, m_connection->GetMessageUID(number), m_context.clock);
+}
+
+bool ReceiveRun::IsDuplicate(const std::string& id)
+{
+    return SpoolFileExists(m_folder, id) || IsKnownInDatabase(id);
+}
+
+bool ReceiveRun::IsKnownInDatabase(const std::string& id)
+{
+    return m_context.reporting.m_bEnabled && m_context.reporting.MailExistsInDB(id, m_account.m_strName, m_database);
+}
+
+ReceiveRun::Duplicate ReceiveRun::HandleDuplicate(Mail& mail)
+{
+    if (!IsDuplicate(mail.id))
+        return Duplicate::No;
+    mail.download = false;
+    if (m_account.leavemail) {
+        ScheduleDuplicateDeletion(mail);
+        return Duplicate::LeftOnServer;
+    }
+    if (m_kind == MailboxKind::Pop3)
+        Log(FormatText("file %s already exists in file system or database. ID %s. leavemails on server is not active",
+                       MailPathOf(m_folder, mail.id).c_str(), mail.id.c_str()));
+    if (!m_context.config.PullDuplicates) {
+        DeleteDuplicateOnServer(mail);
+        return Duplicate::Skip;
+    }
+    const std::string id =
+        NewFreeMailFileId(m_folder, [this](const std::string& candidate) { return IsKnownInDatabase(candidate); },
+                          m_context.clock);
+    if (id.empty())
+        throw std::runtime_error("no free mail file ID could be drawn");
+    mail.id = id;
+    Log(FormatText("pull duplicate mail from pop3 server, but with new ID %s ", mail.id.c_str()));
+    mail.download = true;
+    return Duplicate::Download;
+}
+
+void ReceiveRun::DeleteDuplicateOnServer(const Mail& mail)
+{
+    DeleteOnServer(mail.number);
+    Log(FormatText("account %s: deleted mail %s from pop3 server", m_account.m_strName.c_str(), mail.id.c_str()));
+}
+
+void ReceiveRun::ScheduleDuplicateDeletion(const Mail& mail)
+{
+    if (!m_account.usescheduleddeleting)
+        return;
+    if (m_context.config.UseDatabase)
+        ScheduleFromDatabase(mail);
+    else
+        ScheduleFromList(mail);
+}
+
+void ReceiveRun::ScheduleFromDatabase(const Mail& mail)
+{
+    // A mail without a row has no pull date: it is never due, so a lost row cannot delete a
+    // mail on the server that was never stored.
+    const auto pulled = m_context.reporting.GetPullDate(mail.id, m_database);
+    Log(FormatText("dtMail %s, dtNow %s, delete after %d days", pulled ? DateText(*pulled).c_str() : "-",
+                   DateText(m_runTime).c_str(), m_account.scheduleddeletingdays));
+    if (!pulled)
+        return;
+    if (platform::AddLocalDays(*pulled, m_account.scheduleddeletingdays) <= m_runTime + kDueTolerance)
+        DeleteDuplicateOnServer(mail);
+}
+
+void ReceiveRun::ScheduleFromList(const Mail& mail)
+{
+    const int index = m_account.FindDeleteSchedule(mail.id);
+    if (index < 0) {
+        m_account.AddDeleteSchedule(mail.id, m_context.clock);
+        Log(FormatText("account %s: Add ID %s and AddMailToSchedule %s to array", m_account.m_strName.c_str(),
+                       mail.id.c_str(), m_account.m_deleteSchedules.back().date.c_str()));
+        return;
+    }
+    const DeleteSchedule& entry = m_account.m_deleteSchedules[static_cast<std::size_t>(index)];
+    // Read in the one format it is written in; an unreadable date is never due.
+    const auto due = ParseDeleteScheduleDate(entry.date);
+    Log(FormatText("dtMail %s, dtNow %s", due ? DateText(*due).c_str() : entry.date.c_str(),
+                   DateText(m_runTime).c_str()));
+    if (!due || *due > m_runTime)
+        return;
+    DeleteDuplicateOnServer(mail);
+    m_account.MarkDeleteScheduleDeleted(index);
+    Log(FormatText("account %s: mark Mail %d as deleted in array", m_account.m_strName.c_str(), index));
+}
+
+void ReceiveRun::RegisterStoredMail(const Mail& mail)
+{
+    if (!m_account.leavemail) {
+        DeleteOnServer(mail.number);
+        return;
+    }
+    if (m_context.config.UseDatabase || !m_account.usescheduleddeleting)
+        return;
+    m_account.AddDeleteSchedule(mail.id, m_context.clock);
+    Log(FormatText("account %s: Add ID %s and deleteDate %s to array", m_account.m_strName.c_str(), mail.id.c_str(),
+                   m_account.m_deleteSchedules.back().date.c_str()));
+}
+
+void ReceiveRun::DeleteOnServer(int number)
+{
+    if (m_kind == MailboxKind::Pop3) {
+        m_connection->Delete(number);
+        return;
+    }
+    if (!m_connection->DeleteIMAP(number))
+        throw std::runtime_error(FormatText("the IMAP server refused to flag mail %d as deleted: %s", number,
+                                            m_connection->GetLastResponse().c_str()));
+}

@@ -1,0 +1,121 @@
+// The POP3 and IMAP mailbox loops of a receive run. The two differ on purpose: POP3 makes the
+// ID first and goes on after a failed mail; IMAP makes the ID after the size limit and the
+// header rules and ends the loop after a failed mail.
+#include <new>
+#include <stdexcept>
+
+#include "net/CPOP3Exception.h"
+#include "receive/FormatText.h"
+#include "receive/HeaderRules.h"
+#include "receive/MailLimits.h"
+#include "receive/ReceiveRun.h"
+
+void ReceiveRun::ReceivePop3()
+{
+    int count = 0;
+    std::uint64_t totalSize = 0;
+    m_connection->Stat(count, totalSize);
+    if (!m_connection->m_bStatDone)
+        return;
+    try {
+        m_connection->ListUIDs();
+    } catch (const CPOP3Exception&) {
+        // Without unique IDs the first ID fails and ends the run before any mail is fetched:
+        // a mail without a stable name could be received again on every run.
+    }
+    Log(FormatText("Pop3 MailBox has: %d Emails ", count));
+    for (int number = 1; number <= count; ++number)
+        if (ReceivePop3Mail(number, count))
+            break;
+    Log(FormatText("!!! Pull emails Time %f sec. !!!!", SecondsSinceStart()), LogKindTiming);
+    if (m_received > 0)
+        Log(FormatText("OK %i POP3 Mails Received, Size: %i in %f sec.\n", m_received, m_receivedBytes,
+                       SecondsSinceStart()));
+}
+
+bool ReceiveRun::ReceivePop3Mail(int number, int count)
+{
+    Mail mail;
+    mail.number = number;
+    mail.id = MailFileIdOf(number);
+    mail.size = m_connection->GetMessageSize(number);
+    const auto warn = [this](const std::string& subject, const std::string& text) { Warn(subject, text); };
+    mail.download = SizeLimitAllowsDownload(m_context, MailboxKind::Pop3, number, mail.size, mail.id, warn);
+    if (m_headerRules && !HeaderRulesAllowDownload(mail))
+        mail.download = false;
+    if (mail.download && HandleDuplicate(mail) == Duplicate::LeftOnServer)
+        return false;
+    if (mail.download) {
+        try {
+            StoreMail(mail);
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (const std::exception& error) {
+            LogMailException(" POP3 Mail Receive Exception on email %d error %s", mail, error);
+            return false;
+        }
+    }
+    return MailCountLimitEndsLoop(m_context, MailboxKind::Pop3, number, count, m_received, warn);
+}
+
+void ReceiveRun::ReceiveImap()
+{
+    int count = m_connection->m_nMessageCount;
+    Log(FormatText("IMAP MailBox has: %d Emails ", count));
+    if (count <= 0)
+        return;
+    const bool listed = m_connection->ListIMAP(count);
+    if (!listed || count <= 0 || !m_connection->m_bStatDone)
+        return;
+    for (int number = 1; number <= count; ++number)
+        if (ReceiveImapMail(number, count))
+            break;
+    Log(FormatText("!!! Poll emails Time %f sec. !!!!", SecondsSinceStart()), LogKindTiming);
+    if (m_received > 0)
+        Log(FormatText("OK %i IMAP Mails Received, Size: %i in %f sec.\n", m_received, m_receivedBytes,
+                       SecondsSinceStart()));
+}
+
+bool ReceiveRun::ReceiveImapMail(int number, int count)
+{
+    Mail mail;
+    mail.number = number;
+    mail.size = m_connection->GetMessageSizeIMAP(number);
+    const auto warn = [this](const std::string& subject, const std::string& text) { Warn(subject, text); };
+    mail.download = SizeLimitAllowsDownload(m_context, MailboxKind::Imap, number, mail.size, "", warn);
+    if (m_headerRules && !HeaderRulesAllowDownload(mail))
+        mail.download = false;
+    mail.id = MailFileIdOf(number);
+    if (mail.download && HandleDuplicate(mail) == Duplicate::LeftOnServer)
+        return false;
+    if (mail.download) {
+        try {
+            StoreMail(mail);
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (const std::exception& error) {
+            LogMailException(" IMAP Mail Receive Exception on email %d error %s", mail, error);
+            return true;
+        }
+    }
+    return MailCountLimitEndsLoop(m_context, MailboxKind::Imap, number, count, m_received, warn);
+}
+
+bool ReceiveRun::HeaderRulesAllowDownload(const Mail& mail)
+{
+    CPOP3Buffer header;
+    if (m_kind == MailboxKind::Imap) {
+        if (!m_connection->RetrieveHeaderIMAP(mail.number, header))
+            throw std::runtime_error(FormatText("the header of IMAP mail %d could not be fetched: %s", mail.number,
+                                                m_connection->GetLastResponse().c_str()));
+    } else {
+        m_connection->RetrieveHeader(mail.number, header);
+    }
+    return ApplyHeaderRules(m_context, m_kind, header, mail.size);
+}
+
+void ReceiveRun::LogMailException(const char* format, const Mail& mail, const std::exception& error) const
+{
+    // The mail's own number, so the line points at the mail on the server that failed.
+    Log(FormatText(format, mail.number, error.what()));
+}

@@ -1,0 +1,123 @@
+// Storing one received mail: the bytes stream into a temporary file of the account folder,
+// which becomes "<ID>.mail" only once it is complete on disk; the mail is deleted on the
+// server (or registered for a later deletion) only after that. A fetch that fails or yields
+// nothing, a failed write and a failed commit leave no ".mail" file and the mail on the server.
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "engine/BadEmails.h"
+#include "mime/CMessage.h"
+#include "platform/LogLine.h"
+#include "receive/FormatText.h"
+#include "receive/MailFileId.h"
+#include "receive/ReceiveRun.h"
+#include "receive/SpoolMailFile.h"
+
+namespace {
+
+std::vector<std::string> EnabledPreparsedHeaders(const CMasterConfig& config)
+{
+    std::vector<std::string> names;
+    for (const CustomPreparsed& entry : config.m_preparsed)
+        if (entry.enabled)
+            names.push_back(entry.header);
+    return names;
+}
+
+}  // namespace
+
+void ReceiveRun::StoreMail(const Mail& mail)
+{
+    const std::string path = MailPathOf(m_folder, mail.id);
+    auto created = SpoolMailFile::Create(m_folder, mail.id);
+    if (!created) {
+        LogCannotCreate(path, created.Error().text);
+        return;
+    }
+    SpoolMailFile& file = created.Value();
+    if (!Fetch(mail, file))
+        return;
+    auto committed = file.Commit();
+    m_figures.commitTime += file.CommitTime();
+    if (!committed) {
+        LogCannotCreate(path, committed.Error().text);
+        return;
+    }
+    RecordStoredMail(mail, committed.Value());
+}
+
+bool ReceiveRun::Fetch(const Mail& mail, SpoolMailFile& file)
+{
+    // The bytes go to the file as they arrive; after a failed write the rest of the mail is
+    // still read (so the session stays in step) but dropped, and the mail is not committed.
+    std::optional<platform::Failure> writeFailure;
+    const MailChunkSink sink = [&file, &writeFailure](std::string_view bytes) {
+        if (writeFailure)
+            return;
+        if (auto written = file.Append(bytes); !written)
+            writeFailure = written.Error();
+    };
+    if (m_kind == MailboxKind::Pop3) {
+        m_connection->Retrieve(mail.number, sink);
+        if (file.Size() == 0 && !writeFailure) {
+            Log(FormatText("Failed to retrieve Pop3 message %d : error %s", mail.number,
+                           m_connection->GetLastResponse().c_str()));
+            return false;
+        }
+    } else if (!m_connection->RetrieveIMAP(mail.number, sink) || (file.Size() == 0 && !writeFailure)) {
+        // An empty fetch is a failure too: an empty ".mail" file would be taken for the mail.
+        Log(FormatText("Failed to retrieve IMAP Message %d of account %s", mail.number, m_account.m_strName.c_str()));
+        return false;
+    }
+    if (writeFailure) {
+        LogCannotCreate(MailPathOf(m_folder, mail.id), writeFailure->text);
+        return false;
+    }
+    return true;
+}
+
+void ReceiveRun::LogCannotCreate(const std::string& path, const std::string& reason) const
+{
+    const char* format =
+        m_kind == MailboxKind::Pop3 ? "Error : Cannot create file %s. %s\n" : "Error : Cannot create file %s - %s \n";
+    Log(FormatText(format, path.c_str(), reason.c_str()));
+}
+
+void ReceiveRun::RecordStoredMail(const Mail& mail, const std::string& path)
+{
+    const int size = static_cast<int>(mail.size);
+    Log(FormatText("Mail %d Received : %s %s/%s : +OK %i\n", mail.number, m_account.m_POPHOST.c_str(),
+                   m_account.datadir.c_str(), mail.id.c_str(), size));
+    kvSpamScanFramework::CMessage message(EnabledPreparsedHeaders(m_context.config), m_context.log);
+    const bool bad = message.LoadFromFile(path) != 0;
+    if (bad) {
+        const std::string text = FormatText("LoadFromFile error '%s'", path.c_str());
+        Log(text);
+        Warn("Mail pulling error", text);
+    }
+    m_context.log.WriteTransferLog(m_account.m_POPHOST, m_account.datadir, TransferReceive,
+                                   static_cast<long long>(mail.size), message.m_strFrom, message.m_strTo, 200);
+    if (m_context.reporting.m_bEnabled) {
+        _ReportMail row;
+        row.PullDate = platform::FormatLocalTime(m_runTime, "%Y-%m-%d %H:%M:%S");
+        row.File = mail.id;
+        row.Receiver = message.m_strTo;
+        row.Sender = message.m_strFrom;
+        row.Account = m_account.m_strName;
+        row.Subject = message.m_strSubject;
+        row.Size = static_cast<double>(mail.size) / 1024.0;
+        row.MailStatus = bad ? MailStatusFailed : MailStatusPulled;
+        row.Attachment = message.m_attachments.empty() ? 0 : 1;
+        m_context.reporting.WriteMailIDToDB(m_database, row);
+    }
+    message.Reset();
+    RegisterStoredMail(mail);
+    if (bad)
+        MoveToBadEmails(path, m_context.log);
+    ++m_received;
+    m_receivedBytes = static_cast<std::int32_t>(static_cast<std::uint32_t>(m_receivedBytes) +
+                                                static_cast<std::uint32_t>(mail.size));
+    ++m_figures.mails;
+    m_figures.bytes += static_cast<long long>(mail.size);
+}
