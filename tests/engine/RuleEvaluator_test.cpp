@@ -1,0 +1,246 @@
+// The one evaluator of routing rules, judged in each of its dialects: header rules before a
+// POP3 or IMAP download and routing at delivery decide alike and differ only in log lines.
+#include "engine/RuleEvaluator.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/EngineTestContext.h"
+#include "platform/LogLine.h"
+#include "support/ParamLabel.h"
+
+namespace {
+
+using testsupport::CountOf;
+using testsupport::EngineTestContext;
+
+ConditionAttributeValue Condition(int type, int op, std::string data, int mustMatch = 1)
+{
+    ConditionAttributeValue condition;
+    condition.Type = type;
+    condition.Operator = op;
+    condition.Data = std::move(data);
+    condition.ConditionMustMatch = mustMatch;
+    return condition;
+}
+
+CMailRoutingTemplate Template(std::string id, int allMustMatch, int distribution = MailNotPull)
+{
+    CMailRoutingTemplate routingTemplate;
+    routingTemplate.TemplateID = std::move(id);
+    routingTemplate.AllConditionsMustMatch = allMustMatch;
+    routingTemplate.DistributionType = distribution;
+    return routingTemplate;
+}
+
+MailRoutingRule Rule(std::string templateId, std::vector<ConditionAttributeValue> conditions,
+                     std::string destination = "dest@example.test")
+{
+    MailRoutingRule rule;
+    rule.TemplateID = std::move(templateId);
+    rule.ConditionAttributeData = std::move(conditions);
+    rule.Destination = std::move(destination);
+    return rule;
+}
+
+RuleMailValues Mail()
+{
+    RuleMailValues values;
+    values.header = "Subject: Invoice 17\r\nFrom: anna@example.test\r\n";
+    values.recipient = "bert@example.test";
+    values.from = "anna@example.test";
+    values.subject = "Invoice 17";
+    values.size = "100001";
+    values.date = "2026-3-1 10:0:0";
+    return values;
+}
+
+const std::vector<CMailRoutingTemplate> kTemplates = {Template("any", 0), Template("all", 1)};
+
+struct Case {
+    const char* label;
+    std::vector<MailRoutingRule> rules;
+    std::vector<std::string> keywords;
+    std::vector<std::string> regexes;
+    std::vector<size_t> applied;  // indexes of the rules that apply
+};
+
+std::vector<Case> Cases()
+{
+    return {
+        {"EqualsIgnoresCase", {Rule("any", {Condition(MailSubject, Equals, "invoice 17")})}, {}, {}, {0}},
+        {"ContainsIsCaseSensitive",
+         {Rule("any", {Condition(MailSubject, Contains, "invoice")}),
+          Rule("any", {Condition(MailSubject, Contains, "Invoice")})},
+         {}, {}, {1}},
+        {"MustMatchOffNegates",
+         {Rule("any", {Condition(MailFrom, Contains, "spam", 0)}),
+          Rule("any", {Condition(MailFrom, Contains, "anna", 0)})},
+         {}, {}, {0}},
+        {"SizeBiggerIsStrict",
+         {Rule("any", {Condition(MailSize, Bigger, "100000")}), Rule("any", {Condition(MailSize, Bigger, "100001")})},
+         {}, {}, {0}},
+        {"SizeSmaller", {Rule("any", {Condition(MailSize, Smaller, "100002")})}, {}, {}, {0}},
+        {"ListInLowerCaseUsesTheKeywords", {Rule("any", {Condition(MailSubject, Equals, "%list%")})},
+         {"other", "INVOICE 17"}, {}, {0}},
+        {"ContainsListEntry", {Rule("any", {Condition(MailFrom, Contains, "%LIST%")})}, {"nobody", "@example"}, {},
+         {0}},
+        {"EmptyListNeverMatches",
+         {Rule("any", {Condition(MailSubject, Equals, "%LIST%")}),
+          Rule("any", {Condition(MailSubject, Contains, "%LIST%")}),
+          Rule("any", {Condition(MailSubject, Regex, "%LIST%")})},
+         {}, {}, {}},
+        {"ListWithBiggerComparesAgainstZero", {Rule("any", {Condition(MailSize, Bigger, "%LIST%")})}, {}, {}, {0}},
+        {"RegexMatchesTheWholeValue",
+         {Rule("any", {Condition(MailSubject, Regex, "Inv.*")}), Rule("any", {Condition(MailSubject, Regex, "Inv")})},
+         {}, {}, {0}},
+        {"RegexList", {Rule("any", {Condition(MailFrom, Regex, "%LIST%")})}, {}, {"^x.*", ".*@example\\.test"}, {0}},
+        {"InvalidRegexDoesNotMatch", {Rule("any", {Condition(MailSubject, Regex, "(")})}, {}, {}, {}},
+        {"PluginOperatorComparesLikeEquals", {Rule("any", {Condition(MailRcpt, OperatorPlugin, "BERT@example.test")})},
+         {}, {}, {0}},
+        {"DateAndTimeReadTheDateText",
+         {Rule("all", {Condition(Date, Contains, "2026-3-1"), Condition(Time, Contains, "10:0:0")})}, {}, {}, {0}},
+        {"HeaderTextContains", {Rule("any", {Condition(MailHeader, Contains, "From: anna")})}, {}, {}, {0}},
+        {"FirstSatisfiedConditionDecidesWhenOneIsEnough",
+         {Rule("any", {Condition(MailSubject, Contains, "Invoice"), Condition(MailFrom, Equals, "nobody")})}, {}, {},
+         {0}},
+        {"OneUnsatisfiedConditionRejectsWhenAllMustMatch",
+         {Rule("all", {Condition(MailSubject, Contains, "Invoice"), Condition(MailFrom, Equals, "nobody")})}, {}, {},
+         {}},
+        {"NoSatisfiedConditionRejectsWhenOneIsEnough",
+         {Rule("any", {Condition(MailSubject, Contains, "x"), Condition(MailFrom, Equals, "nobody")})}, {}, {}, {}},
+        {"RuleWithoutConditionsNeverApplies",
+         {Rule("any", {Condition(MailSubject, Contains, "Invoice")}), Rule("any", {}), Rule("all", {})}, {}, {},
+         {0}},
+        {"DeletedTemplateSkipsTheRule",
+         {Rule("gone", {Condition(MailSubject, Contains, "Invoice")}),
+          Rule("ANY", {Condition(MailSubject, Contains, "Invoice")})},
+         {}, {}, {1}},
+        {"UnknownTypeNeverMatchesNorTakesTheValueBefore",
+         {Rule("any", {Condition(MailSubject, Equals, "Invoice 17")}),
+          Rule("any", {Condition(42, Equals, "Invoice 17")}), Rule("any", {Condition(42, Equals, "x", 0)})},
+         {}, {}, {0}},
+    };
+}
+
+class RuleEvaluatorTable : public ::testing::TestWithParam<Case> {};
+
+TEST_P(RuleEvaluatorTable, SameRulesApplyInEveryDialect)
+{
+    const Case& c = GetParam();
+    for (RuleDialect dialect :
+         {RuleDialect::Pop3HeaderRules, RuleDialect::ImapHeaderRules, RuleDialect::DeliveryRouting}) {
+        EngineTestContext test;
+        const RuleEvaluator evaluator(c.rules, kTemplates, c.keywords, c.regexes, dialect, test.m_logs.Log());
+        std::vector<size_t> applied;
+        for (const AppliedRule& rule : evaluator.Evaluate(Mail()))
+            applied.push_back(static_cast<size_t>(rule.rule - c.rules.data()));
+        EXPECT_EQ(applied, c.applied) << "dialect " << static_cast<int>(dialect);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, RuleEvaluatorTable, ::testing::ValuesIn(Cases()), testsupport::ByLabel());
+
+// The body is not there before the download: a MailBody condition never matches, also when
+// negated, and keeps no value from the condition judged before it (in this rule, an earlier
+// rule or an earlier mail).
+TEST(RuleEvaluator, MailBodyWithoutAValueNeverMatches)
+{
+    EngineTestContext test;
+    const std::vector<MailRoutingRule> rules = {
+        Rule("any", {Condition(MailSubject, Equals, "Invoice 17")}),
+        Rule("all", {Condition(MailSubject, Equals, "Invoice 17"), Condition(MailBody, Equals, "Invoice 17")}),
+        Rule("any", {Condition(MailBody, Contains, "zzz", 0)}),
+    };
+    const RuleEvaluator evaluator(rules, kTemplates, {}, {}, RuleDialect::Pop3HeaderRules, test.m_logs.Log());
+    for (int mail = 0; mail < 2; ++mail) {
+        const std::vector<AppliedRule> applied = evaluator.Evaluate(Mail());
+        ASSERT_EQ(applied.size(), 1U);
+        EXPECT_EQ(applied[0].rule, &rules[0]);
+    }
+    RuleMailValues withBody = Mail();
+    withBody.body = "multipart/mixed";
+    EXPECT_EQ(evaluator.Evaluate(withBody).size(), 2U) << "a body value is judged like any other";
+}
+
+TEST(RuleEvaluator, InactiveRuleAndInactiveTemplateAreSkippedUnlogged)
+{
+    EngineTestContext test;
+    std::vector<CMailRoutingTemplate> templates = kTemplates;
+    templates.push_back(Template("off", 0));
+    templates.back().Active = 0;
+    std::vector<MailRoutingRule> rules = {Rule("any", {Condition(MailSubject, Contains, "Invoice")}),
+                                          Rule("off", {Condition(MailSubject, Contains, "Invoice")})};
+    rules[0].Active = 0;
+    const RuleEvaluator evaluator(rules, templates, {}, {}, RuleDialect::DeliveryRouting, test.m_logs.Log());
+    EXPECT_TRUE(evaluator.Evaluate(Mail()).empty());
+    EXPECT_EQ(test.LogOf(LogKindSend).find("conditions"), std::string::npos);
+}
+
+struct DialectLines {
+    const char* label;
+    RuleDialect dialect;
+    int kind;
+    const char* ruleLine;
+    const char* valueLine;
+};
+
+class RuleEvaluatorLines : public ::testing::TestWithParam<DialectLines> {};
+
+TEST_P(RuleEvaluatorLines, EachDialectWritesItsLinesToItsLog)
+{
+    const DialectLines& d = GetParam();
+    EngineTestContext test;
+    const std::vector<MailRoutingRule> rules = {
+        Rule("all", {Condition(MailHeader, Contains, "Invoice"), Condition(MailSubject, Equals, "x")}),
+        Rule("any", {Condition(MailFrom, Contains, "anna"), Condition(MailSubject, Equals, "never judged")},
+             "copy@example.test"),
+    };
+    const RuleEvaluator evaluator(rules, kTemplates, {}, {}, d.dialect, test.m_logs.Log());
+    ASSERT_EQ(evaluator.Evaluate(Mail()).size(), 1U);
+
+    const std::string log = test.LogOf(d.kind);
+    const std::string expected[] = {
+        std::string(d.ruleLine) + "0, 2 conditions",
+        "mail value is mailheader ~ Invoice condition value: 1, must match: 1",
+        std::string(d.valueLine) + "Invoice 17 = x condition value: 0, must match: 1",
+        "all conditions must match, but one doesnt - break",
+        std::string(d.ruleLine) + "1, 2 conditions",
+        std::string(d.valueLine) + "anna@example.test ~ anna condition value: 1, must match: 1",
+        "only one condition must match - break",
+        "apply rule: " + GetDistributionTypeText(MailNotPull) + " destination: copy@example.test",
+    };
+    size_t at = 0;
+    for (const std::string& line : expected) {
+        const size_t found = log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << log;
+        at = found + line.size();
+    }
+    EXPECT_EQ(log.find("never judged"), std::string::npos) << "a condition after the decision was judged";
+    const int otherKind = d.kind == LogKindSend ? LogKindReceive : LogKindSend;
+    EXPECT_EQ(test.LogOf(otherKind).find("conditions"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialects, RuleEvaluatorLines,
+    ::testing::Values(DialectLines{"Pop3HeaderRules", RuleDialect::Pop3HeaderRules, LogKindReceive, "Header rule ",
+                                   "header mail value "},
+                      DialectLines{"ImapHeaderRules", RuleDialect::ImapHeaderRules, LogKindSend, "Header rule ",
+                                   "header mail value "},
+                      DialectLines{"DeliveryRouting", RuleDialect::DeliveryRouting, LogKindSend, "rule ",
+                                   "mail value "}),
+    testsupport::ByLabel());
+
+TEST(RuleEvaluator, ConfigurationListsAreTheOnesJudged)
+{
+    EngineTestContext test;
+    test.m_config.m_routingTemplates = kTemplates;
+    test.m_config.m_routingRules = {Rule("any", {Condition(MailSubject, Equals, "%LIST%")})};
+    test.m_config.m_keywordList = {"invoice 17"};
+    const RuleEvaluator evaluator(test.m_config, RuleDialect::DeliveryRouting, test.m_logs.Log());
+    EXPECT_EQ(evaluator.Evaluate(Mail()).size(), 1U);
+    EXPECT_EQ(CountOf(test.LogOf(LogKindSend), "apply rule: "), 1);
+}
+
+}  // namespace
