@@ -22,7 +22,8 @@ std::vector<std::string> SplitLines(std::string_view text)
     while (!text.empty()) {
         const size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);
-        if (!line.empty() && line.back() == '\r')
+        // Only the CR of a CR LF ends a line; any other CR is part of the value.
+        if (end != std::string_view::npos && !line.empty() && line.back() == '\r')
             line.remove_suffix(1);
         lines.emplace_back(line);
         if (end == std::string_view::npos)

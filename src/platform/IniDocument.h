@@ -1,7 +1,7 @@
 // IniDocument: the text of an INI file in memory, read with the rules of Windows profile files
 // and edited without losing anything else of the file. A plain value type; one thread at a time.
 //
-// Rules: lines end with LF or CR LF; blanks and tabs around a line, a section name, a key and a
+// Rules: lines end with LF or CR LF (a CR anywhere else belongs to the text); blanks and tabs around a line, a section name, a key and a
 // value are dropped; "[name]" starts a section (text after ']' is ignored); a line whose first
 // character is ';' is a comment; lines before the first section belong to no section and are
 // ignored; an entry line splits at its first '=' ("a=b=c" is key "a", value "b=c"); a line

@@ -33,8 +33,9 @@ int CIniFile::Load(std::string path)
     // A file that is missing or cannot be read answers every lookup with an empty text.
     const auto text = platform::ReadFileIfExists(m_path);
     m_document = platform::IniDocument::Parse(text.Ok() ? text.Value().value_or("") : "");
+    // The section list is never empty: a file without sections has one with an empty name.
     if (m_document.Sections().empty())
-        return 0;
+        m_document.AddSection("");
     return SectionBufferSize(m_document.Sections().back());
 }
 

@@ -1,7 +1,8 @@
 // CIniFile: an INI file read into memory (sections with their keys and values in file order)
 // for key lookups; the update check reads its list of available updates with it. Reading
 // follows the Windows profile-file rules of platform::IniDocument. Nothing is ever written
-// back. A missing or unreadable file has no sections, so every lookup returns an empty text. A plain value; one thread at a time.
+// back. A file without sections, and a missing or unreadable one, gives one empty section
+// with an empty name, so every lookup returns an empty text. A plain value; one thread at a time.
 #pragma once
 
 #include <string>

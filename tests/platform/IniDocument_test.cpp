@@ -26,6 +26,10 @@ TEST(IniDocument, ParsesWindowsProfileRules)
         {"TabsAroundEquals", "[s]\n\tkey\t=\tv\n", "s", "key", "v"},
         {"CrLfLineEnds", "[s]\r\na=1\r\nb=2\r\n", "s", "b", "2"},
         {"NoFinalLineEnd", "[s]\na=1", "s", "a", "1"},
+        // Fault guarded: a CR that ended the text without an LF was dropped from the value.
+        {"CrInsideValueKept", "[s]\na=x\ry\r\n", "s", "a", "x\ry"},
+        {"CrBeforeCrLfKept", "[s]\na=x\r\r\n", "s", "a", "x\r"},
+        {"CrAtEndWithoutLfKept", "[s]\na=x\r", "s", "a", "x\r"},
         {"SecondEqualsBelongsToValue", "[s]\na=b=c\n", "s", "a", "b=c"},
         {"EmptyValue", "[s]\na=\n", "s", "a", ""},
         {"CommentLineSkipped", "[s]\n;a=1\n  ; b=2\na=3\n", "s", "a", "3"},

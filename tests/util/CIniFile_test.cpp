@@ -47,9 +47,23 @@ TEST_F(CIniFileTest, LoadReturnsSizeOfLastSection)
     EXPECT_EQ(ini.GetValue("s", "bc"), "22");
 }
 
-TEST_F(CIniFileTest, MissingFileAnswersEmptyTexts)
+// A file without sections, and a missing one, still has one section: empty, with an empty name.
+TEST_F(CIniFileTest, FileWithoutSectionsHasOneEmptyNamedSection)
 {
-    const CIniFile ini((m_dir.Path() / "none.txt").string());
-    EXPECT_TRUE(ini.Sections().empty());
-    EXPECT_EQ(ini.GetValue("UPDATES", "num"), "");
+    const struct {
+        const char* label;
+        bool exists;
+        const char* text;
+    } cases[] = {{"missing", false, ""}, {"empty", true, ""}, {"entries only", true, "num=2\r\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        CIniFile ini;
+        EXPECT_EQ(ini.Load(c.exists ? Write(c.text) : (m_dir.Path() / "none.txt").string()), 0);
+        ASSERT_EQ(ini.Sections().size(), 1u);
+        EXPECT_EQ(ini.Sections()[0].name, "");
+        EXPECT_TRUE(ini.Sections()[0].entries.empty());
+        EXPECT_EQ(ini.FindSection(""), 0);
+        EXPECT_EQ(ini.GetValue("UPDATES", "num"), "");
+        EXPECT_EQ(ini.GetValue("", "num"), "");
+    }
 }
