@@ -70,11 +70,13 @@ TEST_F(ReplyReaderTest, LineOfTheFullLengthIsReadWhole)
 }
 
 // The deadline belongs to one line: a long reply whose lines keep coming is never cut off.
+// 60 lines 40 ms apart take 2.4 s, more than twice the 1 s (four time-outs) one line gets;
+// each line still comes well within the time-out on a busy machine.
 TEST_F(ReplyReaderTest, SlowButSteadyLinesOutlastTheDeadlineOfOneLine)
 {
     ScriptedPeer peer({ScriptedPeer::Drip("line\r\n", 40ms)});
-    Attach(peer, 100ms);
-    for (int n = 0; n < 25; ++n) {
+    Attach(peer, 250ms);
+    for (int n = 0; n < 60; ++n) {
         std::string line;
         ASSERT_EQ(m_reader.ReadLine(line), ReadStatus::Ok) << "line " << n << ": " << m_reader.LineFault();
         EXPECT_EQ(line, "line\r\n");
