@@ -60,11 +60,10 @@ private:
     // --- sequences ---
     void ReceivePop3();
     void ReceiveImap();
-    // One POP3 mail from its ID to the count limit; true when the loop ends.
-    bool ReceivePop3Mail(int number, int count);
-    bool ReceiveImapMail(int number, int count);
+    // One mail from its size to the count limit; true when the loop ends.
+    bool ReceiveMail(int number, int count);
     bool HeaderRulesAllowDownload(const Mail& mail);
-    void LogMailException(const char* format, const Mail& mail, const std::exception& error) const;
+    void LogMailException(const Mail& mail, const std::exception& error) const;
 
     // --- duplicates and scheduled deleting ---
     std::string MailFileIdOf(int number);

@@ -25,37 +25,12 @@ void ReceiveRun::ReceivePop3()
     }
     Log(FormatText("Pop3 MailBox has: %d Emails ", count));
     for (int number = 1; number <= count; ++number)
-        if (ReceivePop3Mail(number, count))
+        if (ReceiveMail(number, count))
             break;
     Log(FormatText("!!! Pull emails Time %f sec. !!!!", SecondsSinceStart()), LogKindTiming);
     if (m_received > 0)
         Log(FormatText("OK %i POP3 Mails Received, Size: %i in %f sec.\n", m_received, m_receivedBytes,
                        SecondsSinceStart()));
-}
-
-bool ReceiveRun::ReceivePop3Mail(int number, int count)
-{
-    Mail mail;
-    mail.number = number;
-    mail.id = MailFileIdOf(number);
-    mail.size = m_connection->GetMessageSize(number);
-    const auto warn = [this](const std::string& subject, const std::string& text) { Warn(subject, text); };
-    mail.download = SizeLimitAllowsDownload(m_context, MailboxKind::Pop3, number, mail.size, mail.id, warn);
-    if (m_headerRules && !HeaderRulesAllowDownload(mail))
-        mail.download = false;
-    if (mail.download && HandleDuplicate(mail) == Duplicate::LeftOnServer)
-        return false;
-    if (mail.download) {
-        try {
-            StoreMail(mail);
-        } catch (const std::bad_alloc&) {
-            throw;
-        } catch (const std::exception& error) {
-            LogMailException(" POP3 Mail Receive Exception on email %d error %s", mail, error);
-            return false;
-        }
-    }
-    return MailCountLimitEndsLoop(m_context, MailboxKind::Pop3, number, count, m_received, warn);
 }
 
 void ReceiveRun::ReceiveImap()
@@ -68,7 +43,7 @@ void ReceiveRun::ReceiveImap()
     if (!listed || count <= 0 || !m_connection->m_bStatDone)
         return;
     for (int number = 1; number <= count; ++number)
-        if (ReceiveImapMail(number, count))
+        if (ReceiveMail(number, count))
             break;
     Log(FormatText("!!! Poll emails Time %f sec. !!!!", SecondsSinceStart()), LogKindTiming);
     if (m_received > 0)
@@ -76,16 +51,22 @@ void ReceiveRun::ReceiveImap()
                        SecondsSinceStart()));
 }
 
-bool ReceiveRun::ReceiveImapMail(int number, int count)
+bool ReceiveRun::ReceiveMail(int number, int count)
 {
     Mail mail;
     mail.number = number;
-    mail.size = m_connection->GetMessageSizeIMAP(number);
+    // POP3 names the mail first, IMAP only once the limit and the rules let it be downloaded;
+    // the order shows in which failure stops a run and in the size-limit warning's text.
+    if (m_kind == MailboxKind::Pop3)
+        mail.id = MailFileIdOf(number);
+    mail.size = m_kind == MailboxKind::Pop3 ? m_connection->GetMessageSize(number)
+                                            : m_connection->GetMessageSizeIMAP(number);
     const auto warn = [this](const std::string& subject, const std::string& text) { Warn(subject, text); };
-    mail.download = SizeLimitAllowsDownload(m_context, MailboxKind::Imap, number, mail.size, "", warn);
+    mail.download = SizeLimitAllowsDownload(m_context, m_kind, number, mail.size, mail.id, warn);
     if (m_headerRules && !HeaderRulesAllowDownload(mail))
         mail.download = false;
-    mail.id = MailFileIdOf(number);
+    if (m_kind == MailboxKind::Imap)
+        mail.id = MailFileIdOf(number);
     if (mail.download && HandleDuplicate(mail) == Duplicate::LeftOnServer)
         return false;
     if (mail.download) {
@@ -94,11 +75,12 @@ bool ReceiveRun::ReceiveImapMail(int number, int count)
         } catch (const std::bad_alloc&) {
             throw;
         } catch (const std::exception& error) {
-            LogMailException(" IMAP Mail Receive Exception on email %d error %s", mail, error);
-            return true;
+            // POP3 goes on with the next mail; IMAP ends its loop.
+            LogMailException(mail, error);
+            return m_kind == MailboxKind::Imap;
         }
     }
-    return MailCountLimitEndsLoop(m_context, MailboxKind::Imap, number, count, m_received, warn);
+    return MailCountLimitEndsLoop(m_context, m_kind, number, count, m_received, warn);
 }
 
 bool ReceiveRun::HeaderRulesAllowDownload(const Mail& mail)
@@ -114,8 +96,10 @@ bool ReceiveRun::HeaderRulesAllowDownload(const Mail& mail)
     return ApplyHeaderRules(m_context, m_kind, header, mail.size);
 }
 
-void ReceiveRun::LogMailException(const char* format, const Mail& mail, const std::exception& error) const
+void ReceiveRun::LogMailException(const Mail& mail, const std::exception& error) const
 {
     // The mail's own number, so the line points at the mail on the server that failed.
+    const char* format = m_kind == MailboxKind::Pop3 ? " POP3 Mail Receive Exception on email %d error %s"
+                                                     : " IMAP Mail Receive Exception on email %d error %s";
     Log(FormatText(format, mail.number, error.what()));
 }

@@ -1,0 +1,129 @@
+#include "receive/SpoolMailFile.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/TempFile.h"
+#include "support/TempDir.h"
+
+namespace {
+
+std::string ReadAll(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+std::vector<std::string> Names(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Sets a file-size limit for this process (writes beyond it fail with EFBIG instead of raising
+// SIGXFSZ) and lifts it again: a full disk without a small file system.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_old{};
+    sighandler_t m_oldHandler;
+};
+
+}  // namespace
+
+TEST(SpoolMailFile, CommittedFileHoldsTheBytesInTheirPiecesUnderTheIdName)
+{
+    testsupport::TempDir folder;
+    auto file = SpoolMailFile::Create(folder.Folder(), "ID1");
+    ASSERT_TRUE(file) << file.Error().text;
+    ASSERT_TRUE(file.Value().Append("Subject: a\r\n"));
+    ASSERT_TRUE(file.Value().Append("\r\n..dot\r\n"));
+    // Nothing named like a spool file before the commit.
+    for (const std::string& name : Names(folder.Path()))
+        EXPECT_TRUE(platform::IsTempFileName(name)) << name;
+    auto path = file.Value().Commit();
+    ASSERT_TRUE(path) << path.Error().text;
+    EXPECT_EQ(path.Value(), folder.Folder() + "ID1.mail");
+    EXPECT_EQ(ReadAll(path.Value()), "Subject: a\r\n\r\n..dot\r\n");
+    EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"ID1.mail"});
+}
+
+TEST(SpoolMailFile, UncommittedMailLeavesNoFile)
+{
+    testsupport::TempDir folder;
+    {
+        auto file = SpoolMailFile::Create(folder.Folder(), "ID2");
+        ASSERT_TRUE(file);
+        ASSERT_TRUE(file.Value().Append("partial"));
+    }
+    EXPECT_TRUE(Names(folder.Path()).empty());
+}
+
+TEST(SpoolMailFile, CommitNeverReplacesAnExistingMailFile)
+{
+    testsupport::TempDir folder;
+    std::ofstream(folder.Path() / "ID3.mail") << "earlier mail";
+    auto file = SpoolMailFile::Create(folder.Folder(), "ID3");
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(file.Value().Append("later mail"));
+    EXPECT_FALSE(file.Value().Commit());
+    EXPECT_EQ(ReadAll(folder.Path() / "ID3.mail"), "earlier mail");
+}
+
+TEST(SpoolMailFile, FullDiskFailsTheWriteAndTheCommitAndLeavesNoFile)
+{
+    testsupport::TempDir folder;
+    {
+        auto file = SpoolMailFile::Create(folder.Folder(), "ID4");
+        ASSERT_TRUE(file);
+        const std::string chunk(64 * 1024, 'x');
+        bool failed = false;
+        {
+            FileSizeLimit limit(100 * 1024);
+            for (int i = 0; i < 4 && !failed; ++i)
+                failed = !file.Value().Append(chunk);
+        }
+        EXPECT_TRUE(failed);
+        // The sticky failure: a later write that would fit does not make the file committable.
+        EXPECT_FALSE(file.Value().Append("x"));
+        EXPECT_FALSE(file.Value().Commit());
+    }
+    EXPECT_TRUE(Names(folder.Path()).empty());
+}
+
+TEST(SpoolMailFile, UnfinishedFilesOfAKilledRunAreRemovedAndNothingElse)
+{
+    testsupport::TempDir folder;
+    auto file = SpoolMailFile::Create(folder.Folder(), "ID5");
+    ASSERT_TRUE(file);
+    const std::string tempName = Names(folder.Path()).front();
+    for (const char* name : {"A.mail", "B.send", "C.bad", "notes.txt"})
+        std::ofstream(folder.Path() / name) << "keep";
+    EXPECT_EQ(RemoveUnfinishedMailFiles(folder.Folder()), std::vector<std::string>{tempName});
+    EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"A.mail", "B.send", "C.bad", "notes.txt"}));
+    EXPECT_TRUE(RemoveUnfinishedMailFiles(folder.Folder() + "missing/").empty());
+}
