@@ -7,42 +7,17 @@
 #include <vector>
 
 #include "engine/EngineTestContext.h"
+#include "engine/RoutingFixtures.h"
 #include "platform/LogLine.h"
 #include "support/ParamLabel.h"
 
 namespace {
 
+using testsupport::Condition;
 using testsupport::CountOf;
 using testsupport::EngineTestContext;
-
-ConditionAttributeValue Condition(int type, int op, std::string data, int mustMatch = 1)
-{
-    ConditionAttributeValue condition;
-    condition.Type = type;
-    condition.Operator = op;
-    condition.Data = std::move(data);
-    condition.ConditionMustMatch = mustMatch;
-    return condition;
-}
-
-CMailRoutingTemplate Template(std::string id, int allMustMatch, int distribution = MailNotPull)
-{
-    CMailRoutingTemplate routingTemplate;
-    routingTemplate.TemplateID = std::move(id);
-    routingTemplate.AllConditionsMustMatch = allMustMatch;
-    routingTemplate.DistributionType = distribution;
-    return routingTemplate;
-}
-
-MailRoutingRule Rule(std::string templateId, std::vector<ConditionAttributeValue> conditions,
-                     std::string destination = "dest@example.test")
-{
-    MailRoutingRule rule;
-    rule.TemplateID = std::move(templateId);
-    rule.ConditionAttributeData = std::move(conditions);
-    rule.Destination = std::move(destination);
-    return rule;
-}
+using testsupport::Rule;
+using testsupport::Template;
 
 RuleMailValues Mail()
 {

@@ -9,13 +9,17 @@
 #include <vector>
 
 #include "engine/EngineTestContext.h"
+#include "engine/RoutingFixtures.h"
 #include "platform/LogLine.h"
 #include "support/ParamLabel.h"
 
 namespace {
 
+using testsupport::Condition;
 using testsupport::CountOf;
 using testsupport::EngineTestContext;
+using testsupport::Rule;
+using testsupport::Template;
 
 const std::string kHeader =
     "Return-Path: <anna@example.test>\r\n"
@@ -26,16 +30,6 @@ const std::string kHeader =
     "X-Spam-Flag: YES\r\n"
     "Content-Type: multipart/mixed; boundary=\"b1\"\r\n"
     "\r\n";
-
-ConditionAttributeValue Condition(int type, int op, std::string data, int mustMatch = 1)
-{
-    ConditionAttributeValue condition;
-    condition.Type = type;
-    condition.Operator = op;
-    condition.Data = std::move(data);
-    condition.ConditionMustMatch = mustMatch;
-    return condition;
-}
 
 struct Case {
     const char* label;
@@ -54,15 +48,8 @@ TEST_P(HeaderRulesTable, MailNotPullKeepsTheMailOnTheServer)
     const Case& c = GetParam();
     for (MailboxKind kind : {MailboxKind::Pop3, MailboxKind::Imap}) {
         EngineTestContext test;
-        CMailRoutingTemplate routingTemplate;
-        routingTemplate.TemplateID = "t";
-        routingTemplate.AllConditionsMustMatch = 1;
-        routingTemplate.DistributionType = c.distribution;
-        test.m_config.m_routingTemplates = {routingTemplate};
-        MailRoutingRule rule;
-        rule.TemplateID = "t";
-        rule.ConditionAttributeData = {c.condition};
-        test.m_config.m_routingRules = {rule};
+        test.m_config.m_routingTemplates = {Template("t", 1, c.distribution)};
+        test.m_config.m_routingRules = {Rule("t", {c.condition})};
 
         const bool expected = kind == MailboxKind::Pop3 ? c.pop3Downloads : c.imapDownloads;
         EXPECT_EQ(ApplyHeaderRules(test.m_context, kind, c.header, c.size), expected)
@@ -105,14 +92,8 @@ TEST_P(HeaderRulesLogs, LinesGoToTheLogOfTheirSequence)
 {
     const LogCase& c = GetParam();
     EngineTestContext test;
-    CMailRoutingTemplate routingTemplate;
-    routingTemplate.TemplateID = "t";
-    routingTemplate.DistributionType = MailNotPull;
-    test.m_config.m_routingTemplates = {routingTemplate};
-    MailRoutingRule rule;
-    rule.TemplateID = "t";
-    rule.Destination = "nowhere";
-    rule.ConditionAttributeData = {Condition(MailSubject, Contains, "Invoice")};
+    test.m_config.m_routingTemplates = {Template("t", 1)};
+    const MailRoutingRule rule = Rule("t", {Condition(MailSubject, Contains, "Invoice")}, "nowhere");
     test.m_config.m_routingRules = {rule, rule};
 
     EXPECT_FALSE(ApplyHeaderRules(test.m_context, c.kind, kHeader, 10));
