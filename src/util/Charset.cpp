@@ -1,6 +1,7 @@
 #include "util/Charset.h"
 
 #include <cerrno>
+#include <cstring>
 #include <iconv.h>
 
 #include "util/Text.h"
@@ -143,11 +144,30 @@ void AppendUtf8(std::string& text, char32_t codePoint)
     }
 }
 
+namespace {
+
+char32_t Windows1252CodePoint(unsigned char byte)
+{
+    // 0x80-0x9F differ from Latin-1; the five bytes Windows-1252 leaves undefined keep their
+    // C1 code point, as the Windows conversion does.
+    static constexpr char32_t kHigh[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    return byte >= 0x80 && byte <= 0x9F ? kHigh[byte - 0x80] : char32_t{byte};
+}
+
+}  // namespace
+
+// Our own table, not iconv: this fallback must work where the system's charset modules are
+// missing.
 std::string Windows1252ToUtf8(std::string_view bytes)
 {
-    const IconvHandle converter("WINDOWS-1252");
-    INVARIANT(converter.IsOpen());  // part of every glibc installation
-    return Convert(converter, bytes, [](unsigned char byte) { return char32_t{byte}; });
+    std::string text;
+    text.reserve(bytes.size() + bytes.size() / 2);
+    for (const char byte : bytes)
+        AppendUtf8(text, Windows1252CodePoint(static_cast<unsigned char>(byte)));
+    return text;
 }
 
 std::string BytesToText(std::string_view bytes)
@@ -157,16 +177,39 @@ std::string BytesToText(std::string_view bytes)
     return Windows1252ToUtf8(bytes);
 }
 
+std::string RepairUtf8(std::string_view bytes)
+{
+    std::string text;
+    text.reserve(bytes.size());
+    char32_t codePoint = 0;
+    for (size_t pos = 0; pos < bytes.size();) {
+        const size_t length = detail::DecodeUtf8At(bytes, pos, codePoint);
+        if (length == 0) {
+            AppendUtf8(text, Windows1252CodePoint(static_cast<unsigned char>(bytes[pos])));
+            ++pos;
+        } else {
+            text.append(bytes.substr(pos, length));
+            pos += length;
+        }
+    }
+    return text;
+}
+
 platform::Result<std::string> ConvertToUtf8(std::string_view bytes, std::string_view charset)
 {
     const std::string name = ToLower(charset);
     if (name == "utf-8" || name == "utf8")
         return BytesToText(bytes);
+    if (name == "windows-1252" || name == "cp1252")
+        return Windows1252ToUtf8(bytes);
     if (!IsCharsetName(name))
         return platform::PermanentFailure("invalid charset name '" + std::string(charset) + "'");
     const IconvHandle converter(name);
     if (!converter.IsOpen())
-        return platform::PermanentFailure("unknown charset '" + std::string(charset) + "'");
+        return platform::PermanentFailure("charset '" + std::string(charset) +
+                                          "' cannot be converted: unknown name, or the system's conversion "
+                                          "module for it is not installed (iconv_open: " +
+                                          std::strerror(errno) + ")");
     return Convert(converter, bytes, [](unsigned char) { return kReplacementCharacter; });
 }
 

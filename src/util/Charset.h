@@ -17,11 +17,19 @@ bool IsValidUtf8(std::string_view bytes);
 // 0x9D) become U+0081 and so on, as the Windows code page conversion does.
 std::string Windows1252ToUtf8(std::string_view bytes);
 
-// Bytes that must become text: kept when they are valid UTF-8, else read as Windows-1252.
+// Bytes that must become text: kept when they are valid UTF-8, else read as Windows-1252
+// as a whole (one value from one source, such as a password of the Windows program).
 std::string BytesToText(std::string_view bytes);
 
+// A text that is meant to be UTF-8 but may hold stray bytes: every valid UTF-8 sequence is
+// kept and every other byte is read as Windows-1252. A sequence reads the same whatever else
+// the text holds, so the result written back as UTF-8 reads back unchanged.
+std::string RepairUtf8(std::string_view bytes);
+
 // The bytes converted from `charset` (an iconv or MIME name, any case) to UTF-8. A byte
-// sequence the charset does not define becomes U+FFFD. Fails only when the charset is unknown.
+// sequence the charset does not define becomes U+FFFD. Fails, with a text that says so, only
+// when the charset is unknown or the system lacks its conversion module; UTF-8 and
+// Windows-1252 never need one.
 [[nodiscard]] platform::Result<std::string> ConvertToUtf8(std::string_view bytes, std::string_view charset);
 
 // Appends the UTF-8 form of one code point.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+
 namespace {
 
 TEST(Charset, ValidUtf8IsRecognised)
@@ -29,6 +31,48 @@ TEST(Charset, Windows1252BytesBecomeTheirCharacters)
 TEST(Charset, UndefinedWindows1252BytesAreKeptNotDropped)
 {
     EXPECT_EQ(util::Windows1252ToUtf8("a\x81" "b\x9D"), "a\xC2\x81" "b\xC2\x9D");
+}
+
+// Windows-1252 is read with our own table so it works without the system's charset modules;
+// every defined byte must give what the system's converter gives.
+TEST(Charset, Windows1252TableAgreesWithIconv)
+{
+    const iconv_t converter = iconv_open("UTF-8", "WINDOWS-1252");
+    ASSERT_NE(converter, reinterpret_cast<iconv_t>(-1));
+    for (int value = 1; value < 256; ++value) {
+        if (value == 0x81 || value == 0x8D || value == 0x8F || value == 0x90 || value == 0x9D)
+            continue;  // undefined in Windows-1252
+        char in = static_cast<char>(value);
+        char out[8];
+        char* inPointer = &in;
+        char* outPointer = out;
+        size_t inLeft = 1;
+        size_t outLeft = sizeof out;
+        ASSERT_NE(iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft), static_cast<size_t>(-1)) << value;
+        EXPECT_EQ(util::Windows1252ToUtf8(std::string(1, in)), std::string(out, outPointer)) << value;
+    }
+    iconv_close(converter);
+}
+
+// Fault guarded: one stray byte made the whole text be read as Windows-1252, so every correct
+// UTF-8 character elsewhere changed on load (and again after the save).
+TEST(Charset, RepairUtf8KeepsValidSequencesWhateverElseTheTextHolds)
+{
+    struct Case { const char* label; std::string bytes; std::string text; };
+    const Case cases[] = {
+        {"valid", "Gr\xC3\xBC\xC3\x9F" "e", "Gr\xC3\xBC\xC3\x9F" "e"},
+        {"stray byte beside UTF-8", "\xC3\xBC \xFC", "\xC3\xBC \xC3\xBC"},
+        {"cut sequence", "a\xE2\x82", "a\xC3\xA2\xE2\x80\x9A"},
+        {"undefined byte", "\x81", "\xC2\x81"},
+        {"empty", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string text = util::RepairUtf8(c.bytes);
+        EXPECT_EQ(text, c.text);
+        EXPECT_TRUE(util::IsValidUtf8(text));
+        EXPECT_EQ(util::RepairUtf8(text), text);  // what is written back reads back the same
+    }
 }
 
 TEST(Charset, BytesToTextKeepsUtf8AndReadsOtherBytesAsWindows1252)
@@ -67,6 +111,10 @@ TEST(Charset, UnknownOrMalformedCharsetNamesFail)
 {
     for (const char* name : {"x-no-such-charset", "", "utf-16//IGNORE", "../../x", "latin1 x"})
         EXPECT_FALSE(util::ConvertToUtf8("abc", name).Ok()) << name;
+    // A charset iconv cannot open is a failure with a text that names it, never an abort.
+    const auto unknown = util::ConvertToUtf8("abc", "x-no-such-charset");
+    ASSERT_FALSE(unknown.Ok());
+    EXPECT_NE(unknown.Error().text.find("charset 'x-no-such-charset' cannot be converted"), std::string::npos);
 }
 
 }  // namespace
