@@ -42,6 +42,9 @@ public:
     std::string Status;
     int StateChanged = 0;
     int RefreshRate = 0;
+    // The RefreshRate text as the RSS list held it ("7" reads as rate 3 but is kept here);
+    // empty for a feed without one. The list is written with the rate, not with this text.
+    std::string RefreshRateText;
     std::shared_ptr<CTaskItem> Schedule;  // none for a feed made in the console
 };
 

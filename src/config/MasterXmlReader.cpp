@@ -99,18 +99,19 @@ bool LoadMainDocument(CMasterConfig& config, const std::string& path, XmlDocumen
     // Well-formed XML of another kind holds none of our settings: read as empty, the next save
     // would replace it without a backup.
     if (loaded.Ok() && !document.Root("sorvan"))
-        loaded = {XmlLoadFailure::Unparsable, "the root element is not <sorvan>"};
+        loaded = {XmlLoadFailure::Unparsable, XmlErrorText(0, 0, 0, "the root element is not <sorvan>")};
     if (loaded.Ok())
         return true;
     switch (loaded.failure) {
     case XmlLoadFailure::Missing: config.m_loadFailure = CMasterConfig::LoadFailure::Missing; break;
     case XmlLoadFailure::Unreadable: config.m_loadFailure = CMasterConfig::LoadFailure::Unreadable; break;
-    default:
-        config.m_loadFailure = CMasterConfig::LoadFailure::Unparsable;
-        config.m_strLoadError = loaded.text;
-        break;
+    default: config.m_loadFailure = CMasterConfig::LoadFailure::Unparsable; break;
     }
-    Log(context, "Error loading XML document for main config file " + path + " :" + loaded.text);
+    // A file that cannot be read has no position in it: code, line and column are 0 and the
+    // system's reason is the description.
+    config.m_strLoadError =
+        loaded.failure == XmlLoadFailure::Unparsable ? loaded.text : XmlErrorText(0, 0, 0, loaded.text);
+    Log(context, "Error loading XML document for main config file " + path + " :" + config.m_strLoadError);
     return false;
 }
 

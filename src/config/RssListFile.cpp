@@ -32,6 +32,7 @@ std::optional<kvRSSFramework::CFeedSource> ReadFeed(const XmlElement& element)
     feed.CurrentCheck = FeedValue(element, "CurrentCheck").value_or("");
     feed.Destination = FeedValue(element, "Destination").value_or("");
     if (const auto rate = FeedValue(element, "RefreshRate")) {
+        feed.RefreshRateText = *rate;
         feed.RefreshRate = kvRSSFramework::RefreshRateFromText(*rate);
         feed.Schedule = std::make_shared<CTaskItem>();
     }

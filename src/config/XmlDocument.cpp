@@ -49,13 +49,35 @@ std::pair<long, long> LineAndColumn(std::string_view text, ptrdiff_t offset)
 std::string ParseErrorText(std::string_view text, const pugi::xml_parse_result& result)
 {
     const auto [line, column] = LineAndColumn(text, result.offset);
-    char buffer[512];
-    std::snprintf(buffer, sizeof buffer, "XML Error: Code = 0x%x Source = Line : %ld; Char : %ld Description = %s\n",
-                  static_cast<unsigned>(result.status), line, column, result.description());
-    return buffer;
+    return XmlErrorText(static_cast<unsigned>(result.status), line, column, result.description());
 }
 
 }  // namespace
+
+std::string XmlErrorText(unsigned code, long line, long column, std::string_view description)
+{
+    char head[128];
+    std::snprintf(head, sizeof head, "XML Error: Code = 0x%x Source = Line : %ld; Char : %ld Description = ", code,
+                  line, column);
+    return head + std::string(description) + "\n";
+}
+
+XmlByteOrder DetectXmlByteOrder(std::string_view text)
+{
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const auto isAscii = [&](size_t i) { return byte(i) != 0 && byte(i) < 0x80; };
+    if (text.size() >= 2 && byte(0) == 0xFF && byte(1) == 0xFE)
+        return XmlByteOrder::Utf16LittleEndian;
+    if (text.size() >= 2 && byte(0) == 0xFE && byte(1) == 0xFF)
+        return XmlByteOrder::Utf16BigEndian;
+    if (text.size() < 4)
+        return XmlByteOrder::Utf8;
+    if (isAscii(0) && byte(1) == 0 && isAscii(2) && byte(3) == 0)
+        return XmlByteOrder::Utf16LittleEndian;
+    if (byte(0) == 0 && isAscii(1) && byte(2) == 0 && isAscii(3))
+        return XmlByteOrder::Utf16BigEndian;
+    return XmlByteOrder::Utf8;
+}
 
 bool IsValidXmlName(std::string_view name)
 {
@@ -154,14 +176,17 @@ XmlLoadResult XmlDocument::Load(const std::filesystem::path& path)
 XmlLoadResult XmlDocument::LoadText(std::string_view text)
 {
     m_document.reset();
-    // UTF-16 files (MSXML can write them) are recognised by the parser itself. Everything else
-    // is taken as UTF-8, and bytes that are not valid UTF-8 (files of the Windows program in
-    // its code page) are read as Windows-1252, so no character is lost.
-    const bool utf16 = text.size() >= 2 && (text[0] == '\0' || text[1] == '\0' ||
-                                            static_cast<unsigned char>(text[0]) >= 0xFE);
-    const std::string converted = utf16 ? std::string(text) : util::BytesToText(text);
-    const pugi::xml_parse_result result = m_document.load_buffer(
-        converted.data(), converted.size(), pugi::parse_default, utf16 ? pugi::encoding_auto : pugi::encoding_utf8);
+    // UTF-16 files (MSXML can write them) are told by their byte-order mark or their first two
+    // ASCII characters. Everything else is UTF-8; a byte that is not part of a valid UTF-8
+    // sequence (a file edited in the Windows code page) is read as Windows-1252, byte by byte,
+    // so the valid characters read the same on every load and a saved file reads back unchanged.
+    const XmlByteOrder order = DetectXmlByteOrder(text);
+    const std::string converted = order == XmlByteOrder::Utf8 ? util::RepairUtf8(text) : std::string(text);
+    const pugi::xml_encoding encoding = order == XmlByteOrder::Utf16LittleEndian ? pugi::encoding_utf16_le
+                                        : order == XmlByteOrder::Utf16BigEndian  ? pugi::encoding_utf16_be
+                                                                                 : pugi::encoding_utf8;
+    const pugi::xml_parse_result result =
+        m_document.load_buffer(converted.data(), converted.size(), pugi::parse_default, encoding);
     if (!result) {
         m_document.reset();
         return {XmlLoadFailure::Unparsable, ParseErrorText(converted, result)};

@@ -28,6 +28,12 @@ namespace config {
 // a colon would need a namespace declaration).
 bool IsValidXmlName(std::string_view name);
 
+enum class XmlByteOrder { Utf8, Utf16LittleEndian, Utf16BigEndian };
+
+// How a file's bytes are read: UTF-16 only by its byte-order mark or when its first two
+// characters are ASCII in UTF-16 form ("<\0?\0", "\0<\0?"); everything else is UTF-8.
+XmlByteOrder DetectXmlByteOrder(std::string_view text);
+
 class XmlElement {
 public:
     XmlElement() = default;
@@ -74,6 +80,10 @@ struct XmlLoadResult {
 
     bool Ok() const { return failure == XmlLoadFailure::None; }
 };
+
+// "XML Error: Code = 0x%x Source = Line : %ld; Char : %ld Description = %s\n", the form in
+// which a load failure is kept as the configuration's last load error.
+std::string XmlErrorText(unsigned code, long line, long column, std::string_view description);
 
 class XmlDocument {
 public:

@@ -244,6 +244,33 @@ TEST_F(MasterXmlTest, TruncatedFileIsNotLoadedAndKeptBeforeASave)
     EXPECT_EQ(testsupport::ReadFileText(data.Path() / "TelmoraSorvane_backup_2026-01-02_03-04-05.xml"), truncated);
 }
 
+// Every failed load leaves its reason as the last load error, in the one "XML Error" form.
+TEST_F(MasterXmlTest, MissingAndUnreadableFilesLeaveAnXmlErrorText)
+{
+    const struct {
+        const char* label;
+        bool folderInstead;  // a folder at the file's path cannot be read
+        CMasterConfig::LoadFailure failure;
+    } cases[] = {{"missing", false, CMasterConfig::LoadFailure::Missing},
+                 {"unreadable", true, CMasterConfig::LoadFailure::Unreadable}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::filesystem::remove_all(MainFile());
+        if (c.folderInstead)
+            std::filesystem::create_directory(MainFile());
+        auto config = NewConfig();
+        config->ReadMasterXml("", Context());
+        EXPECT_EQ(config->m_bLoaded, 0);
+        EXPECT_EQ(config->m_loadFailure, c.failure);
+        EXPECT_EQ(config->m_strLoadError.rfind("XML Error: Code = 0x0 Source = Line : 0; Char : 0 Description = ", 0),
+                  0u)
+            << config->m_strLoadError;
+        EXPECT_GT(config->m_strLoadError.size(), 66u);  // a reason follows
+        EXPECT_EQ(config->m_strLoadError.back(), '\n');
+        EXPECT_NE(testsupport::LogText(data.Folder()).find(config->m_strLoadError), std::string::npos);
+    }
+}
+
 TEST_F(MasterXmlTest, RefusedAccountIsNotLostBySavingTheFileItCameFrom)
 {
     const std::string old = testsupport::ReadFileText(testsupport::ConfigFixture("TelmoraSorvane-v10.xml"));

@@ -32,7 +32,10 @@ TEST_F(RssListFileTest, AttributeAndChildElementFormsAreRead)
     EXPECT_EQ(news.Schedule->m_bBusy, 0);
     EXPECT_EQ(config->m_feeds[1].Description, "Blog");
     EXPECT_EQ(config->m_feeds[1].RefreshRate, kvRSSFramework::RefreshHourly);
+    EXPECT_EQ(news.RefreshRateText, "2");
+    EXPECT_EQ(config->m_feeds[1].RefreshRateText, "7");  // kept as read, though it counts as 3
     EXPECT_EQ(config->m_feeds[2].Schedule, nullptr);  // no rate, no schedule
+    EXPECT_EQ(config->m_feeds[2].RefreshRateText, "");
 }
 
 TEST_F(RssListFileTest, RoundTripAndEmptyList)

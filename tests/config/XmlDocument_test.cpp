@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "config/ConfigTestFiles.h"
+#include "support/FileText.h"
 #include "support/TempDir.h"
 
 using config::IsValidXmlName;
@@ -47,6 +48,63 @@ TEST(XmlDocumentTest, FilesInOtherEncodingsBecomeUtf8)
         ASSERT_TRUE(document.LoadText(c.bytes).Ok()) << c.label;
         EXPECT_EQ(document.Root("r").Text(), "Grüß") << c.label;
     }
+}
+
+// UTF-16 only by its byte-order mark or by ASCII characters in UTF-16 form; a UTF-8 or
+// Windows-1252 file whose first bytes merely look odd stays UTF-8.
+TEST(XmlDocumentTest, Utf16IsToldOnlyByItsMarkOrAClearPattern)
+{
+    using config::XmlByteOrder;
+    const struct {
+        const char* label;
+        std::string bytes;
+        XmlByteOrder order;
+    } cases[] = {
+        {"empty", "", XmlByteOrder::Utf8},
+        {"plain UTF-8", "<r/>", XmlByteOrder::Utf8},
+        {"UTF-8 mark", "\xEF\xBB\xBF<r/>", XmlByteOrder::Utf8},
+        {"little-endian mark", "\xFF\xFE", XmlByteOrder::Utf16LittleEndian},
+        {"big-endian mark", "\xFE\xFF", XmlByteOrder::Utf16BigEndian},
+        {"little-endian pattern", std::string("<\0r\0", 4), XmlByteOrder::Utf16LittleEndian},
+        {"big-endian pattern", std::string("\0<\0r", 4), XmlByteOrder::Utf16BigEndian},
+        {"lone 0xFF (Windows-1252 y-diaeresis)", "\xFF<r/>", XmlByteOrder::Utf8},
+        {"lone 0xFE", "\xFE<r/>", XmlByteOrder::Utf8},
+        {"one NUL is no pattern", std::string("<\0r/>", 5), XmlByteOrder::Utf8},
+        {"too short for a pattern", std::string("<\0", 2), XmlByteOrder::Utf8},
+        {"UTF-32 is not UTF-16", std::string("<\0\0\0", 4), XmlByteOrder::Utf8},
+        {"non-ASCII is no clear pattern", std::string("\xE9\0r\0", 4), XmlByteOrder::Utf8},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(config::DetectXmlByteOrder(c.bytes), c.order) << c.label;
+
+    XmlDocument document;
+    ASSERT_TRUE(document.LoadText(std::string("<\0r\0>\0x\0<\0/\0r\0>\0", 16)).Ok());
+    EXPECT_EQ(document.Root("r").Text(), "x");
+    ASSERT_TRUE(document.LoadText(std::string("\0<\0r\0>\0x\0<\0/\0r\0>", 16)).Ok());
+    EXPECT_EQ(document.Root("r").Text(), "x");
+}
+
+// Fault guarded: one byte that was not UTF-8 made the whole file be read as Windows-1252, so the
+// correct UTF-8 characters of every other value changed with the next save.
+TEST(XmlDocumentTest, FileWithInvalidUtf8ReadsTheSameAfterASave)
+{
+    testsupport::TempDir dir;
+    const auto path = dir.Path() / "settings.xml";
+    testsupport::WriteFileText(path, "<r a=\"Gr\xC3\xBC\xC3\x9F\" b=\"Stra\xDF" "e\"><t>caf\xE9 \xE2\x82\xAC</t></r>");
+    XmlDocument first;
+    ASSERT_TRUE(first.Load(path).Ok());
+    const XmlElement root = first.Root("r");
+    EXPECT_EQ(root.Attribute("a"), "Grüß");
+    EXPECT_EQ(root.Attribute("b"), "Straße");
+    EXPECT_EQ(root.Child("t").Text(), "café €");
+
+    ASSERT_TRUE(first.Save(path).Ok());
+    XmlDocument second;
+    ASSERT_TRUE(second.Load(path).Ok());
+    EXPECT_EQ(second.Root("r").Attribute("a"), root.Attribute("a"));
+    EXPECT_EQ(second.Root("r").Attribute("b"), root.Attribute("b"));
+    EXPECT_EQ(second.Root("r").Child("t").Text(), root.Child("t").Text());
+    EXPECT_EQ(second.ToText(), first.ToText());
 }
 
 TEST(XmlDocumentTest, MissingAndUnreadableFilesAreTold)
