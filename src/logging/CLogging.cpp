@@ -42,11 +42,16 @@ void AppendToFile(const std::string& path, const std::string& header, const std:
 {
     if (path.empty())
         return;
-    const platform::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0640));
+    // A symbolic link or other non-file planted under a log's name is never written through
+    // (O_NOFOLLOW; O_NONBLOCK so a FIFO cannot stall the writer until it is refused below).
+    const platform::UniqueFd fd(
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0640));
     if (!fd.IsOpen())
         return;
     struct stat info {};
-    const bool isNew = ::fstat(fd.Get(), &info) == 0 && info.st_size == 0;
+    if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return;
+    const bool isNew = info.st_size == 0;
     // One write per entry, so an entry is never interleaved with another one.
     // A failed write loses the entry: the log writer has nowhere to report it.
     (void)platform::WriteAll(fd.Get(), isNew ? header + line : line, path);

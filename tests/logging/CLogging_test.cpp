@@ -163,6 +163,37 @@ TEST_F(LoggingTest, UnwritableLogsFolderLosesEntryQuietly)
     EXPECT_EQ(testsupport::ReadFileText(m_dir.Path() / "Logs"), "a file where the folder belongs");
 }
 
+// A day file replaced by a symbolic link (to a file elsewhere, or to nothing yet) or by a FIFO
+// is not written through: the entry is lost, the target untouched.
+TEST_F(LoggingTest, DayFileThatIsASymbolicLinkOrFifoIsNotFollowed)
+{
+    const fs::path target = m_dir.Path() / "elsewhere.txt";
+    const struct {
+        const char* label;
+        bool targetExists;
+        bool fifo;
+    } cases[] = {{"link to a file", true, false}, {"dangling link", false, false}, {"fifo", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(Logs());
+        fs::remove(target);
+        fs::create_directory(Logs());
+        if (c.targetExists)
+            testsupport::WriteFileText(target, "keep\n");
+        const fs::path day = Logs() / "sorvanesend_2026-12-12.log";
+        if (c.fifo)
+            ASSERT_EQ(::mkfifo(day.c_str(), 0600), 0);
+        else
+            fs::create_symlink(target, day);
+        m_logging.WriteOldLogEntry(LogLevelNormal, LogKindSend, "must not arrive");
+        EXPECT_EQ(fs::exists(target), c.targetExists);
+        if (c.targetExists) {
+            EXPECT_EQ(testsupport::ReadFileText(target), "keep\n");
+        }
+        EXPECT_EQ(fs::symlink_status(day).type(), c.fifo ? fs::file_type::fifo : fs::file_type::symlink);
+    }
+}
+
 TEST_F(LoggingTest, TransferLogLineHasEightFieldsAndIsWrittenWhenLoggingIsOff)
 {
     Configure(0, 1);
