@@ -22,6 +22,7 @@ const StringEntry kStrings[] = {
 #include "platform/strings/util.inc"
 #include "platform/strings/mail.inc"
 #include "platform/strings/statistics.inc"
+#include "platform/strings/receive.inc"
 #include "platform/strings/app.inc"
 };
 #undef SORVANE_STRING

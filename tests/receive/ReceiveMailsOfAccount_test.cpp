@@ -1,0 +1,454 @@
+// The receive run against the real Dovecot (POP3 and IMAP, plain and TLS), the aiosmtpd sink
+// for warning mails and a scripted peer for a connection dropped mid-fetch.
+#include "receive/ReceiveMailsOfAccount.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <fstream>
+
+#include "mailbox/CPOP3Connection.h"
+#include "peers/DovecotServer.h"
+#include "peers/ScriptedPeer.h"
+#include "peers/SmtpSink.h"
+#include "peers/TestCertificateAuthority.h"
+#include "receive/MailFileId.h"
+#include "receive/ReceiveHarness.h"
+#include "support/MailFixtures.h"
+#include "support/ParamLabel.h"
+#include "support/TempDir.h"
+
+using testsupport::DovecotServer;
+using testsupport::ScriptedPeer;
+using testsupport::SmtpSink;
+using testsupport::TempDir;
+using testsupport::TestCertificateAuthority;
+using testsupport::TrustScope;
+
+namespace {
+
+const std::string kPassword = "receive-pass";
+
+std::string NumberedMail(int i)
+{
+    return "From: anna@example.test\r\nTo: sales@example.test\r\nSubject: mail " + std::to_string(i) +
+           "\r\nReturn-Path: <anna@example.test>\r\nContent-Type: text/plain\r\n\r\nBody " + std::to_string(i) +
+           "\r\n";
+}
+
+std::multiset<std::string> Contents(const std::map<std::string, std::string>& files)
+{
+    std::multiset<std::string> contents;
+    for (const auto& [name, bytes] : files)
+        contents.insert(bytes);
+    return contents;
+}
+
+// The text of a quoted-printable body with its soft line breaks joined.
+std::string Unfolded(std::string text)
+{
+    for (size_t at = text.find("=\r\n"); at != std::string::npos; at = text.find("=\r\n", at))
+        text.erase(at, 3);
+    return text;
+}
+
+size_t Occurrences(const std::string& text, const std::string& what)
+{
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
+}
+
+struct Route {
+    const char* label;
+    int servertype;
+};
+
+const Route kRoutes[] = {{"pop3", ServerTypePop3}, {"pop3_tls", ServerTypeSpop3}, {"imap", ServerTypeImap},
+                         {"imap_tls", ServerTypeSimap}};
+
+bool IsImap(int servertype) { return servertype == ServerTypeImap || servertype == ServerTypeSimap; }
+
+int PortOf(const DovecotServer& server, int servertype)
+{
+    switch (servertype) {
+    case ServerTypeSpop3:
+        return server.Pop3sPort();
+    case ServerTypeImap:
+        return server.ImapPort();
+    case ServerTypeSimap:
+        return server.ImapsPort();
+    default:
+        return server.Pop3Port();
+    }
+}
+
+// One Dovecot for the file; every case takes users of its own, so mails never meet.
+class ReceiveDovecot : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        std::vector<testsupport::MailboxUser> users;
+        for (int i = 0; i < kUsers; ++i)
+            users.push_back({"user" + std::to_string(i), kPassword});
+        s_server = new DovecotServer(users);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_server;
+        s_server = nullptr;
+    }
+
+    static std::string NewUser()
+    {
+        EXPECT_LT(s_nextUser, kUsers);
+        return "user" + std::to_string(s_nextUser++);
+    }
+
+    std::unique_ptr<ReceiveHarness> Harness(const std::string& user, int servertype)
+    {
+        return std::make_unique<ReceiveHarness>(m_data.Folder(),
+                                                MailboxAddress{servertype, PortOf(*s_server, servertype), user, kPassword});
+    }
+
+    static constexpr int kUsers = 120;
+    static DovecotServer* s_server;
+    static int s_nextUser;
+    TrustScope m_trust{TestCertificateAuthority::Shared().CaFile()};
+    TempDir m_data;
+};
+
+DovecotServer* ReceiveDovecot::s_server = nullptr;
+int ReceiveDovecot::s_nextUser = 0;
+
+struct MailboxCase {
+    const char* label;
+    Route route;
+    int mails;
+};
+
+class MailboxSizes : public ReceiveDovecot, public ::testing::WithParamInterface<MailboxCase> {};
+
+std::vector<MailboxCase> MailboxCases()
+{
+    std::vector<MailboxCase> cases;
+    static std::vector<std::string> labels;
+    labels.reserve(12);
+    for (const Route& route : kRoutes)
+        for (int mails : {0, 3, 12}) {
+            labels.push_back(std::string(route.label) + "_" + std::to_string(mails) + "_mails");
+            cases.push_back({labels.back().c_str(), route, mails});
+        }
+    return cases;
+}
+
+}  // namespace
+
+TEST_P(MailboxSizes, EveryMailIsStoredByteForByteAndDeletedOnTheServer)
+{
+    const MailboxCase& param = GetParam();
+    const std::string user = NewUser();
+    std::multiset<std::string> dropped;
+    for (int i = 0; i < param.mails; ++i) {
+        s_server->DropMail(user, NumberedMail(i));
+        dropped.insert(NumberedMail(i));
+    }
+    auto harness = Harness(user, param.route.servertype);
+    ReceiveFigures figures;
+    harness->Run(&figures);
+
+    EXPECT_EQ(Contents(harness->SpoolFiles()), dropped);
+    EXPECT_EQ(s_server->MailCount(user), 0u);
+    EXPECT_EQ(figures.mails, param.mails);
+    const std::string log = harness->LogText(LogKindReceive);
+    const bool imap = IsImap(param.route.servertype);
+    EXPECT_NE(log.find((imap ? "IMAP MailBox has: " : "Pop3 MailBox has: ") + std::to_string(param.mails) +
+                       " Emails "),
+              std::string::npos)
+        << log;
+    const std::string okLine = "OK " + std::to_string(param.mails) + (imap ? " IMAP" : " POP3") + " Mails Received";
+    EXPECT_EQ(log.find(okLine) != std::string::npos, param.mails > 0) << log;
+    EXPECT_NE(log.find("Pulling was completed successfully."), std::string::npos) << log;
+    EXPECT_EQ(Occurrences(harness->TransferLogText(), " 200"), static_cast<size_t>(param.mails));
+    // Every stored file is named by the ID of its mail and nothing else is left in the folder.
+    for (const std::string& name : harness->SpoolNames())
+        EXPECT_TRUE(name.size() == 37 && name.ends_with(".mail")) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, MailboxSizes, ::testing::ValuesIn(MailboxCases()), testsupport::ByLabel());
+
+class Fixtures : public ReceiveDovecot, public ::testing::WithParamInterface<Route> {};
+
+TEST_P(Fixtures, TrickyMailsAreStoredExactlyAsTheMailboxHoldsThem)
+{
+    const std::string user = NewUser();
+    std::multiset<std::string> dropped;
+    for (const MailFixture& fixture : MailFixtures()) {
+        s_server->DropMail(user, fixture.bytes);
+        dropped.insert(fixture.bytes);
+    }
+    const std::string fixtureFolder = std::string(std::getenv("SORVANE_TEST_SOURCE_DIR")) + "/tests/fixtures/mail";
+    for (const char* name : {"rfc822.eml", "unterminated.eml", "nested-attachments.eml", "encoded.eml"}) {
+        const std::string bytes = ReceiveHarness::ReadAll(fixtureFolder + "/" + name);
+        ASSERT_FALSE(bytes.empty()) << name;
+        s_server->DropMail(user, bytes);
+        dropped.insert(bytes);
+    }
+    auto harness = Harness(user, GetParam().servertype);
+    harness->Run();
+    // Mails the parser refuses move on to BadEmails; what counts is that each is whole.
+    auto stored = Contents(harness->SpoolFiles());
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(harness->SpoolFolder() + "BadEmails", error))
+        stored.insert(ReceiveHarness::ReadAll(entry.path()));
+    for (const std::string& mail : dropped)
+        EXPECT_EQ(stored.count(mail), dropped.count(mail)) << mail.substr(0, 200);
+    EXPECT_EQ(stored.size(), dropped.size());
+    EXPECT_EQ(s_server->MailCount(user), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, Fixtures, ::testing::ValuesIn(kRoutes), testsupport::ByLabel());
+
+struct LeaveCase {
+    const char* label;
+    Route route;  // POP3: Dovecot's long UIDLs; IMAP: UIDs 1, 2, 3 (shorter than 3 characters)
+    bool database;
+};
+
+class LeaveOnServer : public ReceiveDovecot, public ::testing::WithParamInterface<LeaveCase> {};
+
+TEST_P(LeaveOnServer, TwoRunsReceiveEachMailOnceAndLeaveItThere)
+{
+    const std::string user = NewUser();
+    for (int i = 0; i < 3; ++i)
+        s_server->DropMail(user, NumberedMail(i));
+    for (int run = 0; run < 2; ++run) {
+        auto harness = Harness(user, GetParam().route.servertype);
+        if (GetParam().database)
+            harness->UseDatabase();
+        harness->Account().leavemail = 1;
+        harness->Run();
+        EXPECT_EQ(harness->SpoolFiles().size(), 3u) << "run " << run;
+        EXPECT_EQ(s_server->MailCount(user), 3u) << "run " << run;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, LeaveOnServer,
+                         ::testing::Values(LeaveCase{"pop3_long_uids_files", kRoutes[0], false},
+                                           LeaveCase{"pop3_long_uids_database", kRoutes[0], true},
+                                           LeaveCase{"imap_short_uids_files", kRoutes[2], false},
+                                           LeaveCase{"imap_short_uids_database", kRoutes[2], true}),
+                         testsupport::ByLabel());
+
+TEST_F(ReceiveDovecot, ScheduledDeletingRemovesAMailLeftOnTheServerOnceItIsDue)
+{
+    const std::string user = NewUser();
+    s_server->DropMail(user, NumberedMail(1));
+    platform::FixedClock clock(platform::MakeLocalTime(2026, 3, 1, 10, 0, 0));
+    const auto runAt = [&](platform::TimePoint when) {
+        clock.Set(when);
+        ReceiveHarness harness(m_data.Folder(), {ServerTypePop3, s_server->Pop3Port(), user, kPassword}, clock);
+        harness.Account().leavemail = 1;
+        harness.Account().usescheduleddeleting = 1;
+        harness.Account().scheduleddeletingdays = 3;
+        harness.Run();
+        return harness.LogText(LogKindReceive);
+    };
+    EXPECT_NE(runAt(platform::MakeLocalTime(2026, 3, 1, 10, 0, 0)).find("and deleteDate 04.03.2026 10:00:00 to array"),
+              std::string::npos);
+    runAt(platform::MakeLocalTime(2026, 3, 4, 9, 59, 59));
+    EXPECT_EQ(s_server->MailCount(user), 1u);
+    runAt(platform::MakeLocalTime(2026, 3, 4, 10, 0, 0));
+    EXPECT_EQ(s_server->MailCount(user), 0u);
+}
+
+TEST_F(ReceiveDovecot, ScheduledDeletingWithTheDatabaseNeverDeletesAMailWithoutRow)
+{
+    const std::string user = NewUser();
+    s_server->DropMail(user, NumberedMail(1));
+    auto harness = Harness(user, ServerTypePop3);
+    harness->UseDatabase();
+    harness->Account().leavemail = 1;
+    harness->Account().usescheduleddeleting = 1;
+    harness->Account().scheduleddeletingdays = 0;
+    // Its ".mail" file makes the mail a duplicate, but no row tells when it was received.
+    CPOP3Connection connection(harness->Log());
+    connection.Connect("127.0.0.1", s_server->Pop3Port(), user, kPassword, false, false, MailboxProtocolPOP3);
+    connection.ListUIDs();
+    const std::string id = MakeMailFileId("sales", connection.GetMessageUID(1), platform::DefaultClock());
+    connection.Disconnect(MailboxProtocolPOP3, true);
+    std::filesystem::create_directories(harness->SpoolFolder());
+    std::ofstream(harness->SpoolFolder() + id + ".mail") << "stored earlier";
+    harness->Run();
+    EXPECT_EQ(s_server->MailCount(user), 1u);
+    EXPECT_NE(harness->LogText(LogKindReceive).find("dtMail -, dtNow"), std::string::npos);
+}
+
+// The duplicate table: how a mail met before is handled, by leavemail, PullDuplicates and
+// where it was met (its ".mail" file, its ".send" file, its statistics row, nowhere).
+enum class Seen { MailFile, SendFile, Row, Nowhere };
+
+struct DuplicateCase {
+    std::string label;
+    bool leavemail;
+    bool pullDuplicates;
+    Seen seen;
+};
+
+std::vector<DuplicateCase> DuplicateCases()
+{
+    std::vector<DuplicateCase> cases;
+    const std::pair<Seen, const char*> seens[] = {
+        {Seen::MailFile, "mail_file"}, {Seen::SendFile, "send_file"}, {Seen::Row, "row"}, {Seen::Nowhere, "new"}};
+    for (bool leave : {false, true})
+        for (bool pull : {false, true})
+            for (const auto& [seen, name] : seens)
+                cases.push_back({std::string(leave ? "leave" : "delete") + (pull ? "_pull_" : "_nopull_") + name, leave,
+                                 pull, seen});
+    return cases;
+}
+
+class Duplicates : public ReceiveDovecot, public ::testing::WithParamInterface<DuplicateCase> {};
+
+TEST_P(Duplicates, OutcomeFollowsTheTable)
+{
+    const DuplicateCase& param = GetParam();
+    const std::string user = NewUser();
+    s_server->DropMail(user, NumberedMail(1));
+    auto harness = Harness(user, ServerTypePop3);
+    harness->UseDatabase();
+    harness->Account().leavemail = param.leavemail;
+    harness->Config().PullDuplicates = param.pullDuplicates;
+
+    CPOP3Connection connection(harness->Log());
+    connection.Connect("127.0.0.1", s_server->Pop3Port(), user, kPassword, false, false, MailboxProtocolPOP3);
+    connection.ListUIDs();
+    const std::string id = MakeMailFileId("sales", connection.GetMessageUID(1), platform::DefaultClock());
+    connection.Disconnect(MailboxProtocolPOP3, true);
+    std::filesystem::create_directories(harness->SpoolFolder());
+    if (param.seen == Seen::MailFile)
+        std::ofstream(harness->SpoolFolder() + id + ".mail") << "stored earlier";
+    if (param.seen == Seen::SendFile)
+        std::ofstream(harness->SpoolFolder() + id + ".send") << "delivered earlier";
+    if (param.seen == Seen::Row) {
+        _ReportMail row;
+        row.File = id;
+        row.Account = "sales";
+        row.PullDate = "2026-01-01 10:00:00";
+        ASSERT_TRUE(harness->Reporting().WriteMailIDToDB({}, row));
+        // Another account's row of the same ID is no duplicate of this one.
+    }
+    harness->Run();
+
+    const auto mails = harness->SpoolFiles();
+    const bool downloaded = param.seen == Seen::Nowhere || (!param.leavemail && param.pullDuplicates);
+    const size_t earlier = param.seen == Seen::MailFile ? 1 : 0;
+    EXPECT_EQ(mails.size(), earlier + (downloaded ? 1 : 0));
+    EXPECT_EQ(Contents(mails).count(NumberedMail(1)), downloaded ? 1u : 0u);
+    const bool deleted = !param.leavemail;
+    EXPECT_EQ(s_server->MailCount(user), deleted ? 0u : 1u);
+    if (param.seen == Seen::MailFile) {
+        EXPECT_EQ(ReceiveHarness::ReadAll(harness->SpoolFolder() + id + ".mail"), "stored earlier");
+    }
+    if (param.seen != Seen::Nowhere && downloaded) {
+        // The new random name is none of the names the mail was met under.
+        EXPECT_EQ(mails.count(id + ".mail"), earlier);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Duplicates, ::testing::ValuesIn(DuplicateCases()),
+                         [](const ::testing::TestParamInfo<DuplicateCase>& testCase) { return testCase.param.label; });
+
+TEST_F(ReceiveDovecot, AnotherAccountsRowIsNoDuplicate)
+{
+    const std::string user = NewUser();
+    s_server->DropMail(user, NumberedMail(1));
+    auto harness = Harness(user, ServerTypePop3);
+    harness->UseDatabase();
+    harness->Config().PullDuplicates = 0;
+    CPOP3Connection connection(harness->Log());
+    connection.Connect("127.0.0.1", s_server->Pop3Port(), user, kPassword, false, false, MailboxProtocolPOP3);
+    connection.ListUIDs();
+    _ReportMail row;
+    row.File = MakeMailFileId("sales", connection.GetMessageUID(1), platform::DefaultClock());
+    row.Account = "support";
+    connection.Disconnect(MailboxProtocolPOP3, true);
+    ASSERT_TRUE(harness->Reporting().WriteMailIDToDB({}, row));
+    harness->Run();
+    EXPECT_EQ(Contents(harness->SpoolFiles()).count(NumberedMail(1)), 1u);
+}
+
+TEST_F(ReceiveDovecot, ConnectionFailureWritesStatus400AndSendsOneWarning)
+{
+    SmtpSink sink;
+    const std::string user = NewUser();
+    ReceiveHarness harness(m_data.Folder(), {ServerTypePop3, s_server->Pop3Port(), user, "wrong password"});
+    harness.AddWarningServer(sink.Port());
+    harness.Run();
+    const std::string log = harness.LogText(LogKindReceive);
+    EXPECT_NE(log.find("Error on connecting to POP3-Server."), std::string::npos) << log;
+    EXPECT_EQ(log.find("Pulling was completed successfully."), std::string::npos) << log;
+    EXPECT_NE(harness.TransferLogText().find("400"), std::string::npos) << harness.TransferLogText();
+    const auto mails = sink.Mails();
+    ASSERT_EQ(mails.size(), 1u) << sink.LogText();
+    EXPECT_NE(mails[0].content.find("Subject: =?utf-8?Q?Connection=20error?="), std::string::npos) << mails[0].content;
+    EXPECT_NE(Unfolded(mails[0].content).find("Error on connecting to server 127.0.0.1 - "), std::string::npos);
+    EXPECT_EQ(mails[0].recipients, std::vector<std::string>{"postmaster@example.test"});
+}
+
+TEST_F(ReceiveDovecot, EmptyPasswordMakesNoAttemptAndSaysSoInTheWarning)
+{
+    SmtpSink sink;
+    ReceiveHarness harness(m_data.Folder(), {ServerTypeImap, s_server->ImapPort(), NewUser(), ""});
+    harness.AddWarningServer(sink.Port());
+    harness.Run();
+    const auto mails = sink.Mails();
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_NE(Unfolded(mails[0].content)
+                  .find("Error on connecting to server 127.0.0.1 - Hostname / Username / Password is empty"),
+              std::string::npos)
+        << mails[0].content;
+}
+
+TEST_F(ReceiveDovecot, FullDiskLeavesNoMailFileAndTheMailOnTheServer)
+{
+    const std::string user = NewUser();
+    const std::string big = MailFixtures().back().bytes;  // over 1 MB
+    s_server->DropMail(user, big);
+    auto harness = Harness(user, ServerTypeImap);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old;
+    limit.rlim_cur = 256 * 1024;  // the logs stay far below it
+    setrlimit(RLIMIT_FSIZE, &limit);
+    harness->Run();
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_TRUE(harness->SpoolFiles().empty());
+    EXPECT_EQ(harness->SpoolNames(), std::vector<std::string>{});
+    EXPECT_EQ(s_server->MailCount(user), 1u);
+    EXPECT_NE(harness->LogText(LogKindReceive).find("Error : Cannot create file "), std::string::npos);
+}
+
+TEST(ReceiveScripted, ConnectionDroppedMidFetchLeavesNoMailFileAndSendsNoDelete)
+{
+    const std::string mail = "Subject: cut\r\n\r\n" + std::string(4000, 'x') + "\r\n";
+    ScriptedPeer peer({ScriptedPeer::Send("+OK ready\r\n"), ScriptedPeer::ReadLine(), ScriptedPeer::Send("+OK\r\n"),
+                       ScriptedPeer::ReadLine(), ScriptedPeer::Send("+OK logged in\r\n"), ScriptedPeer::ReadLine(),
+                       ScriptedPeer::Send("+OK 1 4020\r\n"), ScriptedPeer::ReadLine(),
+                       ScriptedPeer::Send("+OK\r\n1 uid-of-the-cut-mail\r\n.\r\n"), ScriptedPeer::ReadLine(),
+                       ScriptedPeer::Send("+OK\r\n1 4020\r\n.\r\n"), ScriptedPeer::ReadLine(),
+                       ScriptedPeer::Send("+OK 4020 octets\r\n" + mail.substr(0, 2000)), ScriptedPeer::Close()});
+    TempDir data;
+    ReceiveHarness harness(data.Folder(), {ServerTypePop3, peer.Port(), "anna", "secret"});
+    harness.Run();
+    EXPECT_TRUE(harness.SpoolNames().empty());
+    for (const std::string& line : peer.ReceivedLines())
+        EXPECT_NE(line.rfind("DELE", 0), 0u) << line;
+    EXPECT_NE(harness.LogText(LogKindReceive).find(" POP3 Mail Receive Exception on email 1 error "),
+              std::string::npos)
+        << harness.LogText(LogKindReceive);
+}
