@@ -159,18 +159,49 @@ void CPOP3Connection::EnsureStat()
 }
 
 // Reads the lines of a multi-line reply up to its terminating "." line, undoing the
-// byte-stuffing of lines that begin with a dot (RFC 1939 section 3).
-void CPOP3Connection::ReadMultiline(CPOP3Buffer& out, int receiveFailedId)
+// byte-stuffing of lines that begin with a dot (RFC 1939 section 3). Lines go on in pieces as
+// they arrive, so neither a long line nor a long mail is held here.
+void CPOP3Connection::ReadMultiline(const MailChunkSink& sink, std::uint64_t ceiling, int receiveFailedId)
 {
-    std::string line;
-    for (;;) {
-        line.clear();
-        if (!ReadLine(line))
+    std::uint64_t total = 0;
+    for (bool ended = false; !ended;) {
+        bool lineStart = true;
+        const bool read = ReadLineInPieces([&](std::string_view piece) {
+            if (lineStart) {
+                lineStart = false;
+                ended = piece == ".\r\n" || piece == ".\n";
+                if (ended)
+                    return;
+                if (piece.front() == '.')
+                    piece.remove_prefix(1);
+            }
+            total += piece.size();
+            if (total > ceiling)
+                RaiseTooLarge(receiveFailedId, ceiling);
+            sink(piece);
+        });
+        if (!read)
             RaiseForLastReply(receiveFailedId);
-        if (line == ".\r\n" || line == ".\n")
-            return;
-        out.append(line, line[0] == '.' ? 1 : 0);
     }
+}
+
+// A listed size may count line ends as bare LF while they travel as CR LF, which at most
+// doubles it; the slack covers a server whose size is slightly off.
+std::uint64_t CPOP3Connection::FetchCeiling(std::uint64_t listedSize) const
+{
+    constexpr std::uint64_t kSlack = 64 * 1024;
+    const std::uint64_t listedBound = listedSize > (UINT64_MAX - kSlack) / 2 ? UINT64_MAX : 2 * listedSize + kSlack;
+    return std::max(listedBound, m_maxMailBytes);
+}
+
+// The rest of the reply stays unread, so the session is out of step and ends without
+// deleting anything.
+void CPOP3Connection::RaiseTooLarge(int id, std::uint64_t ceiling)
+{
+    m_bOutOfStep = true;
+    m_lastReplyClass = ReplyClass::BrokenConnection;
+    m_strLastResponse = "mail larger than " + std::to_string(ceiling) + " bytes";
+    Raise(id, m_strLastResponse, ReplyClass::BrokenConnection);
 }
 
 // Sends a command whose reply starts with a status line; returns that line. A reply that does
@@ -195,7 +226,7 @@ std::vector<std::pair<int, std::string>> CPOP3Connection::ReadListing(const std:
     EnsureStat();
     CommandWithStatus(command, receiveFailedId, refusedId);
     std::string body;
-    ReadMultiline(body, receiveFailedId);
+    ReadMultiline([&body](std::string_view piece) { body.append(piece); }, m_maxMailBytes, receiveFailedId);
     std::vector<std::pair<int, std::string>> entries;
     std::size_t start = 0;
     while (start < body.size()) {
@@ -272,23 +303,35 @@ std::string CPOP3Connection::GetMessageUID(int n)
     return m_uids[static_cast<std::size_t>(n) - 1];
 }
 
-void CPOP3Connection::RetrieveWith(const std::string& command, int n, CPOP3Buffer& buffer)
+void CPOP3Connection::RetrieveWith(const std::string& command, int n, const MailChunkSink& sink)
 {
-    const std::uint64_t size = GetMessageSize(n);
+    const std::uint64_t ceiling = FetchCeiling(GetMessageSize(n));
     CommandWithStatus(command, IDS_POP3_RETR_RECEIVE_FAILED, IDS_POP3_UNEXPECTED_RETR);
+    ReadMultiline(sink, ceiling, IDS_POP3_RETR_RECEIVE_FAILED);
+}
+
+// Fills `buffer` through the sink, reserving room by the listed size up to a cap, so a size a
+// server made up cannot make us reserve memory the mail never fills.
+void CPOP3Connection::RetrieveInto(const std::string& command, int n, CPOP3Buffer& buffer)
+{
     buffer.clear();
-    buffer.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size + 4096, 64u << 20)));
-    ReadMultiline(buffer, IDS_POP3_RETR_RECEIVE_FAILED);
+    buffer.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(GetMessageSize(n) + 4096, 64u << 20)));
+    RetrieveWith(command, n, [&buffer](std::string_view piece) { buffer.append(piece); });
+}
+
+void CPOP3Connection::Retrieve(int n, const MailChunkSink& sink)
+{
+    RetrieveWith("RETR " + std::to_string(n) + "\r\n", n, sink);
 }
 
 void CPOP3Connection::Retrieve(int n, CPOP3Buffer& buffer)
 {
-    RetrieveWith("RETR " + std::to_string(n) + "\r\n", n, buffer);
+    RetrieveInto("RETR " + std::to_string(n) + "\r\n", n, buffer);
 }
 
 void CPOP3Connection::RetrieveHeader(int n, CPOP3Buffer& buffer)
 {
-    RetrieveWith("TOP " + std::to_string(n) + " 0\r\n", n, buffer);
+    RetrieveInto("TOP " + std::to_string(n) + " 0\r\n", n, buffer);
 }
 
 void CPOP3Connection::Delete(int n)

@@ -149,38 +149,43 @@ void CPOP3Connection::SendData(const std::string& command, const std::string& lo
     }
 }
 
-bool CPOP3Connection::ReadLine(std::string& line)
+// Runs one read of the reader. The session counts as out of step until the read returns Ok;
+// channel failures become the session's exceptions, a sink's exception passes unchanged.
+ReadStatus CPOP3Connection::GuardedRead(const std::function<ReadStatus()>& read)
 {
     if (!m_reader.IsAttached())
         RaiseBroken(ENOTCONN);
     ReadStatus status = ReadStatus::Ok;
     try {
         m_bOutOfStep = true;
-        status = m_reader.ReadLine(line);
+        status = read();
         m_bOutOfStep = false;
     } catch (const CWSocketException& failure) {
         RaiseBroken(failure.ErrorCode());
     } catch (const CSSLException& failure) {
         Raise(IDS_POP3_SSL_RECEIVE_FAILED, failure.what(), ReplyClass::BrokenConnection);
     }
+    return status;
+}
+
+bool CPOP3Connection::ReadLine(std::string& line)
+{
+    const ReadStatus status = GuardedRead([&] { return m_reader.ReadLine(line); });
     if (status == ReadStatus::Ok)
         return true;
     m_strLastResponse = std::string(m_reader.Unread());
     return ReadFailed(status);
 }
 
-bool CPOP3Connection::ReadExact(std::size_t count, std::string& out)
+bool CPOP3Connection::ReadLineInPieces(const kvEmailFramework::PieceSink& sink)
 {
-    ReadStatus status = ReadStatus::Ok;
-    try {
-        m_bOutOfStep = true;
-        status = m_reader.ReadExact(count, out);
-        m_bOutOfStep = false;
-    } catch (const CWSocketException& failure) {
-        RaiseBroken(failure.ErrorCode());
-    } catch (const CSSLException& failure) {
-        Raise(IDS_POP3_SSL_RECEIVE_FAILED, failure.what(), ReplyClass::BrokenConnection);
-    }
+    const ReadStatus status = GuardedRead([&] { return m_reader.ReadLineInPieces(sink); });
+    return status == ReadStatus::Ok || ReadFailed(status);
+}
+
+bool CPOP3Connection::ReadExact(std::size_t count, const kvEmailFramework::PieceSink& sink)
+{
+    const ReadStatus status = GuardedRead([&] { return m_reader.ReadExact(count, sink); });
     return status == ReadStatus::Ok || ReadFailed(status);
 }
 

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -34,6 +35,10 @@ struct IMAPResponse;
 
 // A fetched mail or header, byte for byte.
 using CPOP3Buffer = std::string;
+// Receives a mail's bytes piece by piece as they arrive (to write them to disk at once). May
+// throw: the fetch then ends with that exception unchanged, the session is out of step and
+// Disconnect sends no closing command, so nothing is deleted.
+using MailChunkSink = std::function<void(std::string_view bytes)>;
 
 enum MailboxProtocol { MailboxProtocolPOP3 = 0, MailboxProtocolIMAP = 1 };
 
@@ -62,6 +67,9 @@ public:
     void ListUIDs();
     std::uint64_t GetMessageSize(int n);
     std::string GetMessageUID(int n);
+    // RETR: the dot-unstuffed mail handed to `sink` as it arrives, lines of any length. A mail
+    // larger than FetchCeiling of its listed size fails with 397 (IDS_POP3_RETR_RECEIVE_FAILED).
+    void Retrieve(int n, const MailChunkSink& sink);
     void Retrieve(int n, CPOP3Buffer& buffer);
     void RetrieveHeader(int n, CPOP3Buffer& buffer);
     void Delete(int n);
@@ -69,6 +77,9 @@ public:
     // --- IMAP (INBOX); mail n is entry n-1 of the UID list ---
     bool ListIMAP(int& found);
     std::uint64_t GetMessageSizeIMAP(int n);
+    // The literal of UID FETCH (RFC822) handed to `sink` as it arrives; false (nothing or part
+    // handed on) like the buffer version, also for a literal larger than FetchCeiling.
+    bool RetrieveIMAP(int n, const MailChunkSink& sink);
     bool RetrieveIMAP(int n, CPOP3Buffer& buffer);
     bool RetrieveHeaderIMAP(int n, CPOP3Buffer& buffer);
     // Flags the mail with UID STORE ... +FLAGS.SILENT (\Deleted); false when refused.
@@ -89,6 +100,11 @@ public:
     std::string m_strPinnedFingerprint;
     // The receive size limit in KB: the size assumed for an IMAP mail the server gives none for.
     int m_nMailSizeKBCopy = 0;
+    // A fetched mail (RETR, TOP, IMAP literal) may be as large as this, or as FetchCeiling
+    // allows for its listed size when that is more; a larger one fails the fetch. 2 GiB: past
+    // the message size limit of any mail server, and what a 32-bit size field can still state,
+    // so it only stops a server that sends without end.
+    std::uint64_t m_maxMailBytes = std::uint64_t{2} << 30;
 
     bool m_bPOP3Connected = false;
     bool m_bIMAPConnected = false;
@@ -116,7 +132,10 @@ private:
     // Reads one line; false on time-out (last response: what arrived). Throws 400 on close.
     bool ReadLine(std::string& line);
     // Reads an IMAP literal; false on time-out or at its deadline (last response: the fault).
-    bool ReadExact(std::size_t count, std::string& out);
+    bool ReadExact(std::size_t count, const kvEmailFramework::PieceSink& sink);
+    // Reads one line of mail data, of any length, to `sink`; false as ReadExact.
+    bool ReadLineInPieces(const kvEmailFramework::PieceSink& sink);
+    kvEmailFramework::ReadStatus GuardedRead(const std::function<kvEmailFramework::ReadStatus()>& read);
     bool ReadFailed(kvEmailFramework::ReadStatus status);
     void NoteResponse(const std::string& reply);
     void Record(const std::string& line);
@@ -132,10 +151,16 @@ private:
     void LoginPOP3(const std::string& user, const std::string& password, bool apop);
     bool ReadResponse(std::string& reply);
     void SimpleCommand(const std::string& command, const std::string& logged, int refusedId);
-    void ReadMultiline(CPOP3Buffer& out, int receiveFailedId);
+    // Reads a multi-line reply's data to `sink` up to the end marker; more than `ceiling`
+    // bytes raise `receiveFailedId`.
+    void ReadMultiline(const MailChunkSink& sink, std::uint64_t ceiling, int receiveFailedId);
+    // The most bytes a fetched mail of `listedSize` may have (see m_maxMailBytes).
+    std::uint64_t FetchCeiling(std::uint64_t listedSize) const;
+    [[noreturn]] void RaiseTooLarge(int id, std::uint64_t ceiling);
     std::string CommandWithStatus(const std::string& command, int receiveFailedId, int refusedId);
     std::vector<std::pair<int, std::string>> ReadListing(const std::string& command, int receiveFailedId, int refusedId);
-    void RetrieveWith(const std::string& command, int n, CPOP3Buffer& buffer);
+    void RetrieveWith(const std::string& command, int n, const MailChunkSink& sink);
+    void RetrieveInto(const std::string& command, int n, CPOP3Buffer& buffer);
     void CheckNumber(int n, std::size_t listSize) const;
     void EnsureStat();
     void DisconnectPOP3(bool sendClosingCommands, Refusal& refusal);
@@ -146,10 +171,21 @@ private:
     bool SendLiteral(const std::string& bytes, bool secret);
     // Reads responses up to the one tagged `tag`, handing every untagged one to `untagged`.
     // Returns the class of the tagged response, BrokenConnection when it did not come.
-    kvEmailFramework::ReplyClass ReadTagged(const std::string& tag, const std::function<void(const IMAPResponse&)>& untagged);
-    bool ReadIMAPResponse(IMAPResponse& response);
+    // A literal goes to the sink `LiteralRoute` gives for the response text before it (an empty
+    // literal stands in the response), else into the response; either way it may be no larger
+    // than the ceiling: past it the read fails and the session is out of step.
+    struct LiteralTarget {
+        const MailChunkSink* sink = nullptr;
+        std::uint64_t ceiling = 0;
+    };
+    using LiteralRoute = std::function<LiteralTarget(const std::string& textBefore)>;
+    kvEmailFramework::ReplyClass ReadTagged(const std::string& tag, const std::function<void(const IMAPResponse&)>& untagged,
+                                            const LiteralRoute& route = nullptr);
+    bool ReadIMAPResponse(IMAPResponse& response, const LiteralRoute& route = nullptr);
+    bool ReadLiteral(std::uint64_t size, const LiteralTarget& target, IMAPResponse& response);
     std::uint64_t AssumedSize() const;
-    bool FetchLiteral(int n, const std::string& item, CPOP3Buffer& buffer);
+    bool FetchLiteral(int n, const std::string& item, const MailChunkSink& sink);
+    bool FetchLiteralInto(int n, const std::string& item, CPOP3Buffer& buffer);
     void DisconnectIMAP(bool sendClosingCommands, Refusal& refusal);
 
     const CLogging* m_log;

@@ -37,7 +37,7 @@ std::string CPOP3Connection::NextIMAPTag()
     return tag;
 }
 
-bool CPOP3Connection::ReadIMAPResponse(IMAPResponse& response)
+bool CPOP3Connection::ReadIMAPResponse(IMAPResponse& response, const LiteralRoute& route)
 {
     response = IMAPResponse{};
     std::string line;
@@ -52,21 +52,36 @@ bool CPOP3Connection::ReadIMAPResponse(IMAPResponse& response)
         const long long literalSize = AnnouncedLiteralSize(line);
         if (literalSize < 0)
             return true;
-        std::string literal;
-        if (!ReadExact(static_cast<std::size_t>(literalSize), literal))
+        const LiteralTarget target = route ? route(response.text) : LiteralTarget{nullptr, m_maxMailBytes};
+        if (!ReadLiteral(static_cast<std::uint64_t>(literalSize), target, response))
             return false;
-        response.literals.push_back(std::move(literal));
         line.clear();
         if (!ReadLine(line))
             return false;
     }
 }
 
-ReplyClass CPOP3Connection::ReadTagged(const std::string& tag, const std::function<void(const IMAPResponse&)>& untagged)
+bool CPOP3Connection::ReadLiteral(std::uint64_t size, const LiteralTarget& target, IMAPResponse& response)
+{
+    if (size > target.ceiling) {
+        // Its bytes stay unread: nothing after them can be matched to a command any more.
+        m_bOutOfStep = true;
+        m_lastReplyClass = ReplyClass::BrokenConnection;
+        m_strLastResponse = "literal of " + std::to_string(size) + " bytes, more than " + std::to_string(target.ceiling);
+        return false;
+    }
+    response.literals.emplace_back();
+    std::string& kept = response.literals.back();
+    const kvEmailFramework::PieceSink keep = [&kept](std::string_view bytes) { kept.append(bytes); };
+    return ReadExact(static_cast<std::size_t>(size), target.sink != nullptr ? *target.sink : keep);
+}
+
+ReplyClass CPOP3Connection::ReadTagged(const std::string& tag, const std::function<void(const IMAPResponse&)>& untagged,
+                                       const LiteralRoute& route)
 {
     IMAPResponse response;
     for (;;) {
-        if (!ReadIMAPResponse(response))
+        if (!ReadIMAPResponse(response, route))
             return ReplyClass::BrokenConnection;
         if (response.tag == tag) {
             NoteResponse(response.tag + " " + response.text);
@@ -219,36 +234,60 @@ std::uint64_t CPOP3Connection::AssumedSize() const
     return m_nMailSizeKBCopy > 0 ? static_cast<std::uint64_t>(m_nMailSizeKBCopy) * 1024 : kDefaultAssumedSize;
 }
 
-bool CPOP3Connection::FetchLiteral(int n, const std::string& item, CPOP3Buffer& buffer)
+bool CPOP3Connection::FetchLiteral(int n, const std::string& item, const MailChunkSink& sink)
 {
     if (n < 1)
         throw std::invalid_argument("mail number " + std::to_string(n));
     if (static_cast<std::size_t>(n) > m_uids.size())
         return false;
-    const std::string uid = m_uids[static_cast<std::size_t>(n) - 1];
+    const std::size_t index = static_cast<std::size_t>(n) - 1;
+    const std::string uid = m_uids[index];
+    const std::uint64_t ceiling = FetchCeiling(index < m_sizes.size() ? m_sizes[index] : AssumedSize());
     const std::string tag = NextIMAPTag();
     SendData(tag + " UID FETCH " + uid + " (" + item + ")\r\n");
+    // The first literal announced as this mail's item goes to the sink as it arrives; any other
+    // literal is kept in its response as usual.
+    bool streamed = false;
+    const LiteralRoute route = [&](const std::string& textBefore) {
+        if (streamed || !AnnouncesFetchLiteral(textBefore, item, uid))
+            return LiteralTarget{nullptr, m_maxMailBytes};
+        streamed = true;
+        return LiteralTarget{&sink, ceiling};
+    };
     bool found = false;
-    const ReplyClass status = ReadTagged(tag, [&](const IMAPResponse& response) {
-        std::map<std::string, std::string> items;
-        IMAPResponse copy = response;
-        if (!found && copy.TakeFetchItems(items) && items["UID"] == uid && items.count(item) != 0) {
-            buffer = std::move(items[item]);
-            found = true;
-        }
-    });
+    const ReplyClass status = ReadTagged(
+        tag,
+        [&](const IMAPResponse& response) {
+            std::map<std::string, std::string> items;
+            IMAPResponse copy = response;
+            found = found || (streamed && copy.TakeFetchItems(items) && items["UID"] == uid && items.count(item) != 0);
+        },
+        route);
     if (status != ReplyClass::Accepted || !found) {
         LogPOP3(m_log, "Error retrieving the RETR response: " + m_strLastResponse);
         m_lastReplyClass = kvEmailFramework::FailureClassOf(m_lastReplyClass);
-        buffer.clear();
         return false;
     }
     return true;
 }
 
-bool CPOP3Connection::RetrieveIMAP(int n, CPOP3Buffer& buffer) { return FetchLiteral(n, "RFC822", buffer); }
+bool CPOP3Connection::FetchLiteralInto(int n, const std::string& item, CPOP3Buffer& buffer)
+{
+    buffer.clear();
+    const bool fetched = FetchLiteral(n, item, [&buffer](std::string_view bytes) { buffer.append(bytes); });
+    if (!fetched)
+        buffer.clear();
+    return fetched;
+}
 
-bool CPOP3Connection::RetrieveHeaderIMAP(int n, CPOP3Buffer& buffer) { return FetchLiteral(n, "RFC822.HEADER", buffer); }
+bool CPOP3Connection::RetrieveIMAP(int n, const MailChunkSink& sink) { return FetchLiteral(n, "RFC822", sink); }
+
+bool CPOP3Connection::RetrieveIMAP(int n, CPOP3Buffer& buffer) { return FetchLiteralInto(n, "RFC822", buffer); }
+
+bool CPOP3Connection::RetrieveHeaderIMAP(int n, CPOP3Buffer& buffer)
+{
+    return FetchLiteralInto(n, "RFC822.HEADER", buffer);
+}
 
 bool CPOP3Connection::DeleteIMAP(int n)
 {

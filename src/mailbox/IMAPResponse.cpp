@@ -1,5 +1,6 @@
 #include "mailbox/IMAPResponse.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 
@@ -164,6 +165,30 @@ long long AnnouncedLiteralSize(const std::string& line)
     if (parsed.ec != std::errc() || parsed.ptr != line.data() + end || end == open + 1 || size > (1ull << 40))
         return -1;
     return static_cast<long long>(size);
+}
+
+bool AnnouncesFetchLiteral(const std::string& text, const std::string& item, const std::string& uid)
+{
+    const std::size_t blank = text.find(' ');
+    const std::size_t open = text.rfind('{');
+    if (blank == std::string::npos || open == std::string::npos || open < blank + 8 ||
+        !util::StartsWithNoCase(text.substr(blank + 1), "FETCH ("))
+        return false;
+    // The items before the literal, as words: "UID 7 RFC822" of "UID 7 RFC822 {120}".
+    std::vector<std::string> words;
+    std::size_t start = blank + 8;
+    while (start < open) {
+        const std::size_t end = std::min(text.find(' ', start), open);
+        if (end > start)
+            words.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    if (words.empty() || !util::EqualsNoCase(words.back(), item))
+        return false;
+    for (std::size_t i = 0; i + 2 < words.size(); ++i)
+        if (util::EqualsNoCase(words[i], "UID"))
+            return words[i + 1] == uid;
+    return true;
 }
 
 bool IsIMAPUid(const std::string& text)

@@ -24,6 +24,11 @@ struct IMAPResponse {
 // The byte count of a literal announced at the end of a line ("... {123}" or "{123+}"), or -1.
 long long AnnouncedLiteralSize(const std::string& lineWithoutEnd);
 
+// True when `text`, the text of an untagged response read up to a literal's announcement
+// ("1 FETCH (UID 7 RFC822 {120}"), announces that literal as data item `item` of the mail with
+// UID `uid`, or of a mail it names no UID for before the literal.
+bool AnnouncesFetchLiteral(const std::string& text, const std::string& item, const std::string& uid);
+
 // True for a UID as RFC 3501 allows it: a decimal number from 1 to 4294967295 without
 // leading zeros. Anything else ("1:*", a list, a literal with a line break) would change the
 // meaning of the commands it is put into.

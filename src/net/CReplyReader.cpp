@@ -82,6 +82,11 @@ ReadStatus CReplyReader::ReadLine(std::string& line)
 
 ReadStatus CReplyReader::ReadExact(std::size_t count, std::string& out)
 {
+    return ReadExact(count, [&out](std::string_view bytes) { out.append(bytes); });
+}
+
+ReadStatus CReplyReader::ReadExact(std::size_t count, const PieceSink& sink)
+{
     m_lineFault.clear();
     const auto byteTime = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::duration<double>(static_cast<double>(count) / kMinLiteralBytesPerSecond));
@@ -94,11 +99,45 @@ ReadStatus CReplyReader::ReadExact(std::size_t count, std::string& out)
                 return status;
         }
         const std::size_t take = std::min(count, m_buffer.size() - m_start);
-        out.append(m_buffer, m_start, take);
-        m_start += take;
         count -= take;
+        HandOn(take, sink);
     }
     return ReadStatus::Ok;
+}
+
+ReadStatus CReplyReader::ReadLineInPieces(const PieceSink& sink)
+{
+    m_lineFault.clear();
+    Deadline deadline = DeadlineIn(m_timeout * kLineDeadlineFactor);
+    std::size_t handedOn = 0;  // bytes of the line handed on under the current deadline
+    bool atLineStart = true;
+    for (;;) {
+        const std::size_t end = m_buffer.find('\n', m_start);
+        const std::size_t available = (end == std::string::npos ? m_buffer.size() : end + 1) - m_start;
+        if (end != std::string::npos || available >= (atLineStart ? kLineStartBytes : 1)) {
+            atLineStart = false;
+            handedOn += available;
+            HandOn(available, sink);
+            if (end != std::string::npos)
+                return ReadStatus::Ok;
+            if (handedOn >= kMaxLineLength) {
+                deadline = DeadlineIn(m_timeout * kLineDeadlineFactor);
+                handedOn = 0;
+            }
+        }
+        const ReadStatus status = FillBefore(deadline, "no line end or " + std::to_string(kMaxLineLength) + " bytes");
+        if (status != ReadStatus::Ok)
+            return status;
+    }
+}
+
+// Takes `count` buffered bytes before the sink sees them, so a sink that throws leaves the
+// reader consistent. The view stays valid until the next Fill, which comes after the sink.
+void CReplyReader::HandOn(std::size_t count, const PieceSink& sink)
+{
+    const std::string_view bytes(m_buffer.data() + m_start, count);
+    m_start += count;
+    sink(bytes);
 }
 
 CReplyReader::Deadline CReplyReader::DeadlineIn(std::chrono::milliseconds length)

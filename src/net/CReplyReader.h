@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,9 @@ inline std::string_view WithoutLineEnd(std::string_view line)
     return line.substr(0, line.find_last_not_of("\r\n") + 1);
 }
 
+// Receives bytes of a line or literal as they arrive; may throw, which ends the read.
+using PieceSink = std::function<void(std::string_view bytes)>;
+
 class CReplyReader {
 public:
     // Far above any server reply or mail line seen in practice (RFC 5322 allows 998), yet a cap
@@ -38,6 +42,9 @@ public:
     static constexpr int kLineDeadlineFactor = 4;
     // The slowest steady rate a literal may arrive at; 4 KiB/s is far below any working link.
     static constexpr double kMinLiteralBytesPerSecond = 4096;
+    // The first piece ReadLineInPieces hands on holds at least this many bytes of a longer
+    // line, so a caller can tell a line by its start (POP3's ".\r\n" end marker, a stuffed dot).
+    static constexpr std::size_t kLineStartBytes = 3;
 
     void Attach(ILineChannel* channel, std::chrono::milliseconds timeout);
     // Forgets the channel and every byte not yet taken.
@@ -55,6 +62,15 @@ public:
     // Appends exactly `count` bytes to `out`. Not complete by its deadline: TimedOut, the bytes
     // still buffered are dropped and LineFault() is set.
     ReadStatus ReadExact(std::size_t count, std::string& out);
+    // The same, handing the bytes to `sink` in pieces as they arrive. A throwing sink ends the
+    // read with its exception; the bytes handed on are gone and the reply is out of step.
+    ReadStatus ReadExact(std::size_t count, const PieceSink& sink);
+    // Mail data: hands the next line, its line end included, to `sink` in pieces as the bytes
+    // arrive, so a line may have any length. Each kMaxLineLength bytes of it must arrive within
+    // the deadline of a whole reply line (kLineDeadlineFactor time-outs). The first piece holds
+    // the whole line or at least kLineStartBytes of it; the last ends with the line end. A
+    // throwing sink ends the read as in ReadExact.
+    ReadStatus ReadLineInPieces(const PieceSink& sink);
     // Bytes received but not taken yet.
     std::string_view Unread() const { return std::string_view(m_buffer).substr(m_start); }
 
@@ -69,6 +85,7 @@ private:
     // when the deadline ends the read.
     ReadStatus FillBefore(const Deadline& deadline, std::string_view missing);
     ReadStatus BreakOff(std::string fault);
+    void HandOn(std::size_t count, const PieceSink& sink);
 
     ILineChannel* m_channel = nullptr;
     std::chrono::milliseconds m_timeout{60000};

@@ -218,25 +218,55 @@ TEST_F(Pop3Scripted, ServerThatStallsMidMailRunsIntoTheTimeOut)
     EXPECT_EQ(peer.ReceivedLines().back(), "RETR 1");
 }
 
-// A mail line that never ends, dripped within each time-out or sent without pause, ends the
-// download as a failed connection: nothing is taken as a mail and QUIT is not sent.
-TEST_F(Pop3Scripted, MailLineThatNeverEndsFailsTheConnectionAtItsBound)
+// Mail data that never ends the download: a line dripped slower than its bound lets through,
+// or a flood past the mail's ceiling (twice the listed 100 bytes plus 64 KiB, the maximum set
+// lower). It ends as a failed connection: nothing is taken as a mail and QUIT is not sent.
+TEST_F(Pop3Scripted, MailDataThatNeverEndsFailsTheDownloadAtItsBound)
 {
     const std::pair<Step, std::string> cases[] = {
-        {ScriptedPeer::Drip("x", 20ms), "no complete line within 1.2 seconds"},
-        {ScriptedPeer::Drip(std::string(65536, 'x'), 0ms), "reply line longer than 1048576 bytes"},
+        {ScriptedPeer::Drip("x", 20ms), "no line end or 1048576 bytes within 1.2 seconds"},
+        {ScriptedPeer::Drip(std::string(65536, 'x'), 0ms), "mail larger than 65736 bytes"},
+        {ScriptedPeer::Drip(std::string(1000, 'x') + "\r\n", 0ms), "mail larger than 65736 bytes"},
     };
     for (const auto& [drip, fault] : cases) {
         SCOPED_TRACE(fault);
         ScriptedPeer peer(OneMailListed({ScriptedPeer::ReadLine(), ScriptedPeer::Send("+OK\r\nSubject: x\r\n\r\n"), drip}));
+        m_pop3.m_maxMailBytes = 1000;
         Connect(peer, 300ms);
         EXPECT_EQ(RetrieveFailure(), IDS_POP3_RETR_RECEIVE_FAILED);
+        EXPECT_EQ(m_failureClass, kvEmailFramework::ReplyClass::BrokenConnection);
         EXPECT_EQ(m_pop3.GetLastResponse(), fault);
         EXPECT_NE(m_log.AllText().find(fault), std::string::npos);
         EXPECT_THROW(m_pop3.Disconnect(MailboxProtocolPOP3, true), CPOP3Exception);
         EXPECT_FALSE(m_pop3.m_bPOP3Connected);
         EXPECT_EQ(peer.ReceivedLines().back(), "RETR 1");
     }
+}
+
+// A mail of 1.5 MiB in lines of 300 KiB with stuffed dots where the pieces meet: every line of
+// any length arrives unstuffed, and the sink sees it in pieces.
+TEST_F(Pop3Scripted, LongLinesArriveInPiecesUnstuffed)
+{
+    std::string sent = "+OK\r\n";
+    std::string expected;
+    for (int line = 0; line < 5; ++line) {
+        const std::string text = "." + std::string(300 * 1024, static_cast<char>('a' + line)) + "\r\n";
+        sent += "." + text;
+        expected += text;
+    }
+    sent += ".\r\n";
+    ScriptedPeer peer(OneMailListed({ScriptedPeer::ReadLine(), ScriptedPeer::Send(sent), ScriptedPeer::ReadLine(),
+                                     ScriptedPeer::Send("+OK bye\r\n")}));
+    Connect(peer);
+    std::string mail;
+    int pieces = 0;
+    m_pop3.Retrieve(1, [&](std::string_view bytes) {
+        mail.append(bytes);
+        ++pieces;
+    });
+    EXPECT_TRUE(mail == expected) << mail.size() << " vs " << expected.size() << " bytes";
+    EXPECT_GT(pieces, 5);
+    m_pop3.Disconnect(MailboxProtocolPOP3, true);
 }
 
 TEST_F(Pop3Scripted, TerminatorSplitAcrossReadsEndsTheMailAtTheRightByte)

@@ -285,6 +285,23 @@ TEST_F(ImapScripted, LiteralDrippedByTheServerFailsTheFetchAtItsDeadline)
     EXPECT_EQ(peer.ReceivedLines().back(), "a004 UID FETCH 7 (RFC822)");
 }
 
+// A literal announced past its ceiling (twice the listed 20 bytes plus 64 KiB, the maximum set
+// lower) is not read at all: the fetch fails and the session ends without EXPUNGE.
+TEST_F(ImapScripted, LiteralLargerThanItsCeilingFailsTheFetchUnread)
+{
+    ScriptedPeer peer(ImapSelected({ScriptedPeer::ReadLine(), ScriptedPeer::Send("* 1 FETCH (UID 7 RFC822 {70000}\r\n"),
+                                    ScriptedPeer::Drip(std::string(4096, 'x'), 0ms)}));
+    m_imap.m_maxMailBytes = 1000;
+    Connect(peer);
+    int pieces = 0;
+    EXPECT_FALSE(m_imap.RetrieveIMAP(1, [&pieces](std::string_view) { ++pieces; }));
+    EXPECT_EQ(pieces, 0);
+    EXPECT_EQ(m_imap.GetLastResponse(), "literal of 70000 bytes, more than 65576");
+    EXPECT_EQ(m_imap.GetLastReplyClass(), kvEmailFramework::ReplyClass::BrokenConnection);
+    EXPECT_THROW(m_imap.Disconnect(MailboxProtocolIMAP, true), CPOP3Exception);
+    EXPECT_EQ(peer.ReceivedLines().back(), "a004 UID FETCH 7 (RFC822)");
+}
+
 TEST(ImapFailureClass, LoginRefusalCarriesTheClassOfTheAnswer)
 {
     using kvEmailFramework::ReplyClass;

@@ -156,3 +156,75 @@ TEST_F(Pop3Dovecot, CertificateForAnotherHostIsRefusedAndAPinnedSelfSignedOneAcc
     EXPECT_TRUE(pop3.m_bPOP3Connected);
     pop3.Disconnect(MailboxProtocolPOP3, true);
 }
+
+// A one-line HTML part of 2 MiB, past the reply reader's line bound: the mail data is streamed
+// in pieces, arrives byte for byte over both protocols, and the session still ends with its
+// closing commands, so the deletions of that run take effect.
+TEST_F(Pop3Dovecot, MailWithOneTwoMebibyteLineArrivesWholeAndItsDeletionTakesEffect)
+{
+    const std::string bigMail = "Subject: one long line\r\nContent-Type: text/html\r\n\r\n<p>" +
+                                std::string(2 * 1024 * 1024, 'x') + "</p>\r\n";
+    for (const int protocol : {MailboxProtocolPOP3, MailboxProtocolIMAP}) {
+        SCOPED_TRACE(protocol == MailboxProtocolPOP3 ? "POP3" : "IMAP");
+        DovecotServer dovecot({{"anna", kPassword}});
+        dovecot.DropMail("anna", bigMail);
+        dovecot.DropMail("anna", "Subject: small\r\n\r\nhello\r\n");
+        CPOP3Connection client(m_log.Log());
+        client.m_dwTimeout = 20s;
+        client.Connect("127.0.0.1", protocol == MailboxProtocolPOP3 ? dovecot.Pop3Port() : dovecot.ImapPort(), "anna",
+                       kPassword, false, false, protocol);
+        std::string streamed;
+        int pieces = 0;
+        const MailChunkSink sink = [&](std::string_view bytes) {
+            streamed.append(bytes);
+            ++pieces;
+        };
+        CPOP3Buffer buffered;
+        if (protocol == MailboxProtocolPOP3) {
+            client.Retrieve(1, sink);
+            client.Retrieve(1, buffered);
+            client.Delete(1);
+            client.Delete(2);
+        } else {
+            int found = 0;
+            ASSERT_TRUE(client.ListIMAP(found));
+            ASSERT_TRUE(client.RetrieveIMAP(1, sink));
+            ASSERT_TRUE(client.RetrieveIMAP(1, buffered));
+            ASSERT_TRUE(client.DeleteIMAP(1));
+            ASSERT_TRUE(client.DeleteIMAP(2));
+        }
+        EXPECT_TRUE(streamed == bigMail) << streamed.size() << " vs " << bigMail.size() << " bytes";
+        EXPECT_TRUE(buffered == bigMail) << buffered.size() << " vs " << bigMail.size() << " bytes";
+        EXPECT_GT(pieces, 1);
+        client.Disconnect(protocol, true);
+        EXPECT_EQ(dovecot.MailCount("anna"), 0u);
+    }
+}
+
+// A sink that fails (a full disk) ends the fetch with its own exception; the session is out of
+// step, so Disconnect deletes nothing and says so.
+TEST_F(Pop3Dovecot, SinkThatThrowsAbortsTheFetchAndNothingIsDeleted)
+{
+    for (const int protocol : {MailboxProtocolPOP3, MailboxProtocolIMAP}) {
+        SCOPED_TRACE(protocol == MailboxProtocolPOP3 ? "POP3" : "IMAP");
+        DovecotServer dovecot({{"anna", kPassword}});
+        dovecot.DropMail("anna", "Subject: a\r\n\r\n" + std::string(200000, 'a') + "\r\n");
+        dovecot.DropMail("anna", "Subject: b\r\n\r\nb\r\n");
+        CPOP3Connection client(m_log.Log());
+        client.m_dwTimeout = 20s;
+        client.Connect("127.0.0.1", protocol == MailboxProtocolPOP3 ? dovecot.Pop3Port() : dovecot.ImapPort(), "anna",
+                       kPassword, false, false, protocol);
+        const MailChunkSink failing = [](std::string_view) { throw std::runtime_error("disk full"); };
+        if (protocol == MailboxProtocolPOP3) {
+            client.Delete(2);
+            EXPECT_THROW(client.Retrieve(1, failing), std::runtime_error);
+        } else {
+            int found = 0;
+            ASSERT_TRUE(client.ListIMAP(found));
+            ASSERT_TRUE(client.DeleteIMAP(2));
+            EXPECT_THROW(client.RetrieveIMAP(1, failing), std::runtime_error);
+        }
+        EXPECT_THROW(client.Disconnect(protocol, true), CPOP3Exception);
+        EXPECT_EQ(dovecot.MailCount("anna"), 2u);
+    }
+}
