@@ -33,7 +33,7 @@ struct RuleMailValues {
     std::optional<std::string> recipient;  // MailRcpt
     std::optional<std::string> from;       // MailFrom
     std::optional<std::string> subject;    // MailSubject
-    std::optional<std::string> body;       // MailBody
+    std::optional<std::string> body;       // MailBody: the Content-Type value at delivery; none before the download
     std::optional<std::string> size;       // MailSize, decimal bytes
     std::optional<std::string> date;       // Date and Time, "year-month-day hour:minute:second"
 

@@ -1,5 +1,6 @@
 #include "engine/WarningMail.h"
 
+#include <cstdlib>
 #include <exception>
 #include <vector>
 
