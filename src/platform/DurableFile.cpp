@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/OpenFolder.h"
 #include "platform/TempFile.h"
 #include "platform/UniqueFd.h"
 
@@ -38,46 +39,69 @@ Result<void> WriteFileAtomically(const std::filesystem::path& path, std::string_
 
 Result<void> SyncDirectory(const std::filesystem::path& folder)
 {
-    const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fd.IsOpen())
-        return IoFailure("open", folder, errno);
-    if (::fsync(fd.Get()) != 0)
-        return IoFailure("fsync", folder, errno);
+    const Result<OpenFolder> open = OpenFolder::Open(folder);
+    if (!open)
+        return open.Error();
+    return open.Value().Sync();
+}
+
+namespace {
+
+// The one rename that never replaces: renameat2(RENAME_NOREPLACE), or link+unlink where the
+// file system cannot do it. `fromDir`/`toDir` are folder descriptors or AT_FDCWD; the shown
+// paths name the files in failures.
+Result<void> RenameNoReplaceAt(int fromDir, const char* from, int toDir, const char* to,
+                               const std::filesystem::path& fromShown, const std::filesystem::path& toShown)
+{
+    if (::renameat2(fromDir, from, toDir, to, RENAME_NOREPLACE) == 0)
+        return {};
+    if (errno == EEXIST)
+        return PermanentFailure("rename(" + fromShown.string() + " -> " + toShown.string() + "): the target exists");
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return IoFailure("rename", fromShown, errno);
+    // The file system cannot rename without replacing; link() refuses an existing target too.
+    if (::linkat(fromDir, from, toDir, to, 0) != 0) {
+        if (errno == EEXIST)
+            return PermanentFailure("link(" + fromShown.string() + " -> " + toShown.string() + "): the target exists");
+        return IoFailure("link", toShown, errno);
+    }
+    if (::unlinkat(fromDir, from, 0) != 0)
+        return IoFailure("unlink", fromShown, errno);
     return {};
 }
 
+}  // namespace
+
 Result<void> RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to)
 {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return {};
-    if (errno == EEXIST)
-        return PermanentFailure("rename(" + from.string() + " -> " + to.string() + "): the target exists");
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-        return IoFailure("rename", from, errno);
-    // The file system cannot rename without replacing; link() refuses an existing target too.
-    if (::link(from.c_str(), to.c_str()) != 0) {
-        if (errno == EEXIST)
-            return PermanentFailure("link(" + from.string() + " -> " + to.string() + "): the target exists");
-        return IoFailure("link", to, errno);
-    }
-    if (::unlink(from.c_str()) != 0)
-        return IoFailure("unlink", from, errno);
-    return {};
+    return RenameNoReplaceAt(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), from, to);
 }
 
 Result<std::filesystem::path> RenameToFirstFreeName(const std::filesystem::path& from,
                                                    const std::function<std::string(int)>& nameFor, int attempts)
 {
-    const std::filesystem::path folder = FolderOf(from);
+    const Result<OpenFolder> folder = OpenFolder::Open(FolderOf(from));
+    if (!folder)
+        return folder.Error();
+    return RenameToFirstFreeNameIn(folder.Value().Fd(), folder.Value().Path(), from.filename().string(), nameFor,
+                                   attempts);
+}
+
+Result<std::filesystem::path> RenameToFirstFreeNameIn(int folderFd, const std::filesystem::path& folder,
+                                                     const std::string& fromName,
+                                                     const std::function<std::string(int)>& nameFor, int attempts)
+{
     for (int n = 1; n <= attempts; ++n) {
-        std::filesystem::path target = folder / nameFor(n);
-        const Result<void> renamed = RenameNoReplace(from, target);
+        const std::string name = nameFor(n);
+        const Result<void> renamed =
+            RenameNoReplaceAt(folderFd, fromName.c_str(), folderFd, name.c_str(), folder / fromName, folder / name);
         if (renamed)
-            return target;
+            return folder / name;
         if (renamed.Error().kind != FailureKind::Permanent)
             return renamed.Error();
     }
-    return TemporaryFailure("rename(" + from.string() + "): every name for " + nameFor(1) + " is taken");
+    return TemporaryFailure("rename(" + (folder / fromName).string() + "): every name for " + nameFor(1) +
+                            " is taken");
 }
 
 Result<std::optional<std::string>> ReadFileIfExists(const std::filesystem::path& path)

@@ -40,6 +40,13 @@ namespace platform {
                                                                   const std::function<std::string(int)>& nameFor,
                                                                   int attempts);
 
+// The same within one open folder: `fromName` and the candidate names are names in the folder
+// of descriptor `folderFd`, whose path `folder` names it in failures and in the result.
+[[nodiscard]] Result<std::filesystem::path> RenameToFirstFreeNameIn(int folderFd, const std::filesystem::path& folder,
+                                                                    const std::string& fromName,
+                                                                    const std::function<std::string(int)>& nameFor,
+                                                                    int attempts);
+
 // Writes all of `bytes` to `fd`, retrying after signals; `path` names the file in the failure.
 [[nodiscard]] Result<void> WriteAll(int fd, std::string_view bytes, const std::filesystem::path& path);
 

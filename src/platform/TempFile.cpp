@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,22 +14,59 @@ namespace platform {
 namespace {
 
 constexpr std::string_view kTempPrefix = ".~sorvane-tmp.";
+constexpr int kNameTries = 100;
+
+// Six random letters or digits, as mkstemp would pick.
+std::string RandomSuffix()
+{
+    static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937 generator{std::random_device{}()};
+    std::uniform_int_distribution<size_t> pick(0, sizeof kChars - 2);
+    std::string suffix(6, ' ');
+    for (char& c : suffix)
+        c = kChars[pick(generator)];
+    return suffix;
+}
 
 }  // namespace
 
+TempFile::TempFile(UniqueFd fd, UniqueFd folderFd, std::filesystem::path folder, std::string name)
+    : m_fd(std::move(fd)), m_folderFd(std::move(folderFd)), m_folder(std::move(folder)), m_name(std::move(name)),
+      m_path(m_folder / m_name)
+{
+}
+
 Result<TempFile> TempFile::Create(const std::filesystem::path& folder, std::string_view hint)
 {
-    // mkostemp creates with O_EXCL and mode 0600 and picks a free name itself.
-    std::string name = (folder / (std::string(kTempPrefix) + std::string(hint) + ".XXXXXX")).string();
-    UniqueFd fd(::mkostemp(name.data(), O_CLOEXEC));
-    if (!fd.IsOpen())
-        return IoFailure("mkostemp", name, errno);
-    return TempFile(std::move(fd), name);
+    const Result<OpenFolder> open = OpenFolder::Open(folder);
+    if (!open)
+        return open.Error();
+    return CreateIn(open.Value(), hint);
+}
+
+Result<TempFile> TempFile::CreateIn(const OpenFolder& folder, std::string_view hint)
+{
+    Result<UniqueFd> folderFd = folder.Duplicate();
+    if (!folderFd)
+        return folderFd.Error();
+    // Exclusive creation under a fresh name, mode 0600; O_NOFOLLOW so a link planted under the
+    // chosen name is refused rather than written through.
+    for (int attempt = 0; attempt < kNameTries; ++attempt) {
+        std::string name = std::string(kTempPrefix) + std::string(hint) + "." + RandomSuffix();
+        UniqueFd fd(::openat(folder.Fd(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (fd.IsOpen())
+            return TempFile(std::move(fd), std::move(folderFd).Value(), folder.Path(), std::move(name));
+        if (errno != EEXIST)
+            return IoFailure("open", folder.Path() / name, errno);
+    }
+    return TemporaryFailure("open(" + folder.Path().string() + "): no free temporary name");
 }
 
 TempFile::TempFile(TempFile&& other) noexcept
-    : m_fd(std::move(other.m_fd)), m_path(std::move(other.m_path)), m_size(other.m_size)
+    : m_fd(std::move(other.m_fd)), m_folderFd(std::move(other.m_folderFd)), m_folder(std::move(other.m_folder)),
+      m_name(std::move(other.m_name)), m_path(std::move(other.m_path)), m_size(other.m_size)
 {
+    other.m_name.clear();
     other.m_path.clear();
 }
 
@@ -40,8 +78,9 @@ TempFile::~TempFile()
 void TempFile::Discard() noexcept
 {
     m_fd.Reset();
-    if (!m_path.empty())
-        ::unlink(m_path.c_str());
+    if (!m_name.empty())
+        ::unlinkat(m_folderFd.Get(), m_name.c_str(), 0);
+    m_name.clear();
     m_path.clear();
 }
 
@@ -70,25 +109,35 @@ Result<void> TempFile::SyncAndClose()
     return {};
 }
 
+Result<void> TempFile::SyncFolder() const
+{
+    if (::fsync(m_folderFd.Get()) != 0)
+        return IoFailure("fsync", m_folder, errno);
+    return {};
+}
+
 Result<void> TempFile::CommitReplacing(const std::filesystem::path& target)
 {
     if (auto closed = SyncAndClose(); !closed)
         return closed;
-    if (::rename(m_path.c_str(), target.c_str()) != 0)
+    const std::string targetName = target.filename().string();
+    if (::renameat(m_folderFd.Get(), m_name.c_str(), m_folderFd.Get(), targetName.c_str()) != 0)
         return IoFailure("rename", target, errno);
+    m_name.clear();
     m_path.clear();
-    return SyncDirectory(FolderOf(target));
+    return SyncFolder();
 }
 
 Result<std::filesystem::path> TempFile::CommitNoReplace(const std::function<std::string(int)>& nameFor, int attempts)
 {
     if (auto closed = SyncAndClose(); !closed)
         return closed.Error();
-    Result<std::filesystem::path> target = RenameToFirstFreeName(m_path, nameFor, attempts);
+    Result<std::filesystem::path> target = RenameToFirstFreeNameIn(m_folderFd.Get(), m_folder, m_name, nameFor, attempts);
     if (!target)
         return target;
+    m_name.clear();
     m_path.clear();
-    if (auto synced = SyncDirectory(FolderOf(target.Value())); !synced)
+    if (auto synced = SyncFolder(); !synced)
         return synced.Error();
     return target;
 }

@@ -7,6 +7,8 @@
 //
 // The temporary name starts with ".~sorvane-tmp." and carries no extension of its own, so no
 // "*.xml", "*.mail", "*.eml" or "*.log" pattern of the program and no spool scan picks it up.
+// The file keeps a descriptor of its folder: it is created (never through a symbolic link),
+// renamed and synced in that folder even when the folder's path changes meanwhile.
 // Failures are values: Temporary, with the call, the path and the system's reason.
 // Move-only; one thread at a time.
 #pragma once
@@ -17,6 +19,7 @@
 #include <string_view>
 #include <sys/types.h>
 
+#include "platform/OpenFolder.h"
 #include "platform/Result.h"
 #include "platform/UniqueFd.h"
 
@@ -26,6 +29,9 @@ class TempFile {
 public:
     // `hint` becomes part of the temporary name (for someone looking at the folder).
     [[nodiscard]] static Result<TempFile> Create(const std::filesystem::path& folder, std::string_view hint);
+    // The same in a folder already open (see OpenFolder for folders opened without following
+    // links).
+    [[nodiscard]] static Result<TempFile> CreateIn(const OpenFolder& folder, std::string_view hint);
 
     TempFile(TempFile&& other) noexcept;
     TempFile& operator=(TempFile&&) = delete;
@@ -49,11 +55,15 @@ public:
     void Discard() noexcept;
 
 private:
-    TempFile(UniqueFd fd, std::filesystem::path path) : m_fd(std::move(fd)), m_path(std::move(path)) {}
+    TempFile(UniqueFd fd, UniqueFd folderFd, std::filesystem::path folder, std::string name);
     Result<void> SyncAndClose();
+    Result<void> SyncFolder() const;
 
     UniqueFd m_fd;
-    std::filesystem::path m_path;  // empty once committed or discarded
+    UniqueFd m_folderFd;
+    std::filesystem::path m_folder;
+    std::string m_name;            // in m_folder; empty once committed or discarded
+    std::filesystem::path m_path;  // m_folder / m_name; empty once committed or discarded
     long long m_size = 0;
 };
 

@@ -1,0 +1,57 @@
+#include "platform/OpenFolder.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/DurableFile.h"
+
+namespace platform {
+
+Result<OpenFolder> OpenFolder::Open(const std::filesystem::path& path)
+{
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.IsOpen())
+        return IoFailure("open", path, errno);
+    return OpenFolder(std::move(fd), path);
+}
+
+Result<OpenFolder> OpenFolder::OpenChildNoFollow(std::string_view name, bool create, mode_t mode) const
+{
+    const std::string child(name);
+    const std::filesystem::path path = m_path / child;
+    constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    UniqueFd fd(::openat(m_fd.Get(), child.c_str(), kFlags));
+    if (!fd.IsOpen() && errno == ENOENT && create) {
+        // Another process may create it at the same moment; that folder serves as well.
+        if (::mkdirat(m_fd.Get(), child.c_str(), mode) != 0 && errno != EEXIST)
+            return IoFailure("mkdir", path, errno);
+        fd = UniqueFd(::openat(m_fd.Get(), child.c_str(), kFlags));
+    }
+    if (!fd.IsOpen()) {
+        // O_NOFOLLOW reports a link as ELOOP, O_DIRECTORY one to a file as ENOTDIR.
+        if (errno == ELOOP)
+            return TemporaryFailure("open(" + path.string() + "): is a symbolic link, not followed");
+        return IoFailure("open", path, errno);
+    }
+    return OpenFolder(std::move(fd), path);
+}
+
+Result<UniqueFd> OpenFolder::Duplicate() const
+{
+    UniqueFd fd(::fcntl(m_fd.Get(), F_DUPFD_CLOEXEC, 0));
+    if (!fd.IsOpen())
+        return IoFailure("dup", m_path, errno);
+    return fd;
+}
+
+Result<void> OpenFolder::Sync() const
+{
+    if (::fsync(m_fd.Get()) != 0)
+        return IoFailure("fsync", m_path, errno);
+    return {};
+}
+
+}  // namespace platform
