@@ -1,11 +1,9 @@
 #include "mime/CAttachmentExtractor.h"
 
-#include <cerrno>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <sys/stat.h>
 #include <vector>
 
 #include "logging/CLogging.h"
@@ -14,7 +12,9 @@
 #include "mime/CMessage.h"
 #include "mime/MailFile.h"
 #include "mime/MimeHeaderValue.h"
+#include "platform/OpenFolder.h"
 #include "util/CUtility.h"
+#include "util/FindTextNoCase.h"
 #include "platform/TempFile.h"
 #include "util/Text.h"
 
@@ -74,11 +74,37 @@ TransferEncoding EncodingOf(std::string_view value)
     return TransferEncoding::Unknown;
 }
 
-std::string ContentIdOf(const _MimePart& part)
+// The content ID as one header line gives it: the line's value when the line mentions
+// "Content-ID", else nothing. A part's Content-ID thus counts only where its own line is looked
+// at: the Content-Type line for a made-up name (so that name normally has none) and the last
+// line of the part header, where the decision is taken. Full stops, angle brackets and at
+// signs are dropped; a slash could not be part of a file name.
+std::string ContentIdOfLine(const _MimeHeaderLine* line)
 {
-    std::string id = util::ToUpper(ValueOf(part, "Content-ID"));
+    if (line == nullptr)
+        return {};
+    const std::string text = line->name + ": " + line->value;
+    if (SearchTextNoCase(text, "Content-ID") == std::string::npos)
+        return {};
+    std::string id = util::ToUpper(util::Trim(line->value));
     std::erase_if(id, [](char c) { return c == '.' || c == '<' || c == '>' || c == '@'; });
+    std::replace(id.begin(), id.end(), '/', '_');
+    std::replace(id.begin(), id.end(), '\\', '_');
     return id;
+}
+
+const _MimeHeaderLine* LastHeaderLine(const _MimePart& part)
+{
+    return part.m_headerLines.empty() ? nullptr : &part.m_headerLines.back();
+}
+
+// A blocked part whose name was made up ("unknown...") is named after its content ID too:
+// "<name before its first '.'>_<content ID>.<extension>".
+std::string WithContentId(const std::string& name, const std::string& contentId, const std::string& extension)
+{
+    if (contentId.empty() || !util::StartsWithNoCase(name, "unknown"))
+        return name;
+    return name.substr(0, name.find('.')) + "_" + contentId + "." + extension;
 }
 
 // The file name a part is known by: its Content-Type name, else its Content-Disposition file
@@ -108,11 +134,12 @@ PartFacts FactsOf(const _MimePart& part)
         if (facts.name.empty())
             facts.name = FileNameOf(part, "Content-Disposition");
     }
+    const std::string contentId = ContentIdOfLine(FindHeaderNamed(part, "Content-Type"));
     if (facts.name.empty() && !fileType.empty()) {
         std::string kind = fileType == "APPLICATION" ? "APPLICATION" : util::ToLower(fileType);
-        facts.name = "unknown_" + ContentIdOf(part) + "_" + kind + "." + subtype;
+        facts.name = "unknown_" + contentId + "_" + kind + "." + subtype;
     } else if (facts.name.empty() && isText) {
-        facts.name = "unknown_" + ContentIdOf(part) + "_text.txt";
+        facts.name = "unknown_" + contentId + "_text.txt";
     } else if (facts.name.empty() && !disposition.empty()) {
         facts.name = "unknown_ATTACHMENT." + util::ToUpper(disposition).substr(std::min<size_t>(6, disposition.size()));
     }
@@ -234,10 +261,12 @@ platform::Result<std::filesystem::path> CommitNoReplace(platform::TempFile& file
 
 }  // namespace
 
-int ExtractMailAttachments(const ExtractionSettings& settings, const CLogging& log, CMessage& message,
-                           const std::string& mailPath)
+ExtractionOutcome ExtractMailAttachments(const ExtractionSettings& settings, const CLogging& log, CMessage& message,
+                                         const std::string& mailPath)
 {
-    return CAttachmentExtractor(settings, log).Extract(message, mailPath);
+    CAttachmentExtractor extractor(settings, log);
+    const int result = extractor.Extract(message, mailPath);
+    return {result, extractor.SecuredPath()};
 }
 
 int CAttachmentExtractor::Extract(CMessage& message, const std::string& mailPath)
@@ -278,23 +307,33 @@ int CAttachmentExtractor::Extract(CMessage& message, const std::string& mailPath
             log("Attachment found but not extracted " + extraction.name + " ");
             continue;
         }
+        extraction.name = CleanAttachmentName(
+            WithContentId(extraction.name, ContentIdOfLine(LastHeaderLine(*leaf)), extraction.extension));
         extractions.push_back(std::move(extraction));
     }
     if (extractions.empty())
         return 0;
 
-    const std::filesystem::path accountFolder(m_settings.accountFolder);
-    const std::filesystem::path attachmentFolder = accountFolder / "Attachments";
-    const std::string baseName = BaseNameOf(mailPath);
-    if (!CUtility::DirectoryExists(attachmentFolder.string()) && ::mkdir(attachmentFolder.c_str(), 0700) != 0 &&
-        errno != EEXIST) {
-        log("error extract attachment: " + attachmentFolder.string() + " " + CUtility::GetErrorText(errno));
+    // Both folders written into are opened once; the Attachments folder from the account
+    // folder without following a symbolic link, so a link planted there cannot send the
+    // decoded files (chosen by the mail's sender) anywhere else.
+    const platform::Result<platform::OpenFolder> accountFolder = platform::OpenFolder::Open(m_settings.accountFolder);
+    if (!accountFolder) {
+        log("error extract attachment: " + accountFolder.Error().text);
         return 1;
     }
+    const platform::Result<platform::OpenFolder> attachments =
+        accountFolder.Value().OpenChildNoFollow("Attachments", true, 0700);
+    if (!attachments) {
+        log("error extract attachment: " + attachments.Error().text);
+        return 1;
+    }
+    const std::filesystem::path& attachmentFolder = attachments.Value().Path();
+    const std::string baseName = BaseNameOf(mailPath);
 
     std::vector<_MsgAttachment> entries;
     for (const Extraction& extraction : extractions) {
-        platform::Result<platform::TempFile> file = platform::TempFile::Create(attachmentFolder, "extract");
+        platform::Result<platform::TempFile> file = platform::TempFile::CreateIn(attachments.Value(), "extract");
         platform::Result<void> written = file ? WriteDecoded(file.Value(), BodyOf(text, *extraction.part),
                                                              extraction.encoding)
                                               : platform::Result<void>(file.Error());
@@ -323,10 +362,10 @@ int CAttachmentExtractor::Extract(CMessage& message, const std::string& mailPath
 
     // The secured copy: the mail without the parts taken out, the notice part inserted before
     // the closing delimiter of the top-level multipart (or at the end when that is missing).
-    platform::Result<platform::TempFile> secured = platform::TempFile::Create(accountFolder, "secured");
+    platform::Result<platform::TempFile> secured = platform::TempFile::CreateIn(accountFolder.Value(), "secured");
     if (!secured) {
-        log("CMessage Open mail file " + (accountFolder / (baseName + "_secured.mail")).string() + "  failed " +
-            secured.Error().text + ":");
+        log("CMessage Open mail file " + (accountFolder.Value().Path() / (baseName + "_secured.mail")).string() +
+            "  failed " + secured.Error().text + ":");
         return 1;
     }
     size_t position = 0;

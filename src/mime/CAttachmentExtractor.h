@@ -6,7 +6,9 @@
 // files, is written beside the mail. When nothing is taken out no copy is left.
 //
 // Safety and durability: the mail file is only read, never changed. Attachment names
-// come from outside and are reduced to one clean name component; every file is created
+// come from outside and are reduced to one clean name component. The account folder is opened
+// once and the Attachments folder from it without following a symbolic link (a link there
+// abandons the pass, nothing is written through it); every file is created
 // exclusively under a temporary name, synced and renamed without replacing anything (a taken
 // name gets a number). A pass that is abandoned leaves no secured copy and no partial file.
 // Log lines go to the send log at level 1. Result of Extract: 0 when the pass reached the end
@@ -40,8 +42,16 @@ private:
     std::string m_securedPath;
 };
 
+// What one pass gives its caller: the result (0 the pass reached the end of the mail, 1 it was
+// abandoned) and the path of the secured copy it wrote, empty when it wrote none. The caller
+// sends that file; it never works the name out itself (a taken name gets a number).
+struct ExtractionOutcome {
+    int result = 0;
+    std::string securedPath;
+};
+
 // The pass as the delivery calls it.
-int ExtractMailAttachments(const ExtractionSettings& settings, const CLogging& log, CMessage& message,
-                           const std::string& mailPath);
+ExtractionOutcome ExtractMailAttachments(const ExtractionSettings& settings, const CLogging& log, CMessage& message,
+                                         const std::string& mailPath);
 
 }  // namespace kvSpamScanFramework

@@ -31,10 +31,13 @@ Result<OpenFolder> OpenFolder::OpenChildNoFollow(std::string_view name, bool cre
         fd = UniqueFd(::openat(m_fd.Get(), child.c_str(), kFlags));
     }
     if (!fd.IsOpen()) {
-        // O_NOFOLLOW reports a link as ELOOP, O_DIRECTORY one to a file as ENOTDIR.
-        if (errno == ELOOP)
+        const int error = errno;
+        // With O_DIRECTORY the kernel reports a link as ENOTDIR (or ELOOP); say what it is.
+        struct stat info {};
+        if ((error == ENOTDIR || error == ELOOP) &&
+            ::fstatat(m_fd.Get(), child.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode))
             return TemporaryFailure("open(" + path.string() + "): is a symbolic link, not followed");
-        return IoFailure("open", path, errno);
+        return IoFailure("open", path, error);
     }
     return OpenFolder(std::move(fd), path);
 }

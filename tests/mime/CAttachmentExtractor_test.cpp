@@ -178,9 +178,90 @@ TEST_F(ExtractorTest, QuotedPrintableAndNamelessImageAreDecoded)
     m_config.m_badTypes = {"txt", "PNG"};
     ASSERT_EQ(Extract("nested-attachments.eml"), 0);
     EXPECT_EQ(AttachmentFiles(),
-              (std::set<std::string>{kId + "_notes.txt", kId + "_unknown_LOGOEXAMPLECOM_image.PNG"}));
+              (std::set<std::string>{kId + "_notes.txt", kId + "_unknown__image_LOGOEXAMPLECOM.PNG"}));
     EXPECT_EQ(testsupport::ReadFileText(Attachments() / (kId + "_notes.txt")), "caf\xc3\xa9 line one continued\r\nline two");
-    EXPECT_EQ(testsupport::ReadFileText(Attachments() / (kId + "_unknown_LOGOEXAMPLECOM_image.PNG")).substr(0, 4), "\x89PNG");
+    EXPECT_EQ(testsupport::ReadFileText(Attachments() / (kId + "_unknown__image_LOGOEXAMPLECOM.PNG")).substr(0, 4), "\x89PNG");
+}
+
+struct NamelessCase {
+    const char* label;
+    const char* header;  // the part's header lines
+    const char* file;    // the name after "<id>_"
+};
+
+class ExtractorNamelessTest : public ExtractorTest, public ::testing::WithParamInterface<NamelessCase> {};
+
+// A blocked part without a name gets the made-up "unknown..." name; the Content-ID joins it only
+// when it is the line that ends the part header (where the decision is taken).
+TEST_P(ExtractorNamelessTest, BlockedPartWithoutANameIsNamedFromTypeAndContentId)
+{
+    m_config.m_badTypes = {"png", "pdf", "txt", "zip"};
+    m_mailPath = (AccountFolder() / (kId + ".mail")).string();
+    WriteFile(m_mailPath, std::string("From: a@example.com\r\nMIME-Version: 1.0\r\n"
+                                      "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n") +
+                              GetParam().header + "\r\naGVsbG8=\r\n--b--\r\n");
+    ASSERT_EQ(m_extractor.Extract(m_message, m_mailPath), 0);
+    EXPECT_EQ(AttachmentFiles(), (std::set<std::string>{kId + "_" + GetParam().file}));
+    ASSERT_EQ(m_message.m_attachments.size(), 1u);
+    EXPECT_EQ(m_message.m_attachments[0].name, GetParam().file);
+    EXPECT_EQ(testsupport::ReadFileText(Attachments() / (kId + "_" + GetParam().file)), "hello");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parts, ExtractorNamelessTest,
+    ::testing::Values(
+        NamelessCase{"ImageContentIdLast",
+                     "Content-Type: image/png\r\nContent-Transfer-Encoding: base64\r\nContent-ID: <logo@x.org>\r\n",
+                     "unknown__image_LOGOXORG.PNG"},
+        NamelessCase{"ImageContentIdFirst",
+                     "Content-ID: <logo@x.org>\r\nContent-Type: image/png\r\nContent-Transfer-Encoding: base64\r\n",
+                     "unknown__image.PNG"},
+        NamelessCase{"ApplicationWithoutContentId",
+                     "Content-Type: application/pdf\r\nContent-Transfer-Encoding: base64\r\n",
+                     "unknown__APPLICATION.PDF"},
+        NamelessCase{"DispositionWithoutName",
+                     "Content-Type: text/plain\r\nContent-Disposition: attachment\r\n"
+                     "Content-Transfer-Encoding: base64\r\nContent-ID: <n1@x>\r\n",
+                     "unknown__text_N1X.txt"},
+        NamelessCase{"NamedPartKeepsItsName",
+                     "Content-Type: application/zip; name=\"data.zip\"\r\nContent-Transfer-Encoding: base64\r\n"
+                     "Content-ID: <z@x>\r\n",
+                     "data.zip"},
+        NamelessCase{"SlashInContentIdStaysInTheName",
+                     "Content-Type: image/png\r\nContent-Transfer-Encoding: base64\r\nContent-ID: <a/../b@x>\r\n",
+                     "unknown__image_A__BX.PNG"}),
+    testsupport::ByLabel());
+
+// The attachment folder is opened without following a symbolic link: a link planted as
+// "Attachments" abandons the pass and nothing is written through it.
+TEST_F(ExtractorTest, SymlinkedAttachmentsFolderIsRefused)
+{
+    const fs::path elsewhere = m_dir.Path() / "elsewhere";
+    fs::create_directories(elsewhere);
+    fs::create_directory_symlink(elsewhere, Attachments());
+    EXPECT_EQ(Extract("nested-attachments.eml"), 1);
+    EXPECT_TRUE(testsupport::FolderEntries(elsewhere).empty());
+    EXPECT_EQ(m_extractor.SecuredPath(), "");
+    EXPECT_FALSE(fs::exists(AccountFolder() / (kId + "_secured.mail")));
+    EXPECT_NE(LogText().find("error extract attachment: open(" + Attachments().string() +
+                             "): is a symbolic link, not followed"),
+              std::string::npos);
+}
+
+// The caller is handed the secured copy's path, numbered name included.
+TEST_F(ExtractorTest, ExtractMailAttachmentsHandsBackTheSecuredPath)
+{
+    WriteFile(AccountFolder() / (kId + "_secured.mail"), "older copy");
+    const std::string mail = StoreMail("nested-attachments.eml");
+    const auto outcome = kvSpamScanFramework::ExtractMailAttachments(Settings(), m_log, m_message, mail);
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_EQ(outcome.securedPath, (AccountFolder() / (kId + "_secured_2.mail")).string());
+    EXPECT_TRUE(fs::exists(outcome.securedPath));
+
+    const auto nothing = kvSpamScanFramework::ExtractMailAttachments(Settings(), m_log, m_message,
+                                                                     StoreMail("not-multipart.eml"));
+    EXPECT_EQ(nothing.result, 0);
+    EXPECT_EQ(nothing.securedPath, "");
 }
 
 TEST_F(ExtractorTest, EncodedAttachmentNameIsDecoded)

@@ -66,6 +66,9 @@ TEST(OpenFolder, ChildIsOpenedWithoutFollowingALink)
             EXPECT_EQ(testsupport::ReadFileText(parent / "Attachments" / "a.bin"), "data");
         } else {
             EXPECT_NE(child.Error().text.find((parent / "Attachments").string()), std::string::npos);
+            if (std::string(c.setUp).find("link") != std::string::npos) {
+                EXPECT_NE(child.Error().text.find("is a symbolic link, not followed"), std::string::npos);
+            }
         }
         EXPECT_TRUE(testsupport::FolderEntries(elsewhere).empty()) << "written through a link";
     }
