@@ -1,0 +1,168 @@
+#include "delivery/SendAllMails.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+#include "delivery/CSmtpClient.h"
+#include "delivery/DeliveryLog.h"
+#include "delivery/SpoolFiles.h"
+#include "engine/BadEmails.h"
+#include "net/CSMTPException.h"
+#include "statistics/_ReportMail.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kvEmailFramework::ReplyClass;
+
+// Without a statistics row to count attempts, a mail refused for now is kept for a day.
+constexpr std::chrono::hours kKeepUncountedFor{24};
+
+class DeliveryRun {
+public:
+    explicit DeliveryRun(EngineContext& context) : m_context(context), m_client(context) {}
+
+    void Run();
+
+private:
+    void DeliverAccount(CAccounts& account);
+    // False when the account's server could not be reached.
+    bool DeliverMail(const std::string& path);
+    void Delivered(const std::string& path, const std::string& sentPath);
+    void NotDelivered(const std::string& path, ReplyClass failureClass);
+    void GiveUp(const std::string& path);
+    bool IsYoungerThanADay(const std::string& path) const;
+    void Log(const std::string& text) const { LogSend(m_context.log, text); }
+
+    EngineContext& m_context;
+    CSmtpClient m_client;
+    DbConnection m_db;
+    std::set<int> m_unreachableServers;
+};
+
+std::string IdOf(const std::string& path) { return fs::path(path).stem().string(); }
+
+void DeliveryRun::Run()
+{
+    if (m_context.reporting.m_bEnabled != 0) {
+        m_db = m_context.reporting.OpenDBConnection();
+        if (!m_db)
+            m_context.config.UseDatabase = 0;  // the opening logged why; go on without statistics
+    }
+    for (const auto& account : m_context.config.m_accounts)
+        DeliverAccount(*account);
+    Log("Mail delivery complete\n\n");
+    m_context.reporting.CloseDBConnection();
+}
+
+void DeliveryRun::DeliverAccount(CAccounts& account)
+{
+    const auto started = std::chrono::steady_clock::now();
+    m_client.m_pAccount = &account;
+    Log("begin E-Mail forwarding for account '" + account.m_strName +
+        "'. domain account: " + std::to_string(account.m_bDomainAccount != 0 ? 1 : 0) + ".");
+    const int server = account.GetSMTPServerIndex(m_context.config.m_smtpServers);
+    if (m_unreachableServers.count(server) != 0) {
+        Log("SMTP server of account '" + account.m_strName + "' unreachable in this run, its mails wait");
+        return;
+    }
+    const std::string folder = AccountSpoolFolder(account, m_context.dataFolder);
+    Log(folder + "*.mail");
+    for (const std::string& path : QueuedMailFiles(folder)) {
+        if (!DeliverMail(path)) {
+            Log("SMTP-Error - sending cancelled");
+            m_unreachableServers.insert(server);
+            break;
+        }
+    }
+    LogSend(m_context.log,
+            "!!! Mail delivery account " + account.m_strName + " time: " +
+                SecondsText(std::chrono::steady_clock::now() - started) + " sec. !!!!",
+            LogLevelDetail);
+}
+
+bool DeliveryRun::DeliverMail(const std::string& path)
+{
+    m_context.config.m_nRoutingFileAction = RoutingFileNone;
+    m_context.config.m_strRoutingFileFolder.clear();
+    if (m_client.Connect() == 0)
+        return false;
+    std::string sentPath = path;
+    try {
+        if (m_client.SendMessageFromFile(sentPath) != 0) {
+            Delivered(path, sentPath);
+        } else {
+            Log("error on sending the mail file " + path);
+            NotDelivered(path, m_client.LastFailureClass());
+        }
+    } catch (const CSMTPException& error) {
+        Log("Mail delivery exception. on " + path + ": " + error.GetErrorMessage() + " " + error.Response());
+        // A connection lost in the transaction is passing trouble; anything else gives up.
+        if (error.Class() == ReplyClass::PermanentFailure)
+            GiveUp(path);
+        else
+            NotDelivered(path, error.Class());
+    } catch (const std::exception& error) {
+        Log("Mail delivery exception. on " + path + ": " + error.what());
+        GiveUp(path);
+    }
+    // The secured copy is made anew for each attempt; only a delivered one is kept.
+    if (sentPath != path && fs::exists(sentPath)) {
+        std::error_code ignored;
+        fs::remove(sentPath, ignored);
+    }
+    m_client.DisconnectQuietly();
+    return true;
+}
+
+void DeliveryRun::Delivered(const std::string& path, const std::string& sentPath)
+{
+    m_context.reporting.SetMailStatus(IdOf(path), MailStatusDelivered, m_db);
+    std::string delivered = MarkDelivered(path, m_context.log);
+    if (sentPath != path)
+        delivered = MarkDelivered(sentPath, m_context.log);  // the secured copy is what went out
+    if (m_context.config.m_nRoutingFileAction >= 0)
+        PerformRoutingFileAction(m_context.config.m_nRoutingFileAction, m_context.config.m_strRoutingFileFolder,
+                                 delivered, m_context.log);
+}
+
+void DeliveryRun::NotDelivered(const std::string& path, ReplyClass failureClass)
+{
+    const std::string id = IdOf(path);
+    const bool passing = failureClass != ReplyClass::PermanentFailure;
+    // A mail refused for now is never given up at its first attempt: with a statistics row the
+    // retry gate counts the attempts, without one the age of the spool file decides.
+    const bool counted = m_context.reporting.GetMailStatus(id, m_db) != MailStatusOnServer;
+    if (m_context.reporting.IncrementRetries(id, m_db) || (passing && !counted && IsYoungerThanADay(path))) {
+        Log("E-Mail is kept in delivery queue and will be sent on next Sorvane start: " + path);
+        return;
+    }
+    GiveUp(path);
+}
+
+void DeliveryRun::GiveUp(const std::string& path)
+{
+    m_context.reporting.SetMailStatus(IdOf(path), MailStatusFailed, m_db);
+    MoveToBadEmails(path, m_context.log);
+}
+
+bool DeliveryRun::IsYoungerThanADay(const std::string& path) const
+{
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0)
+        return false;
+    const auto writtenAt = std::chrono::system_clock::from_time_t(info.st_mtim.tv_sec);
+    return m_context.clock.Now() - writtenAt < kKeepUncountedFor;
+}
+
+}  // namespace
+
+void sendallmails(EngineContext& context)
+{
+    DeliveryRun run(context);
+    run.Run();
+}

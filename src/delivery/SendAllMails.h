@@ -1,0 +1,17 @@
+// sendallmails: the delivery run. Every queued mail ("<ID>.mail", by name) of every account
+// goes to the account's SMTP server, one SMTP connection per mail. A delivered mail gets the
+// statistics status 200 and the extension ".send" (then a pending routing file action copies
+// or moves it); a mail refused for now (4xx, a connection lost in the transaction) stays
+// queued for the next run until the retry gate gives it up; a mail refused for good (5xx) goes
+// the way of the retry gate at once; given up, it gets the status 400 and moves to BadEmails.
+// When an account's server cannot be reached, the accounts using that server wait for the
+// next run; the others go on.
+//
+// Durability: a mail file is renamed only after the server accepted it, and no rename replaces
+// a file, so a process killed at any point leaves every mail delivered or still queued.
+// Nothing throws except std::bad_alloc. Main thread; the caller keeps a second process away.
+#pragma once
+
+#include "engine/EngineContext.h"
+
+void sendallmails(EngineContext& context);
