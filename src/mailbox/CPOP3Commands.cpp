@@ -52,6 +52,9 @@ std::string ApopTimestamp(const std::string& greeting)
     return close == std::string::npos ? std::string() : greeting.substr(open, close - open + 1);
 }
 
+// A LIST or UIDL reply of a mailbox with a million mails takes some 20 MB.
+constexpr std::uint64_t kMaxListingBytes = 64u << 20;
+
 // "<number> <word>" of a LIST or UIDL line (blanks or tabs between, around); false for
 // any other shape.
 bool SplitListLine(const std::string& line, int& number, std::string& word)
@@ -104,7 +107,7 @@ void CPOP3Connection::LoginPOP3(const std::string& user, const std::string& pass
 {
     std::string greeting;
     if (!ReadResponse(greeting)) {
-        m_log->WriteOldLogEntry(LogLevelNormal, LogKindReceive, "Failed to read the command response from the POP3 server");
+        LogPOP3("Failed to read the command response from the POP3 server");
         RaiseForLastReply(IDS_POP3_UNEXPECTED_LOGIN);
     }
     // A line break in a credential would start a command of its own on the server.
@@ -132,7 +135,9 @@ void CPOP3Connection::LoginPOP3(const std::string& user, const std::string& pass
 
 void CPOP3Connection::Stat(int& count, std::uint64_t& size)
 {
-    const std::string reply = CommandWithStatus("STAT\r\n", IDS_POP3_STAT_RECEIVE_FAILED, IDS_POP3_UNEXPECTED_STAT);
+    // A refused STAT counts as a reply that did not come (398); 408 is for a reply that
+    // accepted but cannot be read.
+    const std::string reply = CommandWithStatus("STAT\r\n", IDS_POP3_STAT_RECEIVE_FAILED, IDS_POP3_STAT_RECEIVE_FAILED);
     const std::string text(WithoutLineEnd(reply));
     const char* cursor = text.data() + 3;
     const char* end = text.data() + text.size();
@@ -224,9 +229,11 @@ std::vector<std::pair<int, std::string>> CPOP3Connection::ReadListing(const std:
                                                                       int refusedId)
 {
     EnsureStat();
-    CommandWithStatus(command, receiveFailedId, refusedId);
+    const std::string status = CommandWithStatus(command, receiveFailedId, refusedId);
     std::string body;
-    ReadMultiline([&body](std::string_view piece) { body.append(piece); }, m_maxMailBytes, receiveFailedId);
+    ReadMultiline([&body](std::string_view piece) { body.append(piece); }, kMaxListingBytes, receiveFailedId);
+    // The whole listing is the last response, as the caller's error texts show it.
+    m_strLastResponse = status + body + ".\r\n";
     std::vector<std::pair<int, std::string>> entries;
     std::size_t start = 0;
     while (start < body.size()) {
@@ -245,17 +252,17 @@ std::vector<std::pair<int, std::string>> CPOP3Connection::ReadListing(const std:
 void CPOP3Connection::List()
 {
     const auto entries = ReadListing("LIST\r\n", IDS_POP3_LIST_RECEIVE_FAILED, IDS_POP3_UNEXPECTED_LIST);
-    // Sized by what arrived, not by the announced count, and numbers bounded by both, so a
-    // wrong count or number cannot make us reserve memory the reply never filled.
-    const std::size_t limit = static_cast<std::size_t>(m_nMessageCount) + entries.size();
-    m_sizes.assign(std::min(static_cast<std::size_t>(m_nMessageCount), entries.size()), 0);
+    // Numbers past the lines that arrived can only stand for mails deleted in this session
+    // (RFC 1939 keeps the numbers of the others), so the list grows by no number the server
+    // merely sent: neither the STAT count nor a LIST number can make us reserve memory.
+    const std::size_t limit = entries.size() + m_nDeletedCount;
+    m_sizes.assign(entries.size(), 0);
     for (const auto& [number, sizeText] : entries) {
         std::uint64_t size = 0;
         const auto parsed = std::from_chars(sizeText.data(), sizeText.data() + sizeText.size(), size);
         if (parsed.ec != std::errc() || parsed.ptr != sizeText.data() + sizeText.size() ||
             static_cast<std::size_t>(number) > limit)
-            Raise(IDS_POP3_UNEXPECTED_LIST, std::to_string(number) + " " + sizeText,
-                  ReplyClass::PermanentFailure);
+            Raise(IDS_POP3_UNEXPECTED_LIST, std::to_string(number) + " " + sizeText, ReplyClass::PermanentFailure);
         if (static_cast<std::size_t>(number) > m_sizes.size())
             m_sizes.resize(static_cast<std::size_t>(number), 0);
         m_sizes[static_cast<std::size_t>(number) - 1] = size;
@@ -268,7 +275,7 @@ void CPOP3Connection::ListUIDs()
     const auto entries = ReadListing("UIDL\r\n", IDS_POP3_UIDL_RECEIVE_FAILED, IDS_POP3_UNEXPECTED_UIDL);
     if (entries.size() < static_cast<std::size_t>(m_nMessageCount))
         Raise(IDS_POP3_UNEXPECTED_UIDL, m_strLastResponse, ReplyClass::PermanentFailure);
-    m_uids.assign(static_cast<std::size_t>(m_nMessageCount), std::string());
+    m_uids.assign(entries.size(), std::string());
     for (const auto& [number, uid] : entries) {
         if (!IsValidUid(uid) || static_cast<std::size_t>(number) > m_uids.size())
             Raise(IDS_POP3_UNEXPECTED_UIDL, std::to_string(number) + " " + uid,
@@ -340,18 +347,24 @@ void CPOP3Connection::Delete(int n)
         List();
     CheckNumber(n, m_sizes.size());
     SimpleCommand("DELE " + std::to_string(n) + "\r\n", "DELE " + std::to_string(n), IDS_POP3_UNEXPECTED_DELE);
+    ++m_nDeletedCount;
 }
 
 void CPOP3Connection::DisconnectPOP3(bool sendClosingCommands, Refusal& refusal)
 {
     if (!m_bPOP3Connected) {
-        m_log->WriteOldLogEntry(LogLevelNormal, LogKindReceive, "CPOP3Connection, Already disconnected");
+        LogPOP3("CPOP3Connection, Already disconnected");
         return;
     }
     if (!sendClosingCommands)
         return;
     // Deletions take effect only when the server answers QUIT with +OK (UPDATE state).
-    SendData("QUIT\r\n");
+    try {
+        SendData("QUIT\r\n");
+    } catch (const CPOP3Exception&) {
+        LogPOP3("Failed to send the QUIT command to the POP3 server");
+        throw;
+    }
     std::string reply;
     if (!ReadResponse(reply))
         refusal = {MakePOP3ResultCode(kPOP3FacilityString, IDS_POP3_UNEXPECTED_QUIT), m_strLastResponse,

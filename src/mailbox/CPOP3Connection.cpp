@@ -31,8 +31,7 @@ CPOP3Connection::~CPOP3Connection()
         try {
             Disconnect(protocol, true);
         } catch (const CPOP3Exception& failure) {
-            m_log->WriteOldLogEntry(LogLevelNormal, LogKindReceive,
-                                    "CPOP3Connection, disconnect at destruction failed: " + failure.GetErrorMessage());
+            LogPOP3("CPOP3Connection, disconnect at destruction failed: " + failure.GetErrorMessage());
         }
     }
     CloseConnection();
@@ -57,15 +56,17 @@ void CPOP3Connection::Connect(const std::string& host, int port, const std::stri
             LoginIMAP(user, password);
         }
     } catch (const CPOP3Exception& failure) {
-        FailConnect(failure.ResultCode(), failure.GetErrorMessage(), protocol, failure.Class());
+        // The error goes on with its own response, so its message carries its prefix once.
+        FailConnect(failure.ResultCode(), failure.GetErrorMessage(), failure.Response(), protocol, failure.Class());
     } catch (const CWSocketException& failure) {
         // Resolution, connect or handshake time-out: local trouble, worth another try later.
-        FailConnect(failure.ErrorCode(), failure.GetErrorText(), protocol, ReplyClass::TemporaryFailure);
+        FailConnect(failure.ErrorCode(), failure.GetErrorText(), failure.GetErrorText(), protocol,
+                    ReplyClass::TemporaryFailure);
     }
 }
 
-void CPOP3Connection::FailConnect(std::int32_t resultCode, const std::string& text, int protocol,
-                                  ReplyClass replyClass)
+void CPOP3Connection::FailConnect(std::int32_t resultCode, const std::string& text, const std::string& response,
+                                  int protocol, ReplyClass replyClass)
 {
     m_strLastError = text.empty() ? "connection failed, error " + std::to_string(resultCode) : text;
     // Say goodbye to a server that is still listening, but wait for no reply: the caller
@@ -76,12 +77,12 @@ void CPOP3Connection::FailConnect(std::int32_t resultCode, const std::string& te
         else if (protocol == MailboxProtocolIMAP && m_bIMAPConnected && m_reader.IsAttached())
             SendData(NextIMAPTag() + " LOGOUT\r\n");
     } catch (const CPOP3Exception& failure) {
-        m_log->WriteOldLogEntry(LogLevelNormal, LogKindReceive, "CPOP3Connection, closing command after a failed connect: " +
+        LogPOP3("CPOP3Connection, closing command after a failed connect: " +
                                                                     failure.GetErrorMessage());
     }
     CloseConnection();
     ResetSession();
-    ThrowPOP3ExceptionHr(resultCode, m_strLastError, replyClass);
+    ThrowPOP3ExceptionHr(resultCode, response.empty() ? m_strLastError : response, replyClass);
 }
 
 void CPOP3Connection::OpenTransport(const std::string& host, int port)
@@ -109,6 +110,9 @@ void CPOP3Connection::ResetSession()
     m_bUIDLDone = false;
     m_sizes.clear();
     m_uids.clear();
+    m_nDeletedCount = 0;
+    m_markedUids.clear();
+    m_capabilities.clear();
 }
 
 void CPOP3Connection::Raise(int id, const std::string& response, ReplyClass replyClass) const
@@ -124,6 +128,12 @@ void CPOP3Connection::RaiseBroken(int errorCode, const std::string& response) co
     ThrowPOP3Exception(kPOP3FacilitySystem, errorCode, response, m_log, ReplyClass::BrokenConnection);
 }
 
+// A server's text in a log line cannot start lines of its own.
+void CPOP3Connection::LogPOP3(const std::string& text) const
+{
+    m_log->WriteOldLogEntry(LogLevelNormal, LogKindReceive, kvEmailFramework::LoggableText(text));
+}
+
 void CPOP3Connection::Record(const std::string& line)
 {
     if (m_transcript.size() == kTranscriptLines)
@@ -134,7 +144,7 @@ void CPOP3Connection::Record(const std::string& line)
 void CPOP3Connection::SendData(const std::string& command, const std::string& logged)
 {
     const std::string shown(kvEmailFramework::WithoutLineEnd(logged));
-    m_log->WriteOldLogEntry(LogLevelVerbose, LogKindReceive, "send: " + shown);
+    m_log->WriteOldLogEntry(LogLevelVerbose, LogKindReceive, "send: " + kvEmailFramework::LoggableText(shown));
     Record("C: " + shown);
     if (!m_reader.IsAttached())
         RaiseBroken(ENOTCONN);
@@ -197,7 +207,7 @@ bool CPOP3Connection::ReadFailed(ReadStatus status)
     m_lastReplyClass = ReplyClass::BrokenConnection;
     if (!m_reader.LineFault().empty()) {
         m_strLastResponse = m_reader.LineFault();
-        m_log->WriteOldLogEntry(LogLevelNormal, LogKindReceive, m_strLastResponse);
+        LogPOP3(m_strLastResponse);
     }
     if (status == ReadStatus::Closed)
         Raise(IDS_POP3_GRACEFUL_DISCONNECT, m_strLastResponse, ReplyClass::BrokenConnection);
@@ -209,7 +219,7 @@ void CPOP3Connection::NoteResponse(const std::string& reply)
     m_strLastResponse = reply;
     const std::string shown(kvEmailFramework::WithoutLineEnd(reply));
     if (reply.size() < kLoggedReplyLimit)
-        m_log->WriteOldLogEntry(LogLevelVerbose, LogKindReceive, "response: " + shown);
+        m_log->WriteOldLogEntry(LogLevelVerbose, LogKindReceive, "response: " + kvEmailFramework::LoggableText(shown));
     Record("S: " + shown.substr(0, kLoggedReplyLimit));
 }
 
@@ -220,7 +230,7 @@ void CPOP3Connection::Disconnect(int protocol, bool sendClosingCommands)
     if (sendClosingCommands && connected && m_bOutOfStep) {
         // The rest of an unread reply could be taken for the answer to QUIT or EXPUNGE, so
         // neither is sent: the server makes no deletions, and the caller learns so.
-        m_log->WriteOldLogEntry(LogLevelNormal, LogKindReceive, std::string("CPOP3Connection, ") + kOutOfStep);
+        LogPOP3(std::string("CPOP3Connection, ") + kOutOfStep);
         refusal = {MakePOP3ResultCode(kPOP3FacilityString, IDS_POP3_UNEXPECTED_QUIT), kOutOfStep,
                    ReplyClass::BrokenConnection};
         sendClosingCommands = false;
@@ -243,20 +253,22 @@ void CPOP3Connection::FastDisconnect() noexcept
 {
     try {
         if (m_bIMAPConnected) {
-            SendData(NextIMAPTag() + " EXPUNGE\r\n");
+            const std::string expunge = ExpungeCommand();
+            if (!expunge.empty())
+                SendData(NextIMAPTag() + " " + expunge + "\r\n");
             SendData(NextIMAPTag() + " LOGOUT\r\n");
-            m_log->WriteOldLogEntry(LogLevelNormal, LogKindReceive, "IMAP fast Disconnect.");
+            LogPOP3("IMAP fast Disconnect.");
         } else {
-            m_log->WriteOldLogEntry(LogLevelNormal, LogKindReceive, "CPOP3Connection, IMAP Already disconnected");
+            LogPOP3("CPOP3Connection, IMAP Already disconnected");
         }
         if (m_bPOP3Connected) {
             SendData("QUIT\r\n");
-            m_log->WriteOldLogEntry(LogLevelNormal, LogKindReceive, "POP3 fast Disconnect.");
+            LogPOP3("POP3 fast Disconnect.");
         } else {
-            m_log->WriteOldLogEntry(LogLevelNormal, LogKindReceive, "CPOP3Connection, Already disconnected");
+            LogPOP3("CPOP3Connection, Already disconnected");
         }
     } catch (const CPOP3Exception&) {
-        m_log->WriteOldLogEntry(LogLevelNormal, LogKindReceive, "CPOP3Connection, fast Disconnect exception");
+        LogPOP3("CPOP3Connection, fast Disconnect exception");
     }
     m_bPOP3Connected = m_bIMAPConnected = false;
     m_bListDone = m_bStatDone = m_bUIDLDone = false;

@@ -139,12 +139,15 @@ private:
     bool ReadFailed(kvEmailFramework::ReadStatus status);
     void NoteResponse(const std::string& reply);
     void Record(const std::string& line);
+    // Writes `text` at level 1 to the receive log, CR and LF inside it made visible.
+    void LogPOP3(const std::string& text) const;
     [[noreturn]] void Raise(int id, const std::string& response, kvEmailFramework::ReplyClass replyClass) const;
     // Raises `id` with the last response and the class of the last answer.
     [[noreturn]] void RaiseForLastReply(int id) const;
     [[noreturn]] void RaiseBroken(int errorCode, const std::string& response = {}) const;
-    [[noreturn]] void FailConnect(std::int32_t resultCode, const std::string& text, int protocol,
-                                  kvEmailFramework::ReplyClass replyClass);
+    // Ends a failed Connect: `text` becomes the last error text, `response` that of the error.
+    [[noreturn]] void FailConnect(std::int32_t resultCode, const std::string& text, const std::string& response,
+                                  int protocol, kvEmailFramework::ReplyClass replyClass);
     void ResetSession();
 
     // POP3
@@ -187,6 +190,12 @@ private:
     bool FetchLiteral(int n, const std::string& item, const MailChunkSink& sink);
     bool FetchLiteralInto(int n, const std::string& item, CPOP3Buffer& buffer);
     void DisconnectIMAP(bool sendClosingCommands, Refusal& refusal);
+    void NoteCapabilities(const IMAPResponse& response);
+    bool HasCapability(const std::string& name) const;
+    // The command that removes the mails this session flagged: with UIDPLUS (RFC 4315) "UID
+    // EXPUNGE" for just those, so mails another client flagged stay; else EXPUNGE. "" when
+    // UIDPLUS is there and nothing was flagged.
+    std::string ExpungeCommand() const;
 
     const CLogging* m_log;
     kvEmailFramework::MailTransport m_transport;
@@ -199,5 +208,10 @@ private:
     std::string m_strLastError;
     kvEmailFramework::ReplyClass m_lastReplyClass = kvEmailFramework::ReplyClass::BrokenConnection;
     int m_nTagCounter = 0;
+    // IMAP: the UIDs this session flagged \Deleted, and the server's capability names.
+    std::vector<std::string> m_markedUids;
+    std::vector<std::string> m_capabilities;
+    // POP3 DELE commands accepted in this session.
+    std::size_t m_nDeletedCount = 0;
     std::vector<std::string> m_transcript;
 };

@@ -2,6 +2,7 @@
 // EXPUNGE, LOGOUT). Replies are framed by one reader: a response ends at its line end unless
 // the line announces a literal, whose bytes are then read by their count; a command ends at
 // the response that carries its tag. Mail text is therefore never searched for status words.
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <stdexcept>
@@ -16,8 +17,6 @@ using kvEmailFramework::ClassifyImapReply;
 using kvEmailFramework::ReplyClass;
 
 namespace {
-
-void LogPOP3(const CLogging* log, const std::string& text) { log->WriteOldLogEntry(LogLevelNormal, LogKindReceive, text); }
 
 constexpr std::uint64_t kDefaultAssumedSize = 512000;
 
@@ -83,6 +82,7 @@ ReplyClass CPOP3Connection::ReadTagged(const std::string& tag, const std::functi
     for (;;) {
         if (!ReadIMAPResponse(response, route))
             return ReplyClass::BrokenConnection;
+        NoteCapabilities(response);
         if (response.tag == tag) {
             NoteResponse(response.tag + " " + response.text);
             m_lastReplyClass = ClassifyImapReply(response.text);
@@ -134,14 +134,17 @@ void CPOP3Connection::SendIMAPLogin(const std::string& tag, const std::string& u
             continue;
         }
         const std::string announce = " {" + std::to_string(argument.value.size()) + "}\r\n";
-        SendData(command + announce, logged + announce);
+        // Appended in place: a temporary copy would keep the text past its wiping.
+        command += announce;
+        SendData(command, logged + announce);
         platform::SecureClear(command);
         command.clear();
         logged.clear();
         if (!SendLiteral(argument.value, argument.secret))
             RaiseForLastReply(IDS_POP3_UNEXPECTED_LOGIN);
     }
-    SendData(command + "\r\n", logged);
+    command += "\r\n";
+    SendData(command, logged);
     platform::SecureClear(command);
 }
 
@@ -151,6 +154,7 @@ void CPOP3Connection::LoginIMAP(const std::string& user, const std::string& pass
     if (!ReadIMAPResponse(greeting))
         RaiseForLastReply(IDS_POP3_UNEXPECTED_LOGIN);
     NoteResponse(greeting.tag + " " + greeting.text);
+    NoteCapabilities(greeting);
     m_lastReplyClass = greeting.tag == "*" ? ClassifyImapReply(greeting.text) : ReplyClass::PermanentFailure;
     if (m_lastReplyClass != ReplyClass::Accepted)
         RaiseForLastReply(IDS_POP3_UNEXPECTED_LOGIN);
@@ -158,13 +162,21 @@ void CPOP3Connection::LoginIMAP(const std::string& user, const std::string& pass
     const std::string loginTag = NextIMAPTag();
     SendIMAPLogin(loginTag, user, password);
     if (ReadTagged(loginTag, nullptr) != ReplyClass::Accepted) {
-        LogPOP3(m_log, "LOGIN fehlgeschlagen IMAP server");
+        LogPOP3("LOGIN fehlgeschlagen IMAP server");
         RaiseForLastReply(IDS_POP3_UNEXPECTED_LOGIN);
+    }
+    if (m_capabilities.empty()) {
+        // Most servers name their capabilities in the greeting or the LOGIN reply; the
+        // others are asked, since the closing expunge depends on UIDPLUS.
+        const std::string capabilityTag = NextIMAPTag();
+        SendData(capabilityTag + " CAPABILITY\r\n");
+        if (ReadTagged(capabilityTag, nullptr) == ReplyClass::BrokenConnection)
+            RaiseForLastReply(IDS_POP3_UNEXPECTED_LOGIN);
     }
     const std::string selectTag = NextIMAPTag();
     SendData(selectTag + " SELECT INBOX\r\n");
     if (ReadTagged(selectTag, nullptr) != ReplyClass::Accepted) {
-        LogPOP3(m_log, "could not get 'select inbox' command response");
+        LogPOP3("could not get 'select inbox' command response");
         RaiseForLastReply(IDS_POP3_UNEXPECTED_LOGIN);
     }
 }
@@ -195,7 +207,7 @@ bool CPOP3Connection::ListIMAP(int& found)
         };
         const bool listed = ReadTagged(tag, collect) == ReplyClass::Accepted;
         if (!listed || invalidUid) {
-            LogPOP3(m_log, listed ? "IMAP server sent a UID that is not a number; the list is refused"
+            LogPOP3(listed ? "IMAP server sent a UID that is not a number; the list is refused"
                                   : "Failed to send the STAT command to the IMAP server");
             m_uids.clear();
             m_sizes.clear();
@@ -264,7 +276,7 @@ bool CPOP3Connection::FetchLiteral(int n, const std::string& item, const MailChu
         },
         route);
     if (status != ReplyClass::Accepted || !found) {
-        LogPOP3(m_log, "Error retrieving the RETR response: " + m_strLastResponse);
+        LogPOP3("Error retrieving the RETR response: " + m_strLastResponse);
         m_lastReplyClass = kvEmailFramework::FailureClassOf(m_lastReplyClass);
         return false;
     }
@@ -295,25 +307,55 @@ bool CPOP3Connection::DeleteIMAP(int n)
         throw std::invalid_argument("mail number " + std::to_string(n));
     if (static_cast<std::size_t>(n) > m_uids.size())
         return false;
-    LogPOP3(m_log, "IMAP Delete " + std::to_string(n) + " ");
+    LogPOP3("IMAP Delete " + std::to_string(n) + " ");
     // By UID: sequence numbers shift when another session expunges meanwhile.
     const std::string tag = NextIMAPTag();
-    SendData(tag + " UID STORE " + m_uids[static_cast<std::size_t>(n) - 1] + " +FLAGS.SILENT (\\Deleted)\r\n");
-    return ReadTagged(tag, nullptr) == ReplyClass::Accepted;
+    const std::string& uid = m_uids[static_cast<std::size_t>(n) - 1];
+    SendData(tag + " UID STORE " + uid + " +FLAGS.SILENT (\\Deleted)\r\n");
+    if (ReadTagged(tag, nullptr) != ReplyClass::Accepted)
+        return false;
+    m_markedUids.push_back(uid);
+    return true;
+}
+
+void CPOP3Connection::NoteCapabilities(const IMAPResponse& response)
+{
+    std::vector<std::string> names;
+    if (response.Capabilities(names))
+        m_capabilities = std::move(names);
+}
+
+bool CPOP3Connection::HasCapability(const std::string& name) const
+{
+    return std::find(m_capabilities.begin(), m_capabilities.end(), name) != m_capabilities.end();
+}
+
+std::string CPOP3Connection::ExpungeCommand() const
+{
+    if (!HasCapability("UIDPLUS"))
+        return "EXPUNGE";
+    return m_markedUids.empty() ? std::string() : "UID EXPUNGE " + IMAPUidSet(m_markedUids);
 }
 
 void CPOP3Connection::DisconnectIMAP(bool sendClosingCommands, Refusal& refusal)
 {
     if (!m_bIMAPConnected) {
-        LogPOP3(m_log, "CPOP3Connection, IMAP Already disconnected");
+        LogPOP3("CPOP3Connection, IMAP Already disconnected");
         return;
     }
-    LogPOP3(m_log, "IMAP Disconnect.");
+    LogPOP3("IMAP Disconnect.");
     if (!sendClosingCommands)
         return;
-    const std::string expungeTag = NextIMAPTag();
-    SendData(expungeTag + " EXPUNGE\r\n");
-    if (ReadTagged(expungeTag, nullptr) != ReplyClass::Accepted) {
+    const std::string expunge = ExpungeCommand();
+    const std::string expungeTag = expunge.empty() ? std::string() : NextIMAPTag();
+    try {
+        if (!expunge.empty())
+            SendData(expungeTag + " " + expunge + "\r\n");
+    } catch (const CPOP3Exception&) {
+        LogPOP3("Failed to send the expunge command to the IMAP server");
+        throw;
+    }
+    if (!expunge.empty() && ReadTagged(expungeTag, nullptr) != ReplyClass::Accepted) {
         refusal = {MakePOP3ResultCode(kPOP3FacilityString, IDS_POP3_UNEXPECTED_QUIT), m_strLastResponse,
                    m_lastReplyClass};
         // After a time-out no reply can be matched to LOGOUT any more; the refusal above is
@@ -327,6 +369,6 @@ void CPOP3Connection::DisconnectIMAP(bool sendClosingCommands, Refusal& refusal)
         ReadTagged(logoutTag, nullptr);
     } catch (const CPOP3Exception& failure) {
         // The mails are expunged already; a server that closes before its LOGOUT reply is done.
-        LogPOP3(m_log, "IMAP LOGOUT reply missing: " + failure.GetErrorMessage());
+        LogPOP3("IMAP LOGOUT reply missing: " + failure.GetErrorMessage());
     }
 }

@@ -150,6 +150,50 @@ bool IMAPResponse::TakeFetchItems(std::map<std::string, std::string>& items)
     }
 }
 
+bool IMAPResponse::Capabilities(std::vector<std::string>& names) const
+{
+    std::string list;
+    if (tag == "*" && util::StartsWithNoCase(text, "CAPABILITY ")) {
+        list = text.substr(11);
+    } else {
+        const std::string upper = util::ToUpper(text);
+        const std::size_t code = upper.find("[CAPABILITY ");
+        const std::size_t close = code == std::string::npos ? std::string::npos : upper.find(']', code);
+        if (close == std::string::npos)
+            return false;
+        list = text.substr(code + 12, close - code - 12);
+    }
+    names.clear();
+    std::size_t start = 0;
+    while (start < list.size()) {
+        const std::size_t end = std::min(list.find(' ', start), list.size());
+        if (end > start)
+            names.push_back(util::ToUpper(list.substr(start, end - start)));
+        start = end + 1;
+    }
+    return true;
+}
+
+std::string IMAPUidSet(const std::vector<std::string>& uids)
+{
+    std::vector<std::uint64_t> numbers;
+    for (const std::string& uid : uids)
+        numbers.push_back(std::stoull(uid));
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    std::string set;
+    for (std::size_t i = 0; i < numbers.size();) {
+        std::size_t last = i;
+        while (last + 1 < numbers.size() && numbers[last + 1] == numbers[last] + 1)
+            ++last;
+        set += (set.empty() ? "" : ",") + std::to_string(numbers[i]);
+        if (last > i)
+            set += ":" + std::to_string(numbers[last]);
+        i = last + 1;
+    }
+    return set;
+}
+
 long long AnnouncedLiteralSize(const std::string& line)
 {
     if (line.empty() || line.back() != '}')

@@ -19,7 +19,14 @@ struct IMAPResponse {
     // text, quoted strings unquoted, literals as their bytes, NIL as ""); false for any other
     // response. Literal bytes are moved out of `literals`.
     bool TakeFetchItems(std::map<std::string, std::string>& items);
+    // The capability names of "* CAPABILITY ..." or of a "[CAPABILITY ...]" response code,
+    // upper-case; false when the response names none.
+    bool Capabilities(std::vector<std::string>& names) const;
 };
+
+// A UID set for UID commands: the UIDs sorted, runs joined ("3:5,9"); "" for none. Each
+// entry must pass IsIMAPUid.
+std::string IMAPUidSet(const std::vector<std::string>& uids);
 
 // The byte count of a literal announced at the end of a line ("... {123}" or "{123+}"), or -1.
 long long AnnouncedLiteralSize(const std::string& lineWithoutEnd);

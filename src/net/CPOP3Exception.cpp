@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "logging/CLogging.h"
+#include "net/CReplyReader.h"
 #include "platform/StringTable.h"
 #include "util/CUtility.h"
 
@@ -46,7 +47,7 @@ void ThrowPOP3Exception(int facility, int code, const std::string& response, con
         char hex[16];
         std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(resultCode));
         log->WriteOldLogEntry(LogLevelNormal, LogKindReceive,
-                              "Warning: throwing POP3Exception for " + response + " error " + hex + " -> " +
+                              "Warning: throwing POP3Exception for " + kvEmailFramework::LoggableText(response) + " error " + hex + " -> " +
                                   CUtility::GetErrorText(code) + "\n");
     }
     throw CPOP3Exception(resultCode, response, replyClass);

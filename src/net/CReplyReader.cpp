@@ -17,6 +17,21 @@ std::string Seconds(std::chrono::milliseconds time)
 }
 }  // namespace
 
+std::string LoggableText(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : WithoutLineEnd(text)) {
+        if (c == '\r')
+            out += "\\r";
+        else if (c == '\n')
+            out += "\\n";
+        else
+            out += c;
+    }
+    return out;
+}
+
 void CReplyReader::Attach(ILineChannel* channel, std::chrono::milliseconds timeout)
 {
     Detach();

@@ -29,6 +29,10 @@ inline std::string_view WithoutLineEnd(std::string_view line)
     return line.substr(0, line.find_last_not_of("\r\n") + 1);
 }
 
+// `text` for one log line: its line end dropped, every other CR and LF shown as "\r" and
+// "\n", so a server's reply cannot start log lines of its own.
+std::string LoggableText(std::string_view text);
+
 // Receives bytes of a line or literal as they arrive; may throw, which ends the read.
 using PieceSink = std::function<void(std::string_view bytes)>;
 

@@ -319,6 +319,52 @@ TEST_F(Pop3Scripted, HugeAnnouncedCountReservesNothingTheReplyDidNotFill)
     m_pop3.FastDisconnect();
 }
 
+// A hostile server's numbers: a LIST number far past the lines that arrived fails the list
+// with 402 instead of sizing the list by it (16 GB for "2000000000").
+TEST_F(Pop3Scripted, ListNumberPastTheLinesThatArrivedIsRefusedNotAllocated)
+{
+    ScriptedPeer peer(LoggedIn({ScriptedPeer::ReadLine(), ScriptedPeer::Send("+OK 2000000000 0\r\n"), ScriptedPeer::ReadLine(),
+                                ScriptedPeer::Send("+OK\r\n2000000000 5\r\n.\r\n"), ScriptedPeer::Hang()}));
+    Connect(peer);
+    try {
+        m_pop3.List();
+        ADD_FAILURE() << "LIST accepted";
+    } catch (const CPOP3Exception& failure) {
+        EXPECT_EQ(failure.Code(), IDS_POP3_UNEXPECTED_LIST);
+    }
+    EXPECT_TRUE(m_pop3.m_sizes.size() <= 1u);
+    m_pop3.FastDisconnect();
+}
+
+// STAT refused is a reply that did not come (398); LIST keeps its whole reply as the last
+// response; a reply's inner line ends never reach the log as line breaks.
+TEST_F(Pop3Scripted, RefusedStatAndListRepliesGiveTheirErrorsAndLogOneLineEach)
+{
+    {
+        ScriptedPeer peer(LoggedIn({ScriptedPeer::ReadLine(), ScriptedPeer::Send("-ERR busy\r\n"), ScriptedPeer::Hang()}));
+        Connect(peer);
+        int count = 0;
+        std::uint64_t size = 0;
+        try {
+            m_pop3.Stat(count, size);
+            ADD_FAILURE() << "STAT accepted";
+        } catch (const CPOP3Exception& failure) {
+            EXPECT_EQ(failure.Code(), IDS_POP3_STAT_RECEIVE_FAILED);
+        }
+        m_pop3.FastDisconnect();
+    }
+    // UIDL with fewer lines than STAT counted: its error carries the whole listing.
+    const std::string listing = "+OK\r\n1 forged-line\r\n.\r\n";
+    ScriptedPeer peer(LoggedIn({ScriptedPeer::ReadLine(), ScriptedPeer::Send("+OK 2 200\r\n"), ScriptedPeer::ReadLine(),
+                                ScriptedPeer::Send(listing), ScriptedPeer::Hang()}));
+    Connect(peer);
+    EXPECT_THROW(m_pop3.ListUIDs(), CPOP3Exception);
+    EXPECT_EQ(m_pop3.GetLastResponse(), listing);
+    EXPECT_NE(m_log.AllText().find("+OK\\r\\n1 forged-line"), std::string::npos);
+    EXPECT_EQ(m_log.AllText().find("\n1 forged-line"), std::string::npos);
+    m_pop3.FastDisconnect();
+}
+
 TEST_F(Pop3Scripted, UidlWithAMissingOrMalformedLineIsRefused)
 {
     for (const char* body : {"+OK\r\n1 uid-one\r\n.\r\n", "+OK\r\n1 uid-one\r\n2\r\n.\r\n",

@@ -164,7 +164,7 @@ using Step = ScriptedPeer::Step;
 // Greeting, LOGIN (a001) and SELECT (a002) with two mails, then `rest`.
 std::vector<Step> ImapSelected(std::vector<Step> rest)
 {
-    std::vector<Step> script = {ScriptedPeer::Send("* OK ready\r\n"), ScriptedPeer::ReadLine(),
+    std::vector<Step> script = {ScriptedPeer::Send("* OK [CAPABILITY IMAP4rev1] ready\r\n"), ScriptedPeer::ReadLine(),
                                 ScriptedPeer::Send("a001 OK LOGIN done\r\n"), ScriptedPeer::ReadLine(),
                                 ScriptedPeer::Send("* 2 EXISTS\r\n* 0 RECENT\r\na002 OK [READ-WRITE] SELECT done\r\n"),
                                 ScriptedPeer::ReadLine(),
@@ -352,7 +352,7 @@ TEST_F(ImapScripted, UidThatIsNotANumberIsRefusedSoNoCommandCanCoverOtherMails)
         std::string listing = "* 1 FETCH (UID 7 RFC822.SIZE 20)\r\n* 2 FETCH (UID " + uid + " RFC822.SIZE 30)\r\n";
         listing += "a003 OK done\r\n";
         ScriptedPeer peer({ScriptedPeer::Send("* OK ready\r\n"), ScriptedPeer::ReadLine(),
-                           ScriptedPeer::Send("a001 OK LOGIN done\r\n"), ScriptedPeer::ReadLine(),
+                           ScriptedPeer::Send("a001 OK [CAPABILITY IMAP4rev1] LOGIN done\r\n"), ScriptedPeer::ReadLine(),
                            ScriptedPeer::Send("* 2 EXISTS\r\na002 OK SELECT done\r\n"), ScriptedPeer::ReadLine(),
                            ScriptedPeer::Send(listing), ScriptedPeer::Hang()});
         CPOP3Connection imap(m_log.Log());
@@ -368,4 +368,78 @@ TEST_F(ImapScripted, UidThatIsNotANumberIsRefusedSoNoCommandCanCoverOtherMails)
         for (const std::string& line : peer.ReceivedLines())
             EXPECT_EQ(line.find("STORE"), std::string::npos) << line;
     }
+}
+
+// The closing expunge removes only what this session flagged when the server can do so
+// (UIDPLUS, named in the LOGIN reply or asked for), else the plain EXPUNGE.
+TEST(ImapExpunge, ClosingExpungeNamesTheFlaggedUidsWhenTheServerOffersUidplus)
+{
+    const auto tag = [](int number) { return "a00" + std::to_string(number); };
+    struct Case {
+        const char* label;
+        const char* loginReply;
+        bool asked;  // no capabilities in greeting or LOGIN reply: the session asks
+        const char* capabilityReply;
+        std::string expunge;
+    };
+    const Case cases[] = {
+        {"in the LOGIN reply", "OK [CAPABILITY IMAP4rev1 UIDPLUS] done", false, "", "UID EXPUNGE 7,9:10"},
+        {"asked for", "OK done", true, "* CAPABILITY IMAP4rev1 uidplus", "UID EXPUNGE 7,9:10"},
+        {"not offered", "OK done", true, "* CAPABILITY IMAP4rev1", "EXPUNGE"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.label);
+        int next = 1;
+        std::vector<Step> script = {ScriptedPeer::Send("* OK ready\r\n"), ScriptedPeer::ReadLine(),
+                                    ScriptedPeer::Send(tag(next++) + " " + test.loginReply + "\r\n")};
+        const auto answer = [&](const std::string& untagged) {
+            script.push_back(ScriptedPeer::ReadLine());
+            script.push_back(ScriptedPeer::Send(untagged + tag(next++) + " OK done\r\n"));
+        };
+        if (test.asked)
+            answer(std::string(test.capabilityReply) + "\r\n");
+        answer("* 3 EXISTS\r\n");
+        answer("* 1 FETCH (UID 10 RFC822.SIZE 5)\r\n* 2 FETCH (UID 7 RFC822.SIZE 5)\r\n* 3 FETCH (UID 9 RFC822.SIZE 5)\r\n");
+        for (int store = 0; store < 3; ++store)
+            answer("");
+        answer("");              // the expunge
+        answer("* BYE done\r\n");  // LOGOUT
+        CapturedLog log;
+        ScriptedPeer peer(script);
+        CPOP3Connection imap(log.Log());
+        imap.m_dwTimeout = 5s;
+        imap.Connect("127.0.0.1", peer.Port(), "anna", "secret", false, false, MailboxProtocolIMAP);
+        int found = 0;
+        ASSERT_TRUE(imap.ListIMAP(found));
+        for (const int n : {3, 1, 2})
+            ASSERT_TRUE(imap.DeleteIMAP(n));
+        imap.Disconnect(MailboxProtocolIMAP, true);
+        const std::vector<std::string> lines = peer.ReceivedLines();
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[lines.size() - 2], tag(next - 2) + " " + test.expunge);
+        EXPECT_EQ(lines[1], test.asked ? tag(2) + " CAPABILITY" : tag(2) + " SELECT INBOX");
+    }
+}
+
+// A mail another client flagged \Deleted without expunging stays after our session deleted
+// one of its own: Dovecot offers UIDPLUS, so our expunge names our mail only.
+TEST_F(ImapDovecot, MailFlaggedByAnotherSessionStaysAfterOurDelete)
+{
+    DovecotServer dovecot({{"anna", kPassword}});
+    for (const char* subject : {"theirs", "ours", "kept"})
+        dovecot.DropMail("anna", std::string("Subject: ") + subject + "\r\n\r\nbody\r\n");
+    CPOP3Connection other(m_log.Log());
+    Open(other, dovecot, "anna", kPassword);
+    int found = 0;
+    ASSERT_TRUE(other.ListIMAP(found));
+    ASSERT_TRUE(other.DeleteIMAP(1));
+    other.Disconnect(MailboxProtocolIMAP, false);
+
+    CPOP3Connection ours(m_log.Log());
+    Open(ours, dovecot, "anna", kPassword);
+    ASSERT_TRUE(ours.ListIMAP(found));
+    ASSERT_TRUE(ours.DeleteIMAP(2));
+    ours.Disconnect(MailboxProtocolIMAP, true);
+    EXPECT_EQ(dovecot.MailCount("anna"), 2u);
+    EXPECT_NE(m_log.AllText().find("UID EXPUNGE"), std::string::npos);
 }

@@ -144,6 +144,11 @@ TEST_F(Pop3Dovecot, CertificateForAnotherHostIsRefusedAndAPinnedSelfSignedOneAcc
     } catch (const CPOP3Exception& failure) {
         EXPECT_EQ(failure.Code(), IDS_POP3_SSL_CONNECT_FAILED);
         EXPECT_EQ(failure.Class(), kvEmailFramework::ReplyClass::TemporaryFailure);
+        // The prefix once: the error goes on with its own response, not its formatted text.
+        const std::string message = failure.GetErrorMessage();
+        const std::string prefix = "Failed to connect via SSL: Details:";
+        EXPECT_EQ(message.rfind(prefix), 0u) << message;
+        EXPECT_EQ(message, pop3.GetLastErrorText());
     }
     EXPECT_FALSE(pop3.m_bPOP3Connected);
     EXPECT_NE(pop3.GetLastErrorText().find("certificate verification failed"), std::string::npos);
