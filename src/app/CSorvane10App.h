@@ -1,24 +1,45 @@
 // CSorvane10App: the application object. One instance for the whole process (built in main,
 // or by a test with a temporary data folder); it owns the configuration, the statistics
-// database, the log writer, the utility and the process facts. Subsystem code is handed the
-// members it needs; nothing copies them. One thread.
+// database, the log writer, the utility, the crash-reporter binding, the single-instance lock
+// and the process facts. Subsystem code is handed the members it needs (EngineContext for the
+// engines); nothing copies them. One thread.
+//
+// A run of sorvane10 is InitInstance (start-up, then the run mode the command line asks for)
+// followed by ExitInstance (shutdown). InitInstance returns the process exit code; nothing it
+// calls throws.
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "app/CrashReporter.h"
+#include "app/ExitCode.h"
+#include "app/RunMode.h"
 #include "config/CMasterConfig.h"
-#include "statistics/CReporting.h"
-#include "platform/CEventLogWriter.h"
+#include "engine/EngineContext.h"
 #include "logging/CLogging.h"
+#include "platform/CEventLogWriter.h"
+#include "platform/Clock.h"
+#include "platform/InstanceLock.h"
+#include "statistics/CReporting.h"
 #include "util/CUtility.h"
 
 class CSorvane10App {
 public:
-    // Folders end with '/'. An empty data folder means the default one below the system root.
-    explicit CSorvane10App(std::string dataFolder = {}, std::string programFolder = {});
+    // Folders end with '/'. An empty data folder means the default one below the system root;
+    // InitInstance decides both folders afresh.
+    explicit CSorvane10App(std::string dataFolder = {}, std::string programFolder = {},
+                           const platform::IClock& clock = platform::DefaultClock());
     CSorvane10App(const CSorvane10App&) = delete;
     CSorvane10App& operator=(const CSorvane10App&) = delete;
     virtual ~CSorvane10App() = default;
+
+    // Start-up and the run mode. `commandLine`: the arguments without the program path;
+    // `fullCommandLine`: with it (for the batch run's header line).
+    ExitCode InitInstance(const std::string& commandLine, const std::string& fullCommandLine);
+    // Tells every loaded plug-in that the program ends (newest first) and unloads the crash
+    // reporter. The plug-ins themselves are unloaded when the configuration dies.
+    void ExitInstance();
 
     // Fills the process facts that start-up takes from the system (OS text, computer name,
     // DNS domain of the configuration).
@@ -27,6 +48,14 @@ public:
     // writer and the statistics database; called after the configuration was loaded and
     // whenever those settings change.
     void ApplyConfiguration();
+    // What the receive and delivery engines use of this object, by reference.
+    EngineContext MakeEngineContext();
+
+    // The batch run: receive, deliver, RSS and archive, each timed, as the step flags select.
+    void RunEngine(const std::string& fullCommandLine);
+    // Receives the account at `index` when its pull flag is on: 0 when it received, 1 when
+    // it skipped. The index must be valid.
+    int PullNowForAccount(int index);
 
     CMasterConfig m_config;
     CReporting m_reporting;
@@ -39,6 +68,42 @@ public:
     std::string m_strWindowsVersion;
     std::string m_strComputerName;
     std::string m_strTitle;
+    int m_bNoConfiguration = 1;
+    int m_bRecvOnly = 0;
+    int m_bSendOnly = 0;
+    int m_bRssOnly = 0;
+    int m_bArchiveOnly = 0;
+    const std::string m_strUsage =
+        "/send - start only sending of emails \n /recv - start only receiving of emails \n /rss - start only rss "
+        "links pool and forward \n /archive - start only emails archiving \n /admin - show administrator console";
+
+private:
+    // Start-up steps, in their order; a failure has been reported when they return one.
+    std::optional<ExitCode> TakeInstanceLock();
+    std::optional<ExitCode> SetUpDataFolder();
+    void BindCrashReporter();
+    void WriteStartLine(const std::string& commandLine);
+    void LoadConfiguration();
+    void LoadMainFile(const CMasterConfig::FileContext& files);
+    void LoadWithoutMainFile(const CMasterConfig::FileContext& files);
+
+    ExitCode Run(const RunMode& mode, const std::string& fullCommandLine);
+    ExitCode ShowUsage(const RunMode& mode);
+    ExitCode RefuseWindow(const char* what);
+    ExitCode PullNow(int index);
+
+    void ReceiveStep();
+    void DeliverStep();
+    void RssStep();
+    void ArchiveStep();
+
+    void Log(int kind, const std::string& text) const;
+    // The text on standard error and as a level-1 line of `kind`.
+    void Report(int kind, const std::string& text) const;
+
+    const platform::IClock& m_clock;
+    std::optional<platform::InstanceLock> m_instanceLock;
+    CrashReporter m_crashReporter;
 };
 
 // The folder of the running executable, ending with '/'.

@@ -1,10 +1,15 @@
-#include <cstdio>
-
+// sorvane10: start-up, the run mode the command line asks for, shutdown. The exit code tells
+// cron and systemd whether the run did its work (app/ExitCode.h).
 #include "app/CSorvane10App.h"
+#include "app/RunMode.h"
 
-int main()
+int main(int argc, char** argv)
 {
-    CSorvane10App app;
-    std::fprintf(stderr, "Telmora Sorvane 10 version %s: no run mode is available yet.\n", app.m_strVersion.c_str());
-    return 1;
+    const ExitCode code = [&] {
+        CSorvane10App app;
+        const ExitCode result = app.InitInstance(JoinArguments(argc, argv), JoinArguments(argc, argv, 0));
+        app.ExitInstance();
+        return result;
+    }();
+    return static_cast<int>(code);
 }

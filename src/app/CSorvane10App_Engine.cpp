@@ -1,0 +1,151 @@
+// The run modes of the application object: usage text, console and tester refusals, the
+// single-account pull and the batch run with its four timed steps.
+#include "app/CSorvane10App.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+#include "delivery/SendAllMails.h"
+#include "receive/FormatText.h"
+#include "receive/ReceiveMailsOfAccount.h"
+#include "util/CHiResTimer.h"
+
+namespace {
+
+bool HasDisplay()
+{
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0')
+            return true;
+    }
+    return false;
+}
+
+// Times one batch step and writes its duration line (log kind 3, which keeps no file).
+template <class Step>
+void Timed(const CLogging& log, const char* format, Step step)
+{
+    CHiResTimer timer;
+    timer.Start();
+    step();
+    timer.Stop();
+    log.WriteOldLogEntry(LogLevelNormal, LogKindTiming, FormatText(format, static_cast<float>(timer.GetElapsedSeconds())));
+}
+
+}  // namespace
+
+ExitCode CSorvane10App::Run(const RunMode& mode, const std::string& fullCommandLine)
+{
+    switch (mode.kind) {
+    case RunModeKind::Usage:
+        return ShowUsage(mode);
+    case RunModeKind::Console:
+        return RefuseWindow(mode.consoleAsked ? "the administrator console" : nullptr);
+    case RunModeKind::PullNow:
+        return PullNow(mode.accountIndex);
+    case RunModeKind::RegexTester:
+        return RefuseWindow("the regular-expression tester");
+    case RunModeKind::Batch:
+        break;
+    }
+    m_bRecvOnly = mode.recvOnly;
+    m_bSendOnly = mode.sendOnly;
+    m_bRssOnly = mode.rssOnly;
+    m_bArchiveOnly = mode.archiveOnly;
+    RunEngine(fullCommandLine);
+    return ExitCode::Success;
+}
+
+ExitCode CSorvane10App::ShowUsage(const RunMode& mode)
+{
+    std::printf("Sorvane %s\nAvailable command line parameters are : \n\n %s\n", m_strVersion.c_str(),
+                m_strUsage.c_str());
+    return mode.helpAsked ? ExitCode::Success : ExitCode::UsageError;
+}
+
+// `what`: the window that was asked for; null when the console would open only because no
+// configuration exists, which a scheduled run must report instead of waiting for a window.
+ExitCode CSorvane10App::RefuseWindow(const char* what)
+{
+    if (what == nullptr) {
+        Report(LogKindAdmin, "no configuration: run sorvane10 /admin or create TelmoraSorvane.xml");
+        return ExitCode::NoConfiguration;
+    }
+    if (!HasDisplay())
+        Report(LogKindAdmin, FormatText("%s cannot open: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)", what));
+    else
+        Report(LogKindAdmin, FormatText("%s cannot open: this build has no graphical console", what));
+    return ExitCode::NoDisplay;
+}
+
+ExitCode CSorvane10App::PullNow(int index)
+{
+    if (index < 0 || index >= static_cast<int>(m_config.m_accounts.size())) {
+        Log(LogKindReceive, FormatText("invalid account index %d", index));
+        std::fprintf(stderr, "invalid account index %d\n", index);
+        return ExitCode::BadAccountIndex;
+    }
+    (void)PullNowForAccount(index);
+    return ExitCode::Success;
+}
+
+int CSorvane10App::PullNowForAccount(int index)
+{
+    CAccounts& account = *m_config.m_accounts.at(static_cast<size_t>(index));
+    if (account.pull == 0)
+        return 1;
+    EngineContext context = MakeEngineContext();
+    ReceiveMailsOfAccount(account, context);
+    return 0;
+}
+
+void CSorvane10App::RunEngine(const std::string& fullCommandLine)
+{
+    Log(LogKindReceive, "\n" + std::string(30, '*'));
+    Log(LogKindReceive, FormatText("->%s: %s on %s (%s)\n", CUtility::GetNowText(m_clock).c_str(),
+                                   m_strDataFolder.c_str(), fullCommandLine.c_str(), m_strVersion.c_str()));
+    if (!m_bRssOnly && !m_bSendOnly && !m_bArchiveOnly)
+        Timed(m_logging, "Receive mails finished in %f seconds", [this] { ReceiveStep(); });
+    if (m_bRecvOnly)
+        return;
+    if (!m_bRssOnly && !m_bArchiveOnly)
+        Timed(m_logging, "deliver mails finished in %f seconds", [this] { DeliverStep(); });
+    if (!m_bSendOnly && !m_bArchiveOnly)
+        Timed(m_logging, "read rss feeds finished in %f seconds", [this] { RssStep(); });
+    if (!m_bSendOnly && !m_bRssOnly)
+        Timed(m_logging, "archiving finished in %f seconds", [this] { ArchiveStep(); });
+}
+
+void CSorvane10App::ReceiveStep()
+{
+    EngineContext context = MakeEngineContext();
+    for (const auto& account : m_config.m_accounts) {
+        if (account->pull == 0)
+            continue;
+        // The run handles and logs its own failures; what escapes it ends this account's run
+        // only, so the other accounts and the later steps still run.
+        try {
+            ReceiveMailsOfAccount(*account, context);
+        } catch (const std::exception& error) {
+            Log(LogKindReceive, FormatText("account '%s': receive run stopped: %s", account->m_strName.c_str(), error.what()));
+        }
+    }
+}
+
+void CSorvane10App::DeliverStep()
+{
+    if (m_config.m_smtpServers.empty()) {
+        Log(LogKindSend, "*** SMTP Server list empty ***");
+        return;
+    }
+    EngineContext context = MakeEngineContext();
+    sendallmails(context);
+}
+
+// The feed run is not part of this build: the step keeps its place and its timing line.
+void CSorvane10App::RssStep() {}
+
+// Archiving is not part of this build: the step keeps its place and its timing line.
+void CSorvane10App::ArchiveStep() {}

@@ -1,0 +1,143 @@
+// Start-up of the application object: single instance, folders, crash reporter, start line
+// and configuration, then the run mode.
+#include "app/CSorvane10App.h"
+
+#include <csignal>
+
+#include "app/DataFolder.h"
+#include "platform/StringTable.h"
+#include "receive/FormatText.h"
+
+namespace {
+
+constexpr int kAlreadyRunningText = 150;  // "sorvane10.exe is already running. ..."
+
+}  // namespace
+
+ExitCode CSorvane10App::InitInstance(const std::string& commandLine, const std::string& fullCommandLine)
+{
+    // A server that closes the connection must give a write error, not end the process.
+    std::signal(SIGPIPE, SIG_IGN);
+    m_strProgramFolder = ExecutableFolder();
+    if (const auto refused = TakeInstanceLock())
+        return *refused;
+    ReadSystemFacts();
+    if (const auto failed = SetUpDataFolder())
+        return *failed;
+    BindCrashReporter();
+    m_config.m_strArchiveFolder = m_strDataFolder + "Archives";
+    m_config.m_strLogArchiveFolder = m_strDataFolder + "Archives";
+    WriteStartLine(commandLine);
+    LoadConfiguration();
+    return Run(DecideRunMode(commandLine, m_bNoConfiguration != 0), fullCommandLine);
+}
+
+// Taken before any work, so two runs never share a spool folder or a configuration file.
+std::optional<ExitCode> CSorvane10App::TakeInstanceLock()
+{
+    auto lock = platform::InstanceLock::Acquire();
+    if (!lock) {
+        std::fprintf(stderr, "cannot take the single-instance lock: %s\n", lock.Error().text.c_str());
+        return ExitCode::StartFailure;
+    }
+    switch (lock.Value().Role()) {
+    case platform::InstanceRole::First:
+        m_instanceLock.emplace(std::move(lock).Value());
+        return std::nullopt;
+    case platform::InstanceRole::Second: {
+        // Told while the second lock is held, so a third start meanwhile stays silent. The
+        // log goes to the data folder the first instance uses, if it exists already.
+        const DataFolderChoice data = ChooseDataFolder(ReadDataFolderFromRegistry());
+        m_strDataFolder = data.folder;
+        ApplyConfiguration();
+        Report(LogKindReceive, platform::LoadString(kAlreadyRunningText));
+        return ExitCode::AlreadyRunning;
+    }
+    case platform::InstanceRole::Third:
+        break;
+    }
+    return ExitCode::AlreadyRunning;
+}
+
+std::optional<ExitCode> CSorvane10App::SetUpDataFolder()
+{
+    const DataFolderChoice data = ChooseDataFolder(ReadDataFolderFromRegistry());
+    CUtility::InstallEventSource(m_eventLog, m_strProgramFolder + "sorvane10", 1);
+    const auto created = CreateDataFolder(data.folder);
+    if (!created) {
+        std::fprintf(stderr, "cannot create the data folder %s: %s\n", data.folder.c_str(),
+                     created.Error().text.c_str());
+        return ExitCode::StartFailure;
+    }
+    m_strDataFolder = data.folder;
+    m_config.m_strDataFolder = data.folder;
+    ApplyConfiguration();
+    if (!data.refusedValue.empty())
+        Log(LogKindReceive, FormatText("data folder \"%s\" of the registry value %s is not an absolute path; using %s",
+                                       data.refusedValue.c_str(), kDataFolderValueName, data.folder.c_str()));
+    return std::nullopt;
+}
+
+void CSorvane10App::BindCrashReporter()
+{
+    const auto loaded = m_crashReporter.Load(m_strProgramFolder);
+    if (!loaded) {
+        Log(LogKindReceive,
+            FormatText("Failed to load %s, Error:%s", CrashReporter::kFileName, loaded.Error().text.c_str()));
+        return;
+    }
+    const std::string reportFolder = m_strDataFolder + "Logs";
+    if (m_crashReporter.Bind(reportFolder))
+        Log(LogKindReceive, FormatText("%s, loaded set to %s", CrashReporter::kFileName, reportFolder.c_str()));
+}
+
+void CSorvane10App::WriteStartLine(const std::string& commandLine)
+{
+    const std::string line = FormatText("\n\n Starting sorvane %s on %s(%s) - (%s) with %s", m_strTitle.c_str(),
+                                        m_strComputerName.c_str(), m_strWindowsVersion.c_str(), "",
+                                        commandLine.c_str());
+    Log(LogKindReceive, line);
+    Log(LogKindSend, line);
+}
+
+void CSorvane10App::LoadConfiguration()
+{
+    const CMasterConfig::FileContext files{m_logging, m_strProgramFolder, m_clock};
+    if (CUtility::FileExists(m_strDataFolder + "TelmoraSorvane.xml"))
+        LoadMainFile(files);
+    else
+        LoadWithoutMainFile(files);
+}
+
+void CSorvane10App::LoadMainFile(const CMasterConfig::FileContext& files)
+{
+    m_bNoConfiguration = 0;
+    m_config.m_pluginManager.LoadPlugins(m_strProgramFolder, m_logging);
+    m_config.ReadMasterXml("", files);
+    ApplyConfiguration();
+    m_config.LoadSpamListsXML("", files);
+    m_config.ReadRSSXML("", files);
+    // Only a file that could not be parsed is put aside; one that could not be read (rights,
+    // I/O) may be fine and stays where it is. The reader has logged why it failed.
+    if (m_config.m_bLoaded || m_config.m_loadFailure != CMasterConfig::LoadFailure::Unparsable)
+        return;
+    const auto moved = m_config.BackupUnparsableMasterXml(files);
+    if (moved)
+        Log(LogKindReceive, "the main configuration file could not be parsed and was moved to " + moved.Value() +
+                                "; this run uses the default configuration");
+    else
+        Log(LogKindReceive, "the main configuration file could not be parsed and could not be moved aside: " +
+                                moved.Error().text);
+}
+
+void CSorvane10App::LoadWithoutMainFile(const CMasterConfig::FileContext& files)
+{
+    if (m_config.AccessDatabase.empty())
+        m_config.AccessDatabase = m_strDataFolder + "sorvane.db";
+    const std::string legacyFile = m_strProgramFolder + "zanticfg.xml";
+    if (CUtility::FileExists(legacyFile)) {
+        m_bNoConfiguration = 0;
+        m_config.ReadMasterXmlOld(legacyFile, files);
+    }
+    ApplyConfiguration();
+}
