@@ -127,7 +127,9 @@ int CSmtpClient::SendEnvelope(const std::string& path, const Envelope& envelope)
             ++accepted;
             continue;
         }
-        const std::string reply = m_connection.GetLastCommandResponse();
+        std::string reply = m_connection.GetLastCommandResponse();
+        while (!reply.empty() && (reply.back() == '\r' || reply.back() == '\n'))
+            reply.pop_back();
         refusedForNow = refusedForNow || m_connection.GetLastReplyClass() != ReplyClass::PermanentFailure;
         LogSend(m_context.log,
                 "Sorvane SMTPConnection::SendMessage, SendRCPTForRecipient " + recipient.m_sEmailAddress +

@@ -1,5 +1,6 @@
 #include "delivery/RecipientDetermination.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "config/AddressLists.h"
@@ -85,6 +86,10 @@ int DetermineRecipients(CMessage* message, const CAccounts* account, const CLogg
 std::string SplitAddressList(const std::string& text, std::vector<std::string>& addresses, const CLogging& log)
 {
     LogSend(log, "Outbound addresslist len " + std::to_string(text.size()) + " " + text, LogLevelDetail);
-    ParseAddressList(text, addresses);
+    // One pass over pieces cut at either separator: a pass per separator loses the middle
+    // address of a mixed list ("a, b;c": "b;c" is no address and "a, b" yields only a).
+    std::string pieces = text;
+    std::replace(pieces.begin(), pieces.end(), ';', ',');
+    ParseAddressList(pieces, addresses);
     return {};
 }

@@ -3,7 +3,7 @@
 // every accepted mail (envelope, content as taken, DATA bytes as they came over the wire) and
 // can require authentication (PLAIN, LOGIN, CRAM-MD5, NTLMv2), speak TLS from the first byte
 // (with the test CA's localhost certificate or another one), refuse recipients whose local part
-// starts with "refuse", answer the end of data with a chosen reply, drop the connection in DATA,
+// starts with "refuse" (550) or "tempfail" (452), answer the end of data with a chosen reply, drop the connection in DATA,
 // or delay.
 // A sink that cannot start makes the constructor throw, so the test fails.
 #pragma once
@@ -30,6 +30,8 @@ struct SmtpSinkOptions {
     std::string dataReply;        // e.g. "451 4.3.0 try later"; empty: 250
     int dropAfterDataLines = 0;   // 0: never
     double delaySeconds = 0;      // before each RCPT and end-of-data reply
+    // The AUTH LOGIN prompts as "<user prompt>|<password prompt>"; empty: "Username:|Password:".
+    std::string loginPrompts;
 };
 
 struct RecordedMail {

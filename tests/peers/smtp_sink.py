@@ -6,7 +6,8 @@ N.wire (the DATA bytes exactly as they came over the wire, up to and including t
 ".\\r\\n") and then N.envelope (lines "MAIL FROM:<a>", "RCPT TO:<b>" ..., "AUTH:<user>").
 The envelope file is written last, so a reader that finds it finds the whole mail.
 
-Options let a test make it refuse a recipient (any local part starting with "refuse"), answer
+Options let a test make it refuse a recipient (any local part starting with "refuse" for good
+with 550, "tempfail" for now with 452), answer
 the end of the data with a chosen reply, drop the connection in the middle of DATA, delay its
 replies, require authentication (PLAIN, LOGIN, CRAM-MD5, NTLM with NTLMv2 responses) and
 speak TLS from the first byte.
@@ -99,6 +100,8 @@ class Sink:
         await self.delay()
         if address.split("@")[0].lower().startswith("refuse"):
             return "550 5.1.1 <%s>: recipient refused" % address
+        if address.split("@")[0].lower().startswith("tempfail"):
+            return "452 4.2.2 <%s>: mailbox full, try later" % address
         envelope.rcpt_tos.append(address)
         return "250 2.1.5 OK"
 
@@ -225,7 +228,13 @@ def main():
     parser.add_argument("--data-reply", default="")
     parser.add_argument("--drop-after-data-lines", type=int, default=0)
     parser.add_argument("--delay", type=float, default=0.0)
+    parser.add_argument("--login-prompts", default="",
+                        help="the AUTH LOGIN user and password prompts, separated by '|'")
     options = parser.parse_args()
+    if options.login_prompts:
+        user_prompt, password_prompt = options.login_prompts.split("|", 1)
+        SinkSMTP.AuthLoginUsernameChallenge = user_prompt
+        SinkSMTP.AuthLoginPasswordChallenge = password_prompt
     options.mechanisms = [m.strip().upper() for m in options.mechanisms.split(",") if m.strip()]
     SinkSMTP.options = options
 

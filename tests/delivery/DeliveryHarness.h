@@ -1,0 +1,125 @@
+// What the delivery tests, the kill driver and the benchmark share: a data folder with one
+// account whose spool folder is filled by the test, SMTP servers pointing at local sinks, the
+// statistics database as a SQLite file when asked, a log writer into the "Logs" folder, and
+// readers of what a run left behind.
+#pragma once
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "config/CMasterConfig.h"
+#include "delivery/SendAllMails.h"
+#include "engine/EngineContext.h"
+#include "logging/CLogging.h"
+#include "platform/Clock.h"
+#include "statistics/CReporting.h"
+
+class DeliveryHarness {
+public:
+    explicit DeliveryHarness(std::string dataFolder, const platform::IClock& clock = platform::DefaultClock())
+        : m_dataFolder(std::move(dataFolder)), m_clock(clock), m_log(clock)
+    {
+        m_log.Configure({m_dataFolder, 1, 4, "10.0.0.1100", "test"});
+        m_config.m_strDataFolder = m_dataFolder;
+        m_config.SetDefaultPreparsedHeaders();
+        m_reporting.SetEnvironment({&m_log, &m_clock, "10.0.0.1100", m_dataFolder, 1});
+        m_account = AddAccount("sales", 0);
+    }
+
+    // A single-recipient account delivering to "dest" through server `server`.
+    CAccounts* AddAccount(const std::string& name, int server)
+    {
+        CAccounts* account = m_config.AddAccount(name).Value();
+        account->m_bDomainAccount = 0;
+        account->dest = "inbox@example.test";
+        account->SplitDestinations();
+        account->m_POPHOST = "pop.example.test";
+        account->m_nSmtpServer = server;
+        std::filesystem::create_directories(account->datadir);
+        return account;
+    }
+
+    // An SMTP server on 127.0.0.1:`port`; its postmaster gets the warnings.
+    void AddServer(int port, const std::string& postmaster = "postmaster@example.test")
+    {
+        m_config.m_smtpServers.emplace_back("sink" + std::to_string(m_config.m_smtpServers.size()), "127.0.0.1", port,
+                                            postmaster, SmtpAuthNone, "", "", 0, 1, 1, 1, 1, 1, 0);
+        m_config.m_smtpServers.back().Timeout = 10;
+    }
+
+    // The statistics database as "stats.db" in the data folder.
+    void UseDatabase()
+    {
+        m_config.UseDatabase = 1;
+        m_reporting.Init(DatabaseAccess, 0, 1, "stats.db", "", "", "", "");
+        m_reporting.m_bEnabled = 1;
+        m_db = m_reporting.OpenDBConnection();
+    }
+
+    // Writes a spooled mail "<id>.mail" of `account` (the first one when null); with the
+    // database in use it gets its row with status 0, as the receive run leaves it.
+    std::string Spool(const std::string& id, const std::string& bytes, CAccounts* account = nullptr)
+    {
+        account = account ? account : m_account;
+        const std::string path = account->datadir + "/" + id + ".mail";
+        std::ofstream(path, std::ios::binary) << bytes;
+        if (m_reporting.m_bEnabled != 0) {
+            _ReportMail row;
+            row.File = id;
+            row.Account = account->m_strName;
+            row.MailStatus = MailStatusPulled;
+            static_cast<void>(m_reporting.WriteMailIDToDB(m_db, row));
+        }
+        return path;
+    }
+
+    void Run()
+    {
+        EngineContext context{m_config, m_reporting, m_log, m_clock, m_dataFolder, m_dataFolder, "testhost", "Sorvane"};
+        sendallmails(context);
+    }
+
+    CAccounts& Account() { return *m_account; }
+    CMasterConfig& Config() { return m_config; }
+    CReporting& Reporting() { return m_reporting; }
+    const CLogging& Log() const { return m_log; }
+    std::string Folder(const CAccounts* account = nullptr) const { return (account ? account : m_account)->datadir; }
+
+    // Every file name below the account's spool folder ("BadEmails/x.mail" for the sub-folder).
+    std::vector<std::string> Names(const CAccounts* account = nullptr) const
+    {
+        std::vector<std::string> names;
+        const std::filesystem::path folder = Folder(account);
+        std::error_code error;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error))
+            if (!entry.is_directory())
+                names.push_back(std::filesystem::relative(entry.path(), folder).string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::string LogText() const { return ReadAll(m_log.TodaysLogFilePath(LogKindSend)); }
+    std::string TransferLogText() const { return ReadAll(m_log.TodaysTransferLogPath()); }
+
+    static std::string ReadAll(const std::filesystem::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream content;
+        content << in.rdbuf();
+        return content.str();
+    }
+
+private:
+    std::string m_dataFolder;
+    const platform::IClock& m_clock;
+    CLogging m_log;
+    CMasterConfig m_config;
+    CReporting m_reporting;
+    DbConnection m_db;
+    CAccounts* m_account = nullptr;
+};

@@ -1,0 +1,317 @@
+// The delivery run against the aiosmtpd sink: byte-exact delivery of awkward mails, the
+// outcome table (delivered, kept for a retry, given up), refused recipients, renames that never
+// replace a file, the spool snapshot, attachment extraction and connection failures.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "delivery/DeliveryHarness.h"
+#include "engine/EngineTestContext.h"
+#include "peers/SmtpSink.h"
+#include "support/ParamLabel.h"
+#include "support/TempDir.h"
+
+using testsupport::SmtpSink;
+using testsupport::SmtpSinkOptions;
+using testsupport::TempDir;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+const std::string kId = "0123456789ABCDEF0123456789ABCDEF";
+
+std::string Mail(const std::string& body, const std::string& extraHeaders = "")
+{
+    return "From: Anna <anna@example.test>\r\nTo: inbox@example.test\r\nSubject: test\r\n" + extraHeaders +
+           "Content-Type: text/plain\r\n\r\n" + body;
+}
+
+// What the server takes from a stored file: every line end CR LF, the last line ended.
+std::string AsTaken(const std::string& bytes)
+{
+    std::string taken;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+            continue;
+        taken += (c == '\r' || c == '\n') ? std::string("\r\n") : std::string(1, c);
+    }
+    if (taken.size() < 2 || taken.compare(taken.size() - 2, 2, "\r\n") != 0)
+        taken += "\r\n";
+    return taken;
+}
+
+std::string BodyOfSize(size_t total, const std::string& head)
+{
+    std::string body;
+    while (head.size() + body.size() < total)
+        body += "line of text " + std::to_string(body.size()) + "\r\n";
+    body.resize(total - head.size());
+    return body;
+}
+
+SmtpSinkOptions Replying(const std::string& reply)
+{
+    SmtpSinkOptions options;
+    options.dataReply = reply;
+    return options;
+}
+
+SmtpSinkOptions Dropping(int afterLines)
+{
+    SmtpSinkOptions options;
+    options.dropAfterDataLines = afterLines;
+    return options;
+}
+
+std::string MailOfSize(size_t total)
+{
+    const std::string head = Mail("");
+    return head + BodyOfSize(total, head);
+}
+
+class Delivery : public ::testing::Test {
+protected:
+    void SetUp() override { m_harness.AddServer(m_sink.Port()); }
+
+    bool Has(const std::string& name) const { return fs::exists(m_harness.Folder() + "/" + name); }
+
+    TempDir m_data;
+    SmtpSink m_sink;
+    DeliveryHarness m_harness{m_data.Path().string() + "/"};
+};
+
+struct ExactCase {
+    const char* label;
+    std::string stored;
+    std::string taken;  // empty: AsTaken(stored)
+};
+
+class DeliveredExactly : public Delivery, public ::testing::WithParamInterface<ExactCase> {};
+
+}  // namespace
+
+TEST_P(DeliveredExactly, ArrivesAsStoredAndBecomesSend)
+{
+    m_harness.UseDatabase();
+    m_harness.Spool(kId, GetParam().stored);
+    m_harness.Run();
+
+    const auto mails = m_sink.Mails();
+    ASSERT_EQ(mails.size(), 1u);
+    const std::string expected = GetParam().taken.empty() ? AsTaken(GetParam().stored) : GetParam().taken;
+    EXPECT_TRUE(mails[0].content == expected) << "sizes " << mails[0].content.size() << " / " << expected.size();
+    EXPECT_EQ(mails[0].recipients, std::vector<std::string>{"inbox@example.test"});
+    EXPECT_EQ(m_harness.Names(), std::vector<std::string>{kId + ".send"});
+    EXPECT_EQ(m_harness.Reporting().GetMailStatus(kId), MailStatusDelivered);
+    EXPECT_NE(m_harness.TransferLogText().find("200"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, DeliveredExactly,
+    ::testing::Values(
+        ExactCase{"LoneDotLine", Mail("first\r\n.\r\nafter the dot\r\n"), ""},
+        ExactCase{"DotStartedLines", Mail(".x\r\n..y\r\n.\r\n"), ""},
+        ExactCase{"LfOnlyLines", Mail("one\ntwo\n.\nthree\n"), ""},
+        ExactCase{"EightBitBytes", Mail("gr\xfc\xdf\x65 \xe9t\xe9 \xff\x80\r\n"), ""},
+        ExactCase{"NoFinalLineEnd", Mail("last line without end"), ""},
+        ExactCase{"OverOneMegabyte", MailOfSize(1024 * 1024 + 3001), ""},
+        ExactCase{"SmallChunkLimit45055", MailOfSize(45055), ""},
+        ExactCase{"LargeChunkLimit45056", MailOfSize(45056), ""},
+        // A mail starting with a blank loses its blanks and tabs at both ends; a NUL byte in it
+        // does not cut it.
+        ExactCase{"LeadingBlankSmall", "  " + Mail("nul \0 inside\r\n\t "s),
+                  AsTaken(Mail("nul \0 inside\r\n"s))},
+        ExactCase{"LeadingBlankLarge", "  " + MailOfSize(5000) + " \t", AsTaken(MailOfSize(5000) + " \t")}),
+    testsupport::ByLabel());
+
+TEST_F(Delivery, EnvelopeSenderIsTheMailsAddressAndTheTransferLogRecordsIt)
+{
+    m_harness.Spool(kId, Mail("body\r\n"));
+    m_harness.Run();
+    ASSERT_EQ(m_sink.Mails().size(), 1u);
+    EXPECT_EQ(m_sink.Mails()[0].mailFrom, "anna@example.test");
+    EXPECT_NE(m_harness.LogText().find("file " + m_harness.Folder() + "/" + kId + ".mail delivered"),
+              std::string::npos);
+}
+
+TEST_F(Delivery, EmptyFolderOpensNoConnection)
+{
+    m_harness.Run();
+    EXPECT_EQ(m_harness.LogText().find("SMTP Connected"), std::string::npos);
+    EXPECT_NE(m_harness.LogText().find("Mail delivery complete"), std::string::npos);
+}
+
+// The snapshot takes regular files named "<ID>.mail" in name order, nothing else.
+TEST_F(Delivery, OnlyRegularMailFilesAreTakenInNameOrder)
+{
+    m_harness.Spool("B", Mail("second\r\n"));
+    m_harness.Spool("A", Mail("first\r\n"));
+    const std::string folder = m_harness.Folder() + "/";
+    fs::create_directory(folder + "dir.mail");
+    fs::create_symlink(folder + "A.mail", folder + "link.mail");
+    std::ofstream(folder + "other.mail.txt") << Mail("not queued\r\n");
+    std::ofstream(folder + "C_secured.mail") << Mail("a stale secured copy\r\n");
+    m_harness.Run();
+
+    const auto mails = m_sink.Mails();
+    ASSERT_EQ(mails.size(), 2u);
+    EXPECT_NE(mails[0].content.find("first"), std::string::npos);
+    EXPECT_NE(mails[1].content.find("second"), std::string::npos);
+    EXPECT_TRUE(fs::is_symlink(folder + "link.mail"));
+    EXPECT_TRUE(fs::exists(folder + "other.mail.txt"));
+    EXPECT_TRUE(fs::exists(folder + "C_secured.mail"));
+}
+
+// A name that is already taken is never replaced: the delivered mail ends as ".bad" and says so.
+TEST_F(Delivery, AnExistingSendFileIsNeverOverwritten)
+{
+    const std::string folder = m_harness.Folder() + "/";
+    std::ofstream(folder + kId + ".send") << "delivered before";
+    m_harness.Spool(kId, Mail("again\r\n"));
+    m_harness.Run();
+
+    EXPECT_EQ(m_sink.Mails().size(), 1u);
+    EXPECT_EQ(DeliveryHarness::ReadAll(folder + kId + ".send"), "delivered before");
+    EXPECT_TRUE(fs::exists(folder + kId + ".bad"));
+    EXPECT_FALSE(fs::exists(folder + kId + ".mail"));
+    EXPECT_NE(m_harness.LogText().find("(rename to .send) error"), std::string::npos);
+}
+
+TEST(DeliveryBadEmails, AnExistingBadEmailsFileIsNeverOverwritten)
+{
+    TempDir data;
+    SmtpSink sink(Replying("554 5.6.0 refused for good"));
+    DeliveryHarness harness(data.Path().string() + "/");
+    harness.AddServer(sink.Port());
+    const std::string folder = harness.Folder() + "/";
+    fs::create_directory(folder + "BadEmails");
+    std::ofstream(folder + "BadEmails/" + kId + ".mail") << "given up before";
+    harness.Spool(kId, Mail("refused\r\n"));
+    harness.Run();
+
+    EXPECT_EQ(DeliveryHarness::ReadAll(folder + "BadEmails/" + kId + ".mail"), "given up before");
+    EXPECT_FALSE(fs::exists(folder + kId + ".mail"));
+    EXPECT_EQ(harness.Names().size(), 2u);  // the old one and the new one under a numbered name
+}
+
+// Recipients refused for good (550) and for now (452) do not stop the mail to the others; each
+// is logged with its reply and the postmaster gets one warning naming both.
+TEST_F(Delivery, RefusedRecipientsAreLoggedAndReportedOnce)
+{
+    m_harness.Account().dest = "refuse-me@example.test;tempfail-me@example.test;inbox@example.test";
+    m_harness.Account().SplitDestinations();
+    m_harness.Spool(kId, Mail("to three\r\n"));
+    m_harness.Run();
+
+    const auto mails = m_sink.Mails();
+    ASSERT_EQ(mails.size(), 2u);
+    EXPECT_EQ(mails[0].recipients, std::vector<std::string>{"inbox@example.test"});
+    EXPECT_EQ(mails[1].recipients, std::vector<std::string>{"postmaster@example.test"});
+    std::string warning = mails[1].content;  // quoted-printable: join the soft line breaks
+    for (size_t at = warning.find("=\r\n"); at != std::string::npos; at = warning.find("=\r\n"))
+        warning.erase(at, 3);
+    EXPECT_NE(warning.find("refuse-me@example.test (550"), std::string::npos) << warning;
+    EXPECT_NE(warning.find("tempfail-me@example.test (452"), std::string::npos) << warning;
+    const std::string log = m_harness.LogText();
+    EXPECT_NE(log.find("SendRCPTForRecipient refuse-me@example.test not accepted err (550"), std::string::npos);
+    EXPECT_NE(log.find("SendRCPTForRecipient tempfail-me@example.test not accepted err (452"), std::string::npos);
+    EXPECT_TRUE(Has(kId + ".send"));
+}
+
+struct OutcomeCase {
+    const char* label;
+    std::string dest;
+    SmtpSinkOptions sink;
+    bool database;
+    std::vector<std::string> afterFirstRun;
+    std::vector<std::string> afterSecondRun;
+};
+
+class Outcome : public ::testing::TestWithParam<OutcomeCase> {};
+
+// What becomes of a mail that is not delivered: refused for now (4xx, a connection lost) it is
+// kept at its first attempt; then the retry gate decides (database) or the file's age (none).
+// Refused for good it follows the retry gate at once. No recipient accepted: no DATA.
+TEST_P(Outcome, KeptOrGivenUpAsTheFailureAsks)
+{
+    TempDir data;
+    SmtpSink sink(GetParam().sink);
+    DeliveryHarness harness(data.Path().string() + "/");
+    harness.AddServer(sink.Port());
+    if (GetParam().database)
+        harness.UseDatabase();
+    harness.Account().dest = GetParam().dest;
+    harness.Account().SplitDestinations();
+    harness.Spool(kId, Mail("body\r\n.\r\n"));
+
+    harness.Run();
+    EXPECT_EQ(harness.Names(), GetParam().afterFirstRun);
+    harness.Run();
+    EXPECT_EQ(harness.Names(), GetParam().afterSecondRun);
+    if (GetParam().database && GetParam().afterSecondRun.back().starts_with("BadEmails")) {
+        EXPECT_EQ(harness.Reporting().GetMailStatus(kId), MailStatusFailed);
+    }
+}
+
+const std::vector<std::string> kQueued{kId + ".mail"};
+const std::vector<std::string> kGivenUp{"BadEmails/" + kId + ".mail"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Outcome,
+    ::testing::Values(
+        OutcomeCase{"EndOfData451TwiceWithDatabase", "inbox@example.test",
+                    Replying("451 4.3.0 try later"), true, kQueued, kGivenUp},
+        OutcomeCase{"EndOfData451TwiceWithoutDatabase", "inbox@example.test",
+                    Replying("451 4.3.0 try later"), false, kQueued, kQueued},
+        OutcomeCase{"DroppedInDataWithDatabase", "inbox@example.test", Dropping(3), true, kQueued,
+                    kGivenUp},
+        OutcomeCase{"DroppedInDataWithoutDatabase", "inbox@example.test", Dropping(3), false, kQueued,
+                    kQueued},
+        OutcomeCase{"EndOfData554WithDatabase", "inbox@example.test", Replying("554 5.6.0 no"), true, kQueued,
+                    kGivenUp},
+        OutcomeCase{"EndOfData554WithoutDatabase", "inbox@example.test", Replying("554 5.6.0 no"), false,
+                    kGivenUp, kGivenUp},
+        OutcomeCase{"OnlyRecipientRefused550", "refuse@example.test", SmtpSinkOptions(), false, kGivenUp, kGivenUp},
+        OutcomeCase{"OnlyRecipientRefused452", "tempfail@example.test", SmtpSinkOptions(), false, kQueued, kQueued}),
+    testsupport::ByLabel());
+
+// A temporary failure without a statistics row gives the mail up once its file is a day old.
+TEST(DeliveryRetry, UncountedMailRefusedForNowIsGivenUpAfterADay)
+{
+    TempDir data;
+    SmtpSink sink(Replying("451 4.3.0 try later"));
+    platform::FixedClock clock(std::chrono::system_clock::now() + std::chrono::hours(25));
+    DeliveryHarness harness(data.Path().string() + "/", clock);
+    harness.AddServer(sink.Port());
+    harness.Spool(kId, Mail("old\r\n"));
+    harness.Run();
+    EXPECT_EQ(harness.Names(), kGivenUp);
+}
+
+// One account's server that cannot be reached stops that account only; an account on another
+// server is delivered, and a second account on the failed server waits for the next run.
+TEST(DeliveryConnect, AnUnreachableServerStopsOnlyTheAccountsUsingIt)
+{
+    TempDir data;
+    SmtpSink sink;
+    DeliveryHarness harness(data.Path().string() + "/");
+    harness.AddServer(1);  // nothing listens on port 1
+    harness.AddServer(sink.Port());
+    harness.Account().m_nSmtpServer = 0;
+    CAccounts* other = harness.AddAccount("support", 1);
+    CAccounts* third = harness.AddAccount("office", 0);
+    harness.Spool("A", Mail("a\r\n"));
+    harness.Spool("B", Mail("b\r\n"));
+    harness.Spool("C", Mail("c\r\n"), other);
+    harness.Spool("D", Mail("d\r\n"), third);
+    harness.Run();
+
+    EXPECT_EQ(harness.Names(), (std::vector<std::string>{"A.mail", "B.mail"}));
+    EXPECT_EQ(harness.Names(other), std::vector<std::string>{"C.send"});
+    EXPECT_EQ(harness.Names(third), std::vector<std::string>{"D.mail"});
+    EXPECT_EQ(testsupport::CountOf(harness.LogText(), "SMTP-Error - sending cancelled"), 1);
+}
