@@ -1,5 +1,7 @@
 #include "mailbox/CPOP3Connection.h"
 
+#include <cerrno>
+
 #include "logging/CLogging.h"
 #include "net/CPOP3Exception.h"
 #include "net/CSSLException.h"
@@ -90,8 +92,14 @@ void CPOP3Connection::OpenTransport(const std::string& host, int port)
     try {
         m_transport.Open(host, port, m_bUseSSL, m_strPinnedFingerprint, m_dwTimeout);
     } catch (const CSSLException& failure) {
-        const int id = failure.Step() == SSLStep::Setup ? IDS_POP3_SSL_CREATE_FAILED : IDS_POP3_SSL_CONNECT_FAILED;
-        Raise(id, failure.what(), ReplyClass::TemporaryFailure);
+        if (failure.Step() == SSLStep::Context)
+            LogPOP3("Cpop3Connection::Connect, Failed to create SSL context, GetLastError:" + std::to_string(errno) + "\n");
+        else if (failure.Step() == SSLStep::Setup)
+            LogPOP3(std::string("CPop3Connection::Connect, Failed to create SSL socket, GetLastError:") + failure.what() +
+                    "\n");
+        const bool setUp = failure.Step() == SSLStep::Context || failure.Step() == SSLStep::Setup;
+        Raise(setUp ? IDS_POP3_SSL_CREATE_FAILED : IDS_POP3_SSL_CONNECT_FAILED, failure.what(),
+              ReplyClass::TemporaryFailure);
     }
 }
 
@@ -131,7 +139,7 @@ void CPOP3Connection::RaiseBroken(int errorCode, const std::string& response) co
 // A server's text in a log line cannot start lines of its own.
 void CPOP3Connection::LogPOP3(const std::string& text) const
 {
-    m_log->WriteOldLogEntry(LogLevelNormal, LogKindReceive, kvEmailFramework::LoggableText(text));
+    m_log->WriteOldLogEntry(LogLevelNormal, LogKindReceive, kvEmailFramework::LoggableLine(text));
 }
 
 void CPOP3Connection::Record(const std::string& line)
@@ -209,6 +217,9 @@ bool CPOP3Connection::ReadFailed(ReadStatus status)
         m_strLastResponse = m_reader.LineFault();
         LogPOP3(m_strLastResponse);
     }
+    // Over TLS a close is a failed TLS read (411), 400 is a plain connection's.
+    if (status == ReadStatus::Closed && m_bUseSSL)
+        Raise(IDS_POP3_SSL_RECEIVE_FAILED, kvEmailFramework::TlsClosedText(), ReplyClass::BrokenConnection);
     if (status == ReadStatus::Closed)
         Raise(IDS_POP3_GRACEFUL_DISCONNECT, m_strLastResponse, ReplyClass::BrokenConnection);
     return false;

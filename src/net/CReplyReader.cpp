@@ -32,6 +32,12 @@ std::string LoggableText(std::string_view text)
     return out;
 }
 
+std::string LoggableLine(std::string_view text)
+{
+    const bool ended = !text.empty() && (text.back() == '\n' || text.back() == '\r');
+    return LoggableText(text) + (ended ? "\n" : "");
+}
+
 void CReplyReader::Attach(ILineChannel* channel, std::chrono::milliseconds timeout)
 {
     Detach();
@@ -157,11 +163,7 @@ void CReplyReader::HandOn(std::size_t count, const PieceSink& sink)
 
 CReplyReader::Deadline CReplyReader::DeadlineIn(std::chrono::milliseconds length)
 {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point now = Clock::now();
-    // A length beyond what the clock can hold is no deadline in practice.
-    const bool fits = length < std::chrono::duration_cast<std::chrono::milliseconds>(Clock::time_point::max() - now);
-    return {fits ? now + length : Clock::time_point::max(), length};
+    return {DeadlineAfter(length), length};
 }
 
 // A wait shortened by the deadline that brings nothing ends the read at its bound; a full

@@ -32,6 +32,8 @@ inline std::string_view WithoutLineEnd(std::string_view line)
 // `text` for one log line: its line end dropped, every other CR and LF shown as "\r" and
 // "\n", so a server's reply cannot start log lines of its own.
 std::string LoggableText(std::string_view text);
+// The same, keeping one LF when `text` ends with a line end (log texts that end with "\n").
+std::string LoggableLine(std::string_view text);
 
 // Receives bytes of a line or literal as they arrive; may throw, which ends the read.
 using PieceSink = std::function<void(std::string_view bytes)>;

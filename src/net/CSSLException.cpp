@@ -16,4 +16,10 @@ std::string GetOpenSSLErrorText()
     return text;
 }
 
+std::string TlsClosedText()
+{
+    const std::string queued = GetOpenSSLErrorText();
+    return queued.empty() ? "the server closed the TLS session" : queued;
+}
+
 }  // namespace kvEmailFramework

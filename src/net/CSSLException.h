@@ -9,7 +9,8 @@
 
 namespace kvEmailFramework {
 
-enum class SSLStep { Setup, Handshake, Send, Receive };
+// Context: the TLS context could not be made; Setup: the session over the socket could not.
+enum class SSLStep { Context, Setup, Handshake, Send, Receive };
 
 class CSSLException : public std::runtime_error {
 public:
@@ -23,5 +24,8 @@ private:
 // Every queued OpenSSL error of this thread as text, each followed by "\r\n"; empties the
 // queue. An empty queue gives "".
 std::string GetOpenSSLErrorText();
+// The text for a TLS session the server closed during a read: OpenSSL's queued errors, or
+// "the server closed the TLS session" when none are queued (an orderly close_notify).
+std::string TlsClosedText();
 
 }  // namespace kvEmailFramework

@@ -105,17 +105,21 @@ void CSSLSocket::Connect(const std::string& host, const std::string& pinnedSha25
     ERR_clear_error();
     const bool pinned = !pinnedSha256.empty();
     // SNI is for host names only (RFC 6066); an address is checked against the IP SAN instead.
+    // A name OpenSSL cannot take would leave the check unset, and any certificate would do.
+    bool named = true;
     if (!IsIpAddress(host)) {
-        SSL_set_tlsext_host_name(m_session, host.c_str());
-        if (!pinned)
-            SSL_set1_host(m_session, host.c_str());
+        named = SSL_set_tlsext_host_name(m_session, host.c_str()) == 1 &&
+                (pinned || SSL_set1_host(m_session, host.c_str()) == 1);
     } else if (!pinned) {
-        X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(m_session), host.c_str());
+        named = X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(m_session), host.c_str()) == 1;
     }
+    if (!named)
+        throw CSSLException(SSLStep::Setup, "cannot set the server name '" + host + "' for the TLS check: " +
+                                                GetOpenSSLErrorText());
     // With a pin the digest below is the whole check, so the chain may be self-signed.
     SSL_set_verify(m_session, pinned ? SSL_VERIFY_NONE : SSL_VERIFY_PEER, nullptr);
 
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto deadline = DeadlineAfter(timeout);
     for (;;) {
         const int result = SSL_connect(m_session);
         if (result == 1)
@@ -144,7 +148,7 @@ void CSSLSocket::Send(std::string_view bytes, std::chrono::milliseconds timeout)
         throw CSSLException(SSLStep::Send, "no TLS session");
     while (!bytes.empty()) {
         ERR_clear_error();
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        const auto deadline = DeadlineAfter(timeout);
         const int written = SSL_write(m_session, bytes.data(), static_cast<int>(std::min<std::size_t>(bytes.size(), 1 << 30)));
         if (written > 0) {
             bytes.remove_prefix(static_cast<std::size_t>(written));
@@ -159,7 +163,7 @@ ReceiveResult CSSLSocket::Receive(char* buffer, std::size_t size, std::chrono::m
 {
     if (m_session == nullptr)
         throw CSSLException(SSLStep::Receive, "no TLS session");
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto deadline = DeadlineAfter(timeout);
     for (;;) {
         ERR_clear_error();
         const int received = SSL_read(m_session, buffer, static_cast<int>(std::min<std::size_t>(size, 1 << 30)));

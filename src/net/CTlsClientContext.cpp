@@ -10,7 +10,7 @@ CTlsClientContext::CTlsClientContext()
 {
     m_context = SSL_CTX_new(TLS_client_method());
     if (m_context == nullptr)
-        throw CSSLException(SSLStep::Setup, "cannot create the TLS context: " + GetOpenSSLErrorText());
+        throw CSSLException(SSLStep::Context, "cannot create the TLS context: " + GetOpenSSLErrorText());
     SSL_CTX_set_min_proto_version(m_context, TLS1_2_VERSION);
     // Both protocols frame their data (end line, literal count, DATA terminator), so a peer
     // that drops the connection without close_notify is noticed by the protocol layer.
@@ -21,7 +21,7 @@ CTlsClientContext::CTlsClientContext()
         const std::string text = GetOpenSSLErrorText();
         SSL_CTX_free(m_context);
         m_context = nullptr;
-        throw CSSLException(SSLStep::Setup, "cannot load the trusted certificates: " + text);
+        throw CSSLException(SSLStep::Context, "cannot load the trusted certificates: " + text);
     }
 }
 

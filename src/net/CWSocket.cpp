@@ -1,8 +1,10 @@
 #include "net/CWSocket.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <netdb.h>
@@ -12,6 +14,7 @@
 
 #include "logging/CLogging.h"
 #include "net/CWSocketException.h"
+#include "util/CUtility.h"
 
 namespace kvEmailFramework {
 namespace {
@@ -29,10 +32,12 @@ bool WaitFor(int fd, short events, std::chrono::milliseconds timeout)
 {
     if (fd < 0)
         return false;
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto deadline = DeadlineAfter(timeout);
     for (;;) {
         pollfd entry{fd, events, 0};
-        const int ready = poll(&entry, 1, static_cast<int>(Remaining(deadline).count()));
+        // poll takes an int of milliseconds: a longer wait is cut to the longest it can take.
+        const long long left = std::min<long long>(Remaining(deadline).count(), std::numeric_limits<int>::max());
+        const int ready = poll(&entry, 1, static_cast<int>(left));
         if (ready > 0)
             return true;
         if (ready == 0 || errno != EINTR)
@@ -51,23 +56,13 @@ void CWSocket::Fail(int errorCode, std::string detail) const
     ThrowWSocketException(errorCode, m_logKind, m_log, std::move(detail));
 }
 
-void CWSocket::Connect(const std::string& host, int port)
-{
-    try {
-        ConnectWithTimeout(host, port, kDefaultConnectTimeout);
-    } catch (const CWSocketException& failure) {
-        if (failure.ErrorCode() == EHOSTUNREACH && m_log != nullptr)
-            m_log->WriteOldLogEntry(LogLevelError, LogKindSend,
-                                    "SocketOutboundThread create listen socket error " + failure.GetErrorText());
-        throw;
-    }
-}
+void CWSocket::Connect(const std::string& host, int port) { ConnectWithTimeout(host, port, kDefaultConnectTimeout); }
 
 void CWSocket::ConnectWithTimeout(const std::string& host, int port, std::chrono::milliseconds timeout)
 {
     IgnoreSigpipeOnce();
     Close();
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto deadline = DeadlineAfter(timeout);
 
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -76,8 +71,13 @@ void CWSocket::ConnectWithTimeout(const std::string& host, int port, std::chrono
     addrinfo* resolvedList = nullptr;
     const std::string service = std::to_string(port);
     const int resolved = getaddrinfo(host.c_str(), service.c_str(), &hints, &resolvedList);
-    if (resolved != 0)
+    if (resolved != 0) {
+        // Written to the send log whatever this socket's own log kind, before the exception's line.
+        if (m_log != nullptr)
+            m_log->WriteOldLogEntry(LogLevelError, LogKindSend,
+                                    "SocketOutboundThread create listen socket error " + CUtility::GetErrorText(EHOSTUNREACH));
         Fail(EHOSTUNREACH, "cannot resolve host '" + host + "': " + gai_strerror(resolved));
+    }
     const std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> addresses(resolvedList, &freeaddrinfo);
 
     // Every address is tried (a name may give ::1 first while the server listens on IPv4 only),
@@ -152,7 +152,7 @@ ReceiveResult CWSocket::Receive(char* buffer, std::size_t size, std::chrono::mil
 {
     if (!m_socket.IsOpen())
         Fail(ENOTCONN);
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto deadline = DeadlineAfter(timeout);
     for (;;) {
         const ssize_t received = recv(m_socket.Get(), buffer, size, 0);
         if (received > 0)

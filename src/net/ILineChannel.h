@@ -29,6 +29,18 @@ inline std::chrono::milliseconds Remaining(std::chrono::steady_clock::time_point
     return left.count() > 0 ? left : std::chrono::milliseconds(0);
 }
 
+// The time point `length` from now; a length past what the clock can hold is no deadline in
+// practice and gives the latest time point, instead of wrapping to one in the past.
+inline std::chrono::steady_clock::time_point DeadlineAfter(std::chrono::milliseconds length)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point now = Clock::now();
+    if (length.count() < 0)
+        return now;
+    const bool fits = length < std::chrono::duration_cast<std::chrono::milliseconds>(Clock::time_point::max() - now);
+    return fits ? now + length : Clock::time_point::max();
+}
+
 class ILineChannel {
 public:
     virtual ~ILineChannel() = default;

@@ -43,6 +43,8 @@ public:
     ILineChannel& Channel();
     CReplyReader& Reader() { return m_reader; }
     bool IsOpen() const { return m_reader.IsAttached(); }
+    // The last Open ran over TLS.
+    bool IsTls() const { return m_useTls; }
 
 private:
     void StartTls(const std::string& host, const std::string& pinnedSha256, std::chrono::milliseconds timeout);

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "config/CSMTPConfig.h"
 #include "logging/CLogging.h"
 #include "net/CSMTPException.h"
@@ -36,11 +38,20 @@ std::string LocalHostName()
 }  // namespace
 
 CSMTPConnection::CSMTPConnection(const CLogging& log, std::string computerName, std::string dnsDomain)
-    : m_log(&log), m_transport(LogKindSend, log)
+    : m_log(&log), m_transport(LogKindSend, log), m_computerName(std::move(computerName)),
+      m_dnsDomain(std::move(dnsDomain))
 {
-    if (computerName.empty())
-        computerName = LocalHostName();
-    m_sHeloHostname = dnsDomain.empty() ? computerName : computerName + "." + dnsDomain;
+    SetHeloHostName();
+}
+
+void CSMTPConnection::SetHeloHostName()
+{
+    if (m_computerName.empty()) {
+        // Kept for later connections, and handed to the owner of the computer name.
+        m_computerName = LocalHostName();
+        m_foundComputerName = m_computerName;
+    }
+    m_sHeloHostname = m_dnsDomain.empty() ? m_computerName : m_computerName + "." + m_dnsDomain;
 }
 
 CSMTPConnection::~CSMTPConnection()
@@ -54,7 +65,7 @@ CSMTPConnection::~CSMTPConnection()
 
 void CSMTPConnection::LogSMTP(const std::string& text, int level) const
 {
-    m_log->WriteOldLogEntry(level, LogKindSend, text);
+    m_log->WriteOldLogEntry(level, LogKindSend, LoggableLine(text));
 }
 
 void CSMTPConnection::Record(std::string line)
@@ -69,9 +80,12 @@ void CSMTPConnection::OpenTransport(const std::string& host, int port, bool useS
     try {
         m_transport.Open(host, port, useSSL, m_strPinnedFingerprint, m_dwTimeout);
     } catch (const CSSLException& failure) {
+        if (failure.Step() == SSLStep::Context)
+            LogSMTP("CSMTPConnection::Connect, Failed to create SSL context, GetLastError:" + std::to_string(errno) + "\n",
+                    LogLevelNormal);
+        const bool setUp = failure.Step() == SSLStep::Context || failure.Step() == SSLStep::Setup;
         // A server whose certificate is refused today may be fixed tomorrow, like a server down.
-        ThrowSMTPException(kSMTPFacilityString,
-                           failure.Step() == SSLStep::Setup ? IDS_SMTP_SSL_CREATE_FAILED : IDS_SMTP_SSL_CONNECT_FAILED,
+        ThrowSMTPException(kSMTPFacilityString, setUp ? IDS_SMTP_SSL_CREATE_FAILED : IDS_SMTP_SSL_CONNECT_FAILED,
                            failure.what(), ReplyClass::TemporaryFailure);
     }
 }
@@ -126,6 +140,8 @@ bool CSMTPConnection::StartSession(const std::string& host, int authMethod, cons
             Disconnect();
             return false;
         }
+        if (m_sHeloHostname.empty() || m_sHeloHostname.find("auto") != std::string::npos)
+            SetHeloHostName();
         LogSMTP("Smtp Connect to " + host + " from host " + m_sHeloHostname, LogLevelError);
         const bool ready = authMethod == SmtpAuthNone ? ConnectSMTP(m_sHeloHostname)
                                                       : ConnectESMTP(m_sHeloHostname, user, password, authMethod);
@@ -246,6 +262,10 @@ bool CSMTPConnection::ReadResponse(std::string& reply)
             Record("(" + reader.LineFault() + ")");
             return false;
         }
+        // Over TLS a close is a failed TLS read, as the server's close_notify ends the session.
+        if (status == ReadStatus::Closed && m_transport.IsTls())
+            ThrowSMTPException(kSMTPFacilityString, IDS_SMTP_SSL_RECEIVE_FAILED, TlsClosedText(),
+                               ReplyClass::BrokenConnection);
         if (status != ReadStatus::Ok) {
             m_sLastCommandResponse = reply + std::string(reader.Unread());
             Record(status == ReadStatus::TimedOut ? "(no reply within the time-out)" : "(connection closed)");

@@ -93,6 +93,10 @@ public:
     // The mail exchangers of `domain`, most preferred first. False when the question failed.
     bool LookupMX(const std::string& domain, std::vector<std::string>& hosts, std::vector<unsigned short>& preferences);
 
+    // The host name this connection found for an empty computer name (gethostname), for the
+    // application to keep as its computer name; empty when a name was given.
+    const std::string& FoundComputerName() const { return m_foundComputerName; }
+
     std::string GetLastCommandResponse() const { return m_sLastCommandResponse; }
     int GetLastReplyCode() const { return m_nLastReplyCode; }
     // The class of the last reply a step checked, never Accepted after Connect or SendMessage
@@ -118,6 +122,12 @@ protected:
 
 private:
     void OpenTransport(const std::string& host, int port, bool useSSL);
+    // The greeting name from the computer name (this machine's host name when it is empty)
+    // and the DNS domain.
+    void SetHeloHostName();
+    // Ends an AUTH exchange the server still waits in (its last reply 334) with "*" (RFC 4954),
+    // so the session can end with QUIT instead of QUIT being taken for a credential.
+    void CancelAuthExchange();
     void CloseConnection() noexcept;
     bool ExpectReply(std::initializer_list<int> expected);
     // Sends bytes already encoded as they go on the wire.
@@ -125,6 +135,7 @@ private:
     void Transmit(std::string_view bytes);
     void Record(std::string line);
     bool Authenticate(int method, const std::string& user, const std::string& password);
+    bool RunAuthExchange(int method, const std::string& user, const std::string& password);
     int AuthMethodFromEhloReply();
     // Sends a credential line (never logged) and wipes it.
     void SendSecretLine(std::string& line);
@@ -139,6 +150,9 @@ private:
     kvEmailFramework::SmtpDataEncoder m_dataEncoder;
     std::string m_sLastCommandResponse;
     std::string m_sHeloHostname;
+    std::string m_computerName;
+    std::string m_dnsDomain;
+    std::string m_foundComputerName;
     int m_nLastReplyCode = 0;
     kvEmailFramework::ReplyClass m_lastReplyClass = kvEmailFramework::ReplyClass::BrokenConnection;
     std::vector<std::string> m_transcript;

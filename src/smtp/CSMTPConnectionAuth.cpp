@@ -75,6 +75,26 @@ int CSMTPConnection::ChooseAuthMethod(std::string_view authList)
 
 bool CSMTPConnection::Authenticate(int method, const std::string& user, const std::string& password)
 {
+    const bool done = RunAuthExchange(method, user, password);
+    if (!done && m_nLastReplyCode == 334)
+        CancelAuthExchange();
+    return done;
+}
+
+void CSMTPConnection::CancelAuthExchange()
+{
+    SendData("*\r\n");
+    std::string reply;
+    // The server answers 501; the failure the caller reports is the exchange's.
+    const std::string cause = m_sLastCommandResponse;
+    const int causeCode = m_nLastReplyCode;
+    ReadResponse(reply);
+    m_sLastCommandResponse = cause;
+    m_nLastReplyCode = causeCode;
+}
+
+bool CSMTPConnection::RunAuthExchange(int method, const std::string& user, const std::string& password)
+{
     switch (method) {
     case SmtpAuthNone:
         return true;
@@ -127,13 +147,12 @@ bool CSMTPConnection::AuthLogin(const std::string& user, const std::string& pass
                 LogLevelError);
         return false;
     }
-    if (!util::EqualsNoCase(DecodedPrompt(), "username:")) {
-        LogSMTP(" AuthLogin, An unexpected request received when expecting username request", LogLevelError);
-        return false;
-    }
+    // The first 334 asks for the user name and the second for the password, whatever their
+    // text says: servers write "Username:", "User Name" and other words (RFC 4954 leaves the
+    // challenge to the mechanism, and LOGIN never fixed one).
     std::string line = Base64Line(user);
     SendSecretLine(line);
-    if (!CheckResponse(334) || !util::EqualsNoCase(DecodedPrompt(), "password:")) {
+    if (!CheckResponse(334)) {
         LogSMTP(" AuthLogin, An unexpected request received when expecting password request", LogLevelError);
         return false;
     }

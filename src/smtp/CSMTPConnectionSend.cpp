@@ -120,6 +120,12 @@ bool CSMTPConnection::LookupMX(const std::string& domain, std::vector<std::strin
         LogSMTP("MX lookup for " + domain + " failed: " + records.Error().text, LogLevelError);
         return false;
     }
+    // A domain that exists without MX records has no mail exchanger to name (the resolver
+    // reports no records).
+    if (records.Value().empty()) {
+        LogSMTP("MX lookup for " + domain + " failed: no MX record", LogLevelError);
+        return false;
+    }
     for (const platform::MxRecord& record : records.Value()) {
         hosts.push_back(record.host);
         preferences.push_back(record.preference);

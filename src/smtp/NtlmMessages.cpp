@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -118,12 +119,17 @@ std::string Concat(std::string_view a, std::string_view b) { return std::string(
 
 std::string_view AsBytes(const Nonce& nonce) { return {reinterpret_cast<const char*>(nonce.data()), nonce.size()}; }
 
-void AppendField(std::string& header, std::string& payload, std::string_view value)
+// A field's length has 16 bits: a longer value (the NT response grows with the server's
+// target information) fails instead of being written with a wrapped length.
+bool AppendField(std::string& header, std::string& payload, std::string_view value)
 {
+    if (value.size() > 0xFFFF)
+        return false;
     Append16(header, static_cast<std::uint16_t>(value.size()));
     Append16(header, static_cast<std::uint16_t>(value.size()));
     Append32(header, static_cast<std::uint32_t>(kAuthenticateHeaderSize + payload.size()));
     payload.append(value);
+    return true;
 }
 
 }  // namespace
@@ -230,34 +236,39 @@ Result<V2Responses> ComputeV2Responses(std::string_view responseKey, const Nonce
     const auto lm = HmacMd5(responseKey, Concat(AsBytes(serverChallenge), AsBytes(clientChallenge)));
     if (!proof || !lm)
         return PermanentFailure("NTLMv2 response: HMAC-MD5 failed");
-    const auto sessionKey = HmacMd5(responseKey, proof.Value());
+    auto sessionKey = HmacMd5(responseKey, proof.Value());
     if (!sessionKey)
         return sessionKey.Error();
-    return V2Responses{lm.Value() + std::string(AsBytes(clientChallenge)), proof.Value() + blob, sessionKey.Value()};
+    // Moved, so no copy of the key stays behind.
+    return V2Responses{lm.Value() + std::string(AsBytes(clientChallenge)), proof.Value() + blob,
+                       std::move(sessionKey.Value())};
 }
 
 Result<std::string> BuildAuthenticateMessage(const Challenge& challenge, const Credentials& credentials,
                                              const Nonce& clientChallenge, std::uint64_t now)
 {
-    const auto key = NtOwfV2(credentials);
+    auto key = NtOwfV2(credentials);
     if (!key)
         return key.Error();
     auto responses = ComputeV2Responses(key.Value(), challenge.serverChallenge, clientChallenge,
                                         challenge.hasTimestamp ? challenge.timestamp : now, challenge.targetInfo);
+    // The response key and the session key derived from it are as good as the password; the
+    // client asks for no key exchange, so neither is needed past this point.
+    platform::SecureClear(key.Value());
     if (!responses)
         return responses.Error();
+    platform::SecureClear(responses.Value().sessionBaseKey);
     // With a server timestamp the LMv2 response must be zeros (MS-NLMP 3.1.5.1.2).
     const std::string lm = challenge.hasTimestamp ? std::string(24, '\0') : responses.Value().lmResponse;
 
     std::string header(kSignature);
     Append32(header, kMessageAuthenticate);
     std::string payload;
-    AppendField(header, payload, lm);
-    AppendField(header, payload, responses.Value().ntResponse);
-    AppendField(header, payload, ToUtf16Le(credentials.domain));
-    AppendField(header, payload, ToUtf16Le(credentials.user));
-    AppendField(header, payload, ToUtf16Le(credentials.workstation));
-    AppendField(header, payload, {});
+    for (const std::string& field : {lm, responses.Value().ntResponse, ToUtf16Le(credentials.domain),
+                                     ToUtf16Le(credentials.user), ToUtf16Le(credentials.workstation), std::string()})
+        if (!AppendField(header, payload, field))
+            return PermanentFailure("NTLM authenticate message: a field of " + std::to_string(field.size()) +
+                                    " bytes is longer than its 16-bit length allows");
     Append32(header, (challenge.flags & kNegotiateFlags) | kFlagUnicode);
     return header + payload;
 }

@@ -55,6 +55,8 @@ SmtpSink::SmtpSink(SmtpSinkOptions options) : m_port(FreeTcpPort())
         argv.emplace_back("--auth-required");
     if (!options.dataReply.empty())
         argv.insert(argv.end(), {"--data-reply", options.dataReply});
+    if (!options.loginPrompts.empty())
+        argv.insert(argv.end(), {"--login-prompts", options.loginPrompts});
     if (options.dropAfterDataLines > 0)
         argv.insert(argv.end(), {"--drop-after-data-lines", std::to_string(options.dropAfterDataLines)});
     if (options.delaySeconds > 0)

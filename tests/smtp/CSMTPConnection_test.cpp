@@ -433,7 +433,7 @@ TEST_F(SmtpSessionTest, LookupMxReturnsHostsByPreference)
 {
     testsupport::DnsResponder dns(
         R"({"mx": {"example.test": [[20, "backup.example.test"], [5, "first.example.test"], [10, "mx.example.test"]]},
-            "nxdomain": ["missing.test"]})");
+            "a": {"aonly.test": "192.0.2.1"}, "nxdomain": ["missing.test"]})");
     auto connection = NewConnection();
     connection->m_dnsServer = platform::NameServer{"127.0.0.1", dns.Port()};
     connection->m_dwTimeout = 5s;
@@ -442,9 +442,13 @@ TEST_F(SmtpSessionTest, LookupMxReturnsHostsByPreference)
     ASSERT_TRUE(connection->LookupMX("example.test", hosts, preferences));
     EXPECT_EQ(hosts, (std::vector<std::string>{"first.example.test", "mx.example.test", "backup.example.test"}));
     EXPECT_EQ(preferences, (std::vector<unsigned short>{5, 10, 20}));
-    EXPECT_TRUE(connection->LookupMX("nothing.test", hosts, preferences));
-    EXPECT_TRUE(hosts.empty());
-    EXPECT_FALSE(connection->LookupMX("missing.test", hosts, preferences));
+    // A domain that exists without an MX record (an A record only, or nothing) names no
+    // exchanger: false, as for a domain that does not exist.
+    for (const char* domain : {"aonly.test", "nothing.test", "missing.test"}) {
+        SCOPED_TRACE(domain);
+        EXPECT_FALSE(connection->LookupMX(domain, hosts, preferences));
+        EXPECT_TRUE(hosts.empty());
+    }
 }
 
 TEST_F(SmtpSessionTest, ServerTestSendsAMailThatShowsNoPassword)
@@ -539,4 +543,68 @@ TEST_F(SmtpSessionTest, ServerTestResultTexts)
     refused.Port = testsupport::FreeTcpPort();
     EXPECT_EQ(TestSMTPServer(refused, context), 1);
     EXPECT_FALSE(refused.m_strTestResult.empty());
+}
+
+// AUTH LOGIN answers the first 334 with the user name and the second with the password,
+// whatever their prompts say; automatic selection, which picks LOGIN here, then logs in too.
+TEST_F(SmtpSessionTest, AuthLoginAcceptsAnyPromptTheServerWrites)
+{
+    for (const char* prompts : {"User Name\x01|Password\x01", "Benutzername|Kennwort", "Username:|Password:"}) {
+        for (const int method : {int(SmtpAuthLogin), int(SmtpAuthAuto)}) {
+            SCOPED_TRACE(std::string(prompts) + (method == SmtpAuthAuto ? " auto" : " LOGIN"));
+            SmtpSinkOptions options = WithAuth();
+            options.mechanisms = "LOGIN,PLAIN";
+            options.loginPrompts = prompts;
+            SmtpSink sink(options);
+            auto connection = NewConnection();
+            ASSERT_TRUE(connection->Connect("localhost", method, kUser, kPassword, sink.Port(), false))
+                << connection->GetLastCommandResponse() << sink.LogText();
+            EXPECT_TRUE(connection->SendMessage(TestMessage()));
+            connection->Disconnect();
+            const auto mails = sink.Mails();
+            ASSERT_EQ(mails.size(), 1u);
+            EXPECT_EQ(mails[0].authUser, kUser);
+        }
+    }
+}
+
+// An exchange that fails while the server waits for the next line (here a challenge that is
+// no NTLM message) is cancelled with "*" before QUIT, so QUIT is not taken for a credential.
+TEST_F(SmtpSessionTest, FailedAuthExchangeIsCancelledBeforeQuit)
+{
+    ScriptedPeer peer({ScriptedPeer::Send("220 ready\r\n"), ScriptedPeer::ReadLine(),
+                       ScriptedPeer::Send("250-peer.test\r\n250 AUTH NTLM\r\n"), ScriptedPeer::ReadLine(),
+                       ScriptedPeer::Send("334 AAAA\r\n"), ScriptedPeer::ReadLine(),
+                       ScriptedPeer::Send("501 5.7.0 cancelled\r\n"), ScriptedPeer::ReadLine(),
+                       ScriptedPeer::Send("221 bye\r\n"), ScriptedPeer::Hang()});
+    auto connection = NewConnection();
+    connection->m_dwTimeout = 5s;
+    EXPECT_FALSE(connection->Connect("127.0.0.1", SmtpAuthAuto, kUser, kPassword, peer.Port(), false));
+    const auto lines = peer.ReceivedLines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[1].rfind("AUTH NTLM ", 0), 0u);
+    EXPECT_EQ(lines[2], "*");
+    EXPECT_EQ(lines[3], "QUIT");
+}
+
+// A host name that does not resolve: the socket's line comes before the exception's line.
+TEST_F(SmtpSessionTest, UnresolvableHostWritesTheSocketLineBeforeTheExceptionLine)
+{
+    auto connection = NewConnection();
+    EXPECT_FALSE(connection->Connect("no-such-host.invalid", SmtpAuthNone, "", "", 25, false));
+    const std::string log = m_logs.AllText();
+    const std::size_t socketLine = log.find("SocketOutboundThread create listen socket error ");
+    ASSERT_NE(socketLine, std::string::npos) << log;
+    EXPECT_NE(log.find("Failed to create client socket", socketLine), std::string::npos) << log;
+}
+
+// An empty computer name becomes this machine's host name, handed back for the application
+// to keep; a given name is used as it is.
+TEST(SmtpGreetingName, EmptyComputerNameIsFoundAndHandedBack)
+{
+    CapturedLog logs;
+    CSMTPConnection found(logs.Log(), "", "example.test");
+    EXPECT_FALSE(found.FoundComputerName().empty());
+    CSMTPConnection given(logs.Log(), "sorvane-test", "example.test");
+    EXPECT_TRUE(given.FoundComputerName().empty());
 }

@@ -138,3 +138,21 @@ TEST(NtlmUtf16, ConvertsMultibyteAndSurrogatesAndReplacesBrokenSequences)
     EXPECT_EQ(Hex(ToUtf16Le("\xc3")), "fdff");
     EXPECT_EQ(Hex(ToUtf16Le("\xe2\x82")), "fdfffdff");
 }
+
+// The NT response carries the server's target information: 48 bytes more than it. Past the
+// 16-bit length of its field the message is refused instead of written with a wrapped length.
+TEST(NtlmAuthenticateMessage, TargetInfoThatOverflowsAFieldLengthIsRefused)
+{
+    const std::pair<std::size_t, bool> cases[] = {{65487, true}, {65488, false}, {65535, false}};
+    for (const auto& [size, fits] : cases) {
+        SCOPED_TRACE(size);
+        Challenge challenge;
+        challenge.serverChallenge = kServerChallenge;
+        challenge.targetInfo = std::string(size, '\0');
+        const auto message = BuildAuthenticateMessage(challenge, kExampleUser, kClientChallenge, 42);
+        EXPECT_EQ(static_cast<bool>(message), fits);
+        if (!message) {
+            EXPECT_NE(message.Error().text.find("16-bit length"), std::string::npos);
+        }
+    }
+}
