@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "logging/CLogging.h"
 #include "platform/Clock.h"
 #include "statistics/CReporting.h"
+#include "support/FileText.h"
 
 class DeliveryHarness {
 public:
@@ -103,16 +103,8 @@ public:
         return names;
     }
 
-    std::string LogText() const { return ReadAll(m_log.TodaysLogFilePath(LogKindSend)); }
-    std::string TransferLogText() const { return ReadAll(m_log.TodaysTransferLogPath()); }
-
-    static std::string ReadAll(const std::filesystem::path& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream content;
-        content << in.rdbuf();
-        return content.str();
-    }
+    std::string LogText() const { return testsupport::ReadFileText(m_log.TodaysLogFilePath(LogKindSend)); }
+    std::string TransferLogText() const { return testsupport::ReadFileText(m_log.TodaysTransferLogPath()); }
 
 private:
     std::string m_dataFolder;

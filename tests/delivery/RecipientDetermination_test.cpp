@@ -32,32 +32,12 @@ struct RecipientCase {
     std::vector<int> memberIndexes;  // empty: every entry -1
 };
 
-AccountSetup Members(std::vector<std::string> members, int allowanonymous)
+// The default account with one change.
+template <class Change>
+AccountSetup Setup(Change change)
 {
     AccountSetup setup;
-    setup.members = std::move(members);
-    setup.allowanonymous = allowanonymous;
-    return setup;
-}
-
-AccountSetup WithReplace(std::string destreplace)
-{
-    AccountSetup setup;
-    setup.destreplace = std::move(destreplace);
-    return setup;
-}
-
-AccountSetup WithReceived()
-{
-    AccountSetup setup;
-    setup.receivedEnabled = true;
-    return setup;
-}
-
-AccountSetup Domains(std::string dest)
-{
-    AccountSetup setup;
-    setup.dest = std::move(dest);
+    change(setup);
     return setup;
 }
 
@@ -140,20 +120,20 @@ INSTANTIATE_TEST_SUITE_P(
                       {"a@dom.test", "b@dom.test"}, {}},
         RecipientCase{"OtherDomainRejectedEvenAnonymous", "To: anna@dom.test, eve@other.test\r\n", {},
                       {"anna@dom.test"}, {}},
-        RecipientCase{"DestReplaceCountsAsDomain", "To: c@alias.test, d@dom.test\r\n", WithReplace("alias.test"),
+        RecipientCase{"DestReplaceCountsAsDomain", "To: c@alias.test, d@dom.test\r\n", Setup([](AccountSetup& a) { a.destreplace = "alias.test"; }),
                       {"c@alias.test", "d@dom.test"}, {}},
         RecipientCase{"MembersOnlyWithoutAnonymous", "To: eve@dom.test, anna@dom.test\r\n",
-                      Members({"bob@dom.test", "Anna@dom.test"}, 0), {"anna@dom.test"}, {1}},
+                      Setup([](AccountSetup& a) { a.members = {"bob@dom.test", "Anna@dom.test"}; a.allowanonymous = 0; }), {"anna@dom.test"}, {1}},
         RecipientCase{"MemberIndexWithAnonymous", "To: eve@dom.test, anna@dom.test\r\n",
-                      Members({"anna@dom.test"}, 1), {"eve@dom.test", "anna@dom.test"}, {-1, 0}},
+                      Setup([](AccountSetup& a) { a.members = {"anna@dom.test"}; }), {"eve@dom.test", "anna@dom.test"}, {-1, 0}},
         // Top-level domains of any length up to 63 letters are addresses (".company", ".solutions").
         RecipientCase{"LongTopLevelDomainKept", "To: a@example.company, b@dom.test;c@firma.solutions\r\n",
-                      Domains("dom.test;example.company;firma.solutions"),
+                      Setup([](AccountSetup& a) { a.dest = "dom.test;example.company;firma.solutions"; }),
                       {"a@example.company", "b@dom.test", "c@firma.solutions"}, {}},
         RecipientCase{"ReceivedLinesGiveOwnDomainOnly",
                       "Received: from relay.other.test by mx.dom.test for <c@dom.test>; x@other.test\r\n"
                       "To: undisclosed-recipients:;\r\n",
-                      WithReceived(), {"c@dom.test"}, {}},
+                      Setup([](AccountSetup& a) { a.receivedEnabled = true; }), {"c@dom.test"}, {}},
         RecipientCase{"ReceivedIgnoredWhenNotEnabled",
                       "Received: from relay by mx for <c@dom.test>\r\nTo: d@dom.test\r\n", {}, {"d@dom.test"}, {}},
         RecipientCase{"HeaderValueOf16KB", LongToHeader(), {}, LongToAddresses(), {}},

@@ -8,6 +8,7 @@
 
 #include "delivery/DeliveryHarness.h"
 #include "engine/EngineTestContext.h"
+#include "engine/RoutingFixtures.h"
 #include "peers/SmtpSink.h"
 #include "support/ParamLabel.h"
 #include "support/TempDir.h"
@@ -175,7 +176,7 @@ TEST_F(Delivery, AnExistingSendFileIsNeverOverwritten)
     m_harness.Run();
 
     EXPECT_EQ(m_sink.Mails().size(), 1u);
-    EXPECT_EQ(DeliveryHarness::ReadAll(folder + kId + ".send"), "delivered before");
+    EXPECT_EQ(testsupport::ReadFileText(folder + kId + ".send"), "delivered before");
     EXPECT_TRUE(fs::exists(folder + kId + ".bad"));
     EXPECT_FALSE(fs::exists(folder + kId + ".mail"));
     EXPECT_NE(m_harness.LogText().find("(rename to .send) error"), std::string::npos);
@@ -193,7 +194,7 @@ TEST(DeliveryBadEmails, AnExistingBadEmailsFileIsNeverOverwritten)
     harness.Spool(kId, Mail("refused\r\n"));
     harness.Run();
 
-    EXPECT_EQ(DeliveryHarness::ReadAll(folder + "BadEmails/" + kId + ".mail"), "given up before");
+    EXPECT_EQ(testsupport::ReadFileText(folder + "BadEmails/" + kId + ".mail"), "given up before");
     EXPECT_FALSE(fs::exists(folder + kId + ".mail"));
     EXPECT_EQ(harness.Names().size(), 2u);  // the old one and the new one under a numbered name
 }
@@ -314,4 +315,81 @@ TEST(DeliveryConnect, AnUnreachableServerStopsOnlyTheAccountsUsingIt)
     EXPECT_EQ(harness.Names(other), std::vector<std::string>{"C.send"});
     EXPECT_EQ(harness.Names(third), std::vector<std::string>{"D.mail"});
     EXPECT_EQ(testsupport::CountOf(harness.LogText(), "SMTP-Error - sending cancelled"), 1);
+}
+
+// A copy rule copies the delivered file into its folder but never over a file of that name.
+TEST_F(Delivery, RoutingCopyNeverReplacesAFileInItsFolder)
+{
+    const std::string copies = m_data.Path().string() + "/copies";
+    m_harness.Config().m_routingTemplates = {testsupport::Template("T", 1, FilesystemCopy)};
+    m_harness.Config().m_routingRules = {
+        testsupport::Rule("T", {testsupport::Condition(MailFrom, Contains, "anna")}, copies + "/")};
+    fs::create_directories(copies);
+    std::ofstream(copies + "/B.send") << "old";
+    const std::string mailA = Mail("a\r\n");
+    m_harness.Spool("A", mailA);
+    m_harness.Spool("B", Mail("b\r\n"));
+    m_harness.Run();
+
+    EXPECT_EQ(testsupport::ReadFileText(copies + "/A.send"), mailA);
+    EXPECT_EQ(testsupport::ReadFileText(copies + "/B.send"), "old");
+    EXPECT_EQ(m_harness.Names(), (std::vector<std::string>{"A.send", "B.send"}));
+    EXPECT_NE(m_harness.LogText().find("Copy " + m_harness.Folder() + "/B.send to " + copies + "/B.send failed"),
+              std::string::npos);
+}
+
+TEST_F(Delivery, RoutingMoveTakesTheDeliveredFileAway)
+{
+    const std::string moved = m_data.Path().string() + "/moved";
+    m_harness.Config().m_routingTemplates = {testsupport::Template("T", 1, FilesystemMove)};
+    m_harness.Config().m_routingRules = {
+        testsupport::Rule("T", {testsupport::Condition(MailSubject, Equals, "TEST")}, moved)};
+    const std::string mail = Mail("m\r\n");
+    m_harness.Spool("M", mail);
+    m_harness.Run();
+
+    EXPECT_EQ(testsupport::ReadFileText(moved + "/M.send"), mail);
+    EXPECT_TRUE(m_harness.Names().empty());
+}
+
+// A blocked attachment: the secured copy (without it) is what goes out; the spooled original is
+// kept unchanged as ".send" once the server accepted the copy. The notices go to the postmaster
+// and to the mail's internal recipient, never to its external sender.
+TEST_F(Delivery, ExtractedAttachmentDeliversTheSecuredCopyAndKeepsTheOriginal)
+{
+    CMasterConfig& config = m_harness.Config();
+    config.ExtractAttachments = 1;
+    config.ExtractAttachmentsNotifyPM = 1;
+    config.ExtractAttachmentsNotifyUser = 1;
+    config.ScanAllExceptGoods = 0;
+    config.m_badTypes = {"exe"};
+    const std::string original =
+        "From: Anna <anna@example.test>\r\nTo: inbox@example.test\r\nSubject: tool\r\nMIME-Version: 1.0\r\n"
+        "Content-Type: multipart/mixed; boundary=\"XX\"\r\n\r\n--XX\r\nContent-Type: text/plain\r\n\r\nsee attached\r\n"
+        "--XX\r\nContent-Type: application/octet-stream; name=\"tool.exe\"\r\nContent-Transfer-Encoding: base64\r\n"
+        "Content-Disposition: attachment; filename=\"tool.exe\"\r\n\r\nTVpQAAIAAAAEAA8A//8AALgAAAA=\r\n--XX--\r\n";
+    m_harness.Spool(kId, original);
+    m_harness.Run();
+
+    const std::string folder = m_harness.Folder() + "/";
+    EXPECT_EQ(testsupport::ReadFileText(folder + kId + ".send"), original);
+    const std::string secured = testsupport::ReadFileText(folder + kId + "_secured.send");
+    EXPECT_EQ(secured.find("TVpQAAIAAAAEAA8A"), std::string::npos);
+    EXPECT_TRUE(fs::exists(folder + "Attachments/" + kId + "_tool.exe"));
+    EXPECT_FALSE(fs::exists(folder + kId + ".mail"));
+    EXPECT_FALSE(fs::exists(folder + kId + "_secured.mail"));
+
+    std::vector<std::string> inboxMails;
+    std::vector<std::string> recipients;
+    for (const auto& mail : m_sink.Mails()) {
+        for (const std::string& recipient : mail.recipients)
+            recipients.push_back(recipient);
+        if (mail.recipients == std::vector<std::string>{"inbox@example.test"} && mail.content.find("see attached") != std::string::npos)
+            inboxMails.push_back(mail.content);
+    }
+    ASSERT_EQ(inboxMails.size(), 1u);
+    EXPECT_EQ(inboxMails[0], secured);
+    EXPECT_EQ(std::count(recipients.begin(), recipients.end(), "postmaster@example.test"), 1);
+    EXPECT_EQ(std::count(recipients.begin(), recipients.end(), "anna@example.test"), 0);
+    EXPECT_EQ(std::count(recipients.begin(), recipients.end(), "inbox@example.test"), 2);  // the mail and its notice
 }
