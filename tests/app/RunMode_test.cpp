@@ -1,0 +1,89 @@
+#include "app/RunMode.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct RunModeCase {
+    const char* label;
+    const char* commandLine;
+    bool noConfiguration;
+    RunModeKind kind;
+    int accountIndex = 0;
+    const char* steps = "";  // letters of the step flags set: r s f(eed) a
+    bool helpAsked = false;
+};
+
+std::string Steps(const RunMode& mode)
+{
+    std::string steps;
+    if (mode.recvOnly) steps += 'r';
+    if (mode.sendOnly) steps += 's';
+    if (mode.rssOnly) steps += 'f';
+    if (mode.archiveOnly) steps += 'a';
+    return steps;
+}
+
+class RunModeDecision : public testing::TestWithParam<RunModeCase> {};
+
+TEST_P(RunModeDecision, FollowsTheCommandLine)
+{
+    const RunModeCase& c = GetParam();
+    const RunMode mode = DecideRunMode(c.commandLine, c.noConfiguration);
+    EXPECT_EQ(mode.kind, c.kind);
+    EXPECT_EQ(Steps(mode), c.steps);
+    if (c.kind == RunModeKind::PullNow) {
+        EXPECT_EQ(mode.accountIndex, c.accountIndex);
+    }
+    if (c.kind == RunModeKind::Usage) {
+        EXPECT_EQ(mode.helpAsked, c.helpAsked);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RunModeDecision,
+    testing::Values(
+        RunModeCase{"Empty", "", false, RunModeKind::Batch},
+        RunModeCase{"EmptyWithoutConfiguration", "", true, RunModeKind::Console},
+        RunModeCase{"Admin", "/admin", false, RunModeKind::Console},
+        RunModeCase{"Recv", "/recv", false, RunModeKind::Batch, 0, "r"},
+        RunModeCase{"Send", "/SEND", false, RunModeKind::Batch, 0, "s"},
+        RunModeCase{"Rss", "/rss", false, RunModeKind::Batch, 0, "f"},
+        RunModeCase{"Archive", "/Archive", false, RunModeKind::Batch, 0, "a"},
+        RunModeCase{"TwoSteps", "/recv /send", false, RunModeKind::Batch, 0, "rs"},
+        RunModeCase{"RecvWithoutConfiguration", "/recv", true, RunModeKind::Console},
+        RunModeCase{"PullNowUpperCase", "/PULLNOW 2", false, RunModeKind::PullNow, 2},
+        RunModeCase{"PullNowNegative", "/pullnow -1", false, RunModeKind::PullNow, -1},
+        RunModeCase{"PullNowAloneRunsTheBatch", "/pullnow", false, RunModeKind::Batch},
+        RunModeCase{"PullNowWithoutNumberIsFirst", "/pullnow x", false, RunModeKind::PullNow, 0},
+        RunModeCase{"PullNowAfterAnotherOption", "/recv /pullnow 7", false, RunModeKind::PullNow, 7},
+        RunModeCase{"PullNowLastWithoutNumber", "/recv /pullnow", false, RunModeKind::Batch, 0, "r"},
+        RunModeCase{"Hello", "/hello", false, RunModeKind::Usage, 0, "", true},
+        RunModeCase{"Unknown", "xyz", false, RunModeKind::Usage},
+        RunModeCase{"UnknownWithoutConfiguration", "xyz", true, RunModeKind::Usage},
+        RunModeCase{"HelpBeatsAdmin", "/admin /?", false, RunModeKind::Usage, 0, "", true},
+        RunModeCase{"DashH", "-h", false, RunModeKind::Usage, 0, "", true},
+        RunModeCase{"HelpWithRegex", "/? /regex", false, RunModeKind::RegexTester},
+        RunModeCase{"Regex", "/regex", false, RunModeKind::RegexTester},
+        RunModeCase{"RegexWithoutConfiguration", "/regex", true, RunModeKind::Console}),
+    [](const testing::TestParamInfo<RunModeCase>& param) { return std::string(param.param.label); });
+
+TEST(PullNowIndex, ReadsTheNumberAfterTheOptionWhereverItStands)
+{
+    EXPECT_EQ(PullNowIndex("/pullnow 12"), 12);
+    EXPECT_EQ(PullNowIndex("/send /pullnow   +3 /recv"), 3);
+    EXPECT_EQ(PullNowIndex("/pullnow12abc"), 12);
+    EXPECT_EQ(PullNowIndex("/pullnow -"), 0);
+    EXPECT_EQ(PullNowIndex("/pullnow 99999999999999999999"), 2147483647);
+    EXPECT_EQ(PullNowIndex("/pullnow -99999999999999999999"), -2147483648LL);
+}
+
+TEST(JoinArguments, JoinsWithSingleBlanksFromTheFirstGiven)
+{
+    const char* argv[] = {"/usr/bin/sorvane10", "/pullnow", "2"};
+    EXPECT_EQ(JoinArguments(3, argv), "/pullnow 2");
+    EXPECT_EQ(JoinArguments(3, argv, 0), "/usr/bin/sorvane10 /pullnow 2");
+    EXPECT_EQ(JoinArguments(1, argv), "");
+}
+
+}  // namespace

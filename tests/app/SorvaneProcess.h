@@ -1,0 +1,200 @@
+// What the process tests of sorvane10 share: a temporary system root (SORVANE_ROOT) in which
+// the real executable runs as a child process, a configuration file written into its data
+// folder, lock holders forked from the test, and readers of the logs a run left behind.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "config/CMasterConfig.h"
+#include "logging/CLogging.h"
+#include "platform/InstanceLock.h"
+#include "support/TempDir.h"
+
+extern char** environ;
+
+namespace apptest {
+
+struct ProcessResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+inline std::string ReadAll(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+inline size_t CountOf(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+// A system root of its own: the lock folder, the registry store and the default data folder
+// all lie below it, so runs never touch the machine's.
+class SorvaneRoot {
+public:
+    std::string Root() const { return m_root.Folder(); }
+    std::string DefaultDataFolder() const { return Root() + "var/lib/dravel/Telmora Sorvane 10/"; }
+    std::filesystem::path LockFolder() const { return m_root.Path() / "run/lock"; }
+
+    // Runs `exe` with the arguments; the display variables are removed, `extraEnv` added
+    // ("NAME=value"). Killed after two minutes.
+    ProcessResult Run(const std::vector<std::string>& args, const std::string& exe = SORVANE10_EXE,
+                      const std::vector<std::string>& extraEnv = {}) const
+    {
+        std::vector<std::string> env{"SORVANE_ROOT=" + m_root.Path().string()};
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+        std::vector<std::string> dropped{"SORVANE_ROOT=", "DISPLAY=", "WAYLAND_DISPLAY="};
+        for (const std::string& extra : extraEnv)
+            dropped.push_back(extra.substr(0, extra.find('=') + 1));
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            const std::string text(*entry);
+            if (std::none_of(dropped.begin(), dropped.end(),
+                             [&](const std::string& name) { return text.rfind(name, 0) == 0; }))
+                env.push_back(text);
+        }
+        std::vector<std::string> argv{exe};
+        argv.insert(argv.end(), args.begin(), args.end());
+
+        const std::string outPath = (m_output.Path() / "stdout").string();
+        const std::string errPath = (m_output.Path() / "stderr").string();
+        const pid_t pid = ::fork();
+        if (pid == 0)
+            ExecChild(argv, env, outPath, errPath);
+        ProcessResult result;
+        result.exitCode = Wait(pid);
+        result.out = ReadAll(outPath);
+        result.err = ReadAll(errPath);
+        return result;
+    }
+
+    // Writes the main configuration file into `dataFolder` (the default one when empty).
+    void WriteConfiguration(CMasterConfig& config, std::string dataFolder = {}) const
+    {
+        dataFolder = dataFolder.empty() ? DefaultDataFolder() : dataFolder;
+        std::filesystem::create_directories(dataFolder);
+        config.m_strDataFolder = dataFolder;
+        const CLogging silent;
+        const auto written = config.WriteMasterXml({silent, Root()});
+        if (!written)
+            throw std::runtime_error("configuration not written: " + written.Error().text);
+    }
+
+    std::string LogText(int kind, std::string dataFolder = {}) const
+    {
+        LogSettings settings;
+        settings.dataFolder = dataFolder.empty() ? DefaultDataFolder() : dataFolder;
+        CLogging log;
+        log.Configure(settings);
+        return ReadAll(log.TodaysLogFilePath(kind));
+    }
+
+private:
+    [[noreturn]] static void ExecChild(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                                       const std::string& outPath, const std::string& errPath)
+    {
+        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0)
+            ::_exit(126);
+        std::vector<char*> args;
+        for (const std::string& arg : argv)
+            args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        std::vector<char*> vars;
+        for (const std::string& var : env)
+            vars.push_back(const_cast<char*>(var.c_str()));
+        vars.push_back(nullptr);
+        ::execve(args[0], args.data(), vars.data());
+        ::_exit(127);
+    }
+
+    static int Wait(pid_t pid)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        int status = 0;
+        while (::waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+                return -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    testsupport::TempDir m_root;
+    testsupport::TempDir m_output;
+};
+
+// A forked process holding the first lock, or both locks, of a system root until it is killed.
+class LockHolder {
+public:
+    LockHolder(const std::filesystem::path& lockFolder, int locks)
+    {
+        std::filesystem::create_directories(lockFolder);
+        int ready[2];
+        if (::pipe(ready) != 0)
+            throw std::runtime_error("pipe failed");
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(ready[0]);
+            // Each Acquire opens its own descriptor, so the second one finds the first lock taken.
+            auto first = platform::InstanceLock::Acquire(lockFolder);
+            std::optional<platform::Result<platform::InstanceLock>> second;
+            if (locks == 2)
+                second.emplace(platform::InstanceLock::Acquire(lockFolder));
+            const bool held = first && first.Value().Role() == platform::InstanceRole::First &&
+                              (!second || (*second && second->Value().Role() == platform::InstanceRole::Second));
+            const char answer = held ? 'y' : 'n';
+            (void)!::write(ready[1], &answer, 1);
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        char answer = 'n';
+        (void)!::read(ready[0], &answer, 1);
+        ::close(ready[0]);
+        if (answer != 'y')
+            throw std::runtime_error("the lock holder could not take its locks");
+    }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+    ~LockHolder() { Kill(); }
+
+    void Kill()
+    {
+        if (m_pid <= 0)
+            return;
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+};
+
+}  // namespace apptest
