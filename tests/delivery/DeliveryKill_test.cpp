@@ -1,0 +1,115 @@
+// Delivering processes killed (SIGKILL) at random moments, then one run that ends on its own:
+// every mail is then delivered (the sink recorded it) or still queued as "<ID>.mail", none is
+// lost, and no mail is ".send" that the sink did not take. A mail killed between the server's
+// 250 and its rename may arrive twice; that is the price of never losing one.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <set>
+#include <thread>
+
+#include "delivery/DeliveryHarness.h"
+#include "peers/SmtpSink.h"
+#include "support/TempDir.h"
+
+using testsupport::SmtpSink;
+using testsupport::TempDir;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kMails = 40;
+constexpr int kKills = 25;
+
+std::string IdOf(int i)
+{
+    char id[33];
+    std::snprintf(id, sizeof id, "%032X", i + 1);
+    return id;
+}
+
+std::string MailOf(int i)
+{
+    // Some mails are large enough that a kill lands inside their transfer more often than not.
+    const size_t bodyBytes = (i % 4 == 0) ? 300 * 1024 : 2 * 1024;
+    std::string body;
+    while (body.size() < bodyBytes)
+        body += "mail " + std::to_string(i) + " line of text for the body.\r\n.\r\n";
+    return "From: anna@example.test\r\nTo: inbox@example.test\r\nSubject: kill " + std::to_string(i) +
+           "\r\nContent-Type: text/plain\r\n\r\n" + body;
+}
+
+pid_t StartDriver(const std::string& folder, int port)
+{
+    const std::string portText = std::to_string(port);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execl(DELIVERY_KILL_DRIVER, DELIVERY_KILL_DRIVER, folder.c_str(), portText.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+int WaitFor(pid_t pid)
+{
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
+}
+
+}  // namespace
+
+TEST(KilledDelivery, NoMailIsLostWhereverTheProcessDies)
+{
+    SmtpSink sink;
+    TempDir data;
+    const std::string dataFolder = data.Path().string() + "/";
+    {
+        DeliveryHarness harness(dataFolder);
+        for (int i = 0; i < kMails; ++i)
+            harness.Spool(IdOf(i), MailOf(i));
+    }
+    const fs::path spool = data.Path() / "sales";
+
+    std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<int> delayMs(20, 400);
+    int killed = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    for (int round = 0; round < kKills && std::chrono::steady_clock::now() < deadline; ++round) {
+        const pid_t pid = StartDriver(dataFolder, sink.Port());
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(random)));
+        if (kill(pid, SIGKILL) == 0)
+            ++killed;
+        WaitFor(pid);
+    }
+    // The killed runs got somewhere: the kills fell inside the work, not only before it.
+    const size_t deliveredByKilledRuns = sink.Mails().size();
+    EXPECT_GT(deliveredByKilledRuns, 0u);
+    const int status = WaitFor(StartDriver(dataFolder, sink.Port()));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "clean run status " << status;
+    EXPECT_GT(killed, 0);
+
+    std::multiset<std::string> arrived;
+    for (const auto& mail : sink.Mails())
+        arrived.insert(mail.content);
+    for (int i = 0; i < kMails; ++i) {
+        const bool queued = fs::exists(spool / (IdOf(i) + ".mail"));
+        const bool sent = fs::exists(spool / (IdOf(i) + ".send"));
+        const bool delivered = arrived.count(MailOf(i)) > 0;
+        EXPECT_TRUE(queued != sent) << "mail " << i << " queued " << queued << " sent " << sent;
+        EXPECT_TRUE(!sent || delivered) << "mail " << i << " is .send but never arrived";
+        EXPECT_TRUE(sent) << "mail " << i << " still queued after the clean run";
+    }
+    for (const auto& entry : fs::directory_iterator(spool))
+        EXPECT_TRUE(entry.path().extension() == ".mail" || entry.path().extension() == ".send" ||
+                    entry.path().filename() == "BadEmails")
+            << "left behind: " << entry.path();
+    EXPECT_FALSE(fs::exists(spool / "BadEmails"));
+}
