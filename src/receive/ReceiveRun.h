@@ -62,6 +62,8 @@ private:
     void ReceiveImap();
     // One mail from its size to the count limit; true when the loop ends.
     bool ReceiveMail(int number, int count);
+    // The mail's size from the server's listing; throws std::out_of_range outside the list.
+    std::uint64_t SizeOf(int number);
     bool HeaderRulesAllowDownload(const Mail& mail);
     void LogMailException(const Mail& mail, const std::exception& error) const;
 

@@ -59,8 +59,7 @@ bool ReceiveRun::ReceiveMail(int number, int count)
     // the order shows in which failure stops a run and in the size-limit warning's text.
     if (m_kind == MailboxKind::Pop3)
         mail.id = MailFileIdOf(number);
-    mail.size = m_kind == MailboxKind::Pop3 ? m_connection->GetMessageSize(number)
-                                            : m_connection->GetMessageSizeIMAP(number);
+    mail.size = SizeOf(number);
     const auto warn = [this](const std::string& subject, const std::string& text) { Warn(subject, text); };
     mail.download = SizeLimitAllowsDownload(m_context, m_kind, number, mail.size, mail.id, warn);
     if (m_headerRules && !HeaderRulesAllowDownload(mail))
@@ -81,6 +80,14 @@ bool ReceiveRun::ReceiveMail(int number, int count)
         }
     }
     return MailCountLimitEndsLoop(m_context, m_kind, number, count, m_received, warn);
+}
+
+std::uint64_t ReceiveRun::SizeOf(int number)
+{
+    if (m_kind == MailboxKind::Pop3)
+        return m_connection->GetMessageSize(number);
+    // The listing gave every size at once; asking the server again per mail costs a round trip.
+    return m_connection->m_sizes.at(static_cast<std::size_t>(number) - 1);
 }
 
 bool ReceiveRun::HeaderRulesAllowDownload(const Mail& mail)
