@@ -176,7 +176,8 @@ private:
     // Returns the class of the tagged response, BrokenConnection when it did not come.
     // A literal goes to the sink `LiteralRoute` gives for the response text before it (an empty
     // literal stands in the response), else into the response; either way it may be no larger
-    // than the ceiling: past it the read fails and the session is out of step.
+    // than the ceiling (1 MiB for a literal kept in its response): past it the read fails and
+    // the session is out of step.
     struct LiteralTarget {
         const MailChunkSink* sink = nullptr;
         std::uint64_t ceiling = 0;

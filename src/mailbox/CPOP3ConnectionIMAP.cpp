@@ -19,6 +19,9 @@ using kvEmailFramework::ReplyClass;
 namespace {
 
 constexpr std::uint64_t kDefaultAssumedSize = 512000;
+// A literal that is not the mail being fetched (a string in some other response) is held in
+// memory with its response, so it is bounded like a reply line.
+constexpr std::uint64_t kMaxKeptLiteral = kvEmailFramework::CReplyReader::kMaxLineLength;
 
 // A size item's number; false when it is missing or not a number.
 bool ParseSize(const std::string& text, std::uint64_t& size)
@@ -51,7 +54,7 @@ bool CPOP3Connection::ReadIMAPResponse(IMAPResponse& response, const LiteralRout
         const long long literalSize = AnnouncedLiteralSize(line);
         if (literalSize < 0)
             return true;
-        const LiteralTarget target = route ? route(response.text) : LiteralTarget{nullptr, m_maxMailBytes};
+        const LiteralTarget target = route ? route(response.text) : LiteralTarget{nullptr, kMaxKeptLiteral};
         if (!ReadLiteral(static_cast<std::uint64_t>(literalSize), target, response))
             return false;
         line.clear();
@@ -262,7 +265,7 @@ bool CPOP3Connection::FetchLiteral(int n, const std::string& item, const MailChu
     bool streamed = false;
     const LiteralRoute route = [&](const std::string& textBefore) {
         if (streamed || !AnnouncesFetchLiteral(textBefore, item, uid))
-            return LiteralTarget{nullptr, m_maxMailBytes};
+            return LiteralTarget{nullptr, kMaxKeptLiteral};
         streamed = true;
         return LiteralTarget{&sink, ceiling};
     };

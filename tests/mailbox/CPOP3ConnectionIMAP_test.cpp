@@ -302,6 +302,23 @@ TEST_F(ImapScripted, LiteralLargerThanItsCeilingFailsTheFetchUnread)
     EXPECT_EQ(peer.ReceivedLines().back(), "a004 UID FETCH 7 (RFC822)");
 }
 
+// A literal that is not the mail being fetched is kept with its response, so it is bounded
+// like a reply line: a 2 MB string in a listing fails the listing unread.
+TEST_F(ImapScripted, LiteralOutsideAFetchedMailIsBoundedLikeAReplyLine)
+{
+    ScriptedPeer peer({ScriptedPeer::Send("* OK [CAPABILITY IMAP4rev1] ready\r\n"), ScriptedPeer::ReadLine(),
+                       ScriptedPeer::Send("a001 OK LOGIN done\r\n"), ScriptedPeer::ReadLine(),
+                       ScriptedPeer::Send("* 1 EXISTS\r\na002 OK SELECT done\r\n"), ScriptedPeer::ReadLine(),
+                       ScriptedPeer::Send("* 1 FETCH (UID 7 X-NOTE {2000000}\r\n"),
+                       ScriptedPeer::Drip(std::string(4096, 'x'), 0ms)});
+    m_imap.m_dwTimeout = 10s;
+    m_imap.Connect("127.0.0.1", peer.Port(), "anna", "secret", false, false, MailboxProtocolIMAP);
+    int found = -1;
+    EXPECT_FALSE(m_imap.ListIMAP(found));
+    EXPECT_EQ(m_imap.GetLastResponse(), "literal of 2000000 bytes, more than 1048576");
+    EXPECT_THROW(m_imap.Disconnect(MailboxProtocolIMAP, true), CPOP3Exception);
+}
+
 TEST(ImapFailureClass, LoginRefusalCarriesTheClassOfTheAnswer)
 {
     using kvEmailFramework::ReplyClass;
