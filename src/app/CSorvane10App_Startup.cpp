@@ -46,9 +46,10 @@ std::optional<ExitCode> CSorvane10App::TakeInstanceLock()
         return std::nullopt;
     case platform::InstanceRole::Second: {
         // Told while the second lock is held, so a third start meanwhile stays silent. The
-        // log goes to the data folder the first instance uses, if it exists already.
+        // log goes to the data folder the first instance uses, only if it exists already
+        // (the log writer would create it without its restricted mode).
         const DataFolderChoice data = ChooseDataFolder(ReadDataFolderFromRegistry());
-        m_strDataFolder = data.folder;
+        m_strDataFolder = CUtility::DirectoryExists(data.folder) ? data.folder : std::string();
         ApplyConfiguration();
         Report(LogKindReceive, platform::LoadString(kAlreadyRunningText));
         return ExitCode::AlreadyRunning;
