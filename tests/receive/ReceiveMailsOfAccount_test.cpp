@@ -452,3 +452,62 @@ TEST(ReceiveScripted, ConnectionDroppedMidFetchLeavesNoMailFileAndSendsNoDelete)
               std::string::npos)
         << harness.LogText(LogKindReceive);
 }
+
+// The limits in a whole run, with the run's clock fixed: the size limit's window crossing
+// midnight holds a large mail back at night and lets it through by day; the count limit ends
+// a POP3 run with mails left and warns once.
+struct LimitCase {
+    const char* label;
+    int hour;           // local time of the run
+    bool largeStored;   // the 2 KB mail under a 1 KB limit
+};
+
+class SizeLimitWindow : public ReceiveDovecot, public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(SizeLimitWindow, LargeMailIsHeldBackOnlyInsideTheWindow)
+{
+    const std::string user = NewUser();
+    const std::string small = "Subject: small\r\n\r\nx\r\n";
+    const std::string large = "Subject: large\r\n\r\n" + std::string(2048, 'y') + "\r\n";
+    s_server->DropMail(user, small);
+    s_server->DropMail(user, large);
+    platform::FixedClock clock(platform::MakeLocalTime(2026, 3, 1, GetParam().hour, 30, 0));
+    ReceiveHarness harness(m_data.Folder(), {ServerTypePop3, s_server->Pop3Port(), user, kPassword}, clock);
+    harness.Config().m_bMailSizeOn = 1;
+    harness.Config().m_nMailSizeKB = 1;
+    harness.Config().m_strMailSizeFrom = "22:00:00";
+    harness.Config().m_strMailSizeTo = "06:00:00";
+    harness.Run();
+    const auto stored = Contents(harness.SpoolFiles());
+    EXPECT_EQ(stored.count(small), 1u);
+    EXPECT_EQ(stored.count(large), GetParam().largeStored ? 1u : 0u);
+    EXPECT_EQ(s_server->MailCount(user), GetParam().largeStored ? 0u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hours, SizeLimitWindow,
+                         ::testing::Values(LimitCase{"before_midnight", 23, false}, LimitCase{"after_midnight", 3, false},
+                                           LimitCase{"by_day", 12, true}),
+                         testsupport::ByLabel());
+
+TEST_F(ReceiveDovecot, CountLimitEndsThePop3RunWithMailsLeftAndWarnsOnce)
+{
+    SmtpSink sink;
+    const std::string user = NewUser();
+    for (int i = 0; i < 5; ++i)
+        s_server->DropMail(user, NumberedMail(i));
+    auto harness = Harness(user, ServerTypePop3);
+    harness->AddWarningServer(sink.Port());
+    harness->Config().m_bMailLimitOn = 1;
+    harness->Config().m_nMailLimit = 2;
+    harness->Run();
+    EXPECT_EQ(harness->SpoolFiles().size(), 2u);
+    EXPECT_EQ(s_server->MailCount(user), 3u);
+    const std::string log = harness->LogText(LogKindReceive);
+    EXPECT_NE(log.find("number of pulled mails reached maximum pull limit: 2"), std::string::npos) << log;
+    EXPECT_NE(log.find("Pulling was completed successfully."), std::string::npos);
+    const auto mails = sink.Mails();
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_NE(Unfolded(mails[0].content).find("number of pulled mails reached maximum pull limit: 2"),
+              std::string::npos)
+        << mails[0].content;
+}
