@@ -46,7 +46,8 @@ CSMTPConnection::CSMTPConnection(const CLogging& log, std::string computerName, 
 
 void CSMTPConnection::SetHeloHostName()
 {
-    if (m_computerName.empty()) {
+    // "auto" asks for the host name as an empty name does.
+    if (m_computerName.empty() || m_computerName == "auto") {
         // Kept for later connections, and handed to the owner of the computer name.
         m_computerName = LocalHostName();
         m_foundComputerName = m_computerName;

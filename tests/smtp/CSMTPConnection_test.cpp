@@ -598,13 +598,29 @@ TEST_F(SmtpSessionTest, UnresolvableHostWritesTheSocketLineBeforeTheExceptionLin
     EXPECT_NE(log.find("Failed to create client socket", socketLine), std::string::npos) << log;
 }
 
-// An empty computer name becomes this machine's host name, handed back for the application
+// An empty (or "auto") computer name becomes this machine's host name, handed back for the application
 // to keep; a given name is used as it is.
 TEST(SmtpGreetingName, EmptyComputerNameIsFoundAndHandedBack)
 {
     CapturedLog logs;
-    CSMTPConnection found(logs.Log(), "", "example.test");
-    EXPECT_FALSE(found.FoundComputerName().empty());
+    for (const char* name : {"", "auto"}) {
+        CSMTPConnection found(logs.Log(), name, "example.test");
+        EXPECT_FALSE(found.FoundComputerName().empty());
+        EXPECT_NE(found.FoundComputerName(), "auto");
+    }
     CSMTPConnection given(logs.Log(), "sorvane-test", "example.test");
     EXPECT_TRUE(given.FoundComputerName().empty());
+}
+
+// A server's reply in a log line cannot start a line of its own: its inner line ends show.
+TEST_F(SmtpSessionTest, ServerReplyInALogLineKeepsItsLineEndsVisible)
+{
+    ScriptedPeer peer({ScriptedPeer::Send("554-no service\r\n554 forged entry\r\n"), ScriptedPeer::ReadLine(),
+                       ScriptedPeer::Send("221 bye\r\n"), ScriptedPeer::Hang()});
+    auto connection = NewConnection();
+    connection->m_dwTimeout = 5s;
+    EXPECT_FALSE(connection->Connect("127.0.0.1", SmtpAuthNone, "", "", peer.Port(), false));
+    const std::string log = m_logs.AllText();
+    EXPECT_NE(log.find("554-no service\\r\\n554 forged entry"), std::string::npos) << log;
+    EXPECT_EQ(log.find("\n554 forged entry"), std::string::npos) << log;
 }
