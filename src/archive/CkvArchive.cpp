@@ -1,0 +1,225 @@
+#include "archive/CkvArchive.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include "archive/ArchiveEntryName.h"
+#include "archive/ArchiveSelection.h"
+#include "platform/DurableFile.h"
+#include "platform/TempFile.h"
+#include "platform/UniqueFd.h"
+
+namespace kvArchive {
+
+namespace {
+
+// Names after the first that a taken entry name may get before AddFile gives up.
+constexpr int kNumberedNameAttempts = 1000;
+
+std::string ZipErrorText(int code)
+{
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    std::string text = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    return text;
+}
+
+// Opens the file the way it will be archived (no link followed) so that a file that cannot be
+// read is refused now, with its own reason, instead of failing the whole archive at Close.
+platform::Result<void> CheckReadableFile(const std::filesystem::path& file)
+{
+    platform::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.IsOpen())
+        return platform::IoFailure("open", file, errno);
+    struct stat status {};
+    if (::fstat(fd.Get(), &status) != 0)
+        return platform::IoFailure("fstat", file, errno);
+    if (!S_ISREG(status.st_mode))
+        return platform::PermanentFailure(file.string() + " is not a regular file");
+    return {};
+}
+
+}  // namespace
+
+CkvArchive::~CkvArchive()
+{
+    Discard();
+}
+
+platform::Result<void> CkvArchive::Create(const std::filesystem::path& path)
+{
+    // libzip touches the disk only at Close; check now that the folder can take the archive.
+    const std::filesystem::path folder = platform::FolderOf(path);
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        return platform::IoFailure("access", folder, errno);
+    return Open(path, ZIP_CREATE | ZIP_EXCL);
+}
+
+platform::Result<void> CkvArchive::OpenForAppend(const std::filesystem::path& path)
+{
+    return Open(path, 0);
+}
+
+platform::Result<void> CkvArchive::OpenForReading(const std::filesystem::path& path)
+{
+    return Open(path, ZIP_RDONLY);
+}
+
+platform::Result<void> CkvArchive::Open(const std::filesystem::path& path, int flags)
+{
+    if (IsOpen())
+        return platform::PermanentFailure("open archive(" + path.string() + "): " + m_path.string() + " is still open");
+    int code = 0;
+    m_zip = zip_open(path.c_str(), flags, &code);
+    if (m_zip == nullptr)
+        return platform::TemporaryFailure("open archive(" + path.string() + "): " + ZipErrorText(code));
+    m_path = path;
+    return {};
+}
+
+platform::Failure CkvArchive::ArchiveFailure(const char* call) const
+{
+    return platform::TemporaryFailure(std::string(call) + "(" + m_path.string() + "): " + zip_strerror(m_zip));
+}
+
+platform::Result<std::string> CkvArchive::AddFile(const std::filesystem::path& file, std::uint64_t size)
+{
+    INVARIANT(IsOpen());
+    auto name = EntryNameForPath(file);
+    if (!name)
+        return name.Error();
+    if (auto readable = CheckReadableFile(file); !readable)
+        return readable.Error();
+    // libzip reads "the whole file" for a length of 0, which is what an empty file has.
+    zip_source_t* source = zip_source_file(m_zip, file.c_str(), 0, static_cast<zip_int64_t>(size));
+    if (source == nullptr)
+        return ArchiveFailure("add file");
+    std::string entry = name.Value();
+    for (int n = 2; zip_name_locate(m_zip, entry.c_str(), 0) >= 0; ++n) {
+        if (n > kNumberedNameAttempts) {
+            zip_source_free(source);
+            return platform::PermanentFailure("add file(" + file.string() + "): every numbered entry name is taken");
+        }
+        entry = NumberedEntryName(name.Value(), n);
+    }
+    if (zip_file_add(m_zip, entry.c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
+        zip_source_free(source);
+        return ArchiveFailure("add file");
+    }
+    return entry;
+}
+
+platform::Result<int> CkvArchive::AddFolder(const std::filesystem::path& folder, std::string_view ending)
+{
+    std::error_code error;
+    std::filesystem::recursive_directory_iterator walk(folder, error);
+    if (error)
+        return platform::IoFailure("opendir", folder, error.value());
+    int added = 0;
+    // A failed step leaves the iterator at its end with `error` set; links are not followed.
+    for (const auto end = std::filesystem::recursive_directory_iterator(); walk != end; walk.increment(error)) {
+        const std::string name = walk->path().filename().string();
+        std::error_code typeError;
+        if (!walk->is_regular_file(typeError) || walk->is_symlink(typeError) || !NameEndsWith(name, ending))
+            continue;
+        std::error_code sizeError;
+        const auto size = walk->file_size(sizeError);
+        if (sizeError)
+            return platform::IoFailure("stat", walk->path(), sizeError.value());
+        auto entry = AddFile(walk->path(), size);
+        if (!entry)
+            return entry.Error();
+        ++added;
+    }
+    if (error)
+        return platform::IoFailure("readdir", folder, error.value());
+    return added;
+}
+
+platform::Result<void> CkvArchive::Close()
+{
+    INVARIANT(IsOpen());
+    // libzip writes the new archive to a temporary file beside the old one and renames it over
+    // it only when everything was written.
+    if (zip_close(m_zip) != 0) {
+        platform::Failure failure = ArchiveFailure("write archive");
+        Discard();
+        return failure;
+    }
+    m_zip = nullptr;
+    return {};
+}
+
+void CkvArchive::Discard() noexcept
+{
+    if (m_zip != nullptr)
+        zip_discard(m_zip);
+    m_zip = nullptr;
+}
+
+std::optional<std::uint64_t> CkvArchive::EntrySize(std::string_view name) const
+{
+    INVARIANT(IsOpen());
+    zip_stat_t status;
+    if (zip_stat(m_zip, std::string(name).c_str(), 0, &status) != 0 || (status.valid & ZIP_STAT_SIZE) == 0)
+        return std::nullopt;
+    return status.size;
+}
+
+platform::Result<std::vector<ArchiveEntryInfo>> CkvArchive::Entries() const
+{
+    INVARIANT(IsOpen());
+    std::vector<ArchiveEntryInfo> entries;
+    const zip_int64_t count = zip_get_num_entries(m_zip, 0);
+    for (zip_int64_t index = 0; index < count; ++index) {
+        zip_stat_t status;
+        if (zip_stat_index(m_zip, static_cast<zip_uint64_t>(index), 0, &status) != 0)
+            return ArchiveFailure("read entry");
+        entries.push_back({status.name, status.size});
+    }
+    return entries;
+}
+
+platform::Result<std::filesystem::path> CkvArchive::ExtractEntry(std::string_view name,
+                                                                 const std::filesystem::path& destinationFolder) const
+{
+    INVARIANT(IsOpen());
+    if (auto checked = CheckEntryName(name); !checked)
+        return checked.Error();
+    std::string relative(name);
+    for (char& c : relative)
+        if (c == '\\')
+            c = '/';
+    const std::filesystem::path target = destinationFolder / relative;
+    std::error_code error;
+    std::filesystem::create_directories(target.parent_path(), error);
+    if (error)
+        return platform::IoFailure("mkdir", target.parent_path(), error.value());
+    zip_file_t* entry = zip_fopen(m_zip, std::string(name).c_str(), 0);
+    if (entry == nullptr)
+        return ArchiveFailure("open entry");
+    auto file = platform::TempFile::Create(target.parent_path(), "extract");
+    platform::Result<void> written = file ? platform::Result<void>() : platform::Result<void>(file.Error());
+    char buffer[65536];
+    while (written) {
+        const zip_int64_t got = zip_fread(entry, buffer, sizeof buffer);
+        if (got < 0)
+            written = platform::TemporaryFailure("read entry(" + m_path.string() + ", " + relative +
+                                                 "): " + zip_file_strerror(entry));
+        if (got <= 0)
+            break;
+        written = file.Value().Write(std::string_view(buffer, static_cast<size_t>(got)));
+    }
+    zip_fclose(entry);
+    if (!written)
+        return written.Error();
+    if (auto committed = file.Value().CommitReplacing(target); !committed)
+        return committed.Error();
+    return target;
+}
+
+}  // namespace kvArchive

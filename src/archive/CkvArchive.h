@@ -1,0 +1,81 @@
+// CkvArchive: one ZIP archive (libzip) that is being written or read. The archiving runs, the
+// support report and the update installer use it.
+//
+// Writing: Create makes a new archive (never over an existing file), OpenForAppend opens an
+// existing one whose entries stay as they are. AddFile and AddFolder only record what to add;
+// the files are read and compressed (deflate, default level) by Close, which writes a new
+// archive to a temporary file in the archive's folder and renames it into place. A failed
+// Close therefore leaves the old archive (or no file) behind, never a half-written one; the
+// caller must not count any entry as stored before Close returned Ok. An archive still open
+// when the object dies is discarded, not written.
+// Entries are named after the file's full path without the leading '/', as UTF-8; a name that
+// is taken already gets a numbered name, so no entry ever replaces another.
+//
+// Reading: OpenForReading, then EntrySize, Entries or ExtractEntry. Entry names from the
+// archive are checked before they become paths (no absolute names, no "..").
+// Failures are values (Temporary for I/O, Permanent for refused names). Not copyable; one
+// thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Result.h"
+
+struct zip;
+
+namespace kvArchive {
+
+struct ArchiveEntryInfo {
+    std::string name;
+    std::uint64_t size = 0;
+};
+
+class CkvArchive {
+public:
+    CkvArchive() = default;
+    CkvArchive(const CkvArchive&) = delete;
+    CkvArchive& operator=(const CkvArchive&) = delete;
+    virtual ~CkvArchive();
+
+    // A new, empty archive at `path`; refused when a file exists there or the folder does not
+    // exist or cannot be written. Nothing is written before Close.
+    [[nodiscard]] platform::Result<void> Create(const std::filesystem::path& path);
+    [[nodiscard]] platform::Result<void> OpenForAppend(const std::filesystem::path& path);
+    [[nodiscard]] platform::Result<void> OpenForReading(const std::filesystem::path& path);
+    bool IsOpen() const { return m_zip != nullptr; }
+    const std::filesystem::path& Path() const { return m_path; }
+
+    // Records the first `size` bytes of the regular file at `file` (not followed through a
+    // symbolic link) as a new entry; the file must be readable now. Returns the entry name.
+    [[nodiscard]] platform::Result<std::string> AddFile(const std::filesystem::path& file, std::uint64_t size);
+    // Records every regular file below `folder`, sub-folders included, whose name ends with
+    // `ending` (compared without regard to ASCII case; "log" also matches "backlog").
+    // Returns the number of files recorded.
+    [[nodiscard]] platform::Result<int> AddFolder(const std::filesystem::path& folder, std::string_view ending);
+    // Writes the archive and closes it; on failure it is closed without writing.
+    [[nodiscard]] platform::Result<void> Close();
+    // Closes without writing anything recorded since the open.
+    void Discard() noexcept;
+
+    // The uncompressed size of the entry `name`; nullopt when there is none.
+    std::optional<std::uint64_t> EntrySize(std::string_view name) const;
+    [[nodiscard]] platform::Result<std::vector<ArchiveEntryInfo>> Entries() const;
+    // Writes the entry `name` below `destinationFolder` under its own (checked) relative name,
+    // creating folders on the way and replacing an existing file durably. Returns the path.
+    [[nodiscard]] platform::Result<std::filesystem::path> ExtractEntry(std::string_view name,
+                                                                       const std::filesystem::path& destinationFolder) const;
+
+private:
+    platform::Result<void> Open(const std::filesystem::path& path, int flags);
+    platform::Failure ArchiveFailure(const char* call) const;
+
+    zip* m_zip = nullptr;
+    std::filesystem::path m_path;
+};
+
+}  // namespace kvArchive

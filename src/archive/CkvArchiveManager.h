@@ -1,0 +1,49 @@
+// CkvArchiveManager: the archiving runs. ArchiveMails packs the delivered mails (".send" in
+// each account's spool folder) and the bad mails (".mail" in its "BadEmails" folder) of every
+// account into one ZIP archive per period; ArchiveLogs does the same for the "*.log" files of
+// the Logs folder. A run is due when its period has passed since the last successful run; the
+// first run of all archives every existing file into an "_All_" archive, later runs every file
+// modified since the last successful run began. Files are deleted, as the delete mode says,
+// only once the written archive was read back and holds them (ArchivePass).
+//
+// The state between runs lives in the registry store (ArchiveStateStore): a store that cannot
+// be read skips the run; the time of a run is stored only when every selected file went into
+// the archive (or was deleted in the delete-only mode), so a failed run is repeated in full.
+// Every outcome is logged to the receive log at level 1; a manual run (a console command)
+// ignores the on switch and also shows its texts through `showStatus`.
+// Made on the stack around one call; main thread only; nothing throws but std::bad_alloc.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "config/CMasterConfig.h"
+#include "logging/CLogging.h"
+#include "platform/Clock.h"
+#include "platform/RegistryStore.h"
+
+namespace kvArchive {
+
+struct ArchiveContext {
+    CMasterConfig& config;  // settings, accounts and the data folder; an empty folder setting is defaulted
+    const CLogging& log;
+    const platform::IClock& clock;
+    platform::RegistryStore store;
+    std::string registryKey;  // "SOFTWARE\DRAVEL\SORVANE\V4"
+    // The console's tasks pane: a text and whether it links to the receive log. Empty in batch runs.
+    std::function<void(const std::string& text, bool withLogLink)> showStatus;
+};
+
+class CkvArchiveManager {
+public:
+    explicit CkvArchiveManager(ArchiveContext context) : m_context(std::move(context)) {}
+    virtual ~CkvArchiveManager() = default;
+
+    void ArchiveMails(bool manual);
+    void ArchiveLogs(bool manual);
+
+private:
+    ArchiveContext m_context;
+};
+
+}  // namespace kvArchive
