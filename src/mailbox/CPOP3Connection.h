@@ -53,7 +53,8 @@ public:
     // Throws: CPOP3Exception (the bare socket error code for connect failures).
     void Connect(const std::string& host, int port, const std::string& user, const std::string& password, bool useSSL,
                  bool apop, int protocol);
-    // Sends the closing commands when asked (POP3 QUIT; IMAP EXPUNGE, LOGOUT), then always
+    // Sends the closing commands when asked (POP3 QUIT; IMAP EXPUNGE, or UID EXPUNGE of the
+    // mails this session flagged when the server offers UIDPLUS, then LOGOUT), then always
     // closes, clears the flags and lists.
     // Throws: CPOP3Exception 405 when QUIT or EXPUNGE was refused (deletions did not happen),
     // after the clean-up.
