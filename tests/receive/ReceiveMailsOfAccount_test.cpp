@@ -511,3 +511,30 @@ TEST_F(ReceiveDovecot, CountLimitEndsThePop3RunWithMailsLeftAndWarnsOnce)
               std::string::npos)
         << mails[0].content;
 }
+
+class HeaderRuleRoutes : public ReceiveDovecot, public ::testing::WithParamInterface<Route> {};
+
+TEST_P(HeaderRuleRoutes, MailNotPullRuleLeavesMatchingMailsUntouchedOnTheServer)
+{
+    const std::string user = NewUser();
+    const std::string kept = "From: a@example.test\r\nSubject: keep me please\r\n\r\nbody\r\n";
+    const std::string taken = "From: a@example.test\r\nSubject: take me\r\n\r\nbody\r\n";
+    s_server->DropMail(user, kept);
+    s_server->DropMail(user, taken);
+    auto harness = Harness(user, GetParam().servertype);
+    CMailRoutingTemplate notPull;
+    notPull.TemplateID = "stay";
+    notPull.DistributionType = MailNotPull;
+    harness->Config().m_routingTemplates.push_back(notPull);
+    MailRoutingRule rule;
+    rule.TemplateID = "stay";
+    rule.ConditionAttributeData.push_back({MailSubject, Contains, 1, "keep"});
+    harness->Config().m_routingRules.push_back(rule);
+    for (int run = 0; run < 2; ++run) {
+        harness->Run();
+        EXPECT_EQ(Contents(harness->SpoolFiles()), std::multiset<std::string>{taken}) << "run " << run;
+        EXPECT_EQ(s_server->MailCount(user), 1u) << "run " << run;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, HeaderRuleRoutes, ::testing::Values(kRoutes[0], kRoutes[2]), testsupport::ByLabel());
