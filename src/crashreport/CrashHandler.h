@@ -1,0 +1,20 @@
+// CrashHandler: installs the library's handlers for SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT
+// on an alternate stack (so a stack overflow can still be reported), keeping the actions that
+// were there before, and puts those back when uninstalled.
+//
+// On a crash the first crashing thread writes the report (ReportSections.h) with signal-safe
+// calls only; other crashing threads wait for it. Then the previous actions are put back and
+// the handler returns, so the faulting instruction runs again and the previous handler or the
+// signal's default action follows: the process still ends with the signal. The one step that
+// is not signal-safe (source lines) runs last, under a watchdog alarm that ends the process
+// with the crash signal when it hangs.
+//
+// Install and Uninstall run at library load and unload (one thread).
+#pragma once
+
+namespace crashreport {
+
+void InstallCrashHandler();
+void UninstallCrashHandler();
+
+}  // namespace crashreport

@@ -1,0 +1,256 @@
+// Each case runs the crash host in its own process: it loads the library, crashes for real and
+// must end with the original signal, leaving one report (mode 0600, time-stamped name) whose
+// head names the signal and whose call stack names the host's functions.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <csignal>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/FileText.h"
+#include "support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The sanitizers install their own fault handlers; the host must keep the library's.
+constexpr const char* kAsanOptions =
+    "ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_abort=0:handle_sigfpe=0:handle_sigill=0:"
+    "allow_user_segv_handler=1:detect_leaks=0";
+// Everything except the core dump, so the tests leave no core files behind.
+constexpr const char* kAllButDump = "7F7F";
+
+struct Crash {
+    int status = -1;
+    std::vector<fs::path> reports;
+    std::string text;  // of the first report
+};
+
+Crash RunHost(const testsupport::TempDir& folder, const std::string& crashCase, const char* flags)
+{
+    const std::string root = "SORVANE_ROOT=" + folder.Path().string();
+    std::vector<std::string> arguments = {CRASH_HOST, CRASH_LIBRARY, crashCase, folder.Path().string(), flags};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::vector<char*> environment = {const_cast<char*>(kAsanOptions), const_cast<char*>(root.c_str()),
+                                      const_cast<char*>("UBSAN_OPTIONS=halt_on_error=1"), nullptr};
+    Crash crash;
+    const pid_t child = ::fork();
+    if (child < 0)
+        return crash;
+    if (child == 0) {
+        // No core files from the tests: the kernel would write them into the build tree.
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        ::execve(CRASH_HOST, argv.data(), environment.data());
+        ::_exit(127);
+    }
+    ::waitpid(child, &crash.status, 0);
+    for (const auto& entry : fs::directory_iterator(folder.Path()))
+        if (entry.path().extension() == ".exception")
+            crash.reports.push_back(entry.path());
+    if (!crash.reports.empty())
+        crash.text = testsupport::ReadFileText(crash.reports.front());
+    return crash;
+}
+
+// The host ended with the crash signal itself, as without the library.
+void ExpectEndedBy(const Crash& crash, int signal)
+{
+    ASSERT_TRUE(WIFSIGNALED(crash.status)) << "status " << crash.status;
+    EXPECT_EQ(WTERMSIG(crash.status), signal);
+}
+
+void ExpectInOrder(const std::string& text, const std::vector<std::string>& parts)
+{
+    std::size_t at = 0;
+    for (const std::string& part : parts) {
+        const std::size_t found = text.find(part, at);
+        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << part << "\n" << text.substr(0, 6000);
+        at = found + part.size();
+    }
+}
+
+// '#' stands for a digit, everything else for itself.
+bool MatchesShape(const std::string& text, const std::string& shape)
+{
+    if (text.size() != shape.size())
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (shape[i] == '#' ? !std::isdigit(static_cast<unsigned char>(text[i])) : text[i] != shape[i])
+            return false;
+    return true;
+}
+
+// A dump line: "   0x" and the address, then 64 bytes as " XX", a " -" after every eighth but the last.
+bool HasDumpLine(const std::string& text)
+{
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("   0x", 0) != 0 || line.back() != '\r')
+            continue;
+        const std::size_t bytesAt = line.find(' ', 5);
+        if (bytesAt == std::string::npos)
+            continue;
+        std::string shape;
+        for (int i = 0; i < 64; ++i)
+            shape += i % 8 == 7 && i < 63 ? " ## -" : " ##";
+        std::string bytes = line.substr(bytesAt, line.size() - 1 - bytesAt);
+        for (char& c : bytes)
+            if (std::isxdigit(static_cast<unsigned char>(c)) && !std::islower(static_cast<unsigned char>(c)))
+                c = '#';
+        if (bytes == shape)
+            return true;
+    }
+    return false;
+}
+
+struct CrashCase {
+    const char* name;
+    int signal;
+    std::vector<std::string> headLines;
+    std::vector<std::string> stackFunctions;  // innermost first
+};
+
+class CrashReportTest : public ::testing::TestWithParam<CrashCase> {};
+
+TEST_P(CrashReportTest, EndsWithTheSignalAndLeavesOneReport)
+{
+    const CrashCase& crashCase = GetParam();
+    testsupport::TempDir folder;
+    const Crash crash = RunHost(folder, crashCase.name, kAllButDump);
+
+    ExpectEndedBy(crash, crashCase.signal);
+    ASSERT_EQ(crash.reports.size(), 1u);
+    const std::string name = crash.reports.front().filename().string();
+    EXPECT_TRUE(MatchesShape(name, "####_##_##_##_##_##_###__crash_host.exception")) << name;
+    struct stat status {};
+    ASSERT_EQ(::stat(crash.reports.front().c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+
+    std::vector<std::string> head = {"-----------------------------------------------------\r\nTime of Exception: "};
+    head.insert(head.end(), crashCase.headLines.begin(), crashCase.headLines.end());
+    head.push_back("Process Path: " + fs::canonical(CRASH_HOST).string() + "\r\n");
+    head.push_back("Command Line: " CRASH_HOST " " CRASH_LIBRARY " " + std::string(crashCase.name));
+    head.push_back("Thread ID where exception has occurred: 0x");
+    ExpectInOrder(crash.text, head);
+    std::vector<std::string> stack = {"Registers:\r\n RAX    ", "Call Stack:\r\n"};
+    for (const std::string& function : crashCase.stackFunctions)
+        stack.push_back(" " + function + "+0x");
+    ExpectInOrder(crash.text, stack);
+}
+
+const std::vector<std::string> kHostFunctions = {"CrashLevelC", "CrashLevelB", "CrashLevelA", "main"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Crashes, CrashReportTest,
+    ::testing::Values(
+        CrashCase{"nullwrite", SIGSEGV,
+                  {"Exception Code: 0x0000000B\r\nSignal: SIGSEGV (11), Code: SEGV_MAPERR (1)\r\n",
+                   "Access Violation Exception: Due to the thread attempting to write to an inaccessible address\r\n"
+                   "Access Violation Address: 0x00000000\r\nException is noncontinuable\r\n"
+                   "Exception Address Details: 0x",
+                   "[.text]:0x"},
+                  kHostFunctions},
+        CrashCase{"badread", SIGSEGV,
+                  {"Access Violation Exception: Due to the thread attempting to read from an inaccessible address\r\n"
+                   "Access Violation Address: 0x00000010\r\n"},
+                  kHostFunctions},
+        CrashCase{"divzero", SIGFPE, {"Exception Code: 0x00000008\r\nSignal: SIGFPE (8), Code: FPE_INTDIV"}, kHostFunctions},
+        CrashCase{"trap", SIGILL, {"Exception Code: 0x00000004\r\nSignal: SIGILL (4), Code: ILL_ILLOPN"}, kHostFunctions},
+        CrashCase{"abort", SIGABRT,
+                  {"Exception Code: 0x00000006\r\nSignal: SIGABRT (6), Code: SI_TKILL (-6)\r\nException is continuable\r\n"},
+                  kHostFunctions},
+        CrashCase{"overflow", SIGSEGV, {"Signal: SIGSEGV (11)"}, {"Recurse", "Recurse", "Recurse"}},
+        CrashCase{"sigbus", SIGBUS, {"Exception Code: 0x00000007\r\nSignal: SIGBUS (7), Code: BUS_ADRERR"}, kHostFunctions}),
+    [](const ::testing::TestParamInfo<CrashCase>& param) { return std::string(param.param.name); });
+
+TEST(CrashReportDetails, SourceLinesAndDumpsFollowTheFrames)
+{
+    testsupport::TempDir folder;
+    const Crash crash = RunHost(folder, "nullwrite", kAllButDump);
+    ASSERT_EQ(crash.reports.size(), 1u);
+    ExpectInOrder(crash.text, {"Call Stack:\r\n", "CrashLevelC+0x", "\r\n  Frame Pointer: 0x", "\r\n  Raw Stack Dump\r\n   0x",
+                               "\r\n  Machine code\r\n   0x", "Source Lines:\r\n", " CrashLevelC ", "CrashHost.cpp line "});
+    // A dump line: address, then 64 bytes in groups of eight.
+    EXPECT_TRUE(HasDumpLine(crash.text)) << crash.text.substr(0, 8000);
+    EXPECT_EQ(crash.text.substr(crash.text.size() - 2), "\r\n");
+}
+
+TEST(CrashReportDetails, EarlierHandlerOfTheHostStillRuns)
+{
+    testsupport::TempDir folder;
+    const Crash crash = RunHost(folder, "chain", kAllButDump);
+    ExpectEndedBy(crash, SIGSEGV);
+    EXPECT_EQ(crash.reports.size(), 1u);
+    EXPECT_TRUE(fs::exists(folder.Path() / "earlier-handler-ran"));
+}
+
+TEST(CrashReportDetails, TwoThreadsCrashingAtOnceGiveOneReport)
+{
+    testsupport::TempDir folder;
+    const Crash crash = RunHost(folder, "threads", kAllButDump);
+    ExpectEndedBy(crash, SIGSEGV);
+    ASSERT_EQ(crash.reports.size(), 1u);
+    EXPECT_EQ(crash.text.find("Time of Exception: "), crash.text.rfind("Time of Exception: "));
+    ExpectInOrder(crash.text, {"Threads:\r\n", "Modules:\r\n", "Call Stack:\r\n", "CrashLevelA+0x", "Source Lines:\r\n"});
+    EXPECT_EQ(crash.text.substr(crash.text.size() - 4), "\r\n\r\n");
+}
+
+TEST(CrashReportDetails, SystemDetailsFlagAloneGivesHeadAndSystemDetailsOnly)
+{
+    testsupport::TempDir folder;
+    const Crash crash = RunHost(folder, "nullwrite", "0800");
+    ASSERT_EQ(crash.reports.size(), 1u);
+    ExpectInOrder(crash.text, {"Time of Exception: ", "Thread ID where exception has occurred: 0x", "\r\n\r\nSystem Details:\r\n",
+                               " Computer Name: ", " System information: Using sysconf\r\n", "  Number of Processors: ",
+                               " Global Memory Status: Using /proc/meminfo\r\n", " OS Version Info\r\n", " Session ID: "});
+    const std::size_t details = crash.text.find("System Details:");
+    EXPECT_EQ(crash.text.find("\r\n\r\n", details), crash.text.size() - 4) << crash.text.substr(details);
+    for (const char* absent : {"Environment Strings:", "Registers:", "Call Stack:", "Modules:", "Threads:", "Processes:"})
+        EXPECT_EQ(crash.text.find(absent), std::string::npos) << absent;
+}
+
+TEST(CrashReportDetails, FlagsZeroGiveTheHeadOnly)
+{
+    testsupport::TempDir folder;
+    const Crash crash = RunHost(folder, "divzero", "0");
+    ASSERT_EQ(crash.reports.size(), 1u);
+    const std::string last = "Thread ID where exception has occurred: 0x";
+    const std::size_t at = crash.text.find(last);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(crash.text.size(), at + last.size() + 8 + 4);
+}
+
+TEST(CrashReportDetails, DumpFlagNamesWhatBecomesOfTheCoreFile)
+{
+    testsupport::TempDir folder;
+    // The host runs with a hard core size limit of 0 (RunHost), which the library cannot lift.
+    const Crash crash = RunHost(folder, "divzero", "8000");
+    ASSERT_EQ(crash.reports.size(), 1u);
+    EXPECT_NE(crash.text.find("\r\n\r\nCore Dump: not written, the core file size limit is 0\r\n\r\n"), std::string::npos)
+        << crash.text;
+}
+
+TEST(CrashReportDetails, WorldWritableFolderWithoutStickyBitIsRefused)
+{
+    testsupport::TempDir folder;
+    ASSERT_EQ(::chmod(folder.Path().c_str(), 0777), 0);
+    const Crash crash = RunHost(folder, "nullwrite", kAllButDump);
+    ExpectEndedBy(crash, SIGSEGV);
+    EXPECT_TRUE(crash.reports.empty());
+}
+
+}  // namespace
