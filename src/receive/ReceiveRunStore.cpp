@@ -7,25 +7,13 @@
 #include <vector>
 
 #include "engine/BadEmails.h"
+#include "engine/PreparsedHeaders.h"
 #include "mime/CMessage.h"
 #include "platform/LogLine.h"
 #include "receive/FormatText.h"
 #include "receive/MailFileId.h"
 #include "receive/ReceiveRun.h"
 #include "receive/SpoolMailFile.h"
-
-namespace {
-
-std::vector<std::string> EnabledPreparsedHeaders(const CMasterConfig& config)
-{
-    std::vector<std::string> names;
-    for (const CustomPreparsed& entry : config.m_preparsed)
-        if (entry.enabled)
-            names.push_back(entry.header);
-    return names;
-}
-
-}  // namespace
 
 void ReceiveRun::StoreMail(const Mail& mail)
 {
