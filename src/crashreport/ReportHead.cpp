@@ -94,6 +94,14 @@ void WriteCommandLine(ReportWriter& out)
     out.EndLine();
 }
 
+// The kernel's name of the process (at most 15 bytes of the executable's name), as %e has it.
+void WriteCommandName(ReportWriter& out)
+{
+    char name[32];
+    if (ReadSmallFile("/proc/self/comm", name, sizeof name))
+        out.Text(name);
+}
+
 }  // namespace
 
 void WriteDateTime(ReportWriter& out, const CrashTime& when)
@@ -170,12 +178,17 @@ void WriteCoreDumpNote(ReportWriter& out)
         if (*at == 'p' || *at == 'P')
             out.UDec(static_cast<unsigned>(::getpid()));
         else if (*at == 'e')
-            out.Text(State().executableName, std::strlen(State().executableName) < 15 ? std::strlen(State().executableName) : 15);
+            WriteCommandName(out);
         else if (*at == '%')
             out.Char('%');
         else
             out.Char('%').Char(*at);
     }
+    // Without %p in the pattern the kernel may add ".<pid>" itself.
+    char usesPid[8];
+    if (std::strstr(pattern, "%p") == nullptr && ReadSmallFile("/proc/sys/kernel/core_uses_pid", usesPid, sizeof usesPid) &&
+        usesPid[0] == '1')
+        out.Char('.').UDec(static_cast<unsigned>(::getpid()));
     out.EndLine().EndLine();
 }
 

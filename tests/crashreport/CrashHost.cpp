@@ -2,7 +2,9 @@
 // a report folder and a flags word, then crashes in the way the first argument names, three
 // calls deep (CrashLevelA -> CrashLevelB -> CrashLevelC, never inlined), so the report's call
 // stack can be checked. The crashes are real; sanitizer checks are off in the crashing code so
-// the fault reaches the library's handler. Usage: crash_host <case> <folder> <flags-hex>
+// the fault reaches the library's handler.
+// Usage: crash_host <library> <case> <folder> <flags-hex>; "-" for the folder or the flags
+// leaves the library's own setting.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -55,7 +57,7 @@ CRASH_CODE int Recurse(int depth)
 
 CRASH_CODE void CrashLevelC()
 {
-    if (g_case == "nullwrite" || g_case == "chain" || g_case == "threads") {
+    if (g_case == "nullwrite" || g_case == "chain" || g_case == "threads" || g_case == "unload") {
         int* volatile target = nullptr;
         *target = 1;
     } else if (g_case == "badread") {
@@ -103,7 +105,7 @@ int main(int argc, char** argv)
         Fail("usage: crash_host <library> <case> <folder> <flags-hex>");
     g_case = argv[2];
     g_folder = argv[3];
-    if (g_case == "chain")
+    if (g_case == "chain" || g_case == "unload")
         ::signal(SIGSEGV, EarlierHandler);
     void* library = ::dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr)
@@ -114,8 +116,12 @@ int main(int argc, char** argv)
     auto setDirectory = reinterpret_cast<SetDirectory>(::dlsym(library, "SetEXCPTHDLRDirectory"));
     if (setFlags == nullptr || setDirectory == nullptr)
         Fail("exports missing");
-    setFlags(static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 16)));
-    setDirectory(argv[3]);
+    if (std::strcmp(argv[4], "-") != 0)
+        setFlags(static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 16)));
+    if (g_folder != "-")
+        setDirectory(argv[3]);
+    if (g_case == "unload" && ::dlclose(library) != 0)
+        Fail("dlclose");
     if (g_case == "threads") {
         pthread_barrier_init(&g_barrier, nullptr, 2);
         pthread_t first;

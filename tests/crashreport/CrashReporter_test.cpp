@@ -10,6 +10,7 @@
 #include <cctype>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,15 +37,18 @@ struct Crash {
     std::string text;  // of the first report
 };
 
-Crash RunHost(const testsupport::TempDir& folder, const std::string& crashCase, const char* flags)
+// Runs the host with the system root at `root`; reports are looked for in `reportFolder`.
+// `folder` and `flags` are the host's arguments ("-": the library's own setting).
+Crash RunHostIn(const fs::path& root, const fs::path& reportFolder, const std::string& crashCase, const std::string& folder,
+                const char* flags)
 {
-    const std::string root = "SORVANE_ROOT=" + folder.Path().string();
-    std::vector<std::string> arguments = {CRASH_HOST, CRASH_LIBRARY, crashCase, folder.Path().string(), flags};
+    const std::string rootVariable = "SORVANE_ROOT=" + root.string();
+    std::vector<std::string> arguments = {CRASH_HOST, CRASH_LIBRARY, crashCase, folder, flags};
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
-    std::vector<char*> environment = {const_cast<char*>(kAsanOptions), const_cast<char*>(root.c_str()),
+    std::vector<char*> environment = {const_cast<char*>(kAsanOptions), const_cast<char*>(rootVariable.c_str()),
                                       const_cast<char*>("UBSAN_OPTIONS=halt_on_error=1"), nullptr};
     Crash crash;
     const pid_t child = ::fork();
@@ -58,12 +62,17 @@ Crash RunHost(const testsupport::TempDir& folder, const std::string& crashCase, 
         ::_exit(127);
     }
     ::waitpid(child, &crash.status, 0);
-    for (const auto& entry : fs::directory_iterator(folder.Path()))
+    for (const auto& entry : fs::directory_iterator(reportFolder))
         if (entry.path().extension() == ".exception")
             crash.reports.push_back(entry.path());
     if (!crash.reports.empty())
         crash.text = testsupport::ReadFileText(crash.reports.front());
     return crash;
+}
+
+Crash RunHost(const testsupport::TempDir& folder, const std::string& crashCase, const char* flags)
+{
+    return RunHostIn(folder.Path(), folder.Path(), crashCase, folder.Path().string(), flags);
 }
 
 // The host ended with the crash signal itself, as without the library.
@@ -198,6 +207,15 @@ TEST(CrashReportDetails, EarlierHandlerOfTheHostStillRuns)
     EXPECT_TRUE(fs::exists(folder.Path() / "earlier-handler-ran"));
 }
 
+TEST(CrashReportDetails, UnloadingPutsTheEarlierHandlerBack)
+{
+    testsupport::TempDir folder;
+    const Crash crash = RunHost(folder, "unload", kAllButDump);
+    ExpectEndedBy(crash, SIGSEGV);
+    EXPECT_TRUE(crash.reports.empty());
+    EXPECT_TRUE(fs::exists(folder.Path() / "earlier-handler-ran"));
+}
+
 TEST(CrashReportDetails, TwoThreadsCrashingAtOnceGiveOneReport)
 {
     testsupport::TempDir folder;
@@ -251,6 +269,34 @@ TEST(CrashReportDetails, WorldWritableFolderWithoutStickyBitIsRefused)
     const Crash crash = RunHost(folder, "nullwrite", kAllButDump);
     ExpectEndedBy(crash, SIGSEGV);
     EXPECT_TRUE(crash.reports.empty());
+}
+
+TEST(CrashReportDefaults, ReportGoesToTheLogsFolderWithTheHostsFlagsFromTheRegistryStore)
+{
+    testsupport::TempDir root;
+    const fs::path logs = root.Path() / "var/lib/dravel/Telmora Sorvane 10/Logs";
+    fs::create_directories(logs);
+    fs::create_directories(root.Path() / "etc/dravel/sorvane");
+    {
+        std::ofstream registry(root.Path() / "etc/dravel/sorvane/registry.ini");
+        registry << "[SOFTWARE\\dravel\\Crashreporter\\crash_host]\nFlags=dword:2048\n";
+    }
+    const Crash crash = RunHostIn(root.Path(), logs, "nullwrite", "-", "-");
+    ExpectEndedBy(crash, SIGSEGV);
+    ASSERT_EQ(crash.reports.size(), 1u);
+    // 0x0800: the head and the system details only.
+    EXPECT_NE(crash.text.find("\r\n\r\nSystem Details:\r\n"), std::string::npos);
+    EXPECT_EQ(crash.text.find("Call Stack:"), std::string::npos);
+}
+
+TEST(CrashReportDefaults, WithoutAnOverrideEverythingButModuleVariablesIsWritten)
+{
+    testsupport::TempDir root;
+    const Crash crash = RunHostIn(root.Path(), root.Path(), "nullwrite", root.Path().string(), "-");
+    ASSERT_EQ(crash.reports.size(), 1u);
+    ExpectInOrder(crash.text, {"System Details:", "Environment Strings:", "Processes:", "Threads:", "Modules:", "Registers:",
+                               "Call Stack:", "  Raw Stack Dump", "  Machine code", "Source Lines:"});
+    EXPECT_EQ(crash.text.find("Variables for this Module"), std::string::npos);
 }
 
 }  // namespace
