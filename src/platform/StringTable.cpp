@@ -24,6 +24,7 @@ const StringEntry kStrings[] = {
 #include "platform/strings/statistics.inc"
 #include "platform/strings/receive.inc"
 #include "platform/strings/app.inc"
+#include "platform/strings/tasks.inc"
 };
 #undef SORVANE_STRING
 
