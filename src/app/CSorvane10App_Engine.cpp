@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <exception>
 
+#include "app/DataFolder.h"
+#include "archive/CkvArchiveManager.h"
 #include "delivery/SendAllMails.h"
 #include "receive/FormatText.h"
 #include "receive/ReceiveMailsOfAccount.h"
@@ -147,5 +149,10 @@ void CSorvane10App::DeliverStep()
 // The feed run is not part of this build: the step keeps its place and its timing line.
 void CSorvane10App::RssStep() {}
 
-// Archiving is not part of this build: the step keeps its place and its timing line.
-void CSorvane10App::ArchiveStep() {}
+// The mail run, then the log run; each logs its own outcome and a batch run shows nothing.
+void CSorvane10App::ArchiveStep()
+{
+    kvArchive::CkvArchiveManager manager({m_config, m_logging, m_clock, platform::RegistryStore(), kProgramRegistryKey, {}});
+    manager.ArchiveMails(false);
+    manager.ArchiveLogs(false);
+}
