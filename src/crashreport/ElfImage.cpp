@@ -143,4 +143,41 @@ bool ElfImage::SearchSymbols(std::uint32_t tableType, std::uintptr_t fileAddress
     return false;
 }
 
+bool ElfImage::FindBuildId(char (&hex)[kBuildIdCapacity]) const
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    for (unsigned i = 0; m_valid && i < m_header.e_phnum; ++i) {
+        Elf64_Phdr segment{};
+        if (!ReadAt(m_fd, &segment, sizeof segment, m_header.e_phoff + std::uint64_t{i} * sizeof segment))
+            return false;
+        if (segment.p_type != PT_NOTE)
+            continue;
+        unsigned char notes[1024];
+        const std::size_t size = segment.p_filesz < sizeof notes ? segment.p_filesz : sizeof notes;
+        if (!ReadAt(m_fd, notes, size, segment.p_offset))
+            continue;
+        // Each note: name size, descriptor size, type, then name and descriptor padded to 4.
+        for (std::size_t at = 0; at + sizeof(Elf64_Nhdr) <= size;) {
+            Elf64_Nhdr note{};
+            std::memcpy(&note, notes + at, sizeof note);
+            const std::size_t name = at + sizeof note;
+            const std::size_t descriptor = name + ((note.n_namesz + 3u) & ~3u);
+            const std::size_t next = descriptor + ((note.n_descsz + 3u) & ~3u);
+            if (next > size)
+                break;
+            if (note.n_type == NT_GNU_BUILD_ID && note.n_namesz == 4 && std::memcmp(notes + name, "GNU", 4) == 0 &&
+                note.n_descsz * 2 < sizeof hex) {
+                for (std::size_t k = 0; k < note.n_descsz; ++k) {
+                    hex[2 * k] = kDigits[notes[descriptor + k] >> 4];
+                    hex[2 * k + 1] = kDigits[notes[descriptor + k] & 0xF];
+                }
+                hex[2 * note.n_descsz] = '\0';
+                return true;
+            }
+            at = next;
+        }
+    }
+    return false;
+}
+
 }  // namespace crashreport

@@ -16,6 +16,7 @@ namespace crashreport {
 class ElfImage {
 public:
     static constexpr std::size_t kNameCapacity = 1024;
+    static constexpr std::size_t kBuildIdCapacity = 2 * 64 + 1;
 
     // Opens the module's file; the load bias is the module's base for position-independent
     // files and 0 for fixed-address executables.
@@ -34,6 +35,9 @@ public:
     // The function or object symbol holding `address`, or the nearest one below it in the same
     // section, and the displacement from its start.
     bool FindSymbol(std::uintptr_t address, char (&name)[kNameCapacity], std::uintptr_t& displacement) const;
+
+    // The GNU build id (what debuggers and symbol servers match files by) as lower-case hex.
+    bool FindBuildId(char (&hex)[kBuildIdCapacity]) const;
 
 private:
     bool ReadSection(unsigned index, Elf64_Shdr& section) const;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "crashreport/ElfImage.h"
 #include "crashreport/MemoryMap.h"
 #include "crashreport/ProcFile.h"
 #include "crashreport/ReportSections.h"
@@ -115,6 +116,9 @@ void WriteModules(ReportWriter& out, std::uint32_t flags)
         out.Text(" Path: ").Text(module.path).EndLine();
         out.Text(" HMODULE: 0x").Hex(module.base, 8).EndLine();
         out.Text(" Size: ").UDec(module.end - module.base).EndLine();
+        char buildId[ElfImage::kBuildIdCapacity];
+        if (ElfImage(module).FindBuildId(buildId))
+            out.Text(" Build ID: ").Text(buildId).EndLine();
         if ((flags & kModuleVariables) != 0)
             out.Text(" Variables for this Module: Debug Help dll not availble, Cannot display variable details").EndLine();
         out.EndLine();

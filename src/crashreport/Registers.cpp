@@ -21,10 +21,6 @@ constexpr Register kGeneralRegisters[] = {
 
 }  // namespace
 
-std::uintptr_t CrashContext::InstructionPointer() const { return static_cast<std::uintptr_t>(context->uc_mcontext.gregs[REG_RIP]); }
-std::uintptr_t CrashContext::StackPointer() const { return static_cast<std::uintptr_t>(context->uc_mcontext.gregs[REG_RSP]); }
-std::uintptr_t CrashContext::FramePointer() const { return static_cast<std::uintptr_t>(context->uc_mcontext.gregs[REG_RBP]); }
-
 void WriteRegisters(ReportWriter& out, const CrashContext& crash)
 {
     const greg_t* registers = crash.context->uc_mcontext.gregs;

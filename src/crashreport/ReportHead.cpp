@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "crashreport/MemoryMap.h"
 #include "crashreport/ProcFile.h"
 #include "crashreport/ReportSections.h"
 
@@ -102,6 +103,20 @@ void WriteCommandName(ReportWriter& out)
         out.Text(name);
 }
 
+// A NUL-terminated string at `address`, read in pieces; stops at unreadable memory.
+void WriteForeignString(ReportWriter& out, std::uintptr_t address)
+{
+    char piece[256];
+    for (;;) {
+        const std::size_t got = ReadMemory(address, piece, sizeof piece);
+        const std::size_t length = strnlen(piece, got);
+        out.Text(piece, length);
+        if (length < sizeof piece)
+            return;
+        address += sizeof piece;
+    }
+}
+
 }  // namespace
 
 void WriteDateTime(ReportWriter& out, const CrashTime& when)
@@ -195,8 +210,14 @@ void WriteCoreDumpNote(ReportWriter& out)
 void WriteEnvironment(ReportWriter& out)
 {
     out.Text("Environment Strings:").EndLine();
-    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
-        out.Char(' ').Text(*entry).EndLine();
+    // The array and its strings may have been overwritten by the fault: read, never touch.
+    const auto table = reinterpret_cast<std::uintptr_t>(environ);
+    std::uintptr_t entry = 0;
+    for (std::uintptr_t slot = table; table != 0 && ReadWord(slot, entry) && entry != 0; slot += sizeof entry) {
+        out.Char(' ');
+        WriteForeignString(out, entry);
+        out.EndLine();
+    }
     out.EndLine();
 }
 

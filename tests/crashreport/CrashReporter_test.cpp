@@ -297,6 +297,9 @@ TEST(CrashReportDefaults, WithoutAnOverrideEverythingButModuleVariablesIsWritten
     ExpectInOrder(crash.text, {"System Details:", "Environment Strings:", "Processes:", "Threads:", "Modules:", "Registers:",
                                "Call Stack:", "  Raw Stack Dump", "  Machine code", "Source Lines:"});
     EXPECT_EQ(crash.text.find("Variables for this Module"), std::string::npos);
+    // The host's module entry carries its build id, which tools match symbol files by.
+    ExpectInOrder(crash.text, {"Modules:\r\n", " Name: crash_host\r\n Path: " + fs::canonical(CRASH_HOST).string() + "\r\n",
+                               " HMODULE: 0x", " Size: ", " Build ID: "});
 }
 
 }  // namespace
