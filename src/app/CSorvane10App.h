@@ -53,6 +53,10 @@ public:
 
     // The batch run: receive, deliver, RSS and archive, each timed, as the step flags select.
     void RunEngine(const std::string& fullCommandLine);
+    // False when the scheduled task started this run at a time its trigger has no run for
+    // (what a timer calendar cannot say: every N days, begin and end dates). A run started
+    // by hand is always due, and so is one whose check failed: the mail must still go.
+    bool ScheduledRunIsDue();
     // Receives the account at `index` when its pull flag is on: 0 when it received, 1 when
     // it skipped. The index must be valid.
     int PullNowForAccount(int index);

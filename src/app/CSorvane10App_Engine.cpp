@@ -11,6 +11,9 @@
 #include "delivery/SendAllMails.h"
 #include "receive/FormatText.h"
 #include "receive/ReceiveMailsOfAccount.h"
+#include "tasks/CommandRunner.h"
+#include "tasks/ScheduledTask.h"
+#include "tasks/TaskRunDue.h"
 #include "util/CHiResTimer.h"
 
 namespace {
@@ -52,6 +55,8 @@ ExitCode CSorvane10App::Run(const RunMode& mode, const std::string& fullCommandL
     case RunModeKind::Batch:
         break;
     }
+    if (!ScheduledRunIsDue())
+        return ExitCode::Success;
     m_bRecvOnly = mode.recvOnly;
     m_bSendOnly = mode.sendOnly;
     m_bRssOnly = mode.rssOnly;
@@ -118,6 +123,16 @@ void CSorvane10App::RunEngine(const std::string& fullCommandLine)
         Timed(m_logging, "read rss feeds finished in %f seconds", [this] { RssStep(); });
     if (!m_bSendOnly && !m_bRssOnly)
         Timed(m_logging, "archiving finished in %f seconds", [this] { ArchiveStep(); });
+}
+
+bool CSorvane10App::ScheduledRunIsDue()
+{
+    if (!tasks::IsScheduledRun())
+        return true;
+    tasks::ProcessCommandRunner runner;
+    tasks::ScheduledTask task(m_config, m_logging, tasks::TaskPlatform::System(runner));
+    const auto decision = task.BeginScheduledRun();  // logs its own failure
+    return !decision || decision.Value().due;
 }
 
 void CSorvane10App::ReceiveStep()
