@@ -538,3 +538,24 @@ TEST_P(HeaderRuleRoutes, MailNotPullRuleLeavesMatchingMailsUntouchedOnTheServer)
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, HeaderRuleRoutes, ::testing::Values(kRoutes[0], kRoutes[2]), testsupport::ByLabel());
+
+TEST(ReceiveScripted, FetchWithoutBytesLeavesNoMailFileAndSendsNoDelete)
+{
+    ScriptedPeer peer({ScriptedPeer::Send("+OK ready\r\n"), ScriptedPeer::ReadLine(), ScriptedPeer::Send("+OK\r\n"),
+                       ScriptedPeer::ReadLine(), ScriptedPeer::Send("+OK logged in\r\n"), ScriptedPeer::ReadLine(),
+                       ScriptedPeer::Send("+OK 1 40\r\n"), ScriptedPeer::ReadLine(),
+                       ScriptedPeer::Send("+OK\r\n1 uid-of-the-empty-mail\r\n.\r\n"), ScriptedPeer::ReadLine(),
+                       ScriptedPeer::Send("+OK\r\n1 40\r\n.\r\n"), ScriptedPeer::ReadLine(),
+                       ScriptedPeer::Send("+OK 0 octets\r\n.\r\n"), ScriptedPeer::ReadLine(),
+                       ScriptedPeer::Send("+OK bye\r\n"), ScriptedPeer::Close()});
+    TempDir data;
+    ReceiveHarness harness(data.Folder(), {ServerTypePop3, peer.Port(), "anna", "secret"});
+    harness.Run();
+    EXPECT_TRUE(harness.SpoolNames().empty());
+    const auto lines = peer.ReceivedLines();
+    for (const std::string& line : lines)
+        EXPECT_NE(line.rfind("DELE", 0), 0u) << line;
+    EXPECT_EQ(lines.back(), "QUIT");
+    EXPECT_NE(harness.LogText(LogKindReceive).find("Failed to retrieve Pop3 message 1 : error "), std::string::npos)
+        << harness.LogText(LogKindReceive);
+}
