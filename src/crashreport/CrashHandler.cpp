@@ -38,7 +38,7 @@ void RestorePreviousActions()
         ::sigaction(kSignals[i], &g_previous[i], nullptr);
 }
 
-// The source-line step hung: end the process with the crash signal's default action.
+// The report hung: end the process with the crash signal's default action.
 void OnWatchdog(int)
 {
     const int signal = g_crashSignal;
@@ -52,14 +52,18 @@ void OnWatchdog(int)
     ::raise(signal);
 }
 
-void WriteSourceLinesUnderWatchdog(ReportWriter& out, const FrameList& frames)
+// Arms the watchdog for the report: a report that hangs (a stuck addr2line, a blocked write)
+// must not keep the process from ending. Returns the alarm that was pending before.
+unsigned ArmWatchdog(struct sigaction& previous)
 {
     struct sigaction watchdog {};
-    struct sigaction previous {};
     watchdog.sa_handler = OnWatchdog;
     ::sigaction(SIGALRM, &watchdog, &previous);
-    const unsigned pending = ::alarm(kWatchdogSeconds);
-    WriteSourceLines(out, frames);
+    return ::alarm(kWatchdogSeconds);
+}
+
+void DisarmWatchdog(unsigned pending, const struct sigaction& previous)
+{
     ::alarm(pending);
     ::sigaction(SIGALRM, &previous, nullptr);
 }
@@ -106,9 +110,17 @@ void WriteReport(int signal, const siginfo_t* info, const ucontext_t* context, p
     }
     if (frames.count > 0) {
         ReportWriter out(file.fd);
-        WriteSourceLinesUnderWatchdog(out, frames);
+        WriteSourceLines(out, frames);
     }
     ::close(file.fd);
+}
+
+void WriteReportUnderWatchdog(int signal, const siginfo_t* info, const ucontext_t* context, pid_t threadId)
+{
+    struct sigaction previous {};
+    const unsigned pending = ArmWatchdog(previous);
+    WriteReport(signal, info, context, threadId);
+    DisarmWatchdog(pending, previous);
 }
 
 void OnCrash(int signal, siginfo_t* info, void* context)
@@ -118,7 +130,7 @@ void OnCrash(int signal, siginfo_t* info, void* context)
     pid_t expected = 0;
     if (g_reportingThread.compare_exchange_strong(expected, threadId)) {
         g_crashSignal = signal;
-        WriteReport(signal, info, static_cast<const ucontext_t*>(context), threadId);
+        WriteReportUnderWatchdog(signal, info, static_cast<const ucontext_t*>(context), threadId);
         RestorePreviousActions();
         g_reportDone.store(true);
     } else if (expected != threadId) {
