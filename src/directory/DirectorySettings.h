@@ -1,0 +1,30 @@
+// DirectorySettings: where and how the directory import reaches its directory server. A
+// copyable value made by the caller for one import; the password is plain text in memory.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Host names with ports ("dc1.corp.example:389") of the SRV records of a DNS name such as
+// "_ldap._tcp.corp.example", in the order of their priority and weight; empty when none.
+using SrvLookup = std::function<std::vector<std::string>(const std::string& srvName)>;
+
+struct DirectorySettings {
+    // A configured server wins over the DNS search: "ldaps://host:port", "ldap://host:port"
+    // (StartTLS) or a bare "host[:port]" (ldaps). Empty: the servers of the DNS domain.
+    std::string server;
+    // The DNS domain whose servers are searched; empty: the machine's (resolv.conf).
+    std::string dnsDomain;
+    // The simple bind's user (a DN or "user@domain") and password; used when the machine has
+    // no Kerberos ticket or the ticket is refused. Sent only over TLS.
+    std::string bindUser;
+    std::string bindPassword;
+    // Entries per page of the paged search: no page is larger than a server's size limit, so
+    // no entry is cut off.
+    int pageSize = 500;
+    std::chrono::seconds timeout{30};
+    // Where SRV records come from; empty: the system resolver (libldap).
+    SrvLookup lookupSrv;
+};

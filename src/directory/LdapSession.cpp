@@ -1,0 +1,284 @@
+#include "directory/LdapSession.h"
+
+#include <ldap.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <utility>
+
+namespace {
+
+constexpr const char* kRootDseAttributes[] = {"defaultNamingContext", "namingContexts", nullptr};
+
+struct MessageFree {
+    void operator()(LDAPMessage* message) const { ldap_msgfree(message); }
+};
+using MessagePtr = std::unique_ptr<LDAPMessage, MessageFree>;
+
+struct ControlsFree {
+    void operator()(LDAPControl** controls) const { ldap_controls_free(controls); }
+};
+using ControlsPtr = std::unique_ptr<LDAPControl*, ControlsFree>;
+
+timeval ToTimeval(std::chrono::seconds timeout)
+{
+    return timeval{static_cast<time_t>(timeout.count()), 0};
+}
+
+// The GSSAPI mechanism asks only for an optional authorisation identity; leaving every
+// prompt unanswered takes the ticket's own identity.
+int AcceptSaslDefaults(LDAP*, unsigned, void*, void*)
+{
+    return LDAP_SUCCESS;
+}
+
+std::vector<std::string> Values(LDAP* ld, LDAPMessage* entry, const char* attribute)
+{
+    std::vector<std::string> values;
+    berval** found = ldap_get_values_len(ld, entry, attribute);
+    if (found == nullptr)
+        return values;
+    for (berval** value = found; *value != nullptr; ++value)
+        values.emplace_back((*value)->bv_val, (*value)->bv_len);
+    ldap_value_free_len(found);
+    return values;
+}
+
+}  // namespace
+
+bool HasKerberosTicket()
+{
+    std::string cache;
+    if (const char* named = std::getenv("KRB5CCNAME"); named != nullptr && *named != '\0') {
+        cache = named;
+        if (cache.rfind("FILE:", 0) == 0)
+            cache.erase(0, 5);
+        else if (cache.find(':') != std::string::npos)
+            return true;  // KEYRING:, KCM:, DIR: are the credential manager's to check
+    } else {
+        cache = "/tmp/krb5cc_" + std::to_string(getuid());
+    }
+    struct stat status {};
+    return stat(cache.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0;
+}
+
+LdapSession::LdapSession(LdapSession&& other) noexcept
+    : m_ld(std::exchange(other.m_ld, nullptr)),
+      m_uri(std::move(other.m_uri)),
+      m_timeout(other.m_timeout),
+      m_tls(other.m_tls)
+{
+}
+
+LdapSession& LdapSession::operator=(LdapSession&& other) noexcept
+{
+    if (this != &other) {
+        Close();
+        m_ld = std::exchange(other.m_ld, nullptr);
+        m_uri = std::move(other.m_uri);
+        m_timeout = other.m_timeout;
+        m_tls = other.m_tls;
+    }
+    return *this;
+}
+
+LdapSession::~LdapSession()
+{
+    Close();
+}
+
+void LdapSession::Close() noexcept
+{
+    if (m_ld != nullptr)
+        ldap_unbind_ext_s(m_ld, nullptr, nullptr);
+    m_ld = nullptr;
+}
+
+platform::Failure LdapSession::LdapFailure(const std::string& call, int code) const
+{
+    std::string text = call + "(" + m_uri + "): " + ldap_err2string(code);
+    char* detail = nullptr;
+    if (m_ld != nullptr && ldap_get_option(m_ld, LDAP_OPT_DIAGNOSTIC_MESSAGE, &detail) == LDAP_OPT_SUCCESS &&
+        detail != nullptr) {
+        if (*detail != '\0')
+            text += std::string(" (") + detail + ")";
+        ldap_memfree(detail);
+    }
+    // Refused credentials and refused names stay refused; everything else may pass.
+    const bool permanent = code == LDAP_INVALID_CREDENTIALS || code == LDAP_INAPPROPRIATE_AUTH ||
+                           code == LDAP_INSUFFICIENT_ACCESS || code == LDAP_NO_SUCH_OBJECT ||
+                           code == LDAP_FILTER_ERROR || code == LDAP_PARAM_ERROR;
+    return permanent ? platform::PermanentFailure(text) : platform::TemporaryFailure(text);
+}
+
+platform::Result<void> LdapSession::SetOptions(std::chrono::seconds timeout)
+{
+    const int version = LDAP_VERSION3;
+    const int demand = LDAP_OPT_X_TLS_DEMAND;
+    const int newContext = 0;
+    const timeval wait = ToTimeval(timeout);
+    int failed = ldap_set_option(m_ld, LDAP_OPT_PROTOCOL_VERSION, &version);
+    failed |= ldap_set_option(m_ld, LDAP_OPT_REFERRALS, LDAP_OPT_OFF);
+    failed |= ldap_set_option(m_ld, LDAP_OPT_NETWORK_TIMEOUT, &wait);
+    failed |= ldap_set_option(m_ld, LDAP_OPT_TIMEOUT, &wait);
+    failed |= ldap_set_option(m_ld, LDAP_OPT_X_TLS_REQUIRE_CERT, &demand);
+    // The program's TLS checks the trust store OpenSSL is pointed at; libldap may be built on
+    // another TLS library, so the file is handed over explicitly.
+    if (const char* caFile = std::getenv("SSL_CERT_FILE"); caFile != nullptr && *caFile != '\0')
+        failed |= ldap_set_option(m_ld, LDAP_OPT_X_TLS_CACERTFILE, caFile);
+    failed |= ldap_set_option(m_ld, LDAP_OPT_X_TLS_NEWCTX, &newContext);
+    if (failed != LDAP_OPT_SUCCESS)
+        return LdapFailure("ldap_set_option", LDAP_PARAM_ERROR);
+    return {};
+}
+
+platform::Result<void> LdapSession::Open(const std::string& uri, std::chrono::seconds timeout)
+{
+    Close();
+    m_uri = uri;
+    m_timeout = timeout;
+    m_tls = false;
+    if (const int code = ldap_initialize(&m_ld, uri.c_str()); code != LDAP_SUCCESS)
+        return LdapFailure("ldap_initialize", code);
+    if (auto set = SetOptions(timeout); !set)
+        return set;
+    if (uri.rfind("ldaps://", 0) == 0) {
+        // libldap connects lazily; connecting now tells an unreachable server from a refused login.
+        if (const int code = ldap_connect(m_ld); code != LDAP_SUCCESS)
+            return LdapFailure("connect", code);
+        m_tls = true;
+        return {};
+    }
+    const int code = ldap_start_tls_s(m_ld, nullptr, nullptr);
+    if (code == LDAP_SERVER_DOWN || code == LDAP_TIMEOUT || code == LDAP_CONNECT_ERROR)
+        return LdapFailure("connect", code);
+    m_tls = code == LDAP_SUCCESS;
+    return {};
+}
+
+platform::Result<void> LdapSession::KerberosBind()
+{
+    const int code = ldap_sasl_interactive_bind_s(m_ld, nullptr, "GSSAPI", nullptr, nullptr, LDAP_SASL_QUIET,
+                                                  AcceptSaslDefaults, nullptr);
+    if (code != LDAP_SUCCESS)
+        return LdapFailure("GSSAPI bind", code);
+    return {};
+}
+
+platform::Result<void> LdapSession::SimpleBind(const std::string& user, const std::string& password)
+{
+    if (!m_tls)
+        return platform::PermanentFailure("simple bind(" + m_uri + "): refused without TLS (StartTLS failed)");
+    berval credentials{static_cast<ber_len_t>(password.size()), const_cast<char*>(password.data())};
+    const int code = ldap_sasl_bind_s(m_ld, user.c_str(), LDAP_SASL_SIMPLE, &credentials, nullptr, nullptr, nullptr);
+    if (code != LDAP_SUCCESS)
+        return LdapFailure("simple bind as " + user, code);
+    return {};
+}
+
+platform::Result<void> LdapSession::Bind(bool useTicket, const std::string& user, const std::string& password)
+{
+    if (useTicket) {
+        auto kerberos = KerberosBind();
+        if (kerberos || user.empty())
+            return kerberos;
+    }
+    if (user.empty())
+        return platform::PermanentFailure("bind(" + m_uri + "): no Kerberos ticket and no user configured");
+    return SimpleBind(user, password);
+}
+
+platform::Result<std::string> LdapSession::NamingContext()
+{
+    LDAPMessage* raw = nullptr;
+    timeval wait = ToTimeval(m_timeout);
+    const int code = ldap_search_ext_s(m_ld, "", LDAP_SCOPE_BASE, "(objectClass=*)",
+                                       const_cast<char**>(kRootDseAttributes), 0, nullptr, nullptr, &wait, 1, &raw);
+    MessagePtr result(raw);
+    if (code != LDAP_SUCCESS)
+        return LdapFailure("read rootDSE", code);
+    LDAPMessage* entry = ldap_first_entry(m_ld, result.get());
+    if (entry == nullptr)
+        return LdapFailure("read rootDSE", LDAP_NO_SUCH_OBJECT);
+    for (const char* attribute : {"defaultNamingContext", "namingContexts"}) {
+        const auto values = Values(m_ld, entry, attribute);
+        if (!values.empty())
+            return values.front();
+    }
+    return LdapFailure("read rootDSE defaultNamingContext", LDAP_NO_SUCH_ATTRIBUTE);
+}
+
+LdapEntry LdapSession::ReadEntry(LDAPMessage* entry) const
+{
+    LdapEntry read;
+    if (char* dn = ldap_get_dn(m_ld, entry); dn != nullptr) {
+        read.dn = dn;
+        ldap_memfree(dn);
+    }
+    BerElement* position = nullptr;
+    for (char* name = ldap_first_attribute(m_ld, entry, &position); name != nullptr;
+         name = ldap_next_attribute(m_ld, entry, position)) {
+        read.attributes[name] = Values(m_ld, entry, name);
+        ldap_memfree(name);
+    }
+    ber_free(position, 0);
+    return read;
+}
+
+platform::Result<int> LdapSession::PagedSearch(const std::string& base, const std::string& filter,
+                                               const std::vector<std::string>& attributes, int pageSize,
+                                               const std::function<void(const LdapEntry&)>& onEntry)
+{
+    std::vector<char*> names;
+    for (const std::string& attribute : attributes)
+        names.push_back(const_cast<char*>(attribute.c_str()));
+    names.push_back(nullptr);
+    berval* cookie = nullptr;
+    int count = 0;
+    for (;;) {
+        LDAPControl* page = nullptr;
+        if (const int code = ldap_create_page_control(m_ld, pageSize, cookie, 0, &page); code != LDAP_SUCCESS) {
+            ber_bvfree(cookie);
+            return LdapFailure("paged results control", code);
+        }
+        ber_bvfree(cookie);
+        cookie = nullptr;
+        LDAPControl* controls[] = {page, nullptr};
+        LDAPMessage* raw = nullptr;
+        timeval wait = ToTimeval(m_timeout);
+        const int code = ldap_search_ext_s(m_ld, base.c_str(), LDAP_SCOPE_SUBTREE, filter.c_str(), names.data(), 0,
+                                           controls, nullptr, &wait, LDAP_NO_LIMIT, &raw);
+        ldap_control_free(page);
+        MessagePtr result(raw);
+        // A server that ignores the (non-critical) paging control may cut the answer at its size
+        // limit: what it sent is kept, as the directory gives no more.
+        if (code != LDAP_SUCCESS && code != LDAP_SIZELIMIT_EXCEEDED)
+            return LdapFailure("search " + filter + " below " + base, code);
+        for (LDAPMessage* entry = ldap_first_entry(m_ld, result.get()); entry != nullptr;
+             entry = ldap_next_entry(m_ld, entry)) {
+            onEntry(ReadEntry(entry));
+            ++count;
+        }
+        LDAPControl** rawControls = nullptr;
+        int outcome = LDAP_SUCCESS;
+        if (const int parsed = ldap_parse_result(m_ld, result.get(), &outcome, nullptr, nullptr, nullptr,
+                                                 &rawControls, 0);
+            parsed != LDAP_SUCCESS)
+            return LdapFailure("search result", parsed);
+        ControlsPtr serverControls(rawControls);
+        LDAPControl* response = ldap_control_find(LDAP_CONTROL_PAGEDRESULTS, serverControls.get(), nullptr);
+        ber_int_t estimate = 0;
+        berval next{0, nullptr};
+        if (code == LDAP_SIZELIMIT_EXCEEDED || response == nullptr ||
+            ldap_parse_pageresponse_control(m_ld, response, &estimate, &next) != LDAP_SUCCESS)
+            return count;  // a server without paging sent everything it will send
+        if (next.bv_len == 0) {
+            ber_memfree(next.bv_val);
+            return count;
+        }
+        cookie = ber_bvdup(&next);
+        ber_memfree(next.bv_val);
+    }
+}

@@ -1,0 +1,69 @@
+// LdapSession: one connection to a directory server over libldap, LDAP v3 with referrals off,
+// TLS with the server certificate and host name checked (the trust store of SSL_CERT_FILE
+// when it is set, else libldap's). Owns the libldap handle; move-only; one thread.
+// Log-in: SASL GSSAPI with the machine's Kerberos ticket where one exists, else (or when the
+// ticket is refused) a simple bind with a configured user, which is sent only over TLS
+// (ldaps, or StartTLS on ldap). Every wait is limited by the time-out given to Open.
+// Failures are values carrying libldap's text ("Invalid credentials", "Can't contact LDAP
+// server"); nothing here logs or throws.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/Result.h"
+
+struct ldap;
+struct ldapmsg;
+
+// One entry of a search: its DN and the values of the attributes asked for, by the
+// attribute name the server gave (several values each).
+struct LdapEntry {
+    std::string dn;
+    std::map<std::string, std::vector<std::string>> attributes;
+};
+
+class LdapSession {
+public:
+    LdapSession() = default;
+    LdapSession(LdapSession&& other) noexcept;
+    LdapSession& operator=(LdapSession&& other) noexcept;
+    LdapSession(const LdapSession&) = delete;
+    LdapSession& operator=(const LdapSession&) = delete;
+    ~LdapSession();
+
+    // Connects to `uri` ("ldaps://..." or "ldap://..." with StartTLS). A StartTLS that fails
+    // leaves the session open without TLS, which only a Kerberos log-in may then use.
+    [[nodiscard]] platform::Result<void> Open(const std::string& uri, std::chrono::seconds timeout);
+    // GSSAPI when `useTicket`, then the simple bind when a user is given.
+    [[nodiscard]] platform::Result<void> Bind(bool useTicket, const std::string& user, const std::string& password);
+    // The rootDSE's "defaultNamingContext", else its first "namingContexts".
+    [[nodiscard]] platform::Result<std::string> NamingContext();
+    // A subtree search below `base` with the paged-results control, page by page until the
+    // server has no more; `onEntry` sees every entry in the server's order. Returns the
+    // number of entries.
+    [[nodiscard]] platform::Result<int> PagedSearch(const std::string& base, const std::string& filter,
+                                                    const std::vector<std::string>& attributes, int pageSize,
+                                                    const std::function<void(const LdapEntry&)>& onEntry);
+    bool HasTls() const { return m_tls; }
+
+private:
+    [[nodiscard]] platform::Result<void> SetOptions(std::chrono::seconds timeout);
+    [[nodiscard]] platform::Result<void> SimpleBind(const std::string& user, const std::string& password);
+    [[nodiscard]] platform::Result<void> KerberosBind();
+    platform::Failure LdapFailure(const std::string& call, int code) const;
+    LdapEntry ReadEntry(ldapmsg* entry) const;
+    void Close() noexcept;
+
+    ldap* m_ld = nullptr;
+    std::string m_uri;
+    std::chrono::seconds m_timeout{30};
+    bool m_tls = false;
+};
+
+// True when the process has a Kerberos ticket cache: the file KRB5CCNAME names ("FILE:" or a
+// bare path), else "/tmp/krb5cc_<uid>". Other cache kinds count as present when named.
+bool HasKerberosTicket();
