@@ -8,6 +8,8 @@
 #include <memory>
 #include <mutex>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <utility>
@@ -117,6 +119,11 @@ bool CWSocket::TryAddress(const addrinfo& address, std::chrono::steady_clock::ti
         lastError = error;
         return false;
     }
+    // Mail protocols write a command (or the end of the data) and wait for the reply. Without
+    // this, Nagle's algorithm holds the small write back until the server's delayed ACK, up
+    // to 40 ms per step; a failure only costs that speed.
+    const int one = 1;
+    static_cast<void>(setsockopt(fd.Get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one));
     m_socket = std::move(fd);
     return true;
 }
