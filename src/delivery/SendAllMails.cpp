@@ -79,10 +79,10 @@ void DeliveryRun::DeliverAccount(CAccounts& account)
             break;
         }
     }
-    LogSend(m_context.log,
-            "!!! Mail delivery account " + account.m_strName + " time: " +
-                SecondsText(std::chrono::steady_clock::now() - started) + " sec. !!!!",
-            LogLevelDetail);
+    // The account's time goes to the timing kind, which has no file (debugger output only).
+    m_context.log.WriteOldLogEntry(LogLevelNormal, LogKindTiming,
+                                   "!!! Mail delivery account " + account.m_strName + " time: " +
+                                       SecondsText(std::chrono::steady_clock::now() - started) + " sec. !!!!");
 }
 
 bool DeliveryRun::DeliverMail(const std::string& path)
