@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/PreparsedHeaders.h"
 #include "engine/RuleEvaluator.h"
 #include "logging/CLogging.h"
 #include "mime/CMessage.h"
@@ -9,15 +10,6 @@
 #include "util/CHiResTimer.h"
 
 namespace {
-
-std::vector<std::string> EnabledPreparsedHeaders(const CMasterConfig& config)
-{
-    std::vector<std::string> names;
-    for (const CustomPreparsed& entry : config.m_preparsed)
-        if (entry.enabled)
-            names.push_back(entry.header);
-    return names;
-}
 
 // The values a rule can judge before the download. The body is not fetched yet, so MailBody
 // has no value and never matches.
