@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "delivery/DeliveryHarness.h"
 #include "engine/EngineTestContext.h"
@@ -393,3 +394,96 @@ TEST_F(Delivery, ExtractedAttachmentDeliversTheSecuredCopyAndKeepsTheOriginal)
     EXPECT_EQ(std::count(recipients.begin(), recipients.end(), "anna@example.test"), 0);
     EXPECT_EQ(std::count(recipients.begin(), recipients.end(), "inbox@example.test"), 2);  // the mail and its notice
 }
+
+namespace {
+
+struct SendCase {
+    const char* label;
+    std::string mail;
+    std::function<void(DeliveryHarness&)> setup;
+    std::string logLine;
+    std::vector<std::string> namesAfter;
+    std::string mailFrom;  // of the delivered mail; empty: nothing delivered
+    std::vector<std::string> recipients;
+};
+
+class SendingOneMail : public ::testing::TestWithParam<SendCase> {};
+
+void DomainAccount(DeliveryHarness& harness, int sendToPostmaster)
+{
+    harness.Account().m_bDomainAccount = 1;
+    harness.Account().dest = "dom.test";
+    harness.Account().SplitDestinations();
+    harness.Account().sendtopostmaster = sendToPostmaster;
+}
+
+}  // namespace
+
+// The rows of sending one stored mail: how the sender and the recipients are chosen, and which
+// failures give a mail up at once (no statistics database here).
+TEST_P(SendingOneMail, ChoosesTheEnvelopeOrFailsWithItsLine)
+{
+    TempDir data;
+    SmtpSink sink;
+    DeliveryHarness harness(data.Folder());
+    harness.AddServer(sink.Port());
+    GetParam().setup(harness);
+    harness.Spool(kId, GetParam().mail);
+    harness.Run();
+
+    EXPECT_NE(harness.LogText().find(GetParam().logLine), std::string::npos) << harness.LogText();
+    EXPECT_EQ(harness.Names(), GetParam().namesAfter);
+    std::vector<testsupport::RecordedMail> delivered;
+    for (const auto& mail : sink.Mails())
+        if (mail.content.find("Subject: test") != std::string::npos)
+            delivered.push_back(mail);
+    if (GetParam().mailFrom.empty()) {
+        EXPECT_TRUE(delivered.empty());
+        return;
+    }
+    ASSERT_EQ(delivered.size(), 1u);
+    EXPECT_EQ(delivered[0].mailFrom, GetParam().mailFrom);
+    EXPECT_EQ(delivered[0].recipients, GetParam().recipients);
+}
+
+const std::vector<std::string> kSent{kId + ".send"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SendingOneMail,
+    ::testing::Values(
+        SendCase{"InvalidSenderFromPostmaster", "From: nobody\r\nSubject: test\r\n\r\nx\r\n", [](DeliveryHarness&) {},
+                 "invalid sender email 'nobody', send from postmaster postmaster@example.test", kSent,
+                 "postmaster@example.test", {"inbox@example.test"}},
+        SendCase{"InvalidSenderGivenUp", "From: nobody\r\nSubject: test\r\n\r\nx\r\n",
+                 [](DeliveryHarness& h) { h.Config().m_smtpServers[0].sendfrompm = 0; },
+                 " SendMessageFromFile ,invalid sender", kGivenUp, "", {}},
+        SendCase{"NoDestinationsSingle", Mail("x\r\n"),
+                 [](DeliveryHarness& h) {
+                     h.Account().dest.clear();
+                     h.Account().SplitDestinations();
+                 },
+                 " SendMessage, no destinations found", kGivenUp, "", {}},
+        SendCase{"DomainMembersFromHeaders", "From: a@example.test\r\nTo: x@dom.test, y@other.test\r\nCc: z@dom.test\r\nSubject: test\r\n\r\nx\r\n",
+                 [](DeliveryHarness& h) { DomainAccount(h, 1); }, "valid recipients: x@dom.test, z@dom.test", kSent,
+                 "a@example.test", {"x@dom.test", "z@dom.test"}},
+        SendCase{"DomainNoneToPostmaster", Mail("x\r\n"), [](DeliveryHarness& h) { DomainAccount(h, 1); },
+                 "Added postmaster (postmaster@example.test) to recipient list", kSent, "anna@example.test",
+                 {"postmaster@example.test"}},
+        SendCase{"DomainNoneGivenUp", Mail("x\r\n"), [](DeliveryHarness& h) { DomainAccount(h, 0); },
+                 " SendMessage, no destinations found", kGivenUp, "", {}},
+        SendCase{"ZeroByteFile", "", [](DeliveryHarness&) {}, "LoadFromFile error", kGivenUp, "", {}},
+        SendCase{"HostWithPort", Mail("x\r\n"),
+                 [](DeliveryHarness& h) {
+                     CSMTPConfig& server = h.Config().m_smtpServers[0];
+                     server.Host = "127.0.0.1:" + std::to_string(server.Port);
+                     server.Port = 1;
+                 },
+                 "SMTP Connected", kSent, "anna@example.test", {"inbox@example.test"}},
+        SendCase{"RoutingNoDeliveryFailsBeforeData", Mail("x\r\n"),
+                 [](DeliveryHarness& h) {
+                     h.Config().m_routingTemplates = {testsupport::Template("T", 1, MailNoDelivery)};
+                     h.Config().m_routingRules = {
+                         testsupport::Rule("T", {testsupport::Condition(MailFrom, Contains, "anna")})};
+                 },
+                 "SendRCPTForRecipient no recipients accepted", kGivenUp, "", {}}),
+    testsupport::ByLabel());
