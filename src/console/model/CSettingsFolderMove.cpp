@@ -1,0 +1,107 @@
+#include "console/model/CSettingsFolderMove.h"
+
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "app/CSorvane10App.h"
+#include "app/DataFolder.h"
+#include "platform/DurableFile.h"
+#include "platform/StringTable.h"
+
+namespace console {
+
+namespace {
+
+constexpr int kConfigMoved = 284;
+constexpr int kErrorSelectingFolder = 285;
+constexpr const char* kConfigFiles[] = {"TelmoraSorvane.xml", "TelmoraSorvaneRss.xml", "TelmoraSpamLists.xml",
+                                        "TelmoraScheduledDeleting.xml"};
+
+bool SameFolder(const std::string& a, const std::string& b)
+{
+    std::error_code error;
+    const bool same = std::filesystem::equivalent(a, b, error);
+    return !error && same;
+}
+
+std::string OldName(const char* name)
+{
+    return std::filesystem::path(name).replace_extension(".old").string();
+}
+
+}  // namespace
+
+void CSettingsFolderMove::MoveTo(std::string folder)
+{
+    m_failures.clear();
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    const std::string oldFolder = m_app.m_strDataFolder;
+    if (folder == oldFolder || SameFolder(folder, oldFolder))
+        return;
+    if (auto created = CreateDataFolder(folder); !created) {
+        const std::string text = platform::LoadString(kErrorSelectingFolder) + " " + folder + "\n" + created.Error().text;
+        LogAdmin(text);
+        m_prompt.Show(text, PromptIcon::Error);
+        return;
+    }
+    // Still written into the old folder's logs: the move is that folder's last event.
+    LogAdmin("Application settings path changed to " + folder);
+    SetDataFolder(folder);
+    if (auto written = m_saver.WriteDataFolderValue(); !written)
+        m_failures.push_back("registry value " + std::string(kDataFolderValueName) + ": " + written.Error().text);
+    for (const char* name : kConfigFiles)
+        MoveFile(oldFolder, folder, name);
+    m_app.m_config.m_bModified = 1;
+    if (m_failures.empty()) {
+        m_prompt.Show(platform::LoadString(kConfigMoved) + " " + folder, PromptIcon::Information);
+        return;
+    }
+    std::string text = "Not everything was moved to " + folder + ":";
+    for (const std::string& failure : m_failures)
+        text += "\n" + failure;
+    LogAdmin(text);
+    m_prompt.Show(text, PromptIcon::Error);
+}
+
+void CSettingsFolderMove::MoveFile(const std::string& oldFolder, const std::string& newFolder, const char* name)
+{
+    std::error_code error;
+    if (!std::filesystem::exists(oldFolder + name, error))
+        return;
+    if (std::filesystem::exists(newFolder + name, error)) {
+        if (auto kept = platform::RenameNoReplace(newFolder + name, newFolder + OldName(name)); !kept) {
+            m_failures.push_back(std::string(name) + ": " + kept.Error().text);
+            return;
+        }
+    }
+    if (auto moved = platform::RenameNoReplace(oldFolder + name, newFolder + name); !moved)
+        m_failures.push_back(std::string(name) + ": " + moved.Error().text);
+}
+
+void CSettingsFolderMove::SetDataFolder(const std::string& folder)
+{
+    m_app.m_strDataFolder = folder;
+    m_app.m_config.m_strDataFolder = folder;
+    LogSettings settings = m_app.m_logging.Settings();
+    settings.dataFolder = folder;
+    m_app.m_logging.Configure(settings);
+}
+
+void CSettingsFolderMove::ReportNoFolder(int systemError)
+{
+    std::string text = platform::LoadString(kErrorSelectingFolder) + " " + m_app.m_strDataFolder + "\n";
+    if (systemError != 0)
+        text += std::strerror(systemError);
+    LogAdmin(text);
+    if (systemError != 0)
+        m_prompt.Show(text, PromptIcon::Error);
+}
+
+void CSettingsFolderMove::LogAdmin(const std::string& text) const
+{
+    m_app.m_logging.WriteOldLogEntry(LogLevelNormal, LogKindAdmin, text);
+}
+
+}  // namespace console

@@ -1,0 +1,80 @@
+#include "console/model/CSettingsSaver.h"
+
+#include "app/CSorvane10App.h"
+#include "app/DataFolder.h"
+#include "platform/StringTable.h"
+
+namespace console {
+
+namespace {
+
+constexpr int kSaveQuestion = 152;
+
+}  // namespace
+
+CSettingsSaver::CSettingsSaver(CSorvane10App& app, CMainFrameModel& frame, Prompt& prompt,
+                               platform::RegistryStore registry)
+    : m_app(app), m_frame(frame), m_prompt(prompt), m_registry(std::move(registry))
+{
+}
+
+bool CSettingsSaver::Save()
+{
+    CommitPages();
+    auto written = WriteDataFolderValue();
+    if (written)
+        written = WriteFiles();
+    if (!written) {
+        m_app.m_logging.WriteOldLogEntry(LogLevelNormal, LogKindAdmin, "Saving the configuration failed: " + written.Error().text);
+        m_prompt.Show("The configuration was not saved:\n" + written.Error().text, PromptIcon::Error);
+        return false;
+    }
+    m_app.m_config.m_bModified = 0;
+    return true;
+}
+
+// Settings pages in table order, then every receive sub-view; the current sub-view is entry 7
+// as well and is committed twice, which a commit allows.
+void CSettingsSaver::CommitPages()
+{
+    for (int index = 4; index <= 11; ++index)
+        if (CFormViewEx* page = m_frame.View(index))
+            page->CommitSettings();
+    for (int index = 1; index < kReceiveViewCount; ++index)
+        if (CFormViewEx* page = m_frame.ReceiveView(index))
+            page->CommitSettings();
+    if (auto* routing = dynamic_cast<RoutingStore*>(m_frame.ReceiveView(kRoutingReceiveIndex))) {
+        routing->SaveTemplates();
+        routing->SaveRules();
+    }
+}
+
+platform::Result<void> CSettingsSaver::WriteDataFolderValue() const
+{
+    // The key is never created here: without it the program keeps its default data folder.
+    const auto hasKey = m_registry.HasKey(kProgramRegistryKey);
+    if (!hasKey || !hasKey.Value())
+        return {};
+    return m_registry.WriteValue(kProgramRegistryKey, kDataFolderValueName, platform::RegistryValue(m_app.m_strDataFolder));
+}
+
+platform::Result<void> CSettingsSaver::WriteFiles()
+{
+    CMasterConfig& config = m_app.m_config;
+    const CMasterConfig::FileContext files{m_app.m_logging, m_app.m_strProgramFolder};
+    if (auto main = config.WriteMasterXml(files); !main)
+        return main;
+    if (auto rss = config.SaveRSSXML(files); !rss)
+        return rss;
+    if (config.m_bAttachmentListsChanged != 0)
+        return config.SaveSpamListsXML(files);
+    return {};
+}
+
+void CSettingsSaver::CloseFrame()
+{
+    if (m_app.m_config.m_bModified != 0 && m_prompt.AskYesNo(platform::LoadString(kSaveQuestion), PromptIcon::Question))
+        (void)Save();
+}
+
+}  // namespace console

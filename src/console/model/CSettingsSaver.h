@@ -1,0 +1,51 @@
+// CSettingsSaver: the console's one place that writes the configuration. Save commits every
+// settings page in the frame's order, writes the data folder into the registry store and the
+// main, RSS and (when changed) spam-lists files. Only a save that wrote everything clears the
+// configuration-modified flag; a failed one keeps it and tells the user why (the file writers
+// have logged the detail already). CloseFrame is the question on closing. Main thread only.
+#pragma once
+
+#include <string>
+
+#include "console/model/CMainFrameModel.h"
+#include "console/model/ConsoleServices.h"
+#include "platform/RegistryStore.h"
+#include "platform/Result.h"
+
+class CSorvane10App;
+
+namespace console {
+
+// The routing page has no commit of its own: the save asks it to store its templates and
+// rules after the pages were committed.
+class RoutingStore {
+public:
+    virtual ~RoutingStore() = default;
+    virtual void SaveTemplates() = 0;
+    virtual void SaveRules() = 0;
+};
+
+class CSettingsSaver {
+public:
+    CSettingsSaver(CSorvane10App& app, CMainFrameModel& frame, Prompt& prompt,
+                   platform::RegistryStore registry = platform::RegistryStore());
+
+    // True when everything was written.
+    bool Save();
+    // Offers to save unsaved changes; the console closes either way.
+    void CloseFrame();
+
+    // Writes the data folder into the registry value, when the program's key exists.
+    [[nodiscard]] platform::Result<void> WriteDataFolderValue() const;
+
+private:
+    void CommitPages();
+    [[nodiscard]] platform::Result<void> WriteFiles();
+
+    CSorvane10App& m_app;
+    CMainFrameModel& m_frame;
+    Prompt& m_prompt;
+    platform::RegistryStore m_registry;
+};
+
+}  // namespace console

@@ -1,0 +1,34 @@
+// The outside effects of the console's page models, as small interfaces: questions and message
+// boxes (Prompt), the tasks pane's status text (StatusPane) and opening a file or folder with
+// the desktop (Launcher). The wx layer implements them with real windows; tests script them.
+// Main (UI) thread only.
+#pragma once
+
+#include <string>
+
+namespace console {
+
+enum class PromptIcon { Information, Question, Exclamation, Error };
+
+class Prompt {
+public:
+    virtual ~Prompt() = default;
+    virtual void Show(const std::string& text, PromptIcon icon) = 0;
+    // True for "Yes".
+    virtual bool AskYesNo(const std::string& text, PromptIcon icon) = 0;
+};
+
+class StatusPane {
+public:
+    virtual ~StatusPane() = default;
+    // The message group's text; `logKind` -1 adds no "View log file..." link.
+    virtual void SetLogTask(const std::string& text, bool expand, int logKind) = 0;
+};
+
+class Launcher {
+public:
+    virtual ~Launcher() = default;
+    virtual void Open(const std::string& path) = 0;
+};
+
+}  // namespace console

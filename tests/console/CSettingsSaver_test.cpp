@@ -1,0 +1,141 @@
+#include "console/model/CSettingsSaver.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ConsoleFakes.h"
+#include "app/DataFolder.h"
+
+using namespace console;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every commit and routing save lands in one shared record, named by the page's command id.
+struct RecordingPage : CFormViewEx, RoutingStore {
+    RecordingPage(CMasterConfig& config, int id, std::vector<std::string>& record)
+        : CFormViewEx(config), m_id(id), m_record(record)
+    {
+    }
+    void CommitSettings() override { m_record.push_back(std::to_string(m_id)); }
+    void SaveTemplates() override { m_record.push_back("templates"); }
+    void SaveRules() override { m_record.push_back("rules"); }
+    int m_id;
+    std::vector<std::string>& m_record;
+};
+
+class SettingsSaverTest : public ::testing::Test {
+protected:
+    SettingsSaverTest()
+    {
+        EXPECT_TRUE(registry.CreateKey(kProgramRegistryKey).Ok());
+        frame.CreateViews([this](int id, CMasterConfig& config) {
+            return std::make_unique<RecordingPage>(config, id, record);
+        });
+    }
+    std::string DataFile(const char* name) const { return app.m_strDataFolder + name; }
+    void RemoveWrittenFiles() const
+    {
+        for (const char* name : {"TelmoraSorvane.xml", "TelmoraSorvaneRss.xml", "TelmoraSpamLists.xml"})
+            fs::remove(DataFile(name));
+    }
+
+    consoletest::ConsoleApp fixture;
+    CSorvane10App& app = fixture.app;
+    testsupport::TempDir etc;
+    platform::RegistryStore registry{etc.Path() / "registry.ini"};
+    consoletest::ScriptedPrompt prompt;
+    consoletest::RecordingStatusPane pane;
+    std::vector<std::string> record;
+    CMainFrameModel frame{app, prompt, pane};
+    CSettingsSaver saver{app, frame, prompt, registry};
+};
+
+TEST_F(SettingsSaverTest, CommitsSettingsPagesThenReceiveViewsThenRouting)
+{
+    frame.SelectView(ID_VIEW_RECEIVING);
+    frame.SelectReceiveView(ID_RECEIVE_LIMITS);
+    ASSERT_TRUE(saver.Save());
+    // Pages 526..533 with the current receive sub-view (limits) at entry 7, then all six
+    // receive sub-views, then the routing page's templates and rules.
+    const std::vector<std::string> expected = {"526",   "527",   "528",   "32772", "530",   "531",
+                                               "532",   "533",   "32771", "32772", "32773", "32774",
+                                               "32775", "32776", "templates", "rules"};
+    EXPECT_EQ(record, expected);
+}
+
+TEST_F(SettingsSaverTest, EverySaveWritesEverythingAgain)
+{
+    app.m_config.m_bModified = 1;
+    ASSERT_TRUE(saver.Save());
+    EXPECT_EQ(app.m_config.m_bModified, 0);
+    EXPECT_TRUE(fs::exists(DataFile("TelmoraSorvane.xml")));
+    EXPECT_TRUE(fs::exists(DataFile("TelmoraSorvaneRss.xml")));
+    RemoveWrittenFiles();
+    ASSERT_TRUE(saver.Save());
+    EXPECT_TRUE(fs::exists(DataFile("TelmoraSorvane.xml")));
+    EXPECT_TRUE(fs::exists(DataFile("TelmoraSorvaneRss.xml")));
+    EXPECT_EQ(ReadDataFolderFromRegistry(registry), app.m_strDataFolder);
+    EXPECT_EQ(record.size(), 2 * 16u);
+    EXPECT_TRUE(prompt.shown.empty());
+}
+
+TEST_F(SettingsSaverTest, SpamListsFileIsWrittenOnlyWhileFlagged)
+{
+    ASSERT_TRUE(saver.Save());
+    EXPECT_FALSE(fs::exists(DataFile("TelmoraSpamLists.xml")));
+    app.m_config.m_bAttachmentListsChanged = 1;
+    ASSERT_TRUE(saver.Save());
+    EXPECT_TRUE(fs::exists(DataFile("TelmoraSpamLists.xml")));
+    EXPECT_EQ(app.m_config.m_bAttachmentListsChanged, 0);
+    RemoveWrittenFiles();
+    ASSERT_TRUE(saver.Save());
+    EXPECT_FALSE(fs::exists(DataFile("TelmoraSpamLists.xml")));
+}
+
+TEST_F(SettingsSaverTest, MissingRegistryKeyIsNotCreated)
+{
+    testsupport::TempDir otherEtc;
+    const platform::RegistryStore empty(otherEtc.Path() / "registry.ini");
+    CSettingsSaver other(app, frame, prompt, empty);
+    ASSERT_TRUE(other.Save());
+    EXPECT_FALSE(empty.HasKey(kProgramRegistryKey).Value());
+}
+
+// A failed save used to clear the modified flag and tell nobody. The main file's name is
+// taken by a folder, which no rename can replace (whoever runs the test).
+TEST_F(SettingsSaverTest, FailedSaveKeepsTheModifiedFlagAndSaysWhy)
+{
+    app.m_config.m_bModified = 1;
+    fs::create_directories(DataFile("TelmoraSorvane.xml") + "/inside");
+    EXPECT_FALSE(saver.Save());
+    EXPECT_EQ(app.m_config.m_bModified, 1);
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    EXPECT_EQ(prompt.shown[0].icon, PromptIcon::Error);
+    EXPECT_NE(prompt.shown[0].text.find("TelmoraSorvane.xml"), std::string::npos) << prompt.shown[0].text;
+}
+
+TEST_F(SettingsSaverTest, ClosingAsksOnlyWithUnsavedChanges)
+{
+    saver.CloseFrame();
+    EXPECT_TRUE(prompt.asked.empty());
+
+    app.m_config.m_bModified = 1;
+    prompt.answers = {false};
+    saver.CloseFrame();
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    EXPECT_EQ(prompt.asked[0], "Save the changes that were made to the configuration?");
+    EXPECT_FALSE(fs::exists(DataFile("TelmoraSorvane.xml")));
+    EXPECT_TRUE(record.empty());
+
+    prompt.answers = {true};
+    saver.CloseFrame();
+    EXPECT_TRUE(fs::exists(DataFile("TelmoraSorvane.xml")));
+    EXPECT_EQ(app.m_config.m_bModified, 0);
+}
+
+}  // namespace
