@@ -1,5 +1,6 @@
 #include "config/CSMTPConfig.h"
 
+#include <cstdlib>
 #include <utility>
 
 #include "platform/SecureClear.h"
@@ -84,4 +85,12 @@ int FindFirstDefaultServer(const std::vector<CSMTPConfig>& servers)
         if (servers[i].DefaultServer)
             return static_cast<int>(i);
     return -1;
+}
+
+SmtpEndpoint EndpointOf(const CSMTPConfig& server)
+{
+    const size_t colon = server.Host.find(':');
+    if (colon == std::string::npos)
+        return {server.Host, server.Port};
+    return {server.Host.substr(0, colon), std::atoi(server.Host.c_str() + colon + 1)};
 }

@@ -51,5 +51,12 @@ public:
     std::string m_strTestResult;  // last connection test; neither stored nor copied
 };
 
+// Where a server record is reached: "host:port" in Host names its own port, else Port holds.
+struct SmtpEndpoint {
+    std::string host;
+    int port;
+};
+SmtpEndpoint EndpointOf(const CSMTPConfig& server);
+
 // Index of the first record with DefaultServer set, -1 when none.
 int FindFirstDefaultServer(const std::vector<CSMTPConfig>& servers);

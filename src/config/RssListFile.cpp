@@ -31,6 +31,7 @@ std::optional<kvRSSFramework::CFeedSource> ReadFeed(const XmlElement& element)
     feed.LastCheck = FeedValue(element, "LastCheck").value_or("");
     feed.CurrentCheck = FeedValue(element, "CurrentCheck").value_or("");
     feed.Destination = FeedValue(element, "Destination").value_or("");
+    feed.Status = FeedValue(element, "Status").value_or("");
     if (const auto rate = FeedValue(element, "RefreshRate")) {
         feed.RefreshRateText = *rate;
         feed.RefreshRate = kvRSSFramework::RefreshRateFromText(*rate);
@@ -84,6 +85,9 @@ platform::Result<void> CMasterConfig::SaveRSSXML(const FileContext& context)
         element.SetAttribute("LastCheck", feed.LastCheck);
         element.SetAttribute("CurrentCheck", feed.CurrentCheck);
         element.SetAttribute("Destination", feed.Destination);
+        // Kept so a feed that keeps failing warns once, when it starts to fail.
+        if (!feed.Status.empty())
+            element.SetAttribute("Status", feed.Status);
     }
     auto saved = document.Save(path);
     if (!saved)

@@ -1,6 +1,5 @@
 #include "engine/WarningMail.h"
 
-#include <cstdlib>
 #include <exception>
 #include <vector>
 
@@ -71,20 +70,6 @@ std::string BodyText(const EngineContext& context, const std::string& recipient,
     }
 }
 
-struct Endpoint {
-    std::string host;
-    int port;
-};
-
-// "host:port" in Host names its own port.
-Endpoint EndpointOf(const CSMTPConfig& server)
-{
-    const size_t colon = server.Host.find(':');
-    if (colon == std::string::npos)
-        return {server.Host, server.Port};
-    return {server.Host.substr(0, colon), std::atoi(server.Host.c_str() + colon + 1)};
-}
-
 struct WarningMail {
     std::string subject;
     std::string body;
@@ -105,7 +90,7 @@ bool SendOver(const EngineContext& context, const CSMTPConfig& server, const std
     message.m_sSubject = mail.subject;
     message.SetTextBody(mail.body);
 
-    const Endpoint endpoint = EndpointOf(server);
+    const SmtpEndpoint endpoint = EndpointOf(server);
     const bool withLogin = server.AuthMethod != SmtpAuthNone;
     if (!connection.Connect(endpoint.host, server.AuthMethod, withLogin ? server.User : std::string(),
                             withLogin ? server.Pass : std::string(), endpoint.port, server.UseSSL != 0)) {

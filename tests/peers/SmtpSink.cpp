@@ -55,6 +55,8 @@ SmtpSink::SmtpSink(SmtpSinkOptions options) : m_port(FreeTcpPort())
         argv.emplace_back("--auth-required");
     if (!options.dataReply.empty())
         argv.insert(argv.end(), {"--data-reply", options.dataReply});
+    if (!options.refuseDataContaining.empty())
+        argv.insert(argv.end(), {"--refuse-data-containing", options.refuseDataContaining});
     if (!options.loginPrompts.empty())
         argv.insert(argv.end(), {"--login-prompts", options.loginPrompts});
     if (options.dropAfterDataLines > 0)

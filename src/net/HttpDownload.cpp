@@ -1,0 +1,149 @@
+#include "net/HttpDownload.h"
+
+#include <curl/curl.h>
+#include <openssl/ssl.h>
+
+#include <mutex>
+#include <stdexcept>
+
+namespace net {
+
+namespace {
+
+CURL* Handle(void* handle) { return static_cast<CURL*>(handle); }
+
+// curl_global_init is not thread-safe in this libcurl; it runs once, before the first handle.
+void InitCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// libcurl loads its own CA bundle; the trust store of the program is OpenSSL's default paths
+// (what the mail clients use), so they are added to every new TLS context as well.
+CURLcode AddDefaultTrustStore(CURL*, void* context, void*)
+{
+    return SSL_CTX_set_default_verify_paths(static_cast<SSL_CTX*>(context)) == 1 ? CURLE_OK : CURLE_SSL_CACERT_BADFILE;
+}
+
+// "HTTP/1.1 404 Not Found" -> "Not Found"; "HTTP/2 200" -> "".
+std::string ReasonOf(std::string_view statusLine)
+{
+    while (!statusLine.empty() && (statusLine.back() == '\r' || statusLine.back() == '\n'))
+        statusLine.remove_suffix(1);
+    const std::size_t code = statusLine.find(' ');
+    if (code == std::string_view::npos)
+        return {};
+    const std::size_t reason = statusLine.find(' ', code + 1);
+    return reason == std::string_view::npos ? std::string() : std::string(statusLine.substr(reason + 1));
+}
+
+}  // namespace
+
+struct HttpDownload::Transfer {
+    const HttpBodySink* sink = nullptr;
+    std::uint64_t maxBodyBytes = 0;
+    std::uint64_t received = 0;
+    std::string statusText;
+    bool tooLarge = false;
+    bool sinkRefused = false;
+};
+
+HttpDownload::HttpDownload(HttpDownloadOptions options) : m_options(options)
+{
+    InitCurlOnce();
+    m_handle = curl_easy_init();
+    if (m_handle == nullptr)
+        throw std::runtime_error("curl_easy_init failed");
+}
+
+HttpDownload::~HttpDownload() { curl_easy_cleanup(Handle(m_handle)); }
+
+void HttpDownload::SetFixedOptions()
+{
+    CURL* curl = Handle(m_handle);
+    // No signals: the time-outs must not rely on SIGALRM in a process with other work.
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, m_options.maxRedirects);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_options.connectTimeout.count()));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(m_options.totalTimeout.count()));
+    curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &AddDefaultTrustStore);
+    // A declared length over the cap ends the transfer before the body; the write callback
+    // enforces the cap for bodies without a length.
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_options.maxBodyBytes));
+    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &HttpDownload::OnBody);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &HttpDownload::OnHeader);
+}
+
+std::size_t HttpDownload::OnBody(char* data, std::size_t size, std::size_t count, void* opaque)
+{
+    auto& transfer = *static_cast<Transfer*>(opaque);
+    const std::size_t bytes = size * count;
+    transfer.received += bytes;
+    if (transfer.received > transfer.maxBodyBytes) {
+        transfer.tooLarge = true;
+        return 0;  // anything but `bytes` makes curl stop with CURLE_WRITE_ERROR
+    }
+    if (!(*transfer.sink)(std::string_view(data, bytes))) {
+        transfer.sinkRefused = true;
+        return 0;
+    }
+    return bytes;
+}
+
+// Every response of a redirect chain passes its status line here; the last one stays.
+std::size_t HttpDownload::OnHeader(char* data, std::size_t size, std::size_t count, void* opaque)
+{
+    auto& transfer = *static_cast<Transfer*>(opaque);
+    const std::string_view line(data, size * count);
+    if (line.rfind("HTTP/", 0) == 0)
+        transfer.statusText = ReasonOf(line);
+    return size * count;
+}
+
+platform::Result<HttpResponse> HttpDownload::Get(const std::string& url, const HttpBodySink& sink)
+{
+    CURL* curl = Handle(m_handle);
+    // Reset keeps the connection cache and TLS sessions of the handle, but no option of the
+    // previous request.
+    curl_easy_reset(curl);
+    SetFixedOptions();
+    Transfer transfer;
+    transfer.sink = &sink;
+    transfer.maxBodyBytes = m_options.maxBodyBytes;
+    char error[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+
+    const CURLcode code = curl_easy_perform(curl);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+    if (code != CURLE_OK) {
+        std::string text = transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED
+                               ? "body larger than " + std::to_string(m_options.maxBodyBytes) + " bytes"
+                           : transfer.sinkRefused ? std::string("body refused by its reader")
+                                                  : std::string(error[0] != '\0' ? error : curl_easy_strerror(code));
+        const bool temporary = code == CURLE_OPERATION_TIMEDOUT || code == CURLE_COULDNT_CONNECT ||
+                               code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_RECV_ERROR ||
+                               code == CURLE_SEND_ERROR || code == CURLE_GOT_NOTHING;
+        text = "GET " + url + ": " + text;
+        return temporary ? platform::TemporaryFailure(std::move(text)) : platform::PermanentFailure(std::move(text));
+    }
+    HttpResponse response;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
+    if (char* finalUrl = nullptr; curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &finalUrl) == CURLE_OK && finalUrl)
+        response.finalUrl = finalUrl;
+    response.statusText = std::move(transfer.statusText);
+    response.bodyBytes = transfer.received;
+    return response;
+}
+
+}  // namespace net

@@ -1,0 +1,69 @@
+// HttpDownload: the program's one HTTP client (libcurl), for RSS feeds and the update check.
+// Owns one curl handle that every Get reuses, so connections and TLS sessions to the same
+// server are kept between requests. Plain GET only, no cookies, no extra headers.
+//
+// Safety: TLS 1.2 or later with the peer certificate and host name checked against OpenSSL's
+// default trust store (so SSL_CERT_FILE and SSL_CERT_DIR apply, as for the mail clients);
+// nothing turns the check off. Only http and https are requested, and redirects are followed
+// only to http and https, at most `maxRedirects` of them. Connect and whole-transfer time-outs
+// bound every request; a body larger than `maxBodyBytes` ends the transfer.
+//
+// Get hands the body to a sink callback as it arrives, without keeping it. It returns the
+// final response (status, reason text) for any answer the server gave, 4xx and 5xx included:
+// judging the status is the caller's decision. A transfer that got no complete answer
+// (connect, DNS, TLS, time-out, a refused redirect, the size cap, the sink's refusal) is a
+// Failure whose text names the curl error; it is never logged here.
+// One thread at a time per object; objects on different threads are independent.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/Result.h"
+
+namespace net {
+
+struct HttpDownloadOptions {
+    std::chrono::milliseconds connectTimeout{std::chrono::seconds(30)};
+    std::chrono::milliseconds totalTimeout{std::chrono::seconds(120)};
+    long maxRedirects = 5;
+    std::uint64_t maxBodyBytes = 16 * 1024 * 1024;
+};
+
+struct HttpResponse {
+    long status = 0;
+    std::string statusText;   // the reason phrase of the final status line ("Not Found")
+    std::string finalUrl;     // after redirects
+    std::uint64_t bodyBytes = 0;
+};
+
+// Takes one piece of the body; false stops the transfer (Get then fails).
+using HttpBodySink = std::function<bool(std::string_view piece)>;
+
+class HttpDownload {
+public:
+    // Throws: std::runtime_error when libcurl cannot make a handle (out of memory).
+    explicit HttpDownload(HttpDownloadOptions options = {});
+    HttpDownload(const HttpDownload&) = delete;
+    HttpDownload& operator=(const HttpDownload&) = delete;
+    ~HttpDownload();
+
+    [[nodiscard]] platform::Result<HttpResponse> Get(const std::string& url, const HttpBodySink& sink);
+
+    const HttpDownloadOptions& Options() const { return m_options; }
+
+private:
+    struct Transfer;
+    static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* transfer);
+    static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* transfer);
+    void SetFixedOptions();
+
+    HttpDownloadOptions m_options;
+    void* m_handle = nullptr;  // CURL*
+};
+
+}  // namespace net

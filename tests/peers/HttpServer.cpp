@@ -1,0 +1,57 @@
+#include "peers/HttpServer.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "support/FileText.h"
+
+namespace testsupport {
+
+namespace {
+
+std::filesystem::path ServerScript()
+{
+    const char* source = std::getenv("SORVANE_TEST_SOURCE_DIR");
+    if (source == nullptr)
+        throw std::runtime_error("SORVANE_TEST_SOURCE_DIR is not set");
+    return std::filesystem::path(source) / "tests/peers/http_server.py";
+}
+
+}  // namespace
+
+HttpServer::HttpServer(const ServerCertificate* certificate) : m_tls(certificate != nullptr), m_port(FreeTcpPort())
+{
+    std::filesystem::create_directories(m_folder.Path() / "www");
+    std::vector<std::string> argv{"/usr/bin/python3", ServerScript().string(), "--port", std::to_string(m_port),
+                                  "--folder", (m_folder.Path() / "www").string()};
+    if (certificate != nullptr)
+        argv.insert(argv.end(), {"--tls-cert", certificate->certificate.string(), "--tls-key", certificate->key.string()});
+    m_process = std::make_unique<PeerProcess>(argv, (m_folder.Path() / "server.log").string());
+    if (!WaitForPort(m_port))
+        throw std::runtime_error("HTTP server did not listen on port " + std::to_string(m_port) + ": " +
+                                 ReadFileText(m_folder.Path() / "server.log"));
+}
+
+HttpServer::~HttpServer() { m_process->Stop(); }
+
+std::string HttpServer::Url(const std::string& path) const
+{
+    return (m_tls ? "https://localhost:" : "http://127.0.0.1:") + std::to_string(m_port) + path;
+}
+
+void HttpServer::Put(const std::string& name, const std::string& content) const
+{
+    std::ofstream(m_folder.Path() / "www" / name, std::ios::binary) << content;
+}
+
+std::vector<std::string> HttpServer::Requests() const
+{
+    std::vector<std::string> requests;
+    std::istringstream log(ReadFileText(m_folder.Path() / "www/requests.log"));
+    for (std::string line; std::getline(log, line);)
+        requests.push_back(line);
+    return requests;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,44 @@
+// An HTTP server for the tests: tests/peers/http_server.py (Python's http.server, run by
+// /usr/bin/python3) on 127.0.0.1 with a free port, serving the files of its own temporary
+// folder, optionally over TLS with a certificate of the test CA. Fixed misbehaving paths:
+// "/status/<code>", "/redirect?to=<url>", "/loop" (redirects to itself), "/hang" (never
+// answers) and "/endless" (a body without end). Stopped when the object dies.
+// A server that cannot start makes the constructor throw, so the test fails.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "peers/PeerProcess.h"
+#include "peers/TestCertificateAuthority.h"
+#include "support/TempDir.h"
+
+namespace testsupport {
+
+class HttpServer {
+public:
+    // `certificate`: serve https with it; null: plain http.
+    explicit HttpServer(const ServerCertificate* certificate = nullptr);
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+    ~HttpServer();
+
+    int Port() const { return m_port; }
+    // "http://127.0.0.1:<port><path>" (https with a certificate; host "localhost" then, which
+    // the test certificate names).
+    std::string Url(const std::string& path) const;
+    // Writes a file that the server serves at "/<name>".
+    void Put(const std::string& name, const std::string& content) const;
+    // The request paths served so far, in order.
+    std::vector<std::string> Requests() const;
+
+private:
+    TempDir m_folder;
+    bool m_tls;
+    int m_port;
+    std::unique_ptr<PeerProcess> m_process;
+};
+
+}  // namespace testsupport

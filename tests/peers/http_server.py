@@ -1,0 +1,92 @@
+#!/usr/bin/python3
+"""An HTTP server for the tests: serves the files of a folder on 127.0.0.1, plus a few paths
+that misbehave on purpose:
+
+  /status/<code>          answers <code> with its standard reason and a short text body
+  /redirect?to=<url>      302 to <url> (any scheme, file:// included)
+  /loop                   302 to itself, for ever
+  /hang                   reads the request and never answers
+  /endless                200 and an endless body without a length
+
+Each request path is appended to requests.log in the folder. With --tls-cert and --tls-key
+it speaks TLS.
+"""
+
+import argparse
+import http.server
+import os
+import ssl
+import threading
+import time
+import urllib.parse
+
+
+class Handler(http.server.SimpleHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, format, *args):
+        pass
+
+    def do_GET(self):
+        with open(os.path.join(self.server.folder, "requests.log"), "a") as log:
+            log.write(self.path + "\n")
+        parsed = urllib.parse.urlparse(self.path)
+        if parsed.path.startswith("/status/"):
+            code = int(parsed.path.split("/")[2])
+            body = b"status page"
+            self.send_response(code)
+            self.send_header("Content-Length", str(len(body)) if code != 304 else "0")
+            self.end_headers()
+            if code != 304:
+                self.wfile.write(body)
+        elif parsed.path == "/redirect":
+            self.redirect(urllib.parse.parse_qs(parsed.query)["to"][0])
+        elif parsed.path == "/loop":
+            self.redirect("/loop")
+        elif parsed.path == "/hang":
+            time.sleep(3600)
+        elif parsed.path == "/endless":
+            self.send_response(200)
+            self.send_header("Content-Type", "application/rss+xml")
+            self.send_header("Connection", "close")
+            self.end_headers()
+            chunk = b"<rss>" + b" " * 65536
+            try:
+                while True:
+                    self.wfile.write(chunk)
+            except OSError:
+                pass
+        else:
+            super().do_GET()
+
+    def redirect(self, target):
+        self.send_response(302)
+        self.send_header("Location", target)
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+
+
+class Server(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--port", type=int, required=True)
+    parser.add_argument("--folder", required=True)
+    parser.add_argument("--tls-cert")
+    parser.add_argument("--tls-key")
+    options = parser.parse_args()
+    os.chdir(options.folder)
+    server = Server(("127.0.0.1", options.port), Handler)
+    server.folder = options.folder
+    if options.tls_cert:
+        context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+        context.load_cert_chain(options.tls_cert, options.tls_key)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
+    print("listening on %d" % options.port, flush=True)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,307 @@
+// The RSS step against real peers: feeds served by Python's http.server (plain and TLS) and
+// item mails into the aiosmtpd sink. What the batch run relies on: one mail per new item on
+// every run, a marker that moves only past accepted mails, one warning per failing spell, and
+// a list file that keeps the new state.
+#include "rss/CRSSFeedManager.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "config/CAccounts.h"
+#include "engine/EngineTestContext.h"
+#include "peers/HttpServer.h"
+#include "peers/SmtpSink.h"
+#include "peers/TestCertificateAuthority.h"
+#include "platform/LogLine.h"
+#include "support/ParamLabel.h"
+#include "support/TempDir.h"
+#include "util/CUtility.h"
+
+namespace {
+
+using testsupport::CountOf;
+using testsupport::HttpServer;
+using testsupport::RecordedMail;
+using testsupport::SmtpSink;
+using namespace kvRSSFramework;
+
+const std::string kReader = "reader@example.test";
+
+std::string Item(const std::string& title, const std::string& date, const std::string& description = "")
+{
+    return "<item><title>" + title + "</title><link>https://news.example/" + title + "</link><pubDate>" + date +
+           "</pubDate>" + (description.empty() ? "" : "<description>" + description + "</description>") + "</item>";
+}
+
+std::string Rss(const std::string& items)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><rss version=\"2.0\"><channel><title>News</title>" + items +
+           "</channel></rss>";
+}
+
+const std::string kOne = Item("one", "Tue, 03 Mar 2026 10:00:00 GMT", "First &lt;b&gt;text&lt;/b&gt;");
+const std::string kTwo = Item("two", "Mon, 02 Mar 2026 10:00:00 GMT");
+const std::string kThree = Item("three", "Sun, 01 Mar 2026 10:00:00 GMT");
+
+std::string SubjectOf(const RecordedMail& mail)
+{
+    const size_t start = mail.content.find("\r\nSubject: ");
+    if (start == std::string::npos)
+        return {};
+    const size_t value = start + 11;
+    size_t end = mail.content.find("\r\n", value);
+    // A folded subject continues on lines that start with a blank.
+    while (end != std::string::npos && end + 2 < mail.content.size() && mail.content[end + 2] == ' ')
+        end = mail.content.find("\r\n", end + 2);
+    return CUtility::DecodeHeaderText(mail.content.substr(value, end - value));
+}
+
+std::vector<std::string> Subjects(const std::vector<RecordedMail>& mails)
+{
+    std::vector<std::string> subjects;
+    for (const RecordedMail& mail : mails)
+        subjects.push_back(SubjectOf(mail));
+    return subjects;
+}
+
+// As decoded, without the two trailing blanks of an item without a subject (the raw
+// header is checked once).
+std::vector<std::string> ItemSubjects(std::initializer_list<const char*> titles)
+{
+    std::vector<std::string> subjects;
+    for (const char* title : titles)
+        subjects.push_back(std::string("RSS : Daily news: ") + title);
+    return subjects;
+}
+
+class RssRunTest : public ::testing::Test {
+protected:
+    RssRunTest()
+    {
+        m_test.m_config.m_strDataFolder = m_data.Folder();
+        CAccounts* account = m_test.m_config.AddAccount("Reader").Value();
+        account->dest = kReader;
+        account->m_nSmtpServer = 0;
+        UseSink(m_sink);
+    }
+
+    void UseSink(const SmtpSink& sink)
+    {
+        CSMTPConfig server;
+        server.Host = "127.0.0.1";
+        server.Port = sink.Port();
+        server.Postmaster = "pm@example.test";
+        server.AuthMethod = SmtpAuthNone;
+        server.Timeout = 20;
+        m_test.m_config.m_smtpServers = {server};
+    }
+
+    // The reference lasts until the next AddFeed.
+    CFeedSource& AddFeed(const std::string& url, const std::string& lastCheck = "")
+    {
+        CFeedSource feed;
+        feed.Description = "Daily news";
+        feed.Link = url;
+        feed.Destination = kReader;
+        feed.LastCheck = lastCheck;
+        m_test.m_config.m_feeds.push_back(feed);
+        return m_test.m_config.m_feeds.back();
+    }
+
+    void Run()
+    {
+        CRSSFeedManager manager(m_test.m_context, m_httpOptions);
+        manager.UpdateFeeds();
+    }
+
+    std::string RssLog() const { return m_test.LogOf(LogKindRss); }
+
+    testsupport::TempDir m_data;
+    testsupport::EngineTestContext m_test;
+    SmtpSink m_sink;
+    HttpServer m_http;
+    net::HttpDownloadOptions m_httpOptions{std::chrono::seconds(5), std::chrono::seconds(3), 5, 1024 * 1024};
+};
+
+TEST_F(RssRunTest, ThreeNewItemsGiveThreeMailsOldestFirstAndTheNextRunsOnlyWhatIsNew)
+{
+    m_http.Put("feed.xml", Rss(kOne + kTwo + kThree));
+    CFeedSource& feed = AddFeed(m_http.Url("/feed.xml"));
+
+    Run();
+
+    const std::vector<RecordedMail> mails = m_sink.Mails();
+    ASSERT_EQ(mails.size(), 3u) << RssLog();
+    EXPECT_EQ(Subjects(mails), ItemSubjects({"three", "two", "one"}));
+    for (const RecordedMail& mail : mails) {
+        EXPECT_EQ(mail.mailFrom, "pm@example.test");
+        EXPECT_EQ(mail.recipients, std::vector<std::string>{kReader});
+        EXPECT_NE(mail.content.find("From: \"RssReader\" <pm@example.test>\r\n"), std::string::npos);
+        EXPECT_NE(mail.content.find("multipart/mixed"), std::string::npos);
+        EXPECT_NE(mail.content.find("Content-Type: multipart/related"), std::string::npos);
+        EXPECT_NE(mail.content.find("Content-Type: text/html"), std::string::npos);
+        EXPECT_NE(mail.content.find("Content-Type: text/html; charset=utf-8"), std::string::npos);
+    }
+    EXPECT_NE(mails[0].content.find("\r\nSubject: =?utf-8?Q?RSS=20:=20Daily=20news:=20three=20=20?=\r\n"),
+              std::string::npos);
+    EXPECT_NE(CUtility::QPDecode(mails[2].content).bytes.find(
+                  "<BR> Article Description:<BR><BR> First &lt;b&gt;text&lt;/b&gt; <BR>"
+                  "<BR> Complete Article Link: <A href=\"https://news.example/one\">https://news.example/one</A><BR>"
+                  "<BR> Article Date: Tue, 03 Mar 2026 10:00:00 GMT <BR>"),
+              std::string::npos)
+        << mails[2].content;
+    EXPECT_EQ(feed.LastCheck, "Tue, 03 Mar 2026 10:00:00 GMT");
+    EXPECT_EQ(feed.Status, "");
+
+    // Nothing new: the feed is read again, nothing is mailed.
+    Run();
+    EXPECT_EQ(m_sink.Mails().size(), 3u);
+    EXPECT_EQ(m_http.Requests().size(), 2u);
+
+    // A newer item on top: exactly that one.
+    m_http.Put("feed.xml", Rss(Item("zero", "Wed, 04 Mar 2026 10:00:00 GMT") + kOne + kTwo + kThree));
+    Run();
+    ASSERT_EQ(m_sink.Mails().size(), 4u);
+    EXPECT_EQ(SubjectOf(m_sink.Mails()[3]), ItemSubjects({"zero"})[0]);
+    EXPECT_EQ(feed.LastCheck, "Wed, 04 Mar 2026 10:00:00 GMT");
+    EXPECT_EQ(CountOf(RssLog(), " Update RSS Feed for " + kReader + " : " + m_http.Url("/feed.xml")), 3);
+}
+
+TEST_F(RssRunTest, ARefusedItemStopsTheRunAndTheNextRunSendsIt)
+{
+    testsupport::SmtpSinkOptions options;
+    options.refuseDataContaining = "REFUSE-ME";
+    SmtpSink refusing(options);
+    UseSink(refusing);
+    m_http.Put("feed.xml", Rss(kOne + Item("REFUSE-ME", "Mon, 02 Mar 2026 10:00:00 GMT") + kThree));
+    CFeedSource& feed = AddFeed(m_http.Url("/feed.xml"));
+
+    Run();
+
+    EXPECT_EQ(Subjects(refusing.Mails()), ItemSubjects({"three"}));
+    EXPECT_EQ(feed.LastCheck, "Sun, 01 Mar 2026 10:00:00 GMT");
+    EXPECT_NE(RssLog().find("Failed to send the SMTP message, error: 554 5.7.1 content refused"), std::string::npos)
+        << RssLog();
+
+    UseSink(m_sink);
+    Run();
+    EXPECT_EQ(Subjects(m_sink.Mails()), ItemSubjects({"REFUSE-ME", "one"}));
+    EXPECT_EQ(feed.LastCheck, "Tue, 03 Mar 2026 10:00:00 GMT");
+}
+
+TEST_F(RssRunTest, NoAccountForTheDestinationLosesNoItem)
+{
+    m_http.Put("feed.xml", Rss(kOne + kTwo));
+    CFeedSource& feed = AddFeed(m_http.Url("/feed.xml"), "Mon, 02 Mar 2026 10:00:00 GMT");
+    m_test.m_config.m_accounts.front()->dest = "somebody-else@example.test";
+
+    Run();
+
+    EXPECT_TRUE(m_sink.Mails().empty());
+    EXPECT_NE(m_test.LogOf(LogKindSend).find("invalid default smtp server index: -1 >= 1"), std::string::npos);
+    EXPECT_EQ(feed.LastCheck, "Mon, 02 Mar 2026 10:00:00 GMT");
+
+    m_test.m_config.m_accounts.front()->dest = kReader;
+    Run();
+    EXPECT_EQ(Subjects(m_sink.Mails()), ItemSubjects({"one"}));
+}
+
+struct FailureCase {
+    const char* label;
+    std::string path;        // on the test server
+    std::string logLine;     // expected in the RSS log
+};
+
+class FailingFeed : public RssRunTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(FailingFeed, WarnsOnceWhenItStartsToFailAndKeepsItsMarker)
+{
+    const FailureCase& c = GetParam();
+    m_http.Put("secret.xml", Rss(kOne));
+    CFeedSource& feed = AddFeed(m_http.Url(c.path), "Mon, 02 Mar 2026 10:00:00 GMT");
+
+    Run();
+    Run();
+
+    const std::vector<RecordedMail> mails = m_sink.Mails();
+    ASSERT_EQ(mails.size(), 1u) << RssLog();
+    EXPECT_EQ(SubjectOf(mails[0]), "Invalid Rss Link");
+    EXPECT_EQ(mails[0].recipients, std::vector<std::string>{kReader});
+    EXPECT_NE(CUtility::QPDecode(mails[0].content).bytes.find("Your Rss Link : " + feed.Link), std::string::npos);
+    EXPECT_EQ(feed.Status, "Invalid Link");
+    EXPECT_EQ(feed.LastCheck, "Mon, 02 Mar 2026 10:00:00 GMT");
+    EXPECT_EQ(CountOf(RssLog(), c.logLine), 2) << RssLog();
+
+    // Recovered: the status clears, so the next failure warns again.
+    feed.Link = m_http.Url("/secret.xml");
+    Run();
+    EXPECT_EQ(feed.Status, "");
+    EXPECT_EQ(Subjects(m_sink.Mails()).back(), ItemSubjects({"one"})[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Downloads, FailingFeed,
+    ::testing::Values(FailureCase{"NotFound", "/status/404", "RSS Failed to download HTTP status 404 returned: Not Found"},
+                      FailureCase{"NotModified", "/status/304", "RSS Failed to download HTTP status 304 returned: Not Modified"},
+                      FailureCase{"ServerNeverAnswers", "/hang", "rss exception on "},
+                      FailureCase{"RedirectToFile", "/redirect?to=file:///etc/hostname", "rss exception on "},
+                      FailureCase{"RedirectLoop", "/loop", "rss exception on "},
+                      FailureCase{"EndlessBody", "/endless", "body larger than 1048576 bytes"}),
+    testsupport::ByLabel());
+
+TEST_F(RssRunTest, ABodyThatIsNotXmlIsLoggedAndMailsNothing)
+{
+    m_http.Put("page.html", "<html><body>Moved<br></body></html>");
+    CFeedSource& feed = AddFeed(m_http.Url("/page.html"));
+
+    Run();
+
+    EXPECT_TRUE(m_sink.Mails().empty());
+    EXPECT_NE(RssLog().find("RSS feed " + feed.Link + " not read: not an XML document"), std::string::npos) << RssLog();
+    EXPECT_EQ(feed.LastCheck, "");
+    EXPECT_EQ(feed.Status, "");
+}
+
+TEST_F(RssRunTest, HttpsFeedIsReadOnlyWithATrustedCertificate)
+{
+    const auto& authority = testsupport::TestCertificateAuthority::Shared();
+    testsupport::TrustScope trust(authority.CaFile());
+    HttpServer trusted(&authority.Localhost());
+    HttpServer selfSigned(&authority.SelfSigned());
+    trusted.Put("feed.xml", Rss(kOne));
+    selfSigned.Put("feed.xml", Rss(kTwo));
+    AddFeed(trusted.Url("/feed.xml"));
+    AddFeed(selfSigned.Url("/feed.xml"));
+
+    Run();
+
+    const std::vector<std::string> subjects = Subjects(m_sink.Mails());
+    EXPECT_EQ(subjects, (std::vector<std::string>{ItemSubjects({"one"})[0], "Invalid Rss Link"})) << RssLog();
+    EXPECT_EQ(m_test.m_config.m_feeds[0].Status, "");
+    EXPECT_EQ(m_test.m_config.m_feeds[1].Status, "Invalid Link");
+    EXPECT_TRUE(selfSigned.Requests().empty());
+}
+
+TEST_F(RssRunTest, TheListFileKeepsTheNewState)
+{
+    m_http.Put("feed.xml", Rss(kOne + kTwo));
+    AddFeed(m_http.Url("/feed.xml"));
+    AddFeed(m_http.Url("/status/500"));
+    const CMasterConfig::FileContext files{m_test.m_logs.Log(), "", m_test.m_clock};
+
+    Run();
+    ASSERT_TRUE(m_test.m_config.SaveRSSXML(files).Ok());
+
+    CMasterConfig again;
+    again.m_strDataFolder = m_data.Folder();
+    again.ReadRSSXML("", files);
+    ASSERT_EQ(again.m_feeds.size(), 2u);
+    EXPECT_EQ(again.m_feeds[0].LastCheck, "Tue, 03 Mar 2026 10:00:00 GMT");
+    EXPECT_EQ(again.m_feeds[0].Status, "");
+    EXPECT_EQ(again.m_feeds[1].LastCheck, "");
+    EXPECT_EQ(again.m_feeds[1].Status, "Invalid Link");
+}
+
+}  // namespace
