@@ -10,7 +10,6 @@
 #include <chrono>
 #include <filesystem>
 #include <random>
-#include <set>
 #include <thread>
 
 #include "delivery/DeliveryHarness.h"
@@ -34,23 +33,43 @@ std::string IdOf(int i)
     return id;
 }
 
+std::string SubjectOf(int i) { return "Subject: kill " + std::to_string(i) + "\r\n"; }
+
+// Some mails are large enough that a kill lands inside their transfer more often than not;
+// every third one carries an attachment the extraction takes out.
 std::string MailOf(int i)
 {
-    // Some mails are large enough that a kill lands inside their transfer more often than not.
     const size_t bodyBytes = (i % 4 == 0) ? 300 * 1024 : 2 * 1024;
     std::string body;
     while (body.size() < bodyBytes)
         body += "mail " + std::to_string(i) + " line of text for the body.\r\n.\r\n";
-    return "From: anna@example.test\r\nTo: inbox@example.test\r\nSubject: kill " + std::to_string(i) +
-           "\r\nContent-Type: text/plain\r\n\r\n" + body;
+    const std::string head = "From: anna@example.test\r\nTo: inbox@example.test\r\n" + SubjectOf(i);
+    if (i % 3 != 0)
+        return head + "Content-Type: text/plain\r\n\r\n" + body;
+    return head + "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"KB\"\r\n\r\n--KB\r\n"
+                  "Content-Type: text/plain\r\n\r\n" + body +
+           "--KB\r\nContent-Type: application/octet-stream; name=\"run.exe\"\r\nContent-Transfer-Encoding: base64\r\n"
+           "Content-Disposition: attachment; filename=\"run.exe\"\r\n\r\nTVpQAAIAAAAEAA8A//8AALgAAAA=\r\n--KB--\r\n";
 }
 
-pid_t StartDriver(const std::string& folder, int port)
+bool Arrived(const std::vector<testsupport::RecordedMail>& mails, int i, bool extracted)
+{
+    for (const auto& mail : mails) {
+        if (!extracted && mail.content == MailOf(i))
+            return true;
+        // A secured copy differs from the stored mail; it is known by its subject.
+        if (extracted && mail.content.find(SubjectOf(i)) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+pid_t StartDriver(const std::string& folder, int port, bool extract)
 {
     const std::string portText = std::to_string(port);
     const pid_t pid = fork();
     if (pid == 0) {
-        execl(DELIVERY_KILL_DRIVER, DELIVERY_KILL_DRIVER, folder.c_str(), portText.c_str(),
+        execl(DELIVERY_KILL_DRIVER, DELIVERY_KILL_DRIVER, folder.c_str(), portText.c_str(), extract ? "extract" : "plain",
               static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -64,10 +83,13 @@ int WaitFor(pid_t pid)
     return status;
 }
 
+class KilledDelivery : public ::testing::TestWithParam<bool> {};
+
 }  // namespace
 
-TEST(KilledDelivery, NoMailIsLostWhereverTheProcessDies)
+TEST_P(KilledDelivery, NoMailIsLostWhereverTheProcessDies)
 {
+    const bool extract = GetParam();
     SmtpSink sink;
     TempDir data;
     const std::string dataFolder = data.Path().string() + "/";
@@ -83,7 +105,7 @@ TEST(KilledDelivery, NoMailIsLostWhereverTheProcessDies)
     int killed = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     for (int round = 0; round < kKills && std::chrono::steady_clock::now() < deadline; ++round) {
-        const pid_t pid = StartDriver(dataFolder, sink.Port());
+        const pid_t pid = StartDriver(dataFolder, sink.Port(), extract);
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(random)));
         if (kill(pid, SIGKILL) == 0)
             ++killed;
@@ -92,24 +114,35 @@ TEST(KilledDelivery, NoMailIsLostWhereverTheProcessDies)
     // The killed runs got somewhere: the kills fell inside the work, not only before it.
     const size_t deliveredByKilledRuns = sink.Mails().size();
     EXPECT_GT(deliveredByKilledRuns, 0u);
-    const int status = WaitFor(StartDriver(dataFolder, sink.Port()));
+    const int status = WaitFor(StartDriver(dataFolder, sink.Port(), extract));
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "clean run status " << status;
     EXPECT_GT(killed, 0);
 
-    std::multiset<std::string> arrived;
-    for (const auto& mail : sink.Mails())
-        arrived.insert(mail.content);
+    const auto arrived = sink.Mails();
     for (int i = 0; i < kMails; ++i) {
         const bool queued = fs::exists(spool / (IdOf(i) + ".mail"));
         const bool sent = fs::exists(spool / (IdOf(i) + ".send"));
-        const bool delivered = arrived.count(MailOf(i)) > 0;
+        const bool delivered = Arrived(arrived, i, extract && i % 3 == 0);
         EXPECT_TRUE(queued != sent) << "mail " << i << " queued " << queued << " sent " << sent;
         EXPECT_TRUE(!sent || delivered) << "mail " << i << " is .send but never arrived";
         EXPECT_TRUE(sent) << "mail " << i << " still queued after the clean run";
+        if (extract && i % 3 == 0) {
+            EXPECT_TRUE(fs::exists(spool / (IdOf(i) + "_secured.send"))) << "mail " << i << " went out unsecured";
+        }
     }
-    for (const auto& entry : fs::directory_iterator(spool))
+    // Besides the mails: the secured copies that went out (".send"), a secured copy whose mail
+    // was renamed just before a kill ("_secured.mail", never delivered on its own) and the
+    // extracted attachments; no temporary file.
+    for (const auto& entry : fs::directory_iterator(spool)) {
+        const std::string name = entry.path().filename().string();
         EXPECT_TRUE(entry.path().extension() == ".mail" || entry.path().extension() == ".send" ||
-                    entry.path().filename() == "BadEmails")
-            << "left behind: " << entry.path();
+                    name == "Attachments")
+            << "left behind: " << name;
+    }
     EXPECT_FALSE(fs::exists(spool / "BadEmails"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Extraction, KilledDelivery, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& testCase) {
+                             return std::string(testCase.param ? "WithAttachmentExtraction" : "Plain");
+                         });
