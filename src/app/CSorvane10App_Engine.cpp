@@ -11,6 +11,7 @@
 #include "delivery/SendAllMails.h"
 #include "receive/FormatText.h"
 #include "receive/ReceiveMailsOfAccount.h"
+#include "rss/CRSSFeedManager.h"
 #include "tasks/CommandRunner.h"
 #include "tasks/ScheduledTask.h"
 #include "tasks/TaskRunDue.h"
@@ -161,8 +162,16 @@ void CSorvane10App::DeliverStep()
     sendallmails(context);
 }
 
-// The feed run is not part of this build: the step keeps its place and its timing line.
-void CSorvane10App::RssStep() {}
+// The list is read again (the console may have changed it since start-up), every feed is
+// run, and the feeds' new state is stored; SaveRSSXML logs its own failure.
+void CSorvane10App::RssStep()
+{
+    const CMasterConfig::FileContext files{m_logging, m_strProgramFolder, m_clock};
+    m_config.ReadRSSXML("", files);
+    const EngineContext context = MakeEngineContext();
+    kvRSSFramework::CRSSFeedManager(context).UpdateFeeds();
+    (void)m_config.SaveRSSXML(files);
+}
 
 // The mail run, then the log run; each logs its own outcome and a batch run shows nothing.
 void CSorvane10App::ArchiveStep()
