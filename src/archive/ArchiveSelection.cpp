@@ -49,4 +49,24 @@ platform::Result<std::vector<ArchiveFileEntry>> CollectArchiveFiles(const std::f
     return entries;
 }
 
+platform::Result<std::vector<ArchiveFileEntry>> CollectFilesBelow(const std::filesystem::path& folder,
+                                                                  std::string_view ending)
+{
+    std::vector<ArchiveFileEntry> entries;
+    std::error_code error;
+    std::filesystem::recursive_directory_iterator walk(folder, error);
+    if (error)
+        return platform::IoFailure("opendir", folder, error.value());
+    // A failed step leaves the iterator at its end with `error` set; links are not followed.
+    for (const auto end = std::filesystem::recursive_directory_iterator(); walk != end; walk.increment(error)) {
+        if (!NameEndsWith(walk->path().filename().string(), ending))
+            continue;
+        if (auto file = CurrentFileState(walk->path()))
+            entries.push_back(std::move(*file));
+    }
+    if (error)
+        return platform::IoFailure("readdir", folder, error.value());
+    return entries;
+}
+
 }  // namespace kvArchive

@@ -29,6 +29,13 @@ struct ArchiveFileEntry {
 [[nodiscard]] platform::Result<std::vector<ArchiveFileEntry>> CollectArchiveFiles(
     const std::filesystem::path& folder, std::string_view extension, std::optional<platform::TimePoint> since);
 
+// Every regular file below `folder`, sub-folders included, whose name ends with `ending`
+// (compared as NameEndsWith does); symbolic links are not followed and a file that vanishes
+// while the folders are read is left out. Entries come in the order of the walk.
+// A folder that cannot be listed is a failure (Temporary).
+[[nodiscard]] platform::Result<std::vector<ArchiveFileEntry>> CollectFilesBelow(const std::filesystem::path& folder,
+                                                                                std::string_view ending);
+
 // Whether a file name ends with `ending`, compared without regard to ASCII case (no dot is
 // required: "log" also matches "backlog").
 bool NameEndsWith(std::string_view name, std::string_view ending);

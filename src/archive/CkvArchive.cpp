@@ -88,8 +88,14 @@ platform::Failure CkvArchive::ArchiveFailure(const char* call) const
 
 platform::Result<std::string> CkvArchive::AddFile(const std::filesystem::path& file, std::uint64_t size)
 {
+    return AddFile(file, size, file);
+}
+
+platform::Result<std::string> CkvArchive::AddFile(const std::filesystem::path& file, std::uint64_t size,
+                                                  const std::filesystem::path& namedAfter)
+{
     INVARIANT(IsOpen());
-    auto name = EntryNameForPath(file);
+    auto name = EntryNameForPath(namedAfter);
     if (!name)
         return name.Error();
     if (auto readable = CheckReadableFile(file); !readable)
@@ -115,29 +121,13 @@ platform::Result<std::string> CkvArchive::AddFile(const std::filesystem::path& f
 
 platform::Result<int> CkvArchive::AddFolder(const std::filesystem::path& folder, std::string_view ending)
 {
-    std::error_code error;
-    std::filesystem::recursive_directory_iterator walk(folder, error);
-    if (error)
-        return platform::IoFailure("opendir", folder, error.value());
-    int added = 0;
-    // A failed step leaves the iterator at its end with `error` set; links are not followed.
-    for (const auto end = std::filesystem::recursive_directory_iterator(); walk != end; walk.increment(error)) {
-        const std::string name = walk->path().filename().string();
-        std::error_code typeError;
-        if (!walk->is_regular_file(typeError) || walk->is_symlink(typeError) || !NameEndsWith(name, ending))
-            continue;
-        std::error_code sizeError;
-        const auto size = walk->file_size(sizeError);
-        if (sizeError)
-            return platform::IoFailure("stat", walk->path(), sizeError.value());
-        auto entry = AddFile(walk->path(), size);
-        if (!entry)
+    auto files = CollectFilesBelow(folder, ending);
+    if (!files)
+        return files.Error();
+    for (const ArchiveFileEntry& file : files.Value())
+        if (auto entry = AddFile(file.path, file.size); !entry)
             return entry.Error();
-        ++added;
-    }
-    if (error)
-        return platform::IoFailure("readdir", folder, error.value());
-    return added;
+    return static_cast<int>(files.Value().size());
 }
 
 platform::Result<void> CkvArchive::Close()

@@ -53,6 +53,10 @@ public:
     // Records the first `size` bytes of the regular file at `file` (not followed through a
     // symbolic link) as a new entry; the file must be readable now. Returns the entry name.
     [[nodiscard]] platform::Result<std::string> AddFile(const std::filesystem::path& file, std::uint64_t size);
+    // The same, but the entry is named after `namedAfter` instead of `file`: a prepared copy
+    // (such as one with its secrets masked) goes in under the name of its original.
+    [[nodiscard]] platform::Result<std::string> AddFile(const std::filesystem::path& file, std::uint64_t size,
+                                                        const std::filesystem::path& namedAfter);
     // Records every regular file below `folder`, sub-folders included, whose name ends with
     // `ending` (compared without regard to ASCII case; "log" also matches "backlog").
     // Returns the number of files recorded.

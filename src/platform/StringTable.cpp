@@ -25,6 +25,7 @@ const StringEntry kStrings[] = {
 #include "platform/strings/receive.inc"
 #include "platform/strings/app.inc"
 #include "platform/strings/tasks.inc"
+#include "platform/strings/support.inc"
 #include "platform/strings/console.inc"
 };
 #undef SORVANE_STRING

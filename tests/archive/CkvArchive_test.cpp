@@ -150,6 +150,27 @@ TEST_F(CkvArchiveTest, AddFolderTakesEveryFileBelowWhoseNameEndsWithTheEnding)
                                                            {EntryNameOf(xml), "<xml/>"}}));
 }
 
+// A prepared copy goes in under its original's name, with the copy's bytes; a second copy
+// named after the same original gets a numbered name instead of replacing the first.
+TEST_F(CkvArchiveTest, AFileAddedUnderAnotherNameKeepsItsBytesAndTheOtherName)
+{
+    const auto original = Write("data/TelmoraSorvane.xml", "<pwd>secret</pwd>");
+    const auto copy = Write("copies/1.copy", "<pwd>***</pwd>");
+    const auto second = Write("copies/2.copy", "second");
+    CkvArchive archive;
+    ASSERT_TRUE(archive.Create(ArchivePath()).Ok());
+    const auto entry = archive.AddFile(copy, std::filesystem::file_size(copy), original);
+    const auto numbered = archive.AddFile(second, std::filesystem::file_size(second), original);
+    ASSERT_TRUE(archive.Close().Ok());
+
+    ASSERT_TRUE(entry.Ok() && numbered.Ok());
+    EXPECT_EQ(entry.Value(), EntryNameOf(original));
+    const auto entries = ReadZipEntries(ArchivePath());
+    EXPECT_EQ(entries, (std::map<std::string, std::string>{{EntryNameOf(original), "<pwd>***</pwd>"},
+                                                           {numbered.Value(), "second"}}));
+    EXPECT_NE(numbered.Value(), entry.Value());
+}
+
 struct EntryNameCase {
     const char* label;
     const char* name;

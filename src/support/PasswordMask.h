@@ -1,0 +1,40 @@
+// PasswordMask: the passwords a support report must not carry, and the masking of a text
+// that may hold them. Each password is known in every form a log or configuration file may
+// show it: as typed, as XML element text and attribute value (entities for & < > and ") and as
+// stored (Base64 of its UTF-8 bytes). Masking replaces every occurrence of any form by "***", the longest form first, so
+// a password that is part of another leaves no tail behind.
+// A copyable value; const use from any thread.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CMasterConfig;
+
+namespace support {
+
+class PasswordMask {
+public:
+    // Every password the configuration holds: the accounts', the SMTP servers', the SQL
+    // server's and the scheduled task's.
+    static PasswordMask FromConfig(const CMasterConfig& config);
+
+    // An empty password is ignored: it hides nothing.
+    void AddPassword(std::string_view password);
+    std::string Mask(std::string_view text) const;
+
+private:
+    void AddForm(std::string form);
+
+    std::vector<std::string> m_forms;  // longest first
+};
+
+// The XML text with the value of every password attribute and the content of every password
+// element replaced by "***"; everything else stays byte for byte. A name counts as a password
+// name when its local part (after any prefix) is "pwd", "pass" or "passwd" or ends with
+// "password", without regard to case. Works on files that do not parse: an element whose
+// end tag is missing loses the text up to the next tag.
+std::string MaskXmlPasswords(std::string_view xml);
+
+}  // namespace support

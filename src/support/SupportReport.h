@@ -1,0 +1,46 @@
+// SendSupportReport: the support report of the console's support page. Builds the report ZIP
+// "<data folder>Sorvane_Support_<YYYY_MM_DD>.zip" (BuildSupportArchive: every log and XML file
+// below the data folder, passwords masked), writes the fixed-layout body and sends both to the
+// support address (SendSupportReportMail). The ZIP is removed again whatever the outcome, so
+// no copy of the logs stays behind. Returns the text the page shows in its message box and
+// the names of the files the ZIP held, for the page to list. Never throws: archive and SMTP
+// failures become the result text and one log line each. Main thread; blocks while the ZIP is
+// built and the mail is sent.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "support/SupportContext.h"
+
+class CMasterConfig;
+
+namespace support {
+
+// What the user typed on the support page; the page has checked it.
+struct SupportReportRequest {
+    std::string supportId;
+    std::string senderEmail;
+    std::string errorTime;
+    std::string description;
+};
+
+struct SupportReportOutcome {
+    bool sent = false;
+    std::string message;             // for the message box
+    std::vector<std::string> files;  // entry names of the ZIP; empty when it was not built
+};
+
+inline constexpr const char* kSupportSubject = "Sorvane Support Report";
+
+// The mail text: the labels in this fixed form whatever the user's language, every line ending
+// in CR LF, the typed texts kept as typed except that their line ends become CR LF too.
+std::string SupportReportBody(const SupportReportRequest& request, const std::string& productTitle);
+
+// `otherPasswords`: secrets the configuration does not hold (a directory bind password) that
+// must not reach the report either.
+SupportReportOutcome SendSupportReport(const CMasterConfig& config, const SupportContext& context,
+                                       const SupportReportRequest& request,
+                                       const std::vector<std::string>& otherPasswords = {});
+
+}  // namespace support

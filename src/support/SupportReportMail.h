@@ -1,0 +1,24 @@
+// SendSupportReportMail: composes the support report mail and sends it to the support address
+// through the configuration's default SMTP server, or, without one (or without its host), to
+// the support address's mail exchanger. The mail is the text body and the report ZIP as its
+// one attachment (multipart/mixed), with the X-Mailer "Telmora Telmora Sorvane 10 Version:
+// <title>". Connect and send failures are logged to the send log with the server's last
+// reply; a missing attachment to the receive log. A QUIT that fails after the server took the
+// mail does not undo the send: it is logged and the result stays 0. Never throws: SMTP client
+// exceptions are logged and give 1. Main thread; blocks for at most the context's time-out
+// per network wait.
+#pragma once
+
+#include <string>
+
+#include "support/SupportContext.h"
+
+class CMasterConfig;
+
+namespace support {
+
+// 0 when the server accepted the mail, 1 on any failure.
+int SendSupportReportMail(const CMasterConfig& config, const SupportContext& context, const std::string& subject,
+                          const std::string& sender, const std::string& body, const std::string& attachmentPath);
+
+}  // namespace support

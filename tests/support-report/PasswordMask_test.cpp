@@ -1,0 +1,99 @@
+// Masking of passwords in the files of a support report: password elements and attributes of
+// XML files, and every known password in any text, plain, as XML text and as stored (Base64).
+#include "support/PasswordMask.h"
+
+#include <gtest/gtest.h>
+
+#include "config/CMasterConfig.h"
+#include "support/ParamLabel.h"
+#include "util/CUtility.h"
+
+using support::MaskXmlPasswords;
+using support::PasswordMask;
+
+namespace {
+
+struct XmlCase {
+    const char* label;
+    const char* xml;
+    const char* masked;
+};
+
+class MaskXmlPasswordsTest : public ::testing::TestWithParam<XmlCase> {};
+
+TEST_P(MaskXmlPasswordsTest, MasksPasswordValuesAndKeepsEverythingElse)
+{
+    EXPECT_EQ(MaskXmlPasswords(GetParam().xml), GetParam().masked);
+}
+
+const XmlCase kXmlCases[] = {
+    {"AccountElement", "<Account><user>anna</user><pwd>c2VjcmV0</pwd></Account>",
+     "<Account><user>anna</user><pwd>***</pwd></Account>"},
+    {"SmtpAttributeDoubleQuotes", "<Server Name=\"main\" Pass=\"c2VjcmV0\" Port=\"25\"/>",
+     "<Server Name=\"main\" Pass=\"***\" Port=\"25\"/>"},
+    {"AttributeSingleQuotesAndBlanks", "<Server Pass = 'c2VjcmV0' User='anna'>",
+     "<Server Pass = '***' User='anna'>"},
+    {"NamesEndingInPassword", "<Database><SqlServerPassword>eA==</SqlServerPassword></Database><TaskPassword>eQ==</TaskPassword>",
+     "<Database><SqlServerPassword>***</SqlServerPassword></Database><TaskPassword>***</TaskPassword>"},
+    {"CaseIgnoredAndPrefixAllowed", "<PWD>a</PWD><x:Pass>b</x:Pass><Proxy ProxyPASSWORD=\"c\"/>",
+     "<PWD>***</PWD><x:Pass>***</x:Pass><Proxy ProxyPASSWORD=\"***\"/>"},
+    {"ElementWithAttributesAndLineBreaks", "<pwd form=\"b64\">\n  c2VjcmV0\n</pwd>\n",
+     "<pwd form=\"b64\">***</pwd>\n"},
+    {"CdataContent", "<pwd><![CDATA[s<e>cret]]></pwd>", "<pwd>***</pwd>"},
+    {"EmptyAndSelfClosingStayAsTheyAre", "<pwd></pwd><pwd/><Server Pass=\"\"/>", "<pwd></pwd><pwd/><Server Pass=\"***\"/>"},
+    {"OtherNamesUntouched", "<?xml version=\"1.0\"?><!-- pwd --><Passage pwdHint=\"x\">Pass=\"y\"</Passage>",
+     "<?xml version=\"1.0\"?><!-- pwd --><Passage pwdHint=\"x\">Pass=\"y\"</Passage>"},
+    {"UnclosedElementOfABrokenFileLosesItsText", "<Account><pwd>c2VjcmV0<user>anna</user>",
+     "<Account><pwd>***<user>anna</user>"},
+    {"CutOffInsideAnAttribute", "<Server Pass=\"c2VjcmV0", "<Server Pass=\"***"},
+    {"TextAroundAngleBrackets", "a < b and c > d <pwd>x</pwd>", "a < b and c > d <pwd>***</pwd>"},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, MaskXmlPasswordsTest, ::testing::ValuesIn(kXmlCases), testsupport::ByLabel());
+
+TEST(PasswordMaskTest, EveryFormOfAPasswordBecomesStars)
+{
+    PasswordMask mask;
+    mask.AddPassword("p&s\"s<1>");
+    const std::string base64 = CUtility::EncodeBase64Text("p&s\"s<1>");
+    EXPECT_EQ(mask.Mask("USER anna PASS p&s\"s<1> done"), "USER anna PASS *** done");
+    EXPECT_EQ(mask.Mask("<Server Pass=\"" + base64 + "\"/>"), "<Server Pass=\"***\"/>");
+    EXPECT_EQ(mask.Mask("<note>p&amp;s\"s&lt;1&gt;</note>"), "<note>***</note>");
+    EXPECT_EQ(mask.Mask("<note text=\"p&amp;s&quot;s&lt;1&gt;\"/>"), "<note text=\"***\"/>");
+    EXPECT_EQ(mask.Mask("p&s\"s<1>p&s\"s<1>"), "******");
+}
+
+// A password that is part of another is masked only after the longer one, so no tail of the
+// longer one is left in the text.
+TEST(PasswordMaskTest, ALongerPasswordIsMaskedWhole)
+{
+    PasswordMask mask;
+    mask.AddPassword("geheim");
+    mask.AddPassword("supergeheim2");
+    EXPECT_EQ(mask.Mask("a=supergeheim2 b=geheim"), "a=*** b=***");
+}
+
+TEST(PasswordMaskTest, NoPasswordKnownLeavesTheTextAsItIs)
+{
+    PasswordMask mask;
+    mask.AddPassword("");
+    EXPECT_EQ(mask.Mask("nothing *** to hide\r\n"), "nothing *** to hide\r\n");
+}
+
+TEST(PasswordMaskTest, TakesEveryPasswordOfTheConfiguration)
+{
+    CMasterConfig config;
+    config.m_strDataFolder = "/nonexistent/";
+    ASSERT_TRUE(config.AddAccount("sales").Ok());
+    config.m_accounts.back()->m_PWD = "account-secret";
+    CSMTPConfig server;
+    server.Pass = "smtp-secret";
+    config.m_smtpServers.push_back(server);
+    config.SqlServerPassword = "sql-secret";
+    config.TaskPassword = "task-secret";
+    const PasswordMask mask = PasswordMask::FromConfig(config);
+    EXPECT_EQ(mask.Mask("account-secret smtp-secret sql-secret task-secret " +
+                        CUtility::EncodeBase64Text("smtp-secret")),
+              "*** *** *** *** ***");
+}
+
+}  // namespace

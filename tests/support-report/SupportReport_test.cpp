@@ -1,0 +1,363 @@
+// Support reports sent for real: to the aiosmtpd sink (directly or through the support
+// domain's mail exchanger from a scripted DNS server) and to a scripted peer that refuses QUIT.
+// The mail is taken apart with Python's email module and the ZIP read back with zipfile, so
+// what is checked is what the support team would get: every log and XML file of the data
+// folder, none of the passwords of the configuration in any form.
+#include "support/SupportReport.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <thread>
+
+#include "archive/ArchiveTestFiles.h"
+#include "config/CMasterConfig.h"
+#include "logging/CLogging.h"
+#include "peers/DnsResponder.h"
+#include "peers/RunCommand.h"
+#include "peers/ScriptedPeer.h"
+#include "peers/SmtpSink.h"
+#include "platform/StringTable.h"
+#include "support/FileText.h"
+#include "support/ParamLabel.h"
+#include "support/TempDir.h"
+#include "util/CUtility.h"
+#include "util/Text.h"
+
+using support::SupportReportOutcome;
+using support::SupportReportRequest;
+using testsupport::EntryNameOf;
+using testsupport::ScriptedPeer;
+using testsupport::SmtpSink;
+
+namespace {
+
+const char* const kAccountPassword = "Konto-Geheim-17";
+const char* const kSmtpPassword = "smtp&<Pass>9";
+const char* const kTaskPassword = "Task-Secret-42";
+const char* const kDirectoryPassword = "ldap-bind-secret";
+const char* const kTitle = "Telmora Sorvane 10.0.0.1100";
+const char* const kZipName = "Sorvane_Support_2026_03_10.zip";
+
+// The parts of a recorded mail as Python's email module reads them.
+struct ReceivedReport {
+    std::string subject;
+    std::string xMailer;
+    std::string body;  // the decoded text part
+    std::string attachmentName;
+    std::map<std::string, std::string> zipEntries;
+};
+
+ReceivedReport TakeApart(const std::string& content)
+{
+    testsupport::TempDir folder;
+    const auto mailPath = folder.Path() / "mail.eml";
+    const auto zipPath = folder.Path() / "attachment.zip";
+    testsupport::WriteFileText(mailPath, content);
+    const std::string script =
+        "import sys, email, email.header\n"
+        "m = email.message_from_bytes(open(sys.argv[1], 'rb').read())\n"
+        "h = lambda s: s.encode('utf-8').hex()\n"
+        "print('subject', h(str(email.header.make_header(email.header.decode_header(m['Subject'])))))\n"
+        "print('xmailer', h(str(m['X-Mailer'])))\n"
+        "for part in m.walk():\n"
+        "    if part.is_multipart(): continue\n"
+        "    data = part.get_payload(decode=True)\n"
+        "    if part.get_filename():\n"
+        "        open(sys.argv[2], 'wb').write(data)\n"
+        "        print('attachment', h(part.get_filename()))\n"
+        "    else:\n"
+        "        print('body', data.hex())\n";
+    const std::string output =
+        testsupport::RunCommand({"/usr/bin/python3", "-c", script, mailPath.string(), zipPath.string()});
+    std::map<std::string, std::string> fields;
+    size_t start = 0;
+    while (start < output.size()) {
+        const size_t end = output.find('\n', start);
+        const std::string line = output.substr(start, end - start);
+        const size_t blank = line.find(' ');
+        fields[line.substr(0, blank)] = testsupport::FromHex(line.substr(blank + 1));
+        start = end == std::string::npos ? output.size() : end + 1;
+    }
+    ReceivedReport report{fields["subject"], fields["xmailer"], fields["body"], fields["attachment"], {}};
+    if (std::filesystem::exists(zipPath))
+        report.zipEntries = testsupport::ReadZipEntries(zipPath);
+    return report;
+}
+
+SupportReportRequest TypedRequest()
+{
+    return {"SR-4711", "Anna Admin <anna@example.test>", "10.03.2026 09:15", "Mails hang.\nSince Monday\r\nagain."};
+}
+
+class SupportReportTest : public ::testing::Test {
+protected:
+    SupportReportTest() : m_clock(platform::MakeLocalTime(2026, 3, 10, 14, 30, 0))
+    {
+        LogSettings settings;
+        settings.dataFolder = m_data.Folder();
+        settings.LogLevel = 4;
+        m_log.Configure(settings);
+        m_config.m_strDataFolder = m_data.Folder();
+        auto account = m_config.AddAccount("sales");
+        EXPECT_TRUE(account.Ok());
+        account.Value()->m_PWD = kAccountPassword;
+        m_config.TaskPassword = kTaskPassword;
+        m_context.log = &m_log;
+        m_context.productTitle = kTitle;
+        m_context.clock = &m_clock;
+        m_context.timeout = std::chrono::seconds(10);
+    }
+
+    // The default server at `host:port`, with a password the sink never asks for.
+    void UseDefaultServer(const std::string& host, int port)
+    {
+        CSMTPConfig server;
+        server.Name = "main";
+        server.Host = host;
+        server.Port = port;
+        server.AuthMethod = SmtpAuthNone;
+        server.User = "relay";
+        server.Pass = kSmtpPassword;
+        server.DefaultServer = 1;
+        m_config.m_smtpServers.push_back(server);
+    }
+
+    // A data folder as the program leaves it: the configuration file written by the
+    // configuration itself, logs that carry passwords, a backup, and files a report must not take.
+    void FillDataFolder()
+    {
+        ASSERT_TRUE(m_config.WriteMasterXml(CMasterConfig::FileContext{m_log, "/opt/sorvane/"}).Ok());
+        m_log.WriteOldLogEntry(LogLevelNormal, LogKindReceive, std::string("PASS ") + kAccountPassword);
+        m_log.WriteOldLogEntry(LogLevelNormal, LogKindSend,
+                               "AUTH " + CUtility::EncodeBase64Text(kSmtpPassword) + " / " + kSmtpPassword);
+        m_log.WriteOldLogEntry(LogLevelNormal, LogKindAdmin, std::string("bind with ") + kDirectoryPassword);
+        Write("TelmoraSorvane_backup_2026-03-01_10-00-00.xml",
+              "<sorvan><Account><pwd>" + CUtility::EncodeBase64Text("old-account-pass") + "</pwd></Account>");
+        Write("sales/catalog", "an account file whose name ends in log");
+        Write("sales/4711.send", std::string("delivered mail ") + kAccountPassword);
+        Write("sales/BadEmails/17.mail", "bad mail");
+        Write("Archives/2026_03.zip", "old archive");
+    }
+
+    void Write(const std::string& name, const std::string& text)
+    {
+        const auto path = m_data.Path() / name;
+        std::filesystem::create_directories(path.parent_path());
+        testsupport::WriteFileText(path, text);
+    }
+
+    // The entry names the ZIP must hold: every file ending in log or xml there is now.
+    std::set<std::string> ExpectedEntries() const
+    {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_data.Path())) {
+            const std::string name = util::ToLower(entry.path().filename().string());
+            if (entry.is_regular_file() && (name.ends_with("log") || name.ends_with("xml")))
+                names.insert(EntryNameOf(entry.path()));
+        }
+        return names;
+    }
+
+    SupportReportOutcome Send(const SupportReportRequest& request = TypedRequest())
+    {
+        return support::SendSupportReport(m_config, m_context, request, {kDirectoryPassword});
+    }
+
+    // No report ZIP and no masked copy is left in the data folder.
+    void ExpectNothingLeftBehind() const
+    {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_data.Path())) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_FALSE(name.starts_with("Sorvane_Support_")) << "left behind: " << entry.path();
+            EXPECT_FALSE(name.starts_with(".~sorvane-tmp.")) << "left behind: " << entry.path();
+        }
+    }
+
+    std::string LogText() const
+    {
+        std::string text;
+        for (const auto& entry : std::filesystem::directory_iterator(m_data.Path() / "Logs"))
+            text += testsupport::ReadFileText(entry.path());
+        return text;
+    }
+
+    testsupport::TempDir m_data;
+    platform::FixedClock m_clock;
+    CLogging m_log;
+    CMasterConfig m_config;
+    support::SupportContext m_context;
+};
+
+TEST_F(SupportReportTest, ReportReachesTheSupportAddressWithEveryLogAndXmlFileAndNoPassword)
+{
+    SmtpSink sink;
+    UseDefaultServer("localhost", sink.Port());
+    FillDataFolder();
+    const std::set<std::string> expected = ExpectedEntries();
+
+    const SupportReportOutcome outcome = Send();
+
+    EXPECT_TRUE(outcome.sent);
+    EXPECT_EQ(outcome.message, "Support Report archive was created.\r\nE-Mail was sent to: " +
+                                   std::string(support::kSupportAddress));
+    EXPECT_EQ(std::set<std::string>(outcome.files.begin(), outcome.files.end()), expected);
+    const auto mails = sink.Mails();
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(mails[0].mailFrom, "anna@example.test");
+    EXPECT_EQ(mails[0].recipients, std::vector<std::string>{support::kSupportAddress});
+
+    const ReceivedReport report = TakeApart(mails[0].content);
+    EXPECT_EQ(report.subject, "Sorvane Support Report");
+    EXPECT_EQ(report.xMailer, std::string("Telmora Telmora Sorvane 10 Version: ") + kTitle);
+    // The line end after the text belongs to the MIME framing of the part.
+    EXPECT_EQ(report.body, "\r\nSupportID: SR-4711\r\n\r\nVersion: Telmora Sorvane 10.0.0.1100\r\n\r\n"
+                           "Datum & Zeit des Fehlers: 10.03.2026 09:15\r\n\r\nFehlerbeschreibung:\r\n\r\n"
+                           "Mails hang.\r\nSince Monday\r\nagain.\r\n");
+    EXPECT_EQ(report.attachmentName, kZipName);
+    std::set<std::string> names;
+    for (const auto& [name, bytes] : report.zipEntries) {
+        names.insert(name);
+        for (const std::string secret : {kAccountPassword, kSmtpPassword, kTaskPassword, kDirectoryPassword}) {
+            EXPECT_EQ(bytes.find(secret), std::string::npos) << secret << " in " << name;
+            EXPECT_EQ(bytes.find(CUtility::EncodeBase64Text(secret)), std::string::npos)
+                << "Base64 of " << secret << " in " << name;
+        }
+        EXPECT_EQ(bytes.find("b2xkLWFjY291bnQtcGFzcw"), std::string::npos) << "backup's password in " << name;
+    }
+    EXPECT_EQ(names, expected);
+    // The copies are masked, not emptied: the log lines and the configuration are all there.
+    const std::string receiveLog = EntryNameOf(m_data.Path() / "Logs" / CLogging::LogFileName(LogKindReceive,
+                                                   platform::FormatLocalTime(std::chrono::system_clock::now(), "%Y-%m-%d")));
+    ASSERT_TRUE(report.zipEntries.count(receiveLog)) << receiveLog;
+    EXPECT_NE(report.zipEntries.at(receiveLog).find("PASS ***"), std::string::npos);
+    const std::string mainFile = report.zipEntries.at(EntryNameOf(m_data.Path() / "TelmoraSorvane.xml"));
+    EXPECT_NE(mainFile.find("<pwd>***</pwd>"), std::string::npos) << mainFile;
+    EXPECT_NE(mainFile.find("Pass=\"***\""), std::string::npos) << mainFile;
+    EXPECT_EQ(report.zipEntries.at(EntryNameOf(m_data.Path() / "sales/catalog")), "an account file whose name ends in log");
+
+    ExpectNothingLeftBehind();
+    const std::string log = LogText();
+    EXPECT_NE(log.find("Support Report archive was created. " + (m_data.Path() / kZipName).string()), std::string::npos);
+    EXPECT_NE(log.find("Support Report E-Mail successfully sent to " + std::string(support::kSupportAddress) +
+                       " from anna@example.test with server localhost on port " + std::to_string(sink.Port())),
+              std::string::npos);
+}
+
+// Without a host the report goes to the support domain's mail exchanger, with the default
+// server's port.
+TEST_F(SupportReportTest, DefaultServerWithoutHostSendsToTheSupportDomainsMailExchanger)
+{
+    SmtpSink sink;
+    testsupport::DnsResponder dns(R"({"mx": {"sorvane-support.example": [[10, "localhost"]]}})");
+    m_context.dnsServer = platform::NameServer{"127.0.0.1", dns.Port()};
+    UseDefaultServer("", sink.Port());
+    FillDataFolder();
+
+    EXPECT_TRUE(Send().sent);
+    ASSERT_EQ(sink.Mails().size(), 1u);
+    EXPECT_NE(LogText().find("with server localhost on port " + std::to_string(sink.Port())), std::string::npos);
+}
+
+// Some servers refuse QUIT after the mail was taken; the report was still sent.
+TEST_F(SupportReportTest, RefusedQuitAfterTheMailWasAcceptedStillCountsAsSent)
+{
+    // The replies to DATA, the end of data and QUIT go out together: the client reads them in
+    // turn while the peer only collects what it sends.
+    ScriptedPeer peer({ScriptedPeer::Send("220 ready\r\n"), ScriptedPeer::ReadLine(),
+                       ScriptedPeer::Send("250 hello\r\n"), ScriptedPeer::ReadLine(), ScriptedPeer::Send("250 ok\r\n"),
+                       ScriptedPeer::ReadLine(), ScriptedPeer::Send("250 ok\r\n"), ScriptedPeer::ReadLine(),
+                       ScriptedPeer::Send("354 go on\r\n250 2.0.0 queued\r\n500 5.5.1 no QUIT today\r\n"),
+                       ScriptedPeer::Hang()});
+    UseDefaultServer("127.0.0.1", peer.Port());
+    FillDataFolder();
+
+    const SupportReportOutcome outcome = Send();
+
+    EXPECT_TRUE(outcome.sent);
+    EXPECT_EQ(outcome.message.substr(0, outcome.message.find("\r\n")), "Support Report archive was created.");
+    EXPECT_FALSE(outcome.files.empty());
+    // The peer reads on its own thread; give it time to take the rest of what was sent.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (peer.ReceivedLines().back() != "QUIT" && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(peer.ReceivedLines().back(), "QUIT");
+    EXPECT_NE(LogText().find("Support Report E-Mail was accepted; ending the session failed: 500 5.5.1 no QUIT today"),
+              std::string::npos);
+    ExpectNothingLeftBehind();
+}
+
+struct FailureCase {
+    const char* label;
+    std::string sender;
+    bool serverCloses;   // the server drops the connection instead of greeting
+    const char* logged;  // a line the failure leaves in the log; empty: none checked
+};
+
+class SupportReportFailureTest : public SupportReportTest, public ::testing::WithParamInterface<FailureCase> {};
+
+// Every failure to send shows string 149, sends nothing and removes the ZIP all the same.
+TEST_P(SupportReportFailureTest, FailureShowsTheErrorTextAndLeavesNoZip)
+{
+    const FailureCase& c = GetParam();
+    ScriptedPeer peer({c.serverCloses ? ScriptedPeer::Close() : ScriptedPeer::Hang()});
+    UseDefaultServer("127.0.0.1", peer.Port());
+    FillDataFolder();
+    SupportReportRequest request = TypedRequest();
+    request.senderEmail = c.sender;
+
+    const SupportReportOutcome outcome = Send(request);
+
+    EXPECT_FALSE(outcome.sent);
+    EXPECT_EQ(outcome.message, platform::LoadString(149, platform::Language::English));
+    EXPECT_FALSE(outcome.files.empty()) << "the ZIP was built before sending";
+    if (*c.logged != '\0') {
+        EXPECT_NE(LogText().find(c.logged), std::string::npos) << LogText();
+    }
+    ExpectNothingLeftBehind();
+}
+
+const FailureCase kFailureCases[] = {
+    {"EmptySender", "", false, ""},
+    {"ServerDropsTheConnection", "anna@example.test", true, "Failed to connect to email server : "},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, SupportReportFailureTest, ::testing::ValuesIn(kFailureCases),
+                         testsupport::ByLabel());
+
+// An archive that cannot be made is reported with its path, and nothing is sent.
+TEST_F(SupportReportTest, ArchiveThatCannotBeMadeIsReportedNotThrown)
+{
+    SmtpSink sink;
+    UseDefaultServer("localhost", sink.Port());
+    FillDataFolder();
+    // A folder in the ZIP's place can neither be deleted nor opened as an archive.
+    Write(std::string(kZipName) + "/keep", "x");
+
+    const SupportReportOutcome outcome = Send();
+
+    const std::string expected = "Support Report archive could not be created.\r\n" + (m_data.Path() / kZipName).string();
+    EXPECT_FALSE(outcome.sent);
+    EXPECT_EQ(outcome.message, expected);
+    EXPECT_TRUE(outcome.files.empty());
+    EXPECT_TRUE(sink.Mails().empty());
+    EXPECT_NE(LogText().find(expected), std::string::npos);
+}
+
+// A report of the same day builds its ZIP afresh: a left-over ZIP is replaced, not added to.
+TEST_F(SupportReportTest, LeftOverZipOfTheSameDayIsReplaced)
+{
+    SmtpSink sink;
+    UseDefaultServer("localhost", sink.Port());
+    FillDataFolder();
+    const std::set<std::string> expected = ExpectedEntries();
+    Write(kZipName, "not a zip at all");
+
+    const SupportReportOutcome outcome = Send();
+
+    EXPECT_TRUE(outcome.sent);
+    EXPECT_EQ(std::set<std::string>(outcome.files.begin(), outcome.files.end()), expected);
+    ExpectNothingLeftBehind();
+}
+
+}  // namespace
