@@ -150,12 +150,28 @@ TEST(StartUp, MissingCrashReporterGivesOneLogLineAndNothingAtShutdown)
 {
     SorvaneRoot root;
     WriteThreeAccounts(root);
-    const ProcessResult run = root.Run({"/rss"});
+    // A copy of the program in a folder of its own, without the library beside it.
+    const std::filesystem::path alone = std::filesystem::path(root.Root()) / "opt/sorvane/sorvane10";
+    std::filesystem::create_directories(alone.parent_path());
+    std::filesystem::copy_file(SORVANE10_EXE, alone);
+    const ProcessResult run = root.Run({"/rss"}, alone.string());
     EXPECT_EQ(run.exitCode, 0) << run.err;
     const std::string log = root.LogText(LogKindReceive);
     EXPECT_EQ(CountOf(log, "Failed to load libTelmoraErrorReporting.so, Error:"), 1u);
     EXPECT_EQ(CountOf(log, "libTelmoraErrorReporting.so, loaded set to"), 0u);
     EXPECT_EQ(log.find("crash dll error"), std::string::npos);
+}
+
+TEST(StartUp, CrashReporterBesideTheProgramIsLoadedWithTheLogsFolder)
+{
+    SorvaneRoot root;
+    WriteThreeAccounts(root);
+    const ProcessResult run = root.Run({"/rss"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::string log = root.LogText(LogKindReceive);
+    EXPECT_EQ(CountOf(log, "libTelmoraErrorReporting.so, loaded set to " + root.DefaultDataFolder() + "Logs"), 1u)
+        << log;
+    EXPECT_EQ(CountOf(log, "Failed to load libTelmoraErrorReporting.so"), 0u);
 }
 
 TEST(StartUp, StartLineGoesToTheReceiveAndTheSendLog)
