@@ -130,6 +130,8 @@ int CSmtpClient::SendMessageFromFile(std::string& path)
 std::optional<CSmtpClient::Envelope> CSmtpClient::Prepare(std::string& path)
 {
     CMessage message(EnabledPreparsedHeaders(m_context.config), m_context.log);
+    // The statistics row belongs to the spooled mail, also when its secured copy is sent.
+    const std::string id = IdOfPath(path);
     if (m_context.config.ExtractAttachments != 0)
         if (std::optional<std::string> secured = ExtractAttachments(message, path))
             path = *secured;
@@ -139,7 +141,7 @@ std::optional<CSmtpClient::Envelope> CSmtpClient::Prepare(std::string& path)
         const std::string text = "LoadFromFile error '" + path + "'";
         LogSend(m_context.log, text);
         // A mail that cannot be parsed will not parse next time either: give it up at once.
-        m_context.reporting.SetRetries(IdOfPath(path), m_context.config.m_nMaxDeliveryRetries);
+        m_context.reporting.SetRetries(id, m_context.config.m_nMaxDeliveryRetries);
         Warn(text);
         return std::nullopt;
     }

@@ -14,6 +14,7 @@
 
 #include "delivery/DeliveryHarness.h"
 #include "peers/SmtpSink.h"
+#include "platform/TempFile.h"
 #include "support/TempDir.h"
 
 using testsupport::SmtpSink;
@@ -131,12 +132,13 @@ TEST_P(KilledDelivery, NoMailIsLostWhereverTheProcessDies)
         }
     }
     // Besides the mails: the secured copies that went out (".send"), a secured copy whose mail
-    // was renamed just before a kill ("_secured.mail", never delivered on its own) and the
-    // extracted attachments; no temporary file.
+    // was renamed just before a kill ("_secured.mail", never delivered on its own), the
+    // extracted attachments, and temporary files of a pass killed while writing (no mail name;
+    // the next receive run of the account removes them).
     for (const auto& entry : fs::directory_iterator(spool)) {
         const std::string name = entry.path().filename().string();
         EXPECT_TRUE(entry.path().extension() == ".mail" || entry.path().extension() == ".send" ||
-                    name == "Attachments")
+                    name == "Attachments" || platform::IsTempFileName(name))
             << "left behind: " << name;
     }
     EXPECT_FALSE(fs::exists(spool / "BadEmails"));

@@ -107,6 +107,8 @@ class Sink:
 
     async def handle_DATA(self, server, session, envelope):
         await self.delay()
+        if getattr(server, "dropped", False):
+            return "421 4.4.2 connection dropped"
         refused = self.options.refuse_data_containing
         if refused and refused.encode() in (envelope.original_content or b""):
             server.wire = bytearray()
@@ -152,6 +154,9 @@ class SinkSMTP(SMTP):
                 self.wire += line
                 self.data_lines += 1
                 if self.options.drop_after_data_lines and self.data_lines >= self.options.drop_after_data_lines:
+                    # Lines already buffered may still reach the end marker: the mail of a
+                    # dropped session is never recorded.
+                    self.dropped = True
                     self.transport.abort()
             return line
 
