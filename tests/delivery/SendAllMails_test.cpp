@@ -10,6 +10,7 @@
 #include "delivery/DeliveryHarness.h"
 #include "engine/EngineTestContext.h"
 #include "engine/RoutingFixtures.h"
+#include "peers/ScriptedPeer.h"
 #include "peers/SmtpSink.h"
 #include "support/ParamLabel.h"
 #include "support/TempDir.h"
@@ -487,3 +488,33 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  "SendRCPTForRecipient no recipients accepted", kGivenUp, "", {}}),
     testsupport::ByLabel());
+
+// The server's answer to the mail stands: a QUIT refused after the 250 does not undo the delivery.
+TEST(DeliveryQuit, RefusedQuitAfterTheMailKeepsItDelivered)
+{
+    using testsupport::ScriptedPeer;
+    const std::string mail = Mail("body\r\n");  // 6 lines, then the end marker
+    std::vector<ScriptedPeer::Step> script{ScriptedPeer::Send("220 scripted\r\n")};
+    for (const char* reply : {"250 hello\r\n", "250 sender ok\r\n", "250 recipient ok\r\n", "354 go on\r\n"}) {
+        script.push_back(ScriptedPeer::ReadLine());
+        script.push_back(ScriptedPeer::Send(reply));
+    }
+    for (int line = 0; line < 7; ++line)
+        script.push_back(ScriptedPeer::ReadLine());
+    script.push_back(ScriptedPeer::Send("250 queued\r\n"));
+    script.push_back(ScriptedPeer::ReadLine());
+    script.push_back(ScriptedPeer::Send("554 no goodbye\r\n"));
+    script.push_back(ScriptedPeer::Close());
+    ScriptedPeer peer(script);
+    TempDir data;
+    DeliveryHarness harness(data.Folder());
+    harness.AddServer(peer.Port());
+    harness.Config().m_smtpServers[0].SendNotificationsToPM = 0;
+    harness.Spool(kId, mail);
+    harness.Run();
+
+    EXPECT_EQ(harness.Names(), std::vector<std::string>{kId + ".send"});
+    EXPECT_NE(harness.LogText().find("QUIT not accepted"), std::string::npos);
+    EXPECT_EQ(harness.LogText().find("Mail delivery exception"), std::string::npos);
+    EXPECT_EQ(peer.ReceivedLines().back(), "QUIT");
+}
