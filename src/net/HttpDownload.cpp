@@ -59,6 +59,14 @@ HttpDownload::HttpDownload(HttpDownloadOptions options) : m_options(options)
 
 HttpDownload::~HttpDownload() { curl_easy_cleanup(Handle(m_handle)); }
 
+std::uint64_t HttpDownload::AnnouncedLength() const
+{
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(Handle(m_handle), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK || length < 0)
+        return 0;
+    return static_cast<std::uint64_t>(length);
+}
+
 void HttpDownload::SetFixedOptions()
 {
     CURL* curl = Handle(m_handle);

@@ -55,6 +55,9 @@ public:
     [[nodiscard]] platform::Result<HttpResponse> Get(const std::string& url, const HttpBodySink& sink);
 
     const HttpDownloadOptions& Options() const { return m_options; }
+    // The Content-Length of the response being received (ask from the sink) or last received;
+    // 0 when the server announced none.
+    std::uint64_t AnnouncedLength() const;
 
 private:
     struct Transfer;

@@ -1,0 +1,221 @@
+#include "update/CUpdater.h"
+
+#include <ctime>
+#include <system_error>
+
+#include "platform/DurableFile.h"
+#include "platform/LogLine.h"
+#include "platform/RegistryValue.h"
+#include "update/LocalComponents.h"
+#include "update/UpdateList.h"
+#include "update/UpdateSignature.h"
+#include "util/CIniFile.h"
+#include "util/Text.h"
+
+namespace update {
+
+namespace {
+
+constexpr const char* kLastCheckValue = "6";
+
+net::HttpDownloadOptions ClientOptions(const UpdateSettings& settings)
+{
+    net::HttpDownloadOptions options;
+    options.connectTimeout = settings.connectTimeout;
+    options.totalTimeout = settings.totalTimeout;
+    options.maxBodyBytes = settings.maxDownloadBytes;
+    return options;
+}
+
+std::string WithSlash(std::string folder)
+{
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+// The installed name of an entry: the part after its last '\' (the list's folder separator).
+std::string BareNameOf(const tagINFOVERSION& entry)
+{
+    const size_t slash = entry.strFileName.rfind('\\');
+    return slash == std::string::npos ? entry.strFileName : entry.strFileName.substr(slash + 1);
+}
+
+std::string BaseNameOf(const std::string& name)
+{
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+EntryState EntryStateOf(InstallState state)
+{
+    switch (state) {
+    case InstallState::Installed: return EntryState::Installed;
+    case InstallState::NotPermitted: return EntryState::NotPermitted;
+    case InstallState::Refused: return EntryState::Refused;
+    case InstallState::Failed: break;
+    }
+    return EntryState::InstallFailed;
+}
+
+}  // namespace
+
+const char* ToString(EntryState state)
+{
+    switch (state) {
+    case EntryState::Downloaded: return "downloaded";
+    case EntryState::DownloadFailed: return "not downloaded";
+    case EntryState::Installed: return "installed";
+    case EntryState::NotPermitted: return "available, not installed";
+    case EntryState::Refused: return "refused";
+    case EntryState::InstallFailed: return "not installed";
+    }
+    return "?";
+}
+
+CUpdater::CUpdater(std::filesystem::path programFolder, std::string programVersion, UpdateSettings settings,
+                   const CLogging& log, CRegistry registry, const platform::IClock& clock)
+    : m_internet(ClientOptions(settings)),
+      m_programFolder(std::move(programFolder)),
+      m_programVersion(std::move(programVersion)),
+      m_settings(std::move(settings)),
+      m_log(log),
+      m_registry(std::move(registry)),
+      m_clock(clock)
+{
+}
+
+void CUpdater::Log(const std::string& text) const { m_log.WriteOldLogEntry(1, LogKindUpdate, text); }
+
+void CUpdater::AddLocalComponents() { m_updateInfoList = LocalComponents(m_programFolder, m_programVersion); }
+
+platform::Result<std::string> CUpdater::DownloadList()
+{
+    std::error_code error;
+    std::filesystem::create_directories(WorkingFolder(), error);
+    if (error)
+        return platform::IoFailure("mkdir", WorkingFolder(), error.value());
+    const std::filesystem::path list = WorkingFolder() / kUpdateListName;
+    const std::filesystem::path signature = WorkingFolder() / (std::string(kUpdateListName) + kSignatureSuffix);
+    const std::string object = m_settings.listFolder + kUpdateListName;
+    for (const auto& [from, to] : {std::pair{object, list}, std::pair{object + kSignatureSuffix, signature}})
+        if (auto fetched = m_internet.DownloadFile(from, to); !fetched)
+            return fetched.Error();
+    auto content = platform::ReadFileIfExists(list);
+    auto signed_ = platform::ReadFileIfExists(signature);
+    if (!content || !content.Value() || !signed_ || !signed_.Value())
+        return platform::TemporaryFailure("the downloaded update list cannot be read");
+    if (auto verified = VerifyListSignature(*content.Value(), *signed_.Value(), m_settings.publicKeyPem); !verified)
+        return platform::PermanentFailure(m_internet.ServerName() + ": " + verified.Error().text);
+    return list.string();
+}
+
+platform::Result<int> CUpdater::CheckForUpdates()
+{
+    m_arrUpdates.clear();
+    auto list = DownloadList();
+    if (!list)
+        return list.Error();
+    CIniFile file;
+    file.Load(list.Value());
+    m_arrUpdates = ReadUpdateList(file);
+    MarkCurrentEntries(m_arrUpdates, m_updateInfoList);
+    return CountNeeded(m_arrUpdates);
+}
+
+std::filesystem::path CUpdater::LocalFileOf(const tagINFOVERSION& entry) const
+{
+    const std::string name = BareNameOf(entry);
+    return WorkingFolder() / (entry.bPackage == 1 ? BaseNameOf(name) + ".zip" : name);
+}
+
+std::string CUpdater::ObjectPathOf(const tagINFOVERSION& entry) const
+{
+    const std::string name = BareNameOf(entry);
+    if (entry.bPackage == 1) {
+        const std::string& folder = !entry.strServerLink.empty() ? entry.strServerLink : entry.strFolder;
+        return (folder.empty() ? m_settings.listFolder : WithSlash(folder)) + BaseNameOf(name) + ".zip";
+    }
+    return (entry.strFolder.empty() ? m_settings.listFolder : WithSlash(entry.strFolder)) + name;
+}
+
+std::vector<EntryOutcome> CUpdater::DownloadUpdates(const DownloadProgress* progress)
+{
+    std::vector<EntryOutcome> outcomes;
+    for (tagINFOVERSION& entry : m_arrUpdates) {
+        if (entry.bNeeded != 1)
+            continue;
+        auto fetched = m_internet.DownloadFile(ObjectPathOf(entry), LocalFileOf(entry), progress);
+        if (fetched) {
+            entry.strStatus = "Downloaded";
+            outcomes.push_back({entry.strFileName, EntryState::Downloaded, {}});
+        } else {
+            outcomes.push_back({entry.strFileName, EntryState::DownloadFailed, fetched.Error().text});
+            Log("Update " + entry.strFileName + " not downloaded: " + fetched.Error().text);
+        }
+    }
+    Log("Updater download complete.");
+    return outcomes;
+}
+
+std::vector<EntryOutcome> CUpdater::InstallUpdates()
+{
+    Log("Telmora Sorvane 10 InstallUpdates.");
+    const UpdateInstaller installer(m_programFolder);
+    std::vector<EntryOutcome> outcomes;
+    for (const tagINFOVERSION& entry : m_arrUpdates) {
+        std::error_code error;
+        if (!util::EqualsNoCase(entry.strStatus, "Downloaded") || !std::filesystem::exists(LocalFileOf(entry), error))
+            continue;
+        const InstallOutcome outcome = installer.Install(entry, LocalFileOf(entry));
+        const EntryState state = EntryStateOf(outcome.state);
+        outcomes.push_back({entry.strFileName, state, outcome.text});
+        Log("Update " + entry.strFileName + " " + entry.strVersion + ": " + ToString(state) +
+            (outcome.text.empty() ? "" : ": " + outcome.text));
+    }
+    return outcomes;
+}
+
+std::string CUpdater::GetLastUpdateTime() const
+{
+    std::vector<std::uint8_t> bytes;
+    if (!m_registry.ReadValue(kLastCheckValue, bytes))
+        return {};
+    const auto record = platform::OleDateTime::FromBytes(bytes);
+    if (!record)
+        return {};
+    const auto local = record->ToTm();
+    if (!local)
+        return {};
+    char text[64];
+    return std::strftime(text, sizeof text, "%d-%m-%Y %H:%M:%S", &*local) == 0 ? std::string() : std::string(text);
+}
+
+bool CUpdater::StoreLastUpdateTime() const
+{
+    // A store that cannot be written loses the time stamp; the check itself stands.
+    (void)m_registry.WriteBinaryValue(platform::OleDateTime::FromLocalTime(m_clock.Now()), kLastCheckValue);
+    return true;
+}
+
+bool CUpdater::CompleteUpdateCheck() const
+{
+    StoreLastUpdateTime();
+    std::error_code ignored;
+    std::filesystem::remove(WorkingFolder() / kUpdateListName, ignored);
+    std::filesystem::remove(WorkingFolder() / (std::string(kUpdateListName) + kSignatureSuffix), ignored);
+    std::filesystem::remove(WorkingFolder(), ignored);  // only when empty
+    return true;
+}
+
+void CUpdater::ClearWorkingFolder() const
+{
+    std::error_code error;
+    for (const auto& file : std::filesystem::directory_iterator(WorkingFolder(), error)) {
+        std::error_code ignored;
+        if (file.is_regular_file(ignored))
+            std::filesystem::remove(file.path(), ignored);
+    }
+}
+
+}  // namespace update

@@ -1,0 +1,39 @@
+// UpdateSettings: where the update feature looks for updates and how it trusts them, with the
+// defaults of the program in one place (DefaultUpdateSettings). Tests point the servers at
+// 127.0.0.1 and the key at the test fixtures' key. A plain value; any thread.
+//
+// The update list on a server is "<server><listFolder>updates.txt" beside its detached
+// signature "updates.txt.sig" (Base64 of the Ed25519 signature of the list's exact bytes,
+// made with the private key that belongs to `publicKeyPem`). The list names the SHA-256 of
+// every package, so the signature covers every file that can be installed.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace update {
+
+inline constexpr const char* kUpdateListName = "updates.txt";
+inline constexpr const char* kSignatureSuffix = ".sig";
+// The folder below the program folder that holds downloads until they are installed.
+inline constexpr const char* kWorkingFolderName = "updates";
+
+struct UpdateSettings {
+    // Base addresses of the update servers, tried in this order ("https://host[:port]").
+    std::vector<std::string> servers;
+    // Object path of the folder of the list and the default folder of the packages.
+    std::string listFolder;
+    // The web page of the version history (the "Version History" command opens it).
+    std::string versionHistoryUrl;
+    // The Ed25519 (or RSA) public key, PEM, that the update list must be signed with.
+    std::string publicKeyPem;
+    std::chrono::milliseconds connectTimeout{std::chrono::seconds(30)};
+    std::chrono::milliseconds totalTimeout{std::chrono::minutes(10)};
+    std::uint64_t maxDownloadBytes = 256ULL * 1024 * 1024;
+};
+
+UpdateSettings DefaultUpdateSettings();
+
+}  // namespace update
