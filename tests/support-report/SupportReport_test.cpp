@@ -260,6 +260,25 @@ TEST_F(SupportReportTest, DefaultServerWithoutHostSendsToTheSupportDomainsMailEx
     EXPECT_NE(LogText().find("with server localhost on port " + std::to_string(sink.Port())), std::string::npos);
 }
 
+// Without a default server and without a mail exchanger there is nowhere to send to: the
+// report fails with the lookup's own log line and no other.
+TEST_F(SupportReportTest, NoServerAndNoMailExchangerFailsWithTheLookupsReason)
+{
+    testsupport::DnsResponder dns(R"({"nxdomain": ["sorvane-support.example"]})");
+    m_context.dnsServer = platform::NameServer{"127.0.0.1", dns.Port()};
+    FillDataFolder();
+
+    const SupportReportOutcome outcome = Send();
+
+    EXPECT_FALSE(outcome.sent);
+    EXPECT_EQ(outcome.message, platform::LoadString(149, platform::Language::English));
+    const std::string log = LogText();
+    EXPECT_NE(log.find("Unable to perform a DNS MX lookup for the domain \"sorvane-support.example\""),
+              std::string::npos) << log;
+    EXPECT_EQ(log.find("Failed to"), std::string::npos) << log;
+    ExpectNothingLeftBehind();
+}
+
 // Some servers refuse QUIT after the mail was taken; the report was still sent.
 TEST_F(SupportReportTest, RefusedQuitAfterTheMailWasAcceptedStillCountsAsSent)
 {
