@@ -1,0 +1,260 @@
+#include "console/ui/CMainFrame.h"
+
+#include <wx/busyinfo.h>
+#include <wx/dirdlg.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/settings.h>
+#include <wx/statusbr.h>
+#include <wx/utils.h>
+#include <wx/wrapsizer.h>
+
+#include "app/CSorvane10App.h"
+#include "console/model/LogFileView.h"
+#include "platform/StringTable.h"
+
+namespace console {
+
+namespace {
+
+wxString Text(int id)
+{
+    return wxString::FromUTF8(platform::LoadString(id));
+}
+
+// The page area's name of a page: its caption, or the receive sub-view's.
+wxString PageName(int commandId)
+{
+    if (commandId >= kReceiveCommandBase)
+        return Text(kReceiveCaptions[static_cast<size_t>(commandId - kReceiveCommandBase)]);
+    return Text(kPages[static_cast<size_t>(commandId - kViewCommandBase)].captionId);
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(CSorvane10App& app, Prompt& prompt, Launcher& launcher, platform::RegistryStore registry)
+    : wxFrame(nullptr, wxID_ANY, "Telmora Sorvane"),
+      m_app(app), m_prompt(prompt), m_launcher(launcher),
+      m_model(app, prompt, m_paneForward),
+      m_saver(app, m_model, prompt, std::move(registry)),
+      m_folderMove(app, m_saver, prompt)
+{
+    auto* root = new wxPanel(this);
+    auto* columns = new wxBoxSizer(wxHORIZONTAL);
+    BuildNavigation(root, columns);
+
+    auto* middle = new wxBoxSizer(wxVERTICAL);
+    middle->Add(BuildCaptionBar(root), 0, wxEXPAND);
+    middle->Add(BuildReceiveBar(root), 0, wxEXPAND);
+    m_book = new wxSimplebook(root);
+    middle->Add(m_book, 1, wxEXPAND);
+    columns->Add(middle, 1, wxEXPAND);
+
+    TasksPaneHandlers handlers{
+        [this](int command) { OnAccountTask(command); },
+        [this](int source) {
+            m_model.SelectMailSource(source);
+            Render();
+        },
+        [this] { (void)SaveSettings(); },
+        [this] { ChooseSettingsFolder(); },
+        [this](int kind) { ViewLogFile(m_app.m_logging, kind, m_prompt, m_launcher); },
+    };
+    m_tasksPane = new CSorvaneTasksPane(root, app.m_config, std::move(handlers));
+    m_paneForward.pane = m_tasksPane;
+    columns->Add(m_tasksPane, 0, wxEXPAND);
+    root->SetSizer(columns);
+
+    BuildStatusBar();
+    SetMinClientSize(FromDIP(wxSize(800, 480)));
+    Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
+}
+
+void CMainFrame::BuildNavigation(wxWindow* parent, wxSizer* sizer)
+{
+    m_navigation = new wxTreeCtrl(parent, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(170, -1)),
+                                  wxTR_HIDE_ROOT | wxTR_NO_LINES | wxTR_HAS_BUTTONS | wxTR_SINGLE | wxTR_FULL_ROW_HIGHLIGHT);
+    const wxTreeItemId root = m_navigation->AddRoot("");
+    for (const NavigationGroup& group : kNavigationGroups) {
+        const wxTreeItemId groupItem = m_navigation->AppendItem(root, Text(group.captionId));
+        m_navigation->SetItemBold(groupItem);
+        for (int command : group.commands) {
+            if (command == 0)
+                break;
+            m_navigationItems[command] = m_navigation->AppendItem(groupItem, PageName(command));
+        }
+        m_navigation->Expand(groupItem);
+    }
+    m_navigation->Bind(wxEVT_TREE_SEL_CHANGED, [this](wxTreeEvent& event) {
+        if (m_bRendering)
+            return;
+        const wxTreeItemId item = event.GetItem();
+        for (const auto& [command, id] : m_navigationItems)
+            if (id == item) {
+                SelectView(command);
+                return;
+            }
+        // A group's caption opens the group's first page.
+        const wxTreeItemId top = m_navigation->GetRootItem();
+        wxTreeItemIdValue cookie;
+        int tab = 0;
+        for (wxTreeItemId child = m_navigation->GetFirstChild(top, cookie); child.IsOk();
+             child = m_navigation->GetNextChild(top, cookie), ++tab)
+            if (child == item) {
+                m_model.OnChangeActiveTab(tab);
+                Render();
+            }
+    });
+    sizer->Add(m_navigation, 0, wxEXPAND);
+}
+
+wxWindow* CMainFrame::BuildCaptionBar(wxWindow* parent)
+{
+    auto* bar = new wxPanel(parent);
+    bar->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW));
+    m_caption = new wxStaticText(bar, wxID_ANY, "");
+    wxFont font = m_caption->GetFont();
+    font.MakeBold().Scale(1.3f);
+    m_caption->SetFont(font);
+    m_caption->SetForegroundColour(*wxWHITE);
+    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+    sizer->Add(m_caption, 1, wxALL | wxALIGN_CENTER_VERTICAL, FromDIP(6));
+    bar->SetSizer(sizer);
+    return bar;
+}
+
+wxWindow* CMainFrame::BuildReceiveBar(wxWindow* parent)
+{
+    m_receiveBar = new wxPanel(parent);
+    // Six text buttons do not fit one row beside the tasks pane at the smallest window size.
+    auto* sizer = new wxWrapSizer(wxHORIZONTAL);
+    for (int command = ID_RECEIVE_HEADER_FIELDS; command <= ID_RECEIVE_RSS; ++command) {
+        auto* button = new wxToggleButton(m_receiveBar, wxID_ANY, PageName(command));
+        button->Bind(wxEVT_TOGGLEBUTTON, [this, command](wxCommandEvent&) { SelectReceiveView(command); });
+        sizer->Add(button, 0, wxALL, FromDIP(2));
+        m_receiveButtons.push_back(button);
+    }
+    m_receiveBar->SetSizer(sizer);
+    m_receiveBar->Hide();
+    return m_receiveBar;
+}
+
+void CMainFrame::BuildStatusBar()
+{
+    wxStatusBar* bar = CreateStatusBar(3);
+    const int widths[] = {-1, FromDIP(150), FromDIP(120)};
+    bar->SetStatusWidths(3, widths);
+    m_gauge = new wxGauge(bar, wxID_ANY, 100);
+    m_gauge->Hide();
+    bar->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        PlaceGauge();
+        event.Skip();
+    });
+}
+
+void CMainFrame::PlaceGauge()
+{
+    wxRect field;
+    if (GetStatusBar()->GetFieldRect(2, field))
+        m_gauge->SetSize(field.Deflate(2));
+}
+
+void CMainFrame::ShowProgress(bool show)
+{
+    PlaceGauge();
+    m_gauge->Show(show);
+    if (show)
+        m_gauge->Pulse();
+}
+
+int CMainFrame::AddPage(const wxString& name)
+{
+    auto* page = new wxPanel(m_book);
+    page->SetName(name);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(new wxStaticText(page, wxID_ANY, name), 0, wxALL, FromDIP(12));
+    page->SetSizer(sizer);
+    m_book->AddPage(page, name);
+    return static_cast<int>(m_book->GetPageCount()) - 1;
+}
+
+void CMainFrame::CreateViews()
+{
+    wxBusyCursor wait;
+    m_model.CreateViews();
+    for (int index = 1; index < kViewCount; ++index)
+        if (index != 7 && m_model.View(index) != nullptr)
+            m_pageIndex[m_model.View(index)] = AddPage(PageName(kViewCommandBase + index));
+    for (int index = 1; index < kReceiveViewCount; ++index)
+        m_pageIndex[m_model.ReceiveView(index)] = AddPage(PageName(kReceiveCommandBase + index));
+    m_reportPage = AddPage(PageName(ID_VIEW_MAILS));
+    Render();
+}
+
+void CMainFrame::SelectView(int commandId)
+{
+    wxBusyCursor wait;
+    m_model.SelectView(commandId);
+    Render();
+}
+
+void CMainFrame::SelectReceiveView(int commandId)
+{
+    m_model.SelectReceiveView(commandId);
+    Render();
+}
+
+void CMainFrame::OnAccountTask(int commandId)
+{
+    m_model.OnAccountTask(commandId, m_tasksPane->MailSource());
+    Render();
+}
+
+void CMainFrame::SetTasksPaneStatus(const std::string& text, bool expand, int logKind)
+{
+    m_model.SetTasksPaneStatus(text, expand, logKind);
+}
+
+void CMainFrame::ChooseSettingsFolder()
+{
+    wxDirDialog dialog(this, "Choose Settings Folder", wxString::FromUTF8(m_app.m_strDataFolder));
+    if (dialog.ShowModal() != wxID_OK) {
+        m_folderMove.ReportNoFolder(0);
+        return;
+    }
+    m_folderMove.MoveTo(dialog.GetPath().utf8_string());
+}
+
+void CMainFrame::Render()
+{
+    m_bRendering = true;
+    const CFormViewEx* shown = m_model.ShownPage();
+    const int page = m_model.ReportShown() ? m_reportPage : (shown != nullptr ? m_pageIndex.at(shown) : 0);
+    if (page >= 0 && m_book->GetSelection() != page)
+        m_book->ChangeSelection(static_cast<size_t>(page));
+    const int caption = m_model.CaptionCommand();
+    if (caption != 0) {
+        m_caption->SetLabel(PageName(caption));
+        if (const auto item = m_navigationItems.find(caption); item != m_navigationItems.end())
+            m_navigation->SelectItem(item->second);
+    }
+    m_receiveBar->Show(m_model.ReceiveToolbarShown());
+    for (size_t button = 0; button < m_receiveButtons.size(); ++button)
+        m_receiveButtons[button]->SetValue(static_cast<int>(button) + 1 == m_model.CurrentReceiveView());
+    m_tasksPane->Show(m_model.TasksPaneShown());
+    m_tasksPane->ExpandSettingsGroup(m_model.SettingsGroupExpanded());
+    if (m_model.MailsGroupExpanded())
+        m_tasksPane->ExpandMailsGroup(true);
+    m_tasksPane->HighlightAccount(m_model.HighlightedAccount());
+    m_tasksPane->EnableSearch(m_model.SearchEnabled());
+    GetChildren().front()->Layout();
+    m_bRendering = false;
+}
+
+void CMainFrame::OnClose(wxCloseEvent& event)
+{
+    m_saver.CloseFrame();
+    event.Skip();  // the frame closes either way
+}
+
+}  // namespace console

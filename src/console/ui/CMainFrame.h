@@ -1,0 +1,89 @@
+// CMainFrame: the console's main window. Navigation groups on the left, the caption bar, the
+// Receiving area's toolbar and the pages in the middle, the tasks pane on the right, the status
+// bar with its progress gauge below. Every page is built once, hidden, and shown when chosen;
+// what is shown is decided by CMainFrameModel and only rendered here. Save, settings folder,
+// closing and log files go to the models of those commands. Main (UI) thread only.
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include <wx/frame.h>
+#include <wx/gauge.h>
+#include <wx/simplebook.h>
+#include <wx/stattext.h>
+#include <wx/tglbtn.h>
+#include <wx/treectrl.h>
+
+#include "console/model/CMainFrameModel.h"
+#include "console/model/CSettingsFolderMove.h"
+#include "console/model/CSettingsSaver.h"
+#include "console/ui/CSorvaneTasksPane.h"
+
+class CSorvane10App;
+
+namespace console {
+
+class CMainFrame : public wxFrame {
+public:
+    CMainFrame(CSorvane10App& app, Prompt& prompt, Launcher& launcher,
+               platform::RegistryStore registry = platform::RegistryStore());
+
+    // Builds every page and shows the home page (the old CreateViews).
+    void CreateViews();
+
+    void SelectView(int commandId);
+    void SelectReceiveView(int commandId);
+    void OnAccountTask(int commandId);
+    void SetTasksPaneStatus(const std::string& text, bool expand, int logKind);
+    bool SaveSettings() { return m_saver.Save(); }
+    void ChooseSettingsFolder();
+    void ShowProgress(bool show);
+
+    CMainFrameModel& Model() { return m_model; }
+    CSorvaneTasksPane& TasksPane() { return *m_tasksPane; }
+    // The window of the page shown now (the mail list's placeholder while it is shown).
+    wxWindow* ShownWindow() const { return m_book->GetCurrentPage(); }
+    wxString CaptionText() const { return m_caption->GetLabel(); }
+    bool ReceiveToolbarShown() const { return m_receiveBar->IsShown(); }
+    bool TasksPaneShown() const { return m_tasksPane->IsShown(); }
+
+private:
+    void BuildNavigation(wxWindow* parent, wxSizer* sizer);
+    wxWindow* BuildCaptionBar(wxWindow* parent);
+    wxWindow* BuildReceiveBar(wxWindow* parent);
+    void BuildStatusBar();
+    int AddPage(const wxString& name);
+    void Render();
+    void PlaceGauge();
+    void OnClose(wxCloseEvent& event);
+
+    CSorvane10App& m_app;
+    Prompt& m_prompt;
+    Launcher& m_launcher;
+    // The tasks pane is a child window made after the models; status texts reach it through this.
+    struct PaneForward : StatusPane {
+        void SetLogTask(const std::string& text, bool expand, int logKind) override
+        {
+            if (pane != nullptr)
+                pane->SetLogTask(text, expand, logKind);
+        }
+        CSorvaneTasksPane* pane = nullptr;
+    } m_paneForward;
+    CSorvaneTasksPane* m_tasksPane = nullptr;
+    CMainFrameModel m_model;
+    CSettingsSaver m_saver;
+    CSettingsFolderMove m_folderMove;
+    wxTreeCtrl* m_navigation = nullptr;
+    std::map<int, wxTreeItemId> m_navigationItems;  // command id -> item
+    wxStaticText* m_caption = nullptr;
+    wxWindow* m_receiveBar = nullptr;
+    std::vector<wxToggleButton*> m_receiveButtons;
+    wxSimplebook* m_book = nullptr;
+    std::map<const CFormViewEx*, int> m_pageIndex;  // page model -> book page
+    int m_reportPage = -1;
+    wxGauge* m_gauge = nullptr;
+    bool m_bRendering = false;
+};
+
+}  // namespace console

@@ -1,0 +1,161 @@
+#include "console/ui/CSorvaneTasksPane.h"
+
+#include <wx/datetime.h>
+#include <wx/sizer.h>
+#include <wx/statline.h>
+#include <wx/stattext.h>
+
+#include "config/CMasterConfig.h"
+#include "console/model/ConsoleIds.h"
+#include "platform/StringTable.h"
+
+namespace console {
+
+namespace {
+
+constexpr int kMailsCaption = 189;
+constexpr int kSettingsCaption = 194;
+constexpr int kSourceTexts[] = {190, 191, 192};
+constexpr int kSearchPrompt = 193;
+constexpr int kSaveTask = 596;
+constexpr int kSettingsPathTask = 597;
+constexpr int kLinkedLogKinds[] = {0, 1, 2, 6, 7, 8};
+
+wxString Text(int id)
+{
+    return wxString::FromUTF8(platform::LoadString(id));
+}
+
+}  // namespace
+
+CSorvaneTasksPane::CSorvaneTasksPane(wxWindow* parent, const CMasterConfig& config, TasksPaneHandlers handlers)
+    : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, parent->FromDIP(wxSize(180, 200)), wxVSCROLL | wxBORDER_THEME),
+      m_config(config), m_handlers(std::move(handlers))
+{
+    SetSizer(new wxBoxSizer(wxVERTICAL));
+    SetScrollRate(0, 10);
+
+    m_mails = AddGroup(kMailsCaption);
+    wxWindow* mails = m_mails->GetPane();
+    auto* mailsSizer = new wxBoxSizer(wxVERTICAL);
+    m_source = new wxChoice(mails, wxID_ANY);
+    for (int id : kSourceTexts)
+        m_source->Append(Text(id));
+    m_source->SetSelection(SourceMailbox);
+    m_source->Bind(wxEVT_CHOICE, [this](wxCommandEvent& event) { m_handlers.mailSource(event.GetSelection()); });
+    mailsSizer->Add(m_source, 0, wxEXPAND | wxBOTTOM, FromDIP(4));
+    m_accountSizer = new wxBoxSizer(wxVERTICAL);
+    mailsSizer->Add(m_accountSizer, 0, wxEXPAND);
+    mailsSizer->Add(new wxStaticLine(mails), 0, wxEXPAND | wxTOP | wxBOTTOM, FromDIP(4));
+    m_search = new wxSearchCtrl(mails, wxID_ANY);
+    m_search->SetDescriptiveText(Text(kSearchPrompt));
+    mailsSizer->Add(m_search, 0, wxEXPAND);
+    mails->SetSizer(mailsSizer);
+    RefreshAccountTasks();
+
+    m_settings = AddGroup(kSettingsCaption);
+    wxWindow* settings = m_settings->GetPane();
+    auto* settingsSizer = new wxBoxSizer(wxVERTICAL);
+    AddTask(settings, settingsSizer, Text(kSaveTask), [this] { m_handlers.save(); });
+    AddTask(settings, settingsSizer, Text(kSettingsPathTask), [this] { m_handlers.chooseSettingsFolder(); });
+    settings->SetSizer(settingsSizer);
+
+    GetSizer()->AddStretchSpacer();
+    m_messages = new wxPanel(this);
+    m_messages->SetSizer(new wxBoxSizer(wxVERTICAL));
+    GetSizer()->Add(m_messages, 0, wxEXPAND | wxALL, FromDIP(6));
+    SetLogTask(wxDateTime::Now().Format("%B %d, %Y").utf8_string(), false, -1);
+}
+
+wxCollapsiblePane* CSorvaneTasksPane::AddGroup(int captionId)
+{
+    auto* group = new wxCollapsiblePane(this, wxID_ANY, Text(captionId), wxDefaultPosition, wxDefaultSize,
+                                        wxCP_DEFAULT_STYLE | wxCP_NO_TLW_RESIZE);
+    group->Bind(wxEVT_COLLAPSIBLEPANE_CHANGED, [this](wxCollapsiblePaneEvent&) { Relayout(); });
+    GetSizer()->Add(group, 0, wxEXPAND | wxALL, FromDIP(4));
+    return group;
+}
+
+wxHyperlinkCtrl* CSorvaneTasksPane::AddTask(wxWindow* parent, wxSizer* sizer, const wxString& text,
+                                            std::function<void()> action)
+{
+    auto* link = new wxHyperlinkCtrl(parent, wxID_ANY, text, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                     wxHL_ALIGN_LEFT | wxNO_BORDER);
+    link->Bind(wxEVT_HYPERLINK, [action = std::move(action)](wxHyperlinkEvent&) { action(); });
+    sizer->Add(link, 0, wxEXPAND | wxTOP | wxBOTTOM, FromDIP(2));
+    return link;
+}
+
+void CSorvaneTasksPane::RefreshAccountTasks()
+{
+    for (wxHyperlinkCtrl* task : m_accountTasks)
+        task->Destroy();
+    m_accountTasks.clear();
+    for (size_t index = 0; index < m_config.m_accounts.size(); ++index) {
+        const int command = ID_ACCOUNT_TASK_FIRST + static_cast<int>(index);
+        m_accountTasks.push_back(AddTask(m_mails->GetPane(), m_accountSizer,
+                                         wxString::FromUTF8(m_config.m_accounts[index]->m_strName),
+                                         [this, command] { m_handlers.accountTask(command); }));
+    }
+    Relayout();
+}
+
+void CSorvaneTasksPane::SetLogTask(const std::string& text, bool expand, int logKind)
+{
+    m_messages->DestroyChildren();
+    wxSizer* sizer = m_messages->GetSizer();
+    sizer->Clear();
+    auto* label = new wxStaticText(m_messages, wxID_ANY, wxString::FromUTF8(text));
+    label->Wrap(FromDIP(160));
+    sizer->Add(label, 0, wxEXPAND | wxBOTTOM, FromDIP(4));
+    for (int kind : kLinkedLogKinds)
+        if (kind == logKind)
+            AddTask(m_messages, sizer, "View log file...", [this, kind] { m_handlers.viewLogFile(kind); });
+    (void)expand;  // the message group is always open: it has no caption to collapse
+    Relayout();
+}
+
+void CSorvaneTasksPane::ExpandMailsGroup(bool expand)
+{
+    m_mails->Collapse(!expand);
+    Relayout();
+}
+
+void CSorvaneTasksPane::ExpandSettingsGroup(bool expand)
+{
+    m_settings->Collapse(!expand);
+    Relayout();
+}
+
+void CSorvaneTasksPane::HighlightAccount(int index)
+{
+    for (size_t task = 0; task < m_accountTasks.size(); ++task)
+        m_accountTasks[task]->SetNormalColour(static_cast<int>(task) == index ? *wxBLUE : *wxBLACK);
+}
+
+void CSorvaneTasksPane::EnableSearch(bool enable)
+{
+    m_search->Enable(enable);
+}
+
+std::string CSorvaneTasksPane::GetSearchText() const
+{
+    const wxString text = m_search->GetValue();
+    return text.IsSameAs(Text(kSearchPrompt), false) ? std::string() : text.utf8_string();
+}
+
+std::vector<std::string> CSorvaneTasksPane::MessageTexts() const
+{
+    std::vector<std::string> texts;
+    for (wxWindow* child : m_messages->GetChildren())
+        texts.push_back(child->GetLabel().utf8_string());
+    return texts;
+}
+
+void CSorvaneTasksPane::Relayout()
+{
+    Layout();
+    FitInside();
+}
+
+}  // namespace console

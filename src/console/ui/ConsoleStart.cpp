@@ -1,0 +1,169 @@
+#include "console/ui/ConsoleStart.h"
+
+#include <wx/app.h>
+#include <wx/dirdlg.h>
+#include <wx/display.h>
+#include <wx/init.h>
+
+#include "app/CSorvane10App.h"
+#include "console/model/ConfigImport.h"
+#include "console/model/ScreenSize.h"
+#include "console/ui/CDelayMessageBoxDialog.h"
+#include "console/ui/CDlgRegexTester.h"
+#include "console/ui/CMainFrame.h"
+#include "console/ui/CSplashWnd.h"
+#include "console/ui/WxServices.h"
+#include "platform/StringTable.h"
+#include "util/CUtility.h"
+
+namespace console {
+
+namespace {
+
+constexpr const char* kNoAdministrator =
+    "Currently logged on user has no administrator rights or UAC is enabled. Configuration of Sorvane is limited "
+    "to your credentials.";
+constexpr int kImportQuestion = 156;
+constexpr int kImportFolderTitle = 157;
+constexpr int kShowWindow = 195;
+constexpr int kInitViews = 196;
+
+class ConsoleWxApp : public wxApp {
+public:
+    bool OnInit() override { return true; }
+};
+
+// The screen of the console in device-independent pixels.
+wxSize ScreenSizeInDip()
+{
+    const wxRect area = wxDisplay(0u).GetGeometry();
+    const double scale = wxDisplay(0u).GetScaleFactor();
+    return {static_cast<int>(area.width / scale), static_cast<int>(area.height / scale)};
+}
+
+void OfferImport(CSorvane10App& app, ConsoleStartOptions& options)
+{
+    if (app.m_bNoConfiguration == 0 || !options.prompt.AskYesNo(platform::LoadString(kImportQuestion), PromptIcon::Question))
+        return;
+    const auto folder = options.chooseFolder(platform::LoadString(kImportFolderTitle), ImportStartFolder(app.m_strDataFolder));
+    if (!folder)
+        return;
+    if (auto imported = ImportConfiguration(app, *folder); !imported) {
+        app.m_logging.WriteOldLogEntry(LogLevelNormal, LogKindReceive, imported.Error().text);
+        options.prompt.Show(imported.Error().text, PromptIcon::Exclamation);
+    }
+}
+
+void ReportUnloadedConfiguration(CSorvane10App& app, Prompt& prompt)
+{
+    if (app.m_config.m_bLoaded != 0)
+        return;
+    app.m_config.SetDefaultPreparsedHeaders();
+    // The set-up wizard comes with the pages of a later version: a first start opens the frame.
+    if (app.m_bNoConfiguration == 0)
+        prompt.Show(app.m_config.m_strLoadError + "\nconfig file '" + app.m_strDataFolder + "TelmoraSorvane.xml' was not loaded",
+                    PromptIcon::Information);
+}
+
+}  // namespace
+
+bool StartWx()
+{
+    if (wxTheApp != nullptr)
+        return true;
+    wxApp::SetInstance(new ConsoleWxApp);
+    static int argc = 1;
+    static char name[] = "sorvane10";
+    static char* argv[] = {name, nullptr};
+    if (!wxEntryStart(argc, argv))
+        return false;
+    return wxTheApp->CallOnInit();
+}
+
+void StopWx()
+{
+    if (wxTheApp == nullptr)
+        return;
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+}
+
+ConsoleStartResult StartConsole(CSorvane10App& app, ConsoleStartOptions options)
+{
+    if (!CUtility::IsUserAdministrator())
+        options.prompt.Show(kNoAdministrator, PromptIcon::Information);
+    const wxSize screen = ScreenSizeInDip();
+    if (ScreenTooSmall(screen.x, screen.y) && !options.prompt.AskYesNo(kScreenSizeWarning, PromptIcon::Exclamation))
+        return {nullptr, ExitCode::StartFailure};
+
+    auto* splash = new CSplashWnd;
+    splash->Show();
+    splash->Update();
+    OfferImport(app, options);
+    ReportUnloadedConfiguration(app, options.prompt);
+
+    splash->SetSplashText(platform::LoadString(kShowWindow));
+    auto* frame = new CMainFrame(app, options.prompt, options.launcher, std::move(options.registry));
+    const WindowRect rect = FrameRect(screen.x, screen.y);
+    frame->SetSize(wxRect(frame->FromDIP(wxPoint(rect.left, rect.top)), frame->FromDIP(wxSize(rect.width, rect.height))));
+    frame->SetTitle(wxString::FromUTF8("Telmora Sorvane " + app.m_strTitle));
+    frame->Show();
+    splash->SetSplashText(platform::LoadString(kInitViews));
+    frame->CreateViews();
+    splash->Destroy();
+    wxTheApp->SetTopWindow(frame);
+    return {frame, ExitCode::Success};
+}
+
+ExitCode RunConsole(CSorvane10App& app)
+{
+    if (!StartWx())
+        return ExitCode::NoDisplay;
+    WxPrompt prompt;
+    WxLauncher launcher;
+    ExitCode code = ExitCode::Success;
+    {
+        ConsoleStartOptions options{prompt, launcher,
+                                    [](const std::string& title, const std::string& start) -> std::optional<std::string> {
+                                        wxDirDialog dialog(nullptr, wxString::FromUTF8(title), wxString::FromUTF8(start));
+                                        if (dialog.ShowModal() != wxID_OK)
+                                            return std::nullopt;
+                                        return dialog.GetPath().utf8_string();
+                                    }};
+        const ConsoleStartResult started = StartConsole(app, std::move(options));
+        code = started.code;
+        if (started.frame != nullptr) {
+            prompt.SetParent(started.frame);
+            wxTheApp->OnRun();
+        }
+    }
+    StopWx();
+    return code;
+}
+
+ExitCode RunRegexTester(CSorvane10App& app)
+{
+    if (!StartWx())
+        return ExitCode::NoDisplay;
+    {
+        CDlgRegexTester dialog(nullptr, [&app](int level, int kind, std::string_view text) {
+            app.m_logging.WriteOldLogEntry(level, kind, text);
+        });
+        dialog.ShowModal();
+    }
+    StopWx();
+    return ExitCode::Success;
+}
+
+void ShowDelayMessageBox(const std::string& text, const std::string& captionPrefix)
+{
+    if (!StartWx())
+        return;
+    {
+        CDelayMessageBoxDialog box(nullptr, text, captionPrefix);
+        box.ShowModal();
+    }
+    StopWx();
+}
+
+}  // namespace console

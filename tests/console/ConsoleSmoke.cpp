@@ -1,0 +1,253 @@
+// The console under a real (virtual) X display. Builds the frame on a fixture data folder (two
+// accounts, two SMTP servers, spool files), visits every page and the two dialogs, saves a PNG
+// of each into the folder given, and checks what a user would see: each page shown by its
+// name, the receive toolbar only on Receiving, no tasks pane on the forum page, one task per
+// account, the configuration not modified by looking. Other modes check the screen-size warning.
+//   ConsoleSmoke pages <png folder>     (any screen of at least 800 x 600)
+//   ConsoleSmoke small-screen           (a 640 x 480 screen: the warning, "No" ends with 1)
+//   ConsoleSmoke enough-screen          (an 800 x 600 screen: no warning)
+// Exit code 0 when every check held; each failed check is printed.
+#include <wx/app.h>
+#include <wx/dcmemory.h>
+#include <wx/dcclient.h>
+#include <wx/evtloop.h>
+#include <wx/image.h>
+#include <wx/timer.h>
+#include <wx/utils.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "ConsoleFakes.h"
+#include "app/DataFolder.h"
+#include "console/model/ScreenSize.h"
+#include "console/ui/CDelayMessageBoxDialog.h"
+#include "console/ui/CDlgRegexTester.h"
+#include "console/ui/CMainFrame.h"
+#include "console/ui/ConsoleStart.h"
+#include "platform/StringTable.h"
+#include "support/FileText.h"
+
+using namespace console;
+namespace fs = std::filesystem;
+
+namespace {
+
+int g_failures = 0;
+
+void Check(bool condition, const std::string& what)
+{
+    if (!condition) {
+        ++g_failures;
+        std::fprintf(stderr, "FAILED: %s\n", what.c_str());
+    }
+}
+
+// Runs a real event loop for a moment, so the window is laid out and painted.
+void Settle()
+{
+    wxGUIEventLoop loop;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&loop](wxTimerEvent&) { loop.Exit(); });
+    timer.StartOnce(250);
+    loop.Run();
+}
+
+// What the screen shows of the window, as a PNG.
+void Screenshot(wxWindow* window, const fs::path& file)
+{
+    window->Raise();
+    window->Update();
+    Settle();
+    const wxSize size = window->GetClientSize();
+    wxBitmap bitmap(size);
+    {
+        wxClientDC client(window);
+        wxMemoryDC memory(bitmap);
+        memory.Blit(0, 0, size.x, size.y, &client, 0, 0);
+    }
+    Check(bitmap.ConvertToImage().SaveFile(file.string(), wxBITMAP_TYPE_PNG), "screenshot " + file.string());
+}
+
+// Two accounts, two SMTP servers and a spooled mail each, as saved configuration files.
+void MakeFixture(CSorvane10App& app)
+{
+    for (const char* name : {"sales", "support"}) {
+        CAccounts* account = app.m_config.AddAccount(name).Value();
+        fs::create_directories(account->datadir);
+        testsupport::WriteFileText(fs::path(account->datadir) / "4711.mail", "Subject: fixture\r\n\r\nbody\r\n");
+    }
+    app.m_config.m_smtpServers.emplace_back("relay", "127.0.0.1", 25, "postmaster@example.org", 0, "", "", 0, 1, 1, 1,
+                                            0, 1, 1);
+    app.m_config.m_smtpServers.emplace_back("backup", "127.0.0.2", 587, "postmaster@example.org", 0, "", "", 0, 1, 1, 1,
+                                            0, 1, 0);
+    app.m_config.m_nAccounts = static_cast<int>(app.m_config.m_accounts.size());
+    app.m_config.m_bLoaded = 1;
+    app.m_bNoConfiguration = 0;
+    app.m_config.m_bModified = 0;
+}
+
+std::string PageName(int command)
+{
+    const int id = command >= kReceiveCommandBase ? kReceiveCaptions[static_cast<size_t>(command - kReceiveCommandBase)]
+                                                  : kPages[static_cast<size_t>(command - kViewCommandBase)].captionId;
+    return platform::LoadString(id);
+}
+
+void VisitPages(CMainFrame& frame, const fs::path& out)
+{
+    for (const NavigationGroup& group : kNavigationGroups)
+        for (int command : group.commands) {
+            if (command == 0)
+                break;
+            frame.SelectView(command);
+            const std::string name = PageName(command);
+            Check(frame.CaptionText().utf8_string() == name, "caption of " + name);
+            // Receiving shows its current sub-view, the header fields at first.
+            const std::string page = command == ID_VIEW_RECEIVING ? PageName(ID_RECEIVE_HEADER_FIELDS) : name;
+            Check(frame.ShownWindow()->GetName().utf8_string() == page, "page shown for " + name);
+            Check(frame.ReceiveToolbarShown() == (command == ID_VIEW_RECEIVING), "receive toolbar on " + name);
+            Check(frame.TasksPaneShown() == (command != ID_VIEW_SUPPORT_FORUM), "tasks pane on " + name);
+            Screenshot(&frame, out / ("page-" + std::to_string(command) + ".png"));
+        }
+    for (int command = ID_RECEIVE_HEADER_FIELDS; command <= ID_RECEIVE_RSS; ++command) {
+        frame.SelectView(ID_VIEW_RECEIVING);
+        frame.SelectReceiveView(command);
+        Check(frame.ShownWindow()->GetName().utf8_string() == PageName(command), "receive page " + PageName(command));
+        Screenshot(&frame, out / ("receive-" + std::to_string(command) + ".png"));
+    }
+    // Leaving the Receiving area and coming back shows the sub-view chosen last.
+    frame.SelectView(ID_VIEW_ACCOUNTS);
+    frame.SelectView(ID_VIEW_RECEIVING);
+    Check(frame.ShownWindow()->GetName().utf8_string() == PageName(ID_RECEIVE_RSS), "receiving remembers RSS");
+}
+
+void VisitTasksPane(CMainFrame& frame, const fs::path& out)
+{
+    frame.OnAccountTask(ID_ACCOUNT_TASK_FIRST + 1);
+    Check(frame.Model().ReportShown(), "account task shows the mails");
+    Check(frame.Model().ReportAccount() != nullptr && frame.Model().ReportAccount()->m_strName == "support",
+          "account task shows the second account");
+    frame.SetTasksPaneStatus("Archiving finished", true, 0);
+    const auto texts = frame.TasksPane().MessageTexts();
+    Check(texts.size() == 2 && texts[0] == "Archiving finished" && texts[1] == "View log file...",
+          "status text with its log link");
+    Check(frame.TasksPane().GetSearchText().empty(), "search box without text");
+    frame.ShowProgress(true);
+    Screenshot(&frame, out / "mails-with-status.png");
+    frame.ShowProgress(false);
+}
+
+void VisitDialogs(CSorvane10App& app, const fs::path& out)
+{
+    CDlgRegexTester tester(nullptr, [&app](int level, int kind, std::string_view text) {
+        app.m_logging.WriteOldLogEntry(level, kind, text);
+    });
+    tester.SetTexts("a.c", "abc");
+    tester.Match();
+    Check(tester.Result() == "Success", "regex tester a.c / abc");
+    tester.Show();
+    Screenshot(&tester, out / "regex-tester.png");
+    tester.SetTexts("a.c", "abcd");
+    tester.Match();
+    Check(tester.Result() == "Fail", "regex tester a.c / abcd");
+    tester.Hide();
+
+    {
+        CDelayMessageBoxDialog box(nullptr, platform::LoadString(150), platform::LoadString(168));
+        Check(box.GetTitle().utf8_string() == platform::LoadString(168) + " 5", "self-closing box starts at 5");
+        box.Show();
+        Screenshot(&box, out / "self-closing-box.png");
+        box.Hide();
+    }
+    CDelayMessageBoxDialog modal(nullptr, platform::LoadString(150), platform::LoadString(168));
+    modal.ShowModal();  // returns only when it closed itself
+    Check(modal.Ticks() == 5, "self-closing box closes after five ticks");
+    Check(modal.GetTitle().utf8_string() == platform::LoadString(168) + " 0", "self-closing box ends at 0");
+}
+
+int Pages(const fs::path& out)
+{
+    fs::create_directories(out);
+    consoletest::ConsoleApp fixture;
+    CSorvane10App& app = fixture.app;
+    MakeFixture(app);
+    testsupport::TempDir etc;
+    platform::RegistryStore registry(etc.Path() / "registry.ini");
+    (void)registry.CreateKey(kProgramRegistryKey);
+    consoletest::ScriptedPrompt prompt;
+    consoletest::RecordingLauncher launcher;
+    const ConsoleStartResult started = StartConsole(app, {prompt, launcher, [](const std::string&, const std::string&) {
+                                                              return std::optional<std::string>();
+                                                          }, registry});
+    Check(started.frame != nullptr, "the frame opens");
+    if (started.frame == nullptr)
+        return 1;
+    CMainFrame& frame = *started.frame;
+    Settle();
+    Check(frame.GetTitle().utf8_string() == "Telmora Sorvane " + app.m_strTitle, "window title");
+    Check(frame.GetClientSize().x >= frame.FromDIP(800), "frame at least 800 wide");
+    VisitPages(frame, out);
+    VisitTasksPane(frame, out);
+    VisitDialogs(app, out);
+    Check(app.m_config.m_bModified == 0, "looking changed nothing");
+    Check(prompt.asked.empty(), "no question on a large screen with a configuration");
+
+    Check(frame.SaveSettings(), "save");
+    Check(fs::exists(app.m_strDataFolder + "TelmoraSorvane.xml"), "save wrote the main file");
+    Check(ReadDataFolderFromRegistry(registry) == app.m_strDataFolder, "save wrote the data folder value");
+    frame.Close(true);
+    Settle();
+    return g_failures == 0 ? 0 : 1;
+}
+
+int ScreenCheck(bool expectWarning)
+{
+    consoletest::ConsoleApp fixture;
+    MakeFixture(fixture.app);
+    consoletest::ScriptedPrompt prompt;  // answers No
+    consoletest::RecordingLauncher launcher;
+    testsupport::TempDir etc;
+    const ConsoleStartResult started =
+        StartConsole(fixture.app, {prompt, launcher, [](const std::string&, const std::string&) {
+                                       return std::optional<std::string>();
+                                   }, platform::RegistryStore(etc.Path() / "registry.ini")});
+    const bool warned = prompt.asked.size() == 1 && prompt.asked[0] == kScreenSizeWarning;
+    if (expectWarning) {
+        Check(warned, "screen-size warning asked");
+        Check(started.frame == nullptr && started.code == ExitCode::StartFailure, "No ends the start with exit code 1");
+    } else {
+        Check(prompt.asked.empty(), "no screen-size warning");
+        Check(started.frame != nullptr, "the frame opens");
+        if (started.frame != nullptr)
+            started.frame->Close(true);
+        Settle();
+    }
+    return g_failures == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2 || !StartWx()) {
+        std::fprintf(stderr, "usage: ConsoleSmoke pages <folder> | small-screen | enough-screen (needs a display)\n");
+        return 2;
+    }
+    wxInitAllImageHandlers();
+    // A failed wx assertion would open a dialog nobody answers: count it as a failed check.
+    wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg) {
+        Check(false, wxString::Format("wx assertion %s at %s:%d in %s: %s", cond, file, line, func, msg).utf8_string());
+    });
+    int code = 2;
+    if (std::strcmp(argv[1], "pages") == 0 && argc == 3)
+        code = Pages(argv[2]);
+    else if (std::strcmp(argv[1], "small-screen") == 0)
+        code = ScreenCheck(true);
+    else if (std::strcmp(argv[1], "enough-screen") == 0)
+        code = ScreenCheck(false);
+    StopWx();
+    return code;
+}
