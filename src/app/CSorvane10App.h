@@ -9,6 +9,7 @@
 // calls throws.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -61,6 +62,16 @@ public:
     // it skipped. The index must be valid.
     int PullNowForAccount(int index);
 
+    // The windows sorvane10 opens with a display. main hands them in from the console library
+    // (which stands above this one); without them, or without a display, the run is refused.
+    struct WindowEntries {
+        std::function<ExitCode(CSorvane10App&)> console;
+        std::function<ExitCode(CSorvane10App&)> regexTester;
+        // The self-closing information box: text and caption prefix.
+        std::function<void(const std::string&, const std::string&)> delayMessageBox;
+    };
+    WindowEntries m_windows;
+
     CMasterConfig m_config;
     CReporting m_reporting;
     CLogging m_logging;
@@ -94,6 +105,8 @@ private:
     ExitCode Run(const RunMode& mode, const std::string& fullCommandLine);
     ExitCode ShowUsage(const RunMode& mode);
     ExitCode RefuseWindow(const char* what);
+    ExitCode OpenWindow(const std::function<ExitCode(CSorvane10App&)>& entry, const char* what);
+    void ShowAlreadyRunning(const std::string& text);
     ExitCode PullNow(int index);
 
     void ReceiveStep();

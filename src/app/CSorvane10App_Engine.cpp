@@ -9,6 +9,7 @@
 #include "app/DataFolder.h"
 #include "archive/CkvArchiveManager.h"
 #include "delivery/SendAllMails.h"
+#include "platform/StringTable.h"
 #include "receive/FormatText.h"
 #include "receive/ReceiveMailsOfAccount.h"
 #include "rss/CRSSFeedManager.h"
@@ -18,6 +19,8 @@
 #include "util/CHiResTimer.h"
 
 namespace {
+
+constexpr int kClosingInText = 168;  // "Telmora Sorvane 10 instance closing in"
 
 bool HasDisplay()
 {
@@ -48,11 +51,11 @@ ExitCode CSorvane10App::Run(const RunMode& mode, const std::string& fullCommandL
     case RunModeKind::Usage:
         return ShowUsage(mode);
     case RunModeKind::Console:
-        return RefuseWindow(mode.consoleAsked ? "the administrator console" : nullptr);
+        return OpenWindow(m_windows.console, mode.consoleAsked ? "the administrator console" : nullptr);
     case RunModeKind::PullNow:
         return PullNow(mode.accountIndex);
     case RunModeKind::RegexTester:
-        return RefuseWindow("the regular-expression tester");
+        return OpenWindow(m_windows.regexTester, "the regular-expression tester");
     case RunModeKind::Batch:
         break;
     }
@@ -86,6 +89,21 @@ ExitCode CSorvane10App::RefuseWindow(const char* what)
     else
         Report(LogKindAdmin, FormatText("%s cannot open: this build has no graphical console", what));
     return ExitCode::NoDisplay;
+}
+
+// `what` as for RefuseWindow.
+ExitCode CSorvane10App::OpenWindow(const std::function<ExitCode(CSorvane10App&)>& entry, const char* what)
+{
+    if (!HasDisplay() || !entry)
+        return RefuseWindow(what);
+    return entry(*this);
+}
+
+// A second instance started on a desktop shows its refusal in a box that closes itself.
+void CSorvane10App::ShowAlreadyRunning(const std::string& text)
+{
+    if (HasDisplay() && m_windows.delayMessageBox)
+        m_windows.delayMessageBox(text, platform::LoadString(kClosingInText));
 }
 
 ExitCode CSorvane10App::PullNow(int index)

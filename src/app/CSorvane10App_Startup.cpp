@@ -52,6 +52,7 @@ std::optional<ExitCode> CSorvane10App::TakeInstanceLock()
         m_strDataFolder = CUtility::DirectoryExists(data.folder) ? data.folder : std::string();
         ApplyConfiguration();
         Report(LogKindReceive, platform::LoadString(kAlreadyRunningText));
+        ShowAlreadyRunning(platform::LoadString(kAlreadyRunningText));
         return ExitCode::AlreadyRunning;
     }
     case platform::InstanceRole::Third:
