@@ -14,6 +14,8 @@
 #include "console/ui/CSplashWnd.h"
 #include "console/ui/WxServices.h"
 #include "platform/StringTable.h"
+#include "tasks/CommandRunner.h"
+#include "tasks/ScheduledTask.h"
 #include "util/CUtility.h"
 
 namespace console {
@@ -54,6 +56,15 @@ void OfferImport(CSorvane10App& app, ConsoleStartOptions& options)
     }
 }
 
+// Finds the scheduler the task pages will use; a failure has been logged and leaves those
+// pages without task data.
+void PrepareScheduledTask(CSorvane10App& app)
+{
+    tasks::ProcessCommandRunner runner;
+    tasks::ScheduledTask task(app.m_config, app.m_logging, tasks::TaskPlatform::System(runner));
+    (void)task.InitTaskScheduler();
+}
+
 void ReportUnloadedConfiguration(CSorvane10App& app, Prompt& prompt)
 {
     if (app.m_config.m_bLoaded != 0)
@@ -92,6 +103,7 @@ ConsoleStartResult StartConsole(CSorvane10App& app, ConsoleStartOptions options)
 {
     if (!CUtility::IsUserAdministrator())
         options.prompt.Show(kNoAdministrator, PromptIcon::Information);
+    PrepareScheduledTask(app);
     const wxSize screen = ScreenSizeInDip();
     if (ScreenTooSmall(screen.x, screen.y) && !options.prompt.AskYesNo(kScreenSizeWarning, PromptIcon::Exclamation))
         return {nullptr, ExitCode::StartFailure};
