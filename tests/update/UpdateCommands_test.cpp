@@ -1,0 +1,370 @@
+// Get Latest Version end to end against two local http.servers: a list signed with the test
+// key and a package with the right hashes is found, downloaded and installed into a temporary
+// program folder (the old file kept as ".old"); a bad signature, a wrong hash, a damaged
+// package or an entry that climbs out of the folder change no file and say why. The servers
+// are tried in order; when none answers, no check time is stored.
+#include "update/UpdateCommands.h"
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "peers/HttpServer.h"
+#include "peers/ScriptedPeer.h"
+#include "support/CapturedLog.h"
+#include "support/ParamLabel.h"
+#include "support/TempDir.h"
+#include "util/CMD5Digest.h"
+#include "util/CUtility.h"
+
+namespace {
+
+using testsupport::HttpServer;
+using testsupport::TempDir;
+using namespace update;
+
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+const std::string kOldProgram = "old program\n";
+const std::string kNewProgram = "new program, version 10.0.0.1200\n";
+
+std::string ReadText(const std::filesystem::path& path)
+{
+    std::stringstream text;
+    text << std::ifstream(path, std::ios::binary).rdbuf();
+    return text.str();
+}
+
+std::filesystem::path Fixture(const char* name)
+{
+    const char* source = std::getenv("SORVANE_TEST_SOURCE_DIR");
+    return std::filesystem::path(source != nullptr ? source : ".") / "tests/fixtures/update" / name;
+}
+
+// Base64 of the Ed25519 signature of `content` with the test fixtures' private key.
+std::string Sign(const std::string& content)
+{
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(Fixture("test-signing-key.pem").c_str(), "r"), &std::fclose);
+    EXPECT_TRUE(file);
+    std::unique_ptr<EVP_PKEY, void (*)(EVP_PKEY*)> key(PEM_read_PrivateKey(file.get(), nullptr, nullptr, nullptr),
+                                                       &EVP_PKEY_free);
+    std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    EXPECT_EQ(EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key.get()), 1);
+    const auto* data = reinterpret_cast<const unsigned char*>(content.data());
+    size_t length = 0;
+    EVP_DigestSign(context.get(), nullptr, &length, data, content.size());
+    std::string signature(length, '\0');
+    EXPECT_EQ(EVP_DigestSign(context.get(), reinterpret_cast<unsigned char*>(signature.data()), &length, data,
+                             content.size()),
+              1);
+    return CUtility::Base64Encode(signature, CUtility::Base64NoLineBreaks).bytes;
+}
+
+std::string Zip(const Entries& entries)
+{
+    TempDir folder;
+    const std::filesystem::path path = folder.Path() / "package.zip";
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    EXPECT_NE(archive, nullptr);
+    for (const auto& [name, content] : entries)
+        EXPECT_GE(zip_file_add(archive, name.c_str(), zip_source_buffer(archive, content.data(), content.size(), 0),
+                               ZIP_FL_ENC_UTF_8),
+                  0);
+    EXPECT_EQ(zip_close(archive), 0);
+    return ReadText(path);
+}
+
+std::string Sha256(const std::string& bytes)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+    std::string hex;
+    char two[3];
+    for (unsigned int i = 0; i < length; ++i) {
+        std::snprintf(two, sizeof two, "%02x", digest[i]);
+        hex += two;
+    }
+    return hex;
+}
+
+std::string Md5(const std::string& bytes) { return CMD5Digest().DigestString(bytes); }
+
+std::string List(const std::string& md5, const std::string& sha256)
+{
+    return "[UPDATES]\r\nnum=1\r\n[1]\r\nTitle=Sorvane 10\r\nVersion=10.0.0.1200\r\nFilename=sorvane10\r\nMD5=" + md5 +
+           "\r\nSHA256=" + sha256 + "\r\n";
+}
+
+// What one server publishes: the list, its signature and the package "sorvane10.zip".
+void Publish(const HttpServer& server, const std::string& list, const std::string& signature,
+             const std::string& package)
+{
+    server.Put("updates.txt", list);
+    server.Put("updates.txt.sig", signature);
+    if (!package.empty())
+        server.Put("sorvane10.zip", package);
+}
+
+// A signed list whose package is never served.
+void PublishListOnly(const HttpServer& server, const std::string& md5)
+{
+    const std::string list = List(md5, Sha256("never served"));
+    Publish(server, list, Sign(list), "");
+}
+
+void PublishGood(const HttpServer& server)
+{
+    const std::string package = Zip({{"sorvane10", kNewProgram}});
+    const std::string list = List(Md5(kNewProgram), Sha256(package));
+    Publish(server, list, Sign(list), package);
+}
+
+class UpdateCommandsTest : public testing::Test {
+protected:
+    UpdateCommandsTest()
+    {
+        std::ofstream(m_program.Path() / "sorvane10", std::ios::binary) << kOldProgram;
+        ::chmod((m_program.Path() / "sorvane10").c_str(), 0755);
+    }
+
+    UpdateSettings Settings(std::vector<std::string> servers) const
+    {
+        UpdateSettings settings;
+        settings.servers = std::move(servers);
+        settings.listFolder = "/";
+        settings.publicKeyPem = ReadText(Fixture("test-signing-key.pub.pem"));
+        settings.connectTimeout = std::chrono::seconds(2);
+        settings.totalTimeout = std::chrono::seconds(5);
+        return settings;
+    }
+
+    LatestVersionResult Run(std::vector<std::string> servers)
+    {
+        m_updater = std::make_unique<CUpdater>(m_program.Path(), "10.0.0.1100", Settings(std::move(servers)),
+                                               m_log.Log(), Registry());
+        UpdateCommands commands(*m_updater, m_log.Log());
+        return commands.GetLatestVersion();
+    }
+
+    CRegistry Registry() const
+    {
+        return CRegistry("DRAVEL\\SORVANE", platform::RegistryStore(m_registry.Path() / "registry.ini"));
+    }
+
+    std::string LastCheck() const
+    {
+        return CUpdater(m_program.Path(), "", Settings({}), m_log.Log(), Registry()).GetLastUpdateTime();
+    }
+
+    // The program folder as it was before: the old program, nothing beside it.
+    void ExpectUnchanged() const
+    {
+        EXPECT_EQ(ReadText(m_program.Path() / "sorvane10"), kOldProgram);
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(m_program.Path()))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"sorvane10"});
+        EXPECT_FALSE(std::filesystem::exists(m_program.Path().parent_path() / "x"));
+    }
+
+    static std::string Origin(const HttpServer& server) { return "http://127.0.0.1:" + std::to_string(server.Port()); }
+
+    static int ClosedPort()
+    {
+        testsupport::ScriptedPeer peer({testsupport::ScriptedPeer::Close()});
+        return peer.Port();
+    }
+
+    CapturedLog m_log;
+    TempDir m_program;
+    TempDir m_registry;
+    std::unique_ptr<CUpdater> m_updater;
+};
+
+TEST_F(UpdateCommandsTest, SignedUpdateIsInstalledAndKeepsOld)
+{
+    HttpServer server;
+    PublishGood(server);
+    const LatestVersionResult result = Run({Origin(server)});
+    EXPECT_EQ(result.check.result, 1);
+    ASSERT_EQ(result.installs.size(), 1u);
+    EXPECT_EQ(result.installs[0].state, EntryState::Installed) << result.installs[0].text;
+    EXPECT_TRUE(result.restartNeeded);
+    EXPECT_EQ(result.message, "Please restart Sorvane 10");
+    EXPECT_EQ(ReadText(m_program.Path() / "sorvane10"), kNewProgram);
+    EXPECT_EQ(ReadText(m_program.Path() / "sorvane10.old"), kOldProgram);
+    struct stat status {};
+    ASSERT_EQ(::stat((m_program.Path() / "sorvane10").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0755u) << "the new program stays executable";
+    EXPECT_FALSE(std::filesystem::exists(m_program.Path() / kWorkingFolderName));
+    EXPECT_NE(LastCheck(), "");
+}
+
+TEST_F(UpdateCommandsTest, CurrentProgramFindsNothing)
+{
+    HttpServer server;
+    PublishListOnly(server, Md5(kOldProgram));
+    const LatestVersionResult result = Run({Origin(server)});
+    EXPECT_EQ(result.check.result, 0);
+    EXPECT_TRUE(result.downloads.empty());
+    EXPECT_EQ(result.message, "No new version available.");
+    ExpectUnchanged();
+    EXPECT_NE(LastCheck(), "") << "an answered check is stored";
+    EXPECT_EQ(server.Requests(), (std::vector<std::string>{"/updates.txt", "/updates.txt.sig"}));
+}
+
+// Everything that must not be installed: each leaves the program folder as it was.
+struct RefusedCase {
+    const char* label;
+    std::string (*publish)(const HttpServer&);  // returns a text the outcome must contain
+};
+
+std::string WrongHash(const HttpServer& server)
+{
+    const std::string package = Zip({{"sorvane10", kNewProgram}});
+    const std::string list = List(Md5(kNewProgram), Sha256(package + "tampered"));
+    Publish(server, list, Sign(list), package);
+    return "SHA-256";
+}
+
+std::string TruncatedZip(const HttpServer& server)
+{
+    const std::string whole = Zip({{"sorvane10", kNewProgram}});
+    const std::string package = whole.substr(0, whole.size() - 30);
+    const std::string list = List(Md5(kNewProgram), Sha256(package));
+    Publish(server, list, Sign(list), package);
+    return "damaged";
+}
+
+std::string ClimbingEntry(const HttpServer& server)
+{
+    const std::string package = Zip({{"sorvane10", kNewProgram}, {"../x", "outside"}});
+    const std::string list = List(Md5(kNewProgram), Sha256(package));
+    Publish(server, list, Sign(list), package);
+    return "..";
+}
+
+std::string WrongMd5(const HttpServer& server)
+{
+    const std::string package = Zip({{"sorvane10", "something else"}});
+    const std::string list = List(Md5(kNewProgram), Sha256(package));
+    Publish(server, list, Sign(list), package);
+    return "MD5";
+}
+
+std::string MissingFile(const HttpServer& server)
+{
+    const std::string package = Zip({{"readme.txt", kNewProgram}});
+    const std::string list = List(Md5(kNewProgram), Sha256(package));
+    Publish(server, list, Sign(list), package);
+    return "holds no sorvane10";
+}
+
+std::string AbsoluteListName(const HttpServer& server)
+{
+    const std::string package = Zip({{"sorvane10", kNewProgram}});
+    const std::string list = "[UPDATES]\nnum=1\n[1]\nTitle=t\nVersion=1\nFilename=\\tmp\\sorvane10\nMD5=" +
+                             Md5(kNewProgram) + "\nSHA256=" + Sha256(package) + "\n";
+    Publish(server, list, Sign(list), package);
+    return "absolute";
+}
+
+class RefusedUpdates : public UpdateCommandsTest, public testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedUpdates, ChangeNothingAndSayWhy)
+{
+    HttpServer server;
+    const std::string why = GetParam().publish(server);
+    const LatestVersionResult result = Run({Origin(server)});
+    ASSERT_EQ(result.installs.size(), 1u);
+    EXPECT_EQ(result.installs[0].state, EntryState::Refused);
+    EXPECT_NE(result.installs[0].text.find(why), std::string::npos) << result.installs[0].text;
+    EXPECT_FALSE(result.restartNeeded);
+    EXPECT_EQ(result.message.find("restart"), std::string::npos) << result.message;
+    ExpectUnchanged();
+    EXPECT_NE(m_log.AllText().find("refused"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Packages, RefusedUpdates,
+                         testing::Values(RefusedCase{"WrongHash", &WrongHash}, RefusedCase{"TruncatedZip", &TruncatedZip},
+                                         RefusedCase{"ClimbingEntry", &ClimbingEntry},
+                                         RefusedCase{"WrongMd5", &WrongMd5}, RefusedCase{"MissingFile", &MissingFile},
+                                         RefusedCase{"AbsoluteListName", &AbsoluteListName}),
+                         testsupport::ByLabel());
+
+TEST_F(UpdateCommandsTest, BadSignatureCountsAsFailedServer)
+{
+    HttpServer forged;
+    HttpServer good;
+    const std::string package = Zip({{"sorvane10", kNewProgram}});
+    const std::string list = List(Md5(kNewProgram), Sha256(package));
+    Publish(forged, list, Sign(list + "\n"), package);
+    PublishGood(good);
+    const LatestVersionResult result = Run({Origin(forged), Origin(good)});
+    EXPECT_EQ(result.check.server, Origin(good));
+    ASSERT_EQ(result.check.failures.size(), 1u);
+    EXPECT_NE(result.check.failures[0].find("signature"), std::string::npos) << result.check.failures[0];
+    EXPECT_EQ(ReadText(m_program.Path() / "sorvane10"), kNewProgram);
+    for (const std::string& request : forged.Requests())
+        EXPECT_NE(request, "/sorvane10.zip") << "nothing is fetched on a list that does not verify";
+}
+
+TEST_F(UpdateCommandsTest, FirstHostDownSecondServing)
+{
+    HttpServer second;
+    PublishGood(second);
+    const LatestVersionResult result = Run({"http://127.0.0.1:" + std::to_string(ClosedPort()), Origin(second)});
+    EXPECT_EQ(result.check.server, Origin(second));
+    EXPECT_EQ(result.check.failures.size(), 1u);
+    ASSERT_EQ(result.installs.size(), 1u);
+    EXPECT_EQ(result.installs[0].state, EntryState::Installed);
+    EXPECT_EQ(ReadText(m_program.Path() / "sorvane10"), kNewProgram);
+}
+
+TEST_F(UpdateCommandsTest, EveryServerFailingStoresNoCheckTime)
+{
+    HttpServer empty;  // answers 404 for the list
+    HttpServer forged;
+    const std::string list = List(Md5(kNewProgram), Sha256("x"));
+    Publish(forged, list, "bm90IGEgc2lnbmF0dXJl", "");
+    const LatestVersionResult result = Run({Origin(empty), Origin(forged)});
+    EXPECT_TRUE(result.checkFailed);
+    EXPECT_EQ(result.check.result, -1);
+    EXPECT_EQ(result.check.failures.size(), 2u);
+    EXPECT_EQ(result.message, "Update check failed 5 times.");
+    EXPECT_TRUE(result.downloads.empty());
+    EXPECT_EQ(LastCheck(), "");
+    EXPECT_EQ(empty.Requests().size(), static_cast<size_t>(UpdateCommands::kMaxChecks));
+    EXPECT_NE(m_log.AllText().find("no update server answered"), std::string::npos);
+    EXPECT_EQ(ReadText(m_program.Path() / "sorvane10"), kOldProgram);
+}
+
+TEST_F(UpdateCommandsTest, FailedDownloadIsNotReportedInstalled)
+{
+    HttpServer server;
+    PublishListOnly(server, Md5(kNewProgram));
+    const LatestVersionResult result = Run({Origin(server)});
+    EXPECT_EQ(result.check.result, 1);
+    ASSERT_EQ(result.downloads.size(), 1u);
+    EXPECT_EQ(result.downloads[0].state, EntryState::DownloadFailed);
+    EXPECT_NE(result.downloads[0].text.find("404"), std::string::npos) << result.downloads[0].text;
+    EXPECT_TRUE(result.installs.empty());
+    EXPECT_FALSE(result.restartNeeded);
+    EXPECT_EQ(result.message, "No update was installed (see the update log).");
+    ExpectUnchanged();
+}
+
+}  // namespace
