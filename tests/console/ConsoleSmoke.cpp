@@ -12,6 +12,8 @@
 #include <wx/dcclient.h>
 #include <wx/evtloop.h>
 #include <wx/image.h>
+#include <wx/panel.h>
+#include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/utils.h>
 
@@ -25,6 +27,7 @@
 #include "console/model/ScreenSize.h"
 #include "console/ui/CDelayMessageBoxDialog.h"
 #include "console/ui/CDlgRegexTester.h"
+#include "console/ui/CGroupCheck.h"
 #include "console/ui/CMainFrame.h"
 #include "console/ui/ConsoleStart.h"
 #include "platform/StringTable.h"
@@ -168,6 +171,33 @@ void VisitDialogs(CSorvane10App& app, const fs::path& out)
     Check(modal.GetTitle().utf8_string() == platform::LoadString(168) + " 0", "self-closing box ends at 0");
 }
 
+// The group check box enables what its box covers, also a control that only partly overlaps
+// it, and never disables the box or itself.
+void VisitGroupCheck(const fs::path& out)
+{
+    wxFrame window(nullptr, wxID_ANY, "group check", wxDefaultPosition, wxSize(400, 240));
+    auto* panel = new wxPanel(&window);
+    auto* box = new wxStaticBox(panel, wxID_ANY, "Archive", wxPoint(10, 10), wxSize(240, 120));
+    auto* inside = new wxTextCtrl(panel, wxID_ANY, "", wxPoint(30, 50), wxSize(100, -1));
+    auto* partly = new wxTextCtrl(panel, wxID_ANY, "", wxPoint(200, 90), wxSize(120, -1));
+    auto* outside = new wxTextCtrl(panel, wxID_ANY, "", wxPoint(30, 170), wxSize(100, -1));
+    auto* check = new CGroupCheck(panel, "Archive mails");
+    check->Move(20, 10);
+    check->SetValue(false);
+    check->SetGroupbox(box);
+    Check(!inside->IsEnabled() && !partly->IsEnabled() && outside->IsEnabled(), "unchecked group disables its box");
+    Check(box->IsEnabled() && check->IsEnabled(), "box and check box stay enabled");
+    check->SetValue(true);
+    check->UpdateGroupControls();
+    Check(inside->IsEnabled() && partly->IsEnabled(), "checked group enables its box");
+    auto* label = new CColorStatic(panel, "Error");
+    label->Move(260, 20);
+    label->SetTextColor(*wxRED);
+    Check(label->GetForegroundColour() == *wxRED, "coloured label");
+    window.Show();
+    Screenshot(&window, out / "group-check.png");
+}
+
 int Pages(const fs::path& out)
 {
     fs::create_directories(out);
@@ -192,6 +222,7 @@ int Pages(const fs::path& out)
     VisitPages(frame, out);
     VisitTasksPane(frame, out);
     VisitDialogs(app, out);
+    VisitGroupCheck(out);
     Check(app.m_config.m_bModified == 0, "looking changed nothing");
     Check(prompt.asked.empty(), "no question on a large screen with a configuration");
 

@@ -76,10 +76,11 @@ wxCollapsiblePane* CSorvaneTasksPane::AddGroup(int captionId)
     return group;
 }
 
-wxHyperlinkCtrl* CSorvaneTasksPane::AddTask(wxWindow* parent, wxSizer* sizer, const wxString& text,
-                                            std::function<void()> action)
+wxGenericHyperlinkCtrl* CSorvaneTasksPane::AddTask(wxWindow* parent, wxSizer* sizer, const wxString& text,
+                                                   std::function<void()> action)
 {
-    auto* link = new wxHyperlinkCtrl(parent, wxID_ANY, text, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+    // The generic control, because GTK's own link ignores the colour of the highlighted account.
+    auto* link = new wxGenericHyperlinkCtrl(parent, wxID_ANY, text, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                      wxHL_ALIGN_LEFT | wxNO_BORDER);
     link->Bind(wxEVT_HYPERLINK, [action = std::move(action)](wxHyperlinkEvent&) { action(); });
     sizer->Add(link, 0, wxEXPAND | wxTOP | wxBOTTOM, FromDIP(2));
@@ -88,7 +89,7 @@ wxHyperlinkCtrl* CSorvaneTasksPane::AddTask(wxWindow* parent, wxSizer* sizer, co
 
 void CSorvaneTasksPane::RefreshAccountTasks()
 {
-    for (wxHyperlinkCtrl* task : m_accountTasks)
+    for (wxGenericHyperlinkCtrl* task : m_accountTasks)
         task->Destroy();
     m_accountTasks.clear();
     for (size_t index = 0; index < m_config.m_accounts.size(); ++index) {
@@ -131,6 +132,8 @@ void CSorvaneTasksPane::HighlightAccount(int index)
 {
     for (size_t task = 0; task < m_accountTasks.size(); ++task)
         m_accountTasks[task]->SetNormalColour(static_cast<int>(task) == index ? *wxBLUE : *wxBLACK);
+    for (wxGenericHyperlinkCtrl* task : m_accountTasks)
+        task->Refresh();
 }
 
 void CSorvaneTasksPane::EnableSearch(bool enable)

@@ -10,7 +10,8 @@
 
 #include <wx/choice.h>
 #include <wx/collpane.h>
-#include <wx/hyperlink.h>
+#include <wx/hyperlink.h>  // before the generic control's header, which needs its base
+#include <wx/generic/hyperlink.h>
 #include <wx/scrolwin.h>
 #include <wx/srchctrl.h>
 
@@ -47,7 +48,7 @@ public:
 
 private:
     wxCollapsiblePane* AddGroup(int captionId);
-    wxHyperlinkCtrl* AddTask(wxWindow* parent, wxSizer* sizer, const wxString& text, std::function<void()> action);
+    wxGenericHyperlinkCtrl* AddTask(wxWindow* parent, wxSizer* sizer, const wxString& text, std::function<void()> action);
     void Relayout();
 
     const CMasterConfig& m_config;
@@ -58,7 +59,7 @@ private:
     wxChoice* m_source = nullptr;
     wxSearchCtrl* m_search = nullptr;
     wxSizer* m_accountSizer = nullptr;
-    std::vector<wxHyperlinkCtrl*> m_accountTasks;
+    std::vector<wxGenericHyperlinkCtrl*> m_accountTasks;
 };
 
 }  // namespace console
