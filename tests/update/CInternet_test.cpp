@@ -13,6 +13,7 @@
 
 #include "peers/HttpServer.h"
 #include "peers/ScriptedPeer.h"
+#include "peers/TestCertificateAuthority.h"
 #include "support/ParamLabel.h"
 #include "support/TempDir.h"
 
@@ -141,6 +142,24 @@ INSTANTIATE_TEST_SUITE_P(Statuses, FailedDownloads,
                                          StatusCase{"ServerError", "/status/500"},
                                          StatusCase{"NeverAnswers", "/hang"}),
                          testsupport::ByLabel());
+
+TEST(CInternet, HttpsChecksTheCertificate)
+{
+    const auto& authority = testsupport::TestCertificateAuthority::Shared();
+    testsupport::TrustScope trust(authority.CaFile());
+    HttpServer trusted(&authority.Localhost());
+    HttpServer selfSigned(&authority.SelfSigned());
+    trusted.Put("pkg.zip", "hello");
+    selfSigned.Put("pkg.zip", "hello");
+    Download good(trusted.Url(""));
+    auto fetched = good.internet.DownloadFile("/pkg.zip", good.local);
+    ASSERT_TRUE(fetched) << fetched.Error().text;
+    EXPECT_EQ(ReadText(good.local), "hello");
+    Download bad(selfSigned.Url(""));
+    EXPECT_FALSE(bad.internet.DownloadFile("/pkg.zip", bad.local));
+    EXPECT_EQ(ReadText(bad.local), kOld);
+    EXPECT_TRUE(selfSigned.Requests().empty());
+}
 
 TEST(CInternet, ClosedPortFails)
 {
