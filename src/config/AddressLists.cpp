@@ -16,19 +16,17 @@ bool Holds(const std::vector<std::string>& list, std::string_view address)
 void AppendAddressOf(std::string_view piece, std::vector<std::string>& list)
 {
     const std::string address = util::Trim(CUtility::ExtractEmailAddress(piece));
-    // The address pattern accepts several addresses joined by ';' as one text. Such a text is
-    // no recipient; the ';' pass of ParseAddressList takes its addresses one by one.
-    if (address.find(';') != std::string::npos)
-        return;
     if (CUtility::IsValidEmailAddress(address) && !Holds(list, address))
         list.push_back(address);
 }
 
-void AppendPieces(std::string_view text, char separator, std::vector<std::string>& list)
+// One pass over the pieces cut at either separator: a pass per separator would lose the middle
+// address of a mixed list ("a, b;c": "b;c" is no address and "a, b" yields only a).
+void AppendPieces(std::string_view text, std::vector<std::string>& list)
 {
     size_t start = 0;
     for (;;) {
-        const size_t end = text.find(separator, start);
+        const size_t end = text.find_first_of(",;", start);
         AppendAddressOf(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start), list);
         if (end == std::string_view::npos)
             return;
@@ -61,9 +59,7 @@ bool DomainEndsAt(std::string_view text, size_t end)
 
 void ParseAddressList(std::string_view text, std::vector<std::string>& list)
 {
-    AppendPieces(text, ',', list);
-    if (text.find(';') != std::string_view::npos)
-        AppendPieces(text, ';', list);
+    AppendPieces(text, list);
 }
 
 int CollectDomainAddresses(std::string_view domain, std::string_view text, std::vector<std::string>& list)

@@ -86,10 +86,6 @@ int DetermineRecipients(CMessage* message, const CAccounts* account, const CLogg
 std::string SplitAddressList(const std::string& text, std::vector<std::string>& addresses, const CLogging& log)
 {
     LogSend(log, "Outbound addresslist len " + std::to_string(text.size()) + " " + text, LogLevelDetail);
-    // One pass over pieces cut at either separator: a pass per separator loses the middle
-    // address of a mixed list ("a, b;c": "b;c" is no address and "a, b" yields only a).
-    std::string pieces = text;
-    std::replace(pieces.begin(), pieces.end(), ';', ',');
-    ParseAddressList(pieces, addresses);
+    ParseAddressList(text, addresses);
     return {};
 }

@@ -20,6 +20,8 @@ TEST(ParseAddressList, Table)
         {"address already listed", "x@example.test, y@example.test", {"X@example.test"}, {"X@example.test", "y@example.test"}},
         {"nothing valid leaves the list alone", "not an address, , ;", {"k@example.test"}, {"k@example.test"}},
         {"empty text", "", {}, {}},
+        {"commas and semicolons mixed keep the middle address", "a@example.test, b@example.test;c@example.test", {},
+         {"a@example.test", "b@example.test", "c@example.test"}},
     };
     for (const Case& c : cases) {
         List list = c.before;
