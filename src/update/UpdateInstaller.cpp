@@ -56,8 +56,24 @@ void Undo(const std::vector<Step>& steps)
         std::error_code ignored;
         std::filesystem::remove(step->target, ignored);
         if (!step->old.empty())
-            std::filesystem::rename(step->old, step->target, ignored);
+            (void)platform::RenameNoReplace(step->old, step->target);
     }
+}
+
+// Moves the current file aside to its old-copy name. The old copy of an earlier update makes
+// way first; one made by this install (two files of the package with the same stem) is never
+// given up, so the install stops instead.
+platform::Result<void> KeepOldCopy(const std::filesystem::path& target, const std::filesystem::path& old,
+                                   const std::vector<Step>& steps)
+{
+    for (const Step& earlier : steps)
+        if (earlier.old == old)
+            return platform::PermanentFailure("two files of the package would keep their old copy as " + old.string());
+    std::error_code error;
+    std::filesystem::remove(old, error);
+    if (error)
+        return platform::IoFailure("remove", old, error.value());
+    return platform::RenameNoReplace(target, old);
 }
 
 }  // namespace
@@ -155,17 +171,16 @@ platform::Result<void> UpdateInstaller::Commit(const std::vector<Staged>& files,
         Step step{target, {}};
         if (std::filesystem::exists(target, error)) {
             step.old = OldCopyOf(target);
-            std::filesystem::rename(target, step.old, error);
-            if (error) {
+            if (auto kept = KeepOldCopy(target, step.old, steps); !kept) {
                 Undo(steps);
-                return platform::IoFailure("rename", target, error.value());
+                return kept.Error();
             }
         }
-        std::filesystem::rename(staged, target, error);
+        auto placed = platform::RenameNoReplace(staged, target);
         steps.push_back(step);
-        if (error) {
+        if (!placed) {
             Undo(steps);
-            return platform::IoFailure("rename", staged, error.value());
+            return placed.Error();
         }
         folders.insert(target.parent_path());
     }
