@@ -17,6 +17,7 @@
 #include "platform/Clock.h"
 #include "receive/ReceiveMailsOfAccount.h"
 #include "statistics/CReporting.h"
+#include "support/FileText.h"
 
 struct MailboxAddress {
     int servertype = ServerTypePop3;
@@ -81,7 +82,7 @@ public:
             if (!entry.is_regular_file() || name.size() < extension.size() ||
                 name.compare(name.size() - extension.size(), extension.size(), extension) != 0)
                 continue;
-            files[name] = ReadAll(entry.path());
+            files[name] = testsupport::ReadFileText(entry.path());
         }
         return files;
     }
@@ -97,16 +98,8 @@ public:
         return names;
     }
 
-    std::string LogText(int kind) const { return ReadAll(m_log.TodaysLogFilePath(kind)); }
-    std::string TransferLogText() const { return ReadAll(m_log.TodaysTransferLogPath()); }
-
-    static std::string ReadAll(const std::filesystem::path& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream content;
-        content << in.rdbuf();
-        return content.str();
-    }
+    std::string LogText(int kind) const { return testsupport::ReadFileText(m_log.TodaysLogFilePath(kind)); }
+    std::string TransferLogText() const { return testsupport::ReadFileText(m_log.TodaysTransferLogPath()); }
 
 private:
     std::string m_dataFolder;

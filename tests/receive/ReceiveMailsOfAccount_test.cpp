@@ -191,7 +191,7 @@ TEST_P(Fixtures, TrickyMailsAreStoredExactlyAsTheMailboxHoldsThem)
     }
     const std::string fixtureFolder = std::string(std::getenv("SORVANE_TEST_SOURCE_DIR")) + "/tests/fixtures/mail";
     for (const char* name : {"rfc822.eml", "unterminated.eml", "nested-attachments.eml", "encoded.eml"}) {
-        const std::string bytes = ReceiveHarness::ReadAll(fixtureFolder + "/" + name);
+        const std::string bytes = testsupport::ReadFileText(fixtureFolder + "/" + name);
         ASSERT_FALSE(bytes.empty()) << name;
         s_server->DropMail(user, bytes);
         dropped.insert(bytes);
@@ -202,7 +202,7 @@ TEST_P(Fixtures, TrickyMailsAreStoredExactlyAsTheMailboxHoldsThem)
     auto stored = Contents(harness->SpoolFiles());
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(harness->SpoolFolder() + "BadEmails", error))
-        stored.insert(ReceiveHarness::ReadAll(entry.path()));
+        stored.insert(testsupport::ReadFileText(entry.path()));
     for (const std::string& mail : dropped)
         EXPECT_EQ(stored.count(mail), dropped.count(mail)) << mail.substr(0, 200);
     EXPECT_EQ(stored.size(), dropped.size());
@@ -350,7 +350,7 @@ TEST_P(Duplicates, OutcomeFollowsTheTable)
     const bool deleted = !param.leavemail;
     EXPECT_EQ(s_server->MailCount(user), deleted ? 0u : 1u);
     if (param.seen == Seen::MailFile) {
-        EXPECT_EQ(ReceiveHarness::ReadAll(harness->SpoolFolder() + id + ".mail"), "stored earlier");
+        EXPECT_EQ(testsupport::ReadFileText(harness->SpoolFolder() + id + ".mail"), "stored earlier");
     }
     if (param.seen != Seen::Nowhere && downloaded) {
         // The new random name is none of the names the mail was met under.

@@ -9,17 +9,10 @@
 #include <sstream>
 
 #include "platform/TempFile.h"
+#include "support/FileText.h"
 #include "support/TempDir.h"
 
 namespace {
-
-std::string ReadAll(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
 
 std::vector<std::string> Names(const std::filesystem::path& folder)
 {
@@ -68,7 +61,7 @@ TEST(SpoolMailFile, CommittedFileHoldsTheBytesInTheirPiecesUnderTheIdName)
     auto path = file.Value().Commit();
     ASSERT_TRUE(path) << path.Error().text;
     EXPECT_EQ(path.Value(), folder.Folder() + "ID1.mail");
-    EXPECT_EQ(ReadAll(path.Value()), "Subject: a\r\n\r\n..dot\r\n");
+    EXPECT_EQ(testsupport::ReadFileText(path.Value()), "Subject: a\r\n\r\n..dot\r\n");
     EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"ID1.mail"});
 }
 
@@ -91,7 +84,7 @@ TEST(SpoolMailFile, CommitNeverReplacesAnExistingMailFile)
     ASSERT_TRUE(file);
     ASSERT_TRUE(file.Value().Append("later mail"));
     EXPECT_FALSE(file.Value().Commit());
-    EXPECT_EQ(ReadAll(folder.Path() / "ID3.mail"), "earlier mail");
+    EXPECT_EQ(testsupport::ReadFileText(folder.Path() / "ID3.mail"), "earlier mail");
 }
 
 TEST(SpoolMailFile, FullDiskFailsTheWriteAndTheCommitAndLeavesNoFile)
