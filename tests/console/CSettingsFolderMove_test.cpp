@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "ConsoleFakes.h"
@@ -60,6 +62,24 @@ TEST_F(SettingsFolderMoveTest, MovesAllFourFilesIntoANewFolder)
     EXPECT_EQ(prompt.shown[0].text, "Config was moved to new folder: " + folder);
     // The move is logged in the folder it leaves.
     EXPECT_NE(ReadFileText(oldLog).find("Application settings path changed to " + folder), std::string::npos);
+}
+
+// A folder on another file system (here the tmpfs of /dev/shm) cannot take the files by a
+// rename; each is copied and the old one removed only after its copy is complete.
+TEST_F(SettingsFolderMoveTest, MovesAcrossFileSystemsByCopying)
+{
+    ASSERT_TRUE(fs::is_directory("/dev/shm")) << "the test needs a tmpfs at /dev/shm";
+    const fs::path other = fs::path("/dev/shm") / ("sorvane-move-" + std::to_string(::getpid()));
+    fs::remove_all(other);
+    move.MoveTo(other.string());
+    for (const char* name : kFiles) {
+        EXPECT_EQ(ReadFileText(other / name), std::string("old ") + name) << name;
+        EXPECT_FALSE(fs::exists(oldFolder + name)) << name;
+        EXPECT_EQ(fs::status(other / name).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    }
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    EXPECT_EQ(prompt.shown[0].text, "Config was moved to new folder: " + other.string() + "/");
+    fs::remove_all(other);
 }
 
 // The old program wrote the new folder into the registry only at the next save, so a "No" on

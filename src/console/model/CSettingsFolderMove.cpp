@@ -1,5 +1,7 @@
 #include "console/model/CSettingsFolderMove.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -8,6 +10,7 @@
 #include "app/DataFolder.h"
 #include "platform/DurableFile.h"
 #include "platform/StringTable.h"
+#include "platform/TempFile.h"
 
 namespace console {
 
@@ -23,6 +26,38 @@ bool SameFolder(const std::string& a, const std::string& b)
     std::error_code error;
     const bool same = std::filesystem::equivalent(a, b, error);
     return !error && same;
+}
+
+bool OnOneFileSystem(const std::string& a, const std::string& b)
+{
+    struct stat first {};
+    struct stat second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev;
+}
+
+// A folder on another file system cannot take the file by a rename: it gets a durable copy
+// under the file's name (never replacing one), and the old file goes only once the copy is
+// complete.
+platform::Result<void> CopyAcross(const std::string& from, const std::string& toFolder, const char* name)
+{
+    auto bytes = platform::ReadFileIfExists(from);
+    if (!bytes)
+        return bytes.Error();
+    if (!bytes.Value())
+        return platform::PermanentFailure(from + ": the file is gone");
+    auto copy = platform::TempFile::Create(toFolder, name);
+    if (!copy)
+        return copy.Error();
+    if (auto written = copy.Value().Write(*bytes.Value()); !written)
+        return written;
+    if (auto mode = copy.Value().SetMode(0600); !mode)
+        return mode;
+    if (auto placed = copy.Value().CommitNoReplace([&](int) { return std::string(name); }, 1); !placed)
+        return placed.Error();
+    std::error_code error;
+    if (!std::filesystem::remove(from, error))
+        return platform::IoFailure("remove", from, error.value());
+    return {};
 }
 
 std::string OldName(const char* name)
@@ -76,7 +111,9 @@ void CSettingsFolderMove::MoveFile(const std::string& oldFolder, const std::stri
             return;
         }
     }
-    if (auto moved = platform::RenameNoReplace(oldFolder + name, newFolder + name); !moved)
+    auto moved = OnOneFileSystem(oldFolder, newFolder) ? platform::RenameNoReplace(oldFolder + name, newFolder + name)
+                                                        : CopyAcross(oldFolder + name, newFolder, name);
+    if (!moved)
         m_failures.push_back(std::string(name) + ": " + moved.Error().text);
 }
 
