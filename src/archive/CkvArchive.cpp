@@ -141,7 +141,12 @@ platform::Result<void> CkvArchive::Close()
         return failure;
     }
     m_zip = nullptr;
-    return {};
+    // libzip does not sync what it renamed into place: the archive must be on disk before the
+    // caller deletes the files it holds. An archive that received nothing is not written.
+    std::error_code error;
+    if (!std::filesystem::exists(m_path, error))
+        return {};
+    return platform::SyncFileAndFolder(m_path);
 }
 
 void CkvArchive::Discard() noexcept

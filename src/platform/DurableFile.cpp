@@ -45,6 +45,16 @@ Result<void> SyncDirectory(const std::filesystem::path& folder)
     return open.Value().Sync();
 }
 
+Result<void> SyncFileAndFolder(const std::filesystem::path& path)
+{
+    const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!file.IsOpen())
+        return IoFailure("open", path, errno);
+    if (::fsync(file.Get()) != 0)
+        return IoFailure("fsync", path, errno);
+    return SyncDirectory(path.parent_path());
+}
+
 namespace {
 
 // The one rename that never replaces: renameat2(RENAME_NOREPLACE), or link+unlink where the

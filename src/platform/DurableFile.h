@@ -29,6 +29,10 @@ namespace platform {
 // fsync on the folder itself, so entries created, renamed or removed in it are durable.
 [[nodiscard]] Result<void> SyncDirectory(const std::filesystem::path& folder);
 
+// fsync on a file written by someone else (a library that does not sync), then on its folder,
+// so the file and its name are on disk before anything relies on them.
+[[nodiscard]] Result<void> SyncFileAndFolder(const std::filesystem::path& path);
+
 // Renames `from` to `to` unless `to` exists (renameat2 RENAME_NOREPLACE, link+unlink where the
 // file system lacks it). Does not sync the folders: the caller does once its batch is done.
 [[nodiscard]] Result<void> RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -145,6 +145,9 @@ platform::Result<std::vector<UpdateInstaller::Staged>> UpdateInstaller::Stage(co
         std::filesystem::copy_file(download, stage / relative, error);
         if (error)
             return platform::IoFailure("copy", download, error.value());
+        // A copy is not synced: the staged file must be on disk before it goes live.
+        if (auto synced = platform::SyncFileAndFolder(stage / relative); !synced)
+            return synced.Error();
         files.push_back({relative});
     }
     // The file the list describes must be among them, with the list's MD5.
