@@ -9,6 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <optional>
+
 #include "platform/UniqueFd.h"
 
 extern char** environ;
@@ -43,14 +46,35 @@ bool ReadUntilClosed(int fd, Clock::time_point deadline, std::string& output)
     }
 }
 
+int ExitCodeOf(int status)
+{
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
 int WaitForChild(pid_t child)
 {
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    if (WIFEXITED(status))
-        return WEXITSTATUS(status);
-    return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    return ExitCodeOf(status);
+}
+
+// The child's exit code, or nothing when it has not ended by the deadline.
+std::optional<int> WaitForChildUntil(pid_t child, Clock::time_point deadline)
+{
+    for (;;) {
+        int status = 0;
+        const pid_t ended = ::waitpid(child, &status, WNOHANG);
+        if (ended == child)
+            return ExitCodeOf(status);
+        if (ended < 0 && errno != EINTR)
+            return -1;  // no such child any more: its exit code is unknown, never a success
+        if (Clock::now() >= deadline)
+            return std::nullopt;
+        ::usleep(10000);
+    }
 }
 
 }  // namespace
@@ -90,13 +114,18 @@ Result<CommandOutput> ProcessCommandRunner::Run(const std::vector<std::string>& 
     writeEnd.Reset();  // the child holds the only write end now, so its exit closes the pipe
 
     CommandOutput result;
-    if (!ReadUntilClosed(readEnd.Get(), Clock::now() + m_timeout, result.output)) {
+    const auto deadline = Clock::now() + m_timeout;
+    // A child may close its output and still run: the deadline covers its exit too.
+    std::optional<int> exitCode;
+    if (ReadUntilClosed(readEnd.Get(), deadline, result.output))
+        exitCode = WaitForChildUntil(child, deadline);
+    if (!exitCode) {
         ::kill(child, SIGKILL);
         (void)WaitForChild(child);
         return TemporaryFailure(CommandText(arguments) + ": no end after " + std::to_string(m_timeout.count()) +
                                 " ms, stopped");
     }
-    result.exitCode = WaitForChild(child);
+    result.exitCode = *exitCode;
     return result;
 }
 

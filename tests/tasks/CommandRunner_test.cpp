@@ -24,3 +24,18 @@ TEST(ProcessCommandRunner, FailsForMissingProgramAndStopsAHang)
 }
 
 }  // namespace
+
+namespace {
+
+// A command that closes its output but keeps running is stopped at the deadline, not waited
+// for without end.
+TEST(ProcessCommandRunner, StopsACommandThatClosedItsOutputButRuns)
+{
+    tasks::ProcessCommandRunner runner(std::chrono::milliseconds{300});
+    const auto started = std::chrono::steady_clock::now();
+    auto run = runner.Run({"sh", "-c", "exec >/dev/null 2>&1; sleep 30"});
+    EXPECT_FALSE(run.Ok());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds{10});
+}
+
+}  // namespace
