@@ -3,6 +3,7 @@
 #include "config/CAccounts.h"
 #include "platform/LogLine.h"
 #include "rss/CRSSFeedProcessor.h"
+#include "rss/FeedLink.h"
 
 namespace kvRSSFramework {
 
@@ -19,7 +20,7 @@ void CRSSFeedManager::UpdateFeeds()
     for (CFeedSource& feed : config.m_feeds) {
         m_context.log.WriteOldLogEntry(LogLevelNormal, LogKindRss,
                                        platform::FormatLocalTime(m_context.clock.Now(), "%Y-%m-%d %H:%M:%S") +
-                                           " Update RSS Feed for " + feed.Destination + " : " + feed.Link);
+                                           " Update RSS Feed for " + feed.Destination + " : " + FeedLinkShown(feed.Link));
         CRSSFeedProcessor processor(m_context, m_http, feed);
         if (!processor.DownloadFailed()) {
             const CAccounts* account = config.FindAccountForAddress(feed.Destination);

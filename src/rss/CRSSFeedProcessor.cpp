@@ -7,6 +7,7 @@
 #include "platform/LogLine.h"
 #include "rss/FeedDocument.h"
 #include "rss/FeedItemMail.h"
+#include "rss/FeedLink.h"
 #include "rss/NewItems.h"
 #include "smtp/CSMTPConnection.h"
 #include "util/Text.h"
@@ -45,7 +46,7 @@ void CRSSFeedProcessor::DownloadFeed(const std::string& link, const std::string&
         return true;
     });
     if (!response) {
-        LogRss(m_context, "rss exception on " + link + ": " + response.Error().text);
+        LogRss(m_context, "rss exception on " + FeedLinkShown(link) + ": " + response.Error().text);
         MarkFailed(destination);
         return;
     }
@@ -65,7 +66,7 @@ void CRSSFeedProcessor::ReadDocument(const std::string& body)
 {
     auto items = ParseFeedDocument(body, Source);
     if (!items) {
-        LogRss(m_context, "RSS feed " + Source.Link + " not read: " + items.Error().text);
+        LogRss(m_context, "RSS feed " + FeedLinkShown(Source.Link) + " not read: " + items.Error().text);
         return;
     }
     Items = SelectNewItems(items.Value(), Source.LastCheck);
@@ -79,7 +80,7 @@ void CRSSFeedProcessor::MarkFailed(const std::string& destination)
     if (util::EqualsNoCase(Source.Status, kInvalidLinkStatus))
         return;
     SendWarningEmail(m_context, destination, "Invalid Rss Link", WarningRss,
-                     "\n Your Rss Link : " + Source.Link + " \t was not downloaded succesfull. Check if still exist.",
+                     "\n Your Rss Link : " + FeedLinkShown(Source.Link) + " \t was not downloaded succesfull. Check if still exist.",
                      "RSS", nullptr);
     SetStatus(kInvalidLinkStatus);
 }

@@ -1,0 +1,25 @@
+#include "rss/FeedLink.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(FeedLinkShown, HidesOnlyThePasswordOfTheUserPart)
+{
+    struct Case {
+        const char* link;
+        const char* shown;
+    } cases[] = {
+        {"https://user:secret@feeds.example.test/rss", "https://user:***@feeds.example.test/rss"},
+        {"http://user:p%40ss@feeds.example.test:8080/a?b=c", "http://user:***@feeds.example.test:8080/a?b=c"},
+        {"https://user@feeds.example.test/rss", "https://user@feeds.example.test/rss"},
+        {"https://feeds.example.test/rss?mail=a@b.test", "https://feeds.example.test/rss?mail=a@b.test"},
+        {"https://feeds.example.test:443/rss", "https://feeds.example.test:443/rss"},
+        {"not a link", "not a link"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FeedLinkShown(c.link), c.shown) << c.link;
+}
+
+}  // namespace
