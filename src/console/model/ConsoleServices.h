@@ -1,10 +1,13 @@
 // The outside effects of the console's page models, as small interfaces: questions and message
-// boxes (Prompt), the tasks pane's status text (StatusPane) and opening a file or folder with
-// the desktop (Launcher). The wx layer implements them with real windows; tests script them.
+// boxes (Prompt), the tasks pane's status text (StatusPane), opening a file or folder with the
+// desktop (Launcher) and the member dialogs (MemberPicker). The wx layer implements them with
+// real windows; tests script them.
 // Main (UI) thread only.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace console {
 
@@ -29,6 +32,15 @@ class Launcher {
 public:
     virtual ~Launcher() = default;
     virtual void Open(const std::string& path) = 0;
+};
+
+// The member dialogs: one name picked from the accounts, or several (mode 0: accounts with their
+// members, mode 1: directory users). No value: the dialog was cancelled.
+class MemberPicker {
+public:
+    virtual ~MemberPicker() = default;
+    virtual std::optional<std::string> PickOne() = 0;
+    virtual std::optional<std::vector<std::string>> PickMany(int mode) = 0;
 };
 
 }  // namespace console

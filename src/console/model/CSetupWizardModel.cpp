@@ -1,0 +1,118 @@
+#include "console/model/CSetupWizardModel.h"
+
+#include "config/CMasterConfig.h"
+#include "console/model/PropertyRows.h"
+#include "logging/CLogging.h"
+#include "mailbox/CPOP3Connection.h"
+#include "net/CPOP3Exception.h"
+#include "platform/StringTable.h"
+#include "util/CUtility.h"
+
+namespace console {
+
+namespace {
+constexpr int kSuccessful = 154;
+constexpr int kDestinationAddress = 162;
+constexpr int kDestinationDomain = 163;
+constexpr int kPortMin = 1;
+constexpr int kPortMax = 65535;
+constexpr int kReceiveLog = 0;
+constexpr const char* kInvalidFields = "At least one field contains invalid data.";
+}  // namespace
+
+MailboxEndpoint ProtocolEndpoint(WizardProtocol protocol)
+{
+    switch (protocol) {
+    case WizardProtocol::POP3: return {110, false, MailboxProtocolPOP3};
+    case WizardProtocol::IMAP: return {143, false, MailboxProtocolIMAP};
+    case WizardProtocol::SPOP3: return {995, true, MailboxProtocolPOP3};
+    case WizardProtocol::SIMAP: return {993, true, MailboxProtocolIMAP};
+    }
+    return {110, false, MailboxProtocolPOP3};
+}
+
+int CSetupWizardModel::SmtpHostButtons() const
+{
+    return ParseNumberRow(m_strPort, kPortMin, kPortMax) ? WizBack | WizNext : WizBack;
+}
+
+int CSetupWizardModel::SmtpPort() const
+{
+    return ParseNumberRow(m_strPort, kPortMin, kPortMax).value_or(0);
+}
+
+int CSetupWizardModel::PostmasterButtons() const
+{
+    return CUtility::IsValidEmailAddress(m_strPostmaster) != 0 ? WizBack | WizNext : WizBack;
+}
+
+bool CSetupWizardModel::AccountValid() const
+{
+    const WizardAccount& a = m_account;
+    if (a.name.empty() || a.destination.empty() || a.server.empty() || a.user.empty() || a.password.empty())
+        return false;
+    // A domain account's destination is a domain, which only has to be there.
+    return a.type == WizardAccountType::Domain || CUtility::IsValidEmailAddress(a.destination) != 0;
+}
+
+int CSetupWizardModel::AccountButtons() const
+{
+    return AccountValid() ? WizBack | WizFinish : WizBack | WizDisabledFinish;
+}
+
+int CSetupWizardModel::DestinationLabelId() const
+{
+    return m_account.type == WizardAccountType::Domain ? kDestinationDomain : kDestinationAddress;
+}
+
+WizardTestResult CSetupWizardModel::TestConnection(const MailboxEndpoint& endpoint, std::chrono::seconds timeout,
+                                                   const CLogging& log) const
+{
+    if (!AccountValid())
+        return {kInvalidFields, PromptIcon::Error};
+    // The certificate is checked against the trust store and the server's name, as on every
+    // other connection of the program.
+    CPOP3Connection connection(log);
+    connection.m_dwTimeout = timeout;
+    try {
+        connection.Connect(m_account.server, endpoint.port, m_account.user, m_account.password, endpoint.tls, false,
+                           endpoint.mailboxProtocol);
+        connection.Disconnect(endpoint.mailboxProtocol, true);
+    } catch (const CPOP3Exception&) {
+        const std::string text = "POP3 Exception OnConnectionTest: " + connection.GetLastErrorText() + ", " +
+                                 connection.GetLastResponse();
+        log.WriteOldLogEntry(1, kReceiveLog, text);
+        return {text, PromptIcon::Error};
+    }
+    return {platform::LoadString(kSuccessful), PromptIcon::Information};
+}
+
+platform::Result<CAccounts*> CSetupWizardModel::StoreResults(CMasterConfig& config) const
+{
+    auto account = config.AddAccount(m_account.name);
+    if (!account)
+        return account;
+    // The leading decimal number of the port text; the page allowed Next only for 1-65535.
+    config.m_smtpServers.emplace_back(m_strSmtpServer, m_strSmtpServer, SmtpPort(), m_strPostmaster, SmtpAuthNone, "",
+                                      "", 0, 1, 1, 1, 1, 1, 1);
+    CAccounts& created = *account.Value();
+    const MailboxEndpoint endpoint = ProtocolEndpoint(m_account.protocol);
+    created.servertype = static_cast<int>(m_account.protocol);
+    created.port = endpoint.port;
+    created.m_bSSL = endpoint.tls ? 1 : 0;
+    created.dest = m_account.destination;
+    created.SplitDestinations();
+    created.m_POPHOST = m_account.server;
+    created.m_UID = m_account.user;
+    created.m_PWD = m_account.password;
+    created.m_bDomainAccount = m_account.type == WizardAccountType::Domain ? 1 : 0;
+    return account;
+}
+
+void CSetupWizardModel::Finish(CMasterConfig& config)
+{
+    m_bFinished = true;
+    config.m_bModified = 1;
+}
+
+}  // namespace console
