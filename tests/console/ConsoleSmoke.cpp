@@ -8,13 +8,9 @@
 //   ConsoleSmoke enough-screen          (an 800 x 600 screen: no warning)
 // Exit code 0 when every check held; each failed check is printed.
 #include <wx/app.h>
-#include <wx/dcmemory.h>
-#include <wx/dcclient.h>
-#include <wx/evtloop.h>
 #include <wx/image.h>
 #include <wx/panel.h>
 #include <wx/textctrl.h>
-#include <wx/timer.h>
 #include <wx/utils.h>
 
 #include <cstdio>
@@ -23,6 +19,7 @@
 #include <string>
 
 #include "ConsoleFakes.h"
+#include "SmokeSupport.h"
 #include "app/DataFolder.h"
 #include "console/model/ScreenSize.h"
 #include "console/ui/CDelayMessageBoxDialog.h"
@@ -38,41 +35,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int g_failures = 0;
-
-void Check(bool condition, const std::string& what)
-{
-    if (!condition) {
-        ++g_failures;
-        std::fprintf(stderr, "FAILED: %s\n", what.c_str());
-    }
-}
-
-// Runs a real event loop for a moment, so the window is laid out and painted.
-void Settle()
-{
-    wxGUIEventLoop loop;
-    wxTimer timer;
-    timer.Bind(wxEVT_TIMER, [&loop](wxTimerEvent&) { loop.Exit(); });
-    timer.StartOnce(250);
-    loop.Run();
-}
-
-// What the screen shows of the window, as a PNG.
-void Screenshot(wxWindow* window, const fs::path& file)
-{
-    window->Raise();
-    window->Update();
-    Settle();
-    const wxSize size = window->GetClientSize();
-    wxBitmap bitmap(size);
-    {
-        wxClientDC client(window);
-        wxMemoryDC memory(bitmap);
-        memory.Blit(0, 0, size.x, size.y, &client, 0, 0);
-    }
-    Check(bitmap.ConvertToImage().SaveFile(file.string(), wxBITMAP_TYPE_PNG), "screenshot " + file.string());
-}
+using consoletest::Check;
+using consoletest::Screenshot;
+using consoletest::Settle;
 
 // Two accounts, two SMTP servers and a spooled mail each, as saved configuration files.
 void MakeFixture(CSorvane10App& app)
@@ -231,7 +196,7 @@ int Pages(const fs::path& out)
     Check(ReadDataFolderFromRegistry(registry) == app.m_strDataFolder, "save wrote the data folder value");
     frame.Close(true);
     Settle();
-    return g_failures == 0 ? 0 : 1;
+    return consoletest::g_smokeFailures == 0 ? 0 : 1;
 }
 
 int ScreenCheck(bool expectWarning)
@@ -256,7 +221,7 @@ int ScreenCheck(bool expectWarning)
             started.frame->Close(true);
         Settle();
     }
-    return g_failures == 0 ? 0 : 1;
+    return consoletest::g_smokeFailures == 0 ? 0 : 1;
 }
 
 }  // namespace

@@ -1,0 +1,114 @@
+#include "console/ui/CPageGrid.h"
+
+#include <wx/textctrl.h>
+
+#include "console/model/CFormViewEx.h"
+#include "console/model/PropertyRows.h"
+#include "console/ui/GridProperties.h"
+
+namespace console {
+
+CPageGrid::CPageGrid(wxWindow* parent, CFormViewEx& page, long style)
+    : wxPropertyGridManager(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, style | wxBORDER_SIMPLE | wxTAB_TRAVERSAL),
+      m_page(page)
+{
+    // The spin editor of the slider rows is one of wx's additional editors.
+    wxPropertyGrid::RegisterAdditionalEditors();
+    wxPropertyGrid::SetBoolChoices(wxString::FromUTF8(YesText()), wxString::FromUTF8(NoText()));
+    Bind(wxEVT_PG_CHANGED, &CPageGrid::OnChanged, this);
+    Bind(wxEVT_PG_SELECTED, &CPageGrid::OnSelected, this);
+    Bind(wxEVT_PG_DOUBLE_CLICK, &CPageGrid::OnDoubleClick, this);
+    GetGrid()->Bind(wxEVT_LEFT_DOWN, &CPageGrid::OnGridMouse, this);
+    GetGrid()->Bind(wxEVT_LEFT_DCLICK, &CPageGrid::OnGridMouse, this);
+    GetGrid()->Bind(wxEVT_CHAR, &CPageGrid::OnGridChar, this);
+}
+
+void CPageGrid::OnGridMouse(wxMouseEvent& event)
+{
+    event.Skip();  // the grid still selects the row
+    wxPropertyGrid* grid = GetGrid();
+    const wxPropertyGridHitTestResult hit = grid->HitTest(grid->CalcUnscrolledPosition(event.GetPosition()));
+    auto* row = dynamic_cast<CCheckBoxEditProp*>(hit.GetProperty());
+    if (row == nullptr)
+        return;
+    // The name column holds nothing but the box.
+    const bool onBox = hit.GetColumn() == 0;
+    const bool wasChecked = row->IsChecked();
+    row->Row().SetEnabled(row->IsEnabled());
+    if (event.GetEventType() == wxEVT_LEFT_DCLICK)
+        row->Row().DoubleClick(onBox);
+    else
+        row->Row().ClickName(onBox);
+    ReportToggle(*row, wasChecked);
+}
+
+void CPageGrid::OnGridChar(wxKeyEvent& event)
+{
+    auto* row = dynamic_cast<CCheckBoxEditProp*>(GetGrid()->GetSelection());
+    const wxChar character = event.GetUnicodeKey();
+    if (row == nullptr || character == WXK_NONE || character < WXK_SPACE) {
+        event.Skip();  // navigation keys keep working
+        return;
+    }
+    const bool wasChecked = row->IsChecked();
+    row->Row().PushChar(static_cast<char32_t>(character));
+    ReportToggle(*row, wasChecked);
+}
+
+void CPageGrid::ReportToggle(CCheckBoxEditProp& row, bool wasChecked)
+{
+    if (row.IsChecked() == wasChecked)
+        return;
+    GetGrid()->RefreshProperty(&row);
+    // Without this the toggle would reach no one and be lost at closing.
+    m_page.OnPropertyChanged(row.GetName().utf8_string());
+}
+
+void CPageGrid::OnChanged(wxPropertyGridEvent& event)
+{
+    if (wxPGProperty* property = event.GetProperty())
+        m_page.OnPropertyChanged(property->GetName().utf8_string());
+    event.Skip();
+}
+
+void CPageGrid::OnSelected(wxPropertyGridEvent& event)
+{
+    wxPGProperty* property = event.GetProperty();
+    if (dynamic_cast<CPasswordProp*>(property) != nullptr) {
+        // The password is typed anew. ChangeValue sends no text event, so the grid does not
+        // count the emptied editor as an edit: left without typing, the row keeps its password.
+        if (auto* editor = wxDynamicCast(GetGrid()->GetEditorControl(), wxTextCtrl))
+            editor->ChangeValue(wxString());
+    }
+    RunConnectionTest(property);
+    event.Skip();
+}
+
+void CPageGrid::OnDoubleClick(wxPropertyGridEvent& event)
+{
+    RunConnectionTest(event.GetProperty());
+    event.Skip();
+}
+
+void CPageGrid::RunConnectionTest(wxPGProperty* property)
+{
+    if (dynamic_cast<CConnectionTestProp*>(property) == nullptr || !m_connectionTest)
+        return;
+    // The test runs inside the click; the row shows its result when it returns.
+    m_connectionTest(*property);
+    GetGrid()->RefreshProperty(property);
+}
+
+CSettingsPropertyGridCtrl::CSettingsPropertyGridCtrl(wxWindow* parent, CFormViewEx& page, int descriptionRows)
+    : CPageGrid(parent, page, wxPG_DESCRIPTION | wxPG_SPLITTER_AUTO_CENTER)
+{
+    SetDescBoxHeight(GetGrid()->GetRowHeight() * (descriptionRows + 1));
+}
+
+CListPropertyGridCtrl::CListPropertyGridCtrl(wxWindow* parent, CFormViewEx& page)
+    : CPageGrid(parent, page, wxPG_SPLITTER_AUTO_CENTER)
+{
+    ShowHeader();
+}
+
+}  // namespace console

@@ -1,0 +1,89 @@
+#include "console/ui/GridProperties.h"
+
+#include <wx/propgrid/advprops.h>
+#include <wx/dcmemory.h>
+#include <wx/propgrid/propgrid.h>
+
+#include "console/model/PropertyRows.h"
+
+namespace console {
+
+CCheckBoxEditProp::CCheckBoxEditProp(const wxString& name, const std::string& text, bool checked)
+    : wxStringProperty(wxString(), name, wxString::FromUTF8(text)),
+      m_row(text, checked, [this](const CCheckBoxRow&) { DrawCheckBox(); })
+{
+    DrawCheckBox();
+}
+
+void CCheckBoxEditProp::DrawCheckBox()
+{
+    // Drawn by hand: the native renderer needs a window, and the row has none before it is
+    // added to a grid.
+    constexpr int kSide = 13;
+    wxBitmap box(kSide, kSide);
+    {
+        wxMemoryDC dc(box);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        dc.SetPen(wxPen(IsEnabled() ? *wxBLACK : *wxLIGHT_GREY));
+        dc.SetBrush(*wxTRANSPARENT_BRUSH);
+        dc.DrawRectangle(0, 0, kSide, kSide);
+        if (m_row.IsChecked()) {
+            dc.DrawLine(3, 6, 5, 9);
+            dc.DrawLine(5, 9, 10, 3);
+        }
+    }
+    SetCell(0, wxPGCell(wxString(), wxBitmapBundle(box), wxNullColour, wxNullColour));
+}
+
+CPasswordProp::CPasswordProp(const wxString& label, const wxString& name, const std::string& password)
+    : wxStringProperty(label, name, wxString::FromUTF8(password))
+{
+    // The attribute would recreate an editor, which needs a grid; the flag is what it sets.
+    ChangeFlag(wxPG_PROP_PASSWORD, true);
+}
+
+CSliderProp::CSliderProp(const wxString& label, const wxString& name, int value)
+    : wxIntProperty(label, name, ClampSlider(value))
+{
+    SetAttribute(wxPG_ATTR_MIN, kSliderMin);
+    SetAttribute(wxPG_ATTR_MAX, kSliderMax);
+    SetEditor(wxPGEditor_SpinCtrl);
+}
+
+CCustomDlgProp::CCustomDlgProp(const wxString& label, const wxString& name, const wxString& value, MemberPicker& picker)
+    : wxLongStringProperty(label, name, value), m_picker(picker)
+{
+}
+
+bool CCustomDlgProp::DisplayEditorDialog(wxPropertyGrid* /*grid*/, wxVariant& value)
+{
+    const std::optional<std::string> picked = m_picker.PickOne();
+    if (!picked)
+        return false;
+    value = wxString::FromUTF8(*picked);
+    return true;
+}
+
+namespace {
+wxColour FromRgb(std::uint32_t rgb)
+{
+    return wxColour(static_cast<unsigned char>(rgb >> 16), static_cast<unsigned char>(rgb >> 8),
+                    static_cast<unsigned char>(rgb));
+}
+}  // namespace
+
+CConnectionTestProp::CConnectionTestProp(const wxString& label, const wxString& name, const wxString& value)
+    : wxStringProperty(label, name, value), m_clrText(kConnectionTestUntested)
+{
+    ChangeFlag(wxPG_PROP_READONLY, true);
+    SetTextColour(FromRgb(m_clrText));
+}
+
+void CConnectionTestProp::SetResultColour(std::uint32_t rgb)
+{
+    m_clrText = rgb;
+    SetTextColour(FromRgb(rgb));
+}
+
+}  // namespace console

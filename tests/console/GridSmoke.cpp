@@ -1,0 +1,157 @@
+// The settings grid's rows and the editable list box as real widgets under Xvfb, driven by the
+// mouse and keyboard through wxUIActionSimulator: a password row clicked and left keeps its
+// password (and marks nothing), typing replaces it; a click on a check-box row's box toggles it
+// and marks the configuration modified; "No" on delete changes nothing, "Yes" tells the page
+// while the entry is still there. PNGs of the windows land in the folder given.
+//   GridSmoke <png folder>
+// Exit code 0 when every check held; each failed check is printed.
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ConsoleFakes.h"
+#include "SmokeSupport.h"
+#include "console/model/CFormViewEx.h"
+#include "console/ui/CCustomListBox.h"
+#include "console/ui/CPageGrid.h"
+#include "console/ui/ConsoleStart.h"
+#include "console/ui/GridProperties.h"
+#include "console/ui/GridRows.h"
+
+using namespace console;
+using consoletest::Check;
+using consoletest::Screenshot;
+using consoletest::Settle;
+namespace fs = std::filesystem;
+
+namespace {
+
+void ClickAt(wxWindow& window, const wxPoint& client)
+{
+    wxUIActionSimulator simulator;
+    simulator.MouseMove(window.ClientToScreen(client));
+    Settle(100);
+    simulator.MouseClick();
+    Settle();
+}
+
+// The centre of a row's name (column 0) or value (column 1) cell, in the grid's client space.
+wxPoint CellCentre(wxPropertyGrid& grid, wxPGProperty* row, int column)
+{
+    const wxRect rect = grid.GetPropertyRect(row, row);
+    const int splitter = grid.GetSplitterPosition();
+    const int x = column == 0 ? splitter / 2 : splitter + (grid.GetClientSize().x - splitter) / 2;
+    return grid.CalcScrolledPosition(wxPoint(x, rect.y + rect.height / 2));
+}
+
+void PasswordAndCheckBoxRows(const fs::path& out)
+{
+    consoletest::ConsoleApp fixture;
+    CMasterConfig& config = fixture.app.m_config;
+    CNamedPage page(config);
+    page.InitialUpdate();
+    config.m_bModified = 0;
+
+    wxFrame window(nullptr, wxID_ANY, "grid", wxDefaultPosition, wxSize(500, 360));
+    auto* grid = new CSettingsPropertyGridCtrl(&window, page);
+    grid->Append(new wxPropertyCategory("Account", "group"));
+    auto* password = grid->Append(new CPasswordProp("Password", "password", "secret"));
+    auto* server = grid->Append(TextRow("Server", "server", "mail.example.com", "The mailbox server"));
+    auto* check = new CCheckBoxEditProp("header", "X-Spam", false);
+    grid->Append(check);
+    window.Show();
+    Settle();
+    wxPropertyGrid& pg = *grid->GetGrid();
+    Check(password->GetDisplayedString() == "******", "password shown as one star per character");
+
+    ClickAt(pg, CellCentre(pg, password, 1));
+    const auto* editor = wxDynamicCast(pg.GetEditorControl(), wxTextCtrl);
+    Check(editor != nullptr && editor->GetValue().empty(), "the password editor starts empty");
+    ClickAt(pg, CellCentre(pg, server, 1));
+    Check(password->GetValue().GetString() == "secret", "password row clicked and left keeps its password, has " + password->GetValue().GetString().utf8_string());
+    Check(config.m_bModified == 0, "password row clicked and left marks nothing");
+
+    ClickAt(pg, CellCentre(pg, password, 1));
+    wxUIActionSimulator simulator;
+    simulator.Text("new");
+    Settle();
+    ClickAt(pg, CellCentre(pg, server, 1));
+    Check(password->GetValue().GetString() == "new", "typing replaces the password, has " + password->GetValue().GetString().utf8_string());
+    Check(config.m_bModified == 1, "a typed password marks the configuration modified");
+
+    config.m_bModified = 0;
+    ClickAt(pg, CellCentre(pg, check, 0));
+    Check(check->IsChecked(), "a click on the box toggles it");
+    Check(config.m_bModified == 1, "a toggle marks the configuration modified");
+    Screenshot(&window, out / "grid-rows.png");
+}
+
+struct RecordingPage : ListEvents {
+    explicit RecordingPage(CCustomListBox*& list) : m_list(list) {}
+    void OnSelectionChanged(int) override {}
+    void OnItemRemoved(int index) override
+    {
+        removed.push_back(index);
+        entriesWhenRemoved = m_list->Model().Entries();
+    }
+    void OnItemRenamed(int) override {}
+    void OnItemAdded(int) override {}
+    CCustomListBox*& m_list;
+    std::vector<int> removed;
+    std::vector<std::string> entriesWhenRemoved;
+};
+
+void ListBoxDelete(const fs::path& out)
+{
+    CCustomListBox* list = nullptr;
+    RecordingPage page(list);
+    consoletest::ScriptedPrompt prompt;
+    prompt.answers = {false, true};
+    wxFrame window(nullptr, wxID_ANY, "list", wxDefaultPosition, wxSize(300, 300));
+    list = new CCustomListBox(&window, page, prompt);
+    for (const char* name : {"alpha", "beta", "gamma"})
+        list->AddItem(name);
+    window.Show();
+    Settle();
+    wxRect item;
+    list->List().GetItemRect(1, item);
+    ClickAt(list->List(), wxPoint(item.x + 10, item.y + item.height / 2));
+    Check(list->GetSelItem() == 1, "a click selects the entry");
+    wxWindow* remove = list->FindWindow(wxID_DELETE);
+    const wxPoint centre(remove->GetSize().x / 2, remove->GetSize().y / 2);
+    ClickAt(*remove, centre);
+    Check(prompt.asked == std::vector<std::string>{"Really delete beta?"}, "delete asks about the entry");
+    Check(page.removed.empty() && list->GetCount() == 3, "No on delete changes nothing");
+    ClickAt(*remove, centre);
+    Check(page.removed == std::vector<int>{1}, "Yes on delete tells the page");
+    Check(page.entriesWhenRemoved == std::vector<std::string>{"alpha", "beta", "gamma"},
+          "the page hears of the removal while the entry is there");
+    Check(list->GetCount() == 2 && list->List().GetItemCount() == 2, "the entry is gone after Yes");
+    Screenshot(&window, out / "list-box.png");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2 || !StartWx()) {
+        std::fprintf(stderr, "usage: GridSmoke <folder> (needs a display)\n");
+        return 2;
+    }
+    wxInitAllImageHandlers();
+    wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg) {
+        Check(false, wxString::Format("wx assertion %s at %s:%d in %s: %s", cond, file, line, func, msg).utf8_string());
+    });
+    const fs::path out = argv[1];
+    fs::create_directories(out);
+    PasswordAndCheckBoxRows(out);
+    ListBoxDelete(out);
+    StopWx();
+    return consoletest::g_smokeFailures == 0 ? 0 : 1;
+}
