@@ -6,11 +6,13 @@
 //   ConsoleSmoke pages <png folder>     (any screen of at least 800 x 600)
 //   ConsoleSmoke small-screen           (a 640 x 480 screen: the warning, "No" ends with 1)
 //   ConsoleSmoke enough-screen          (an 800 x 600 screen: no warning)
+//   ConsoleSmoke first-start <png folder> (no configuration: the set-up wizard, driven to Finish)
 // Exit code 0 when every check held; each failed check is printed.
 #include <wx/app.h>
 #include <wx/image.h>
 #include <wx/panel.h>
 #include <wx/textctrl.h>
+#include <wx/wizard.h>
 #include <wx/utils.h>
 
 #include <cstdio>
@@ -199,6 +201,89 @@ int Pages(const fs::path& out)
     return consoletest::g_smokeFailures == 0 ? 0 : 1;
 }
 
+wxTextCtrl* WizardField(wxWindow& wizard, const char* name)
+{
+    return dynamic_cast<wxTextCtrl*>(wxWindow::FindWindowByName(name, &wizard));
+}
+
+void SetWizardFields(wxWindow& wizard, std::initializer_list<std::pair<const char*, const char*>> values)
+{
+    for (const auto& [name, value] : values)
+        WizardField(wizard, name)->SetValue(value);  // sends the text event a typed text would
+}
+
+// The button's click as wx delivers it. XXX: under Xvfb a simulated click reaches the wizard's
+// Next button only once; later ones are lost, so the walk presses it through its event.
+void Press(wxWindow& button)
+{
+    wxCommandEvent click(wxEVT_BUTTON, button.GetId());
+    click.SetEventObject(&button);
+    button.GetEventHandler()->ProcessEvent(click);
+    Settle();
+}
+
+// Walks the wizard of a first start page by page: each page's checks gate Next or Finish.
+void DriveWizard(const fs::path& out)
+{
+    wxWizard* wizard = nullptr;
+    for (wxWindow* window : wxTopLevelWindows)
+        if ((wizard = dynamic_cast<wxWizard*>(window)) != nullptr)
+            break;
+    Check(wizard != nullptr, "a first start shows the set-up wizard");
+    if (wizard == nullptr)
+        return;
+    Settle();
+    wxWindow& forward = *wizard->FindWindow(wxID_FORWARD);
+    Check(forward.IsEnabled(), "welcome page: Next");
+    Screenshot(wizard, out / "wizard-welcome.png");
+    Press(forward);
+    SetWizardFields(*wizard, {{"smtpserver", "smtp.example.com"}, {"port", "70000"}});
+    Check(!forward.IsEnabled(), "port 70000 keeps Next disabled");
+    SetWizardFields(*wizard, {{"port", "587"}});
+    Check(forward.IsEnabled(), "port 587 enables Next");
+    Press(forward);
+    Check(!forward.IsEnabled(), "the preset postmaster@ keeps Next disabled");
+    SetWizardFields(*wizard, {{"postmaster", "pm@example.com"}});
+    Check(forward.IsEnabled(), "a postmaster address enables Next");
+    Press(forward);
+    wxWindow& test = *wxWindow::FindWindowByName("connectiontest", wizard);
+    Check(!forward.IsEnabled() && !test.IsEnabled(), "an empty account disables Finish and the test");
+    SetWizardFields(*wizard, {{"name", "sales"}, {"destination", "sales@example.com"}, {"server", "mail.example.com"},
+                              {"user", "sales"}, {"password", "pw"}});
+    Check(forward.IsEnabled() && test.IsEnabled(), "a complete account enables Finish and the test");
+    Screenshot(wizard, out / "wizard-account.png");
+    Press(forward);
+}
+
+int FirstStart(const fs::path& out)
+{
+    fs::create_directories(out);
+    consoletest::ConsoleApp fixture;
+    CSorvane10App& app = fixture.app;
+    app.m_config.m_bModified = 0;
+    consoletest::ScriptedPrompt prompt;  // No to the import offer and to saving at closing
+    consoletest::RecordingLauncher launcher;
+    testsupport::TempDir etc;
+    wxTheApp->CallAfter([&out] { DriveWizard(out); });
+    const ConsoleStartResult started =
+        StartConsole(app, {prompt, launcher, [](const std::string&, const std::string&) {
+                               return std::optional<std::string>();
+                           }, platform::RegistryStore(etc.Path() / "registry.ini")});
+    Check(started.frame != nullptr, "the frame opens after the wizard");
+    const CAccounts* account = app.m_config.FindAccountByName("sales");
+    Check(account != nullptr && account->dest == "sales@example.com" && account->m_POPHOST == "mail.example.com",
+          "the wizard's account is in the configuration");
+    Check(!app.m_config.m_smtpServers.empty() && app.m_config.m_smtpServers.back().Host == "smtp.example.com" &&
+              app.m_config.m_smtpServers.back().Port == 587 &&
+              app.m_config.m_smtpServers.back().Postmaster == "pm@example.com",
+          "the wizard's SMTP server is in the configuration");
+    Check(app.m_config.m_bModified == 1, "the finished wizard marks the configuration modified");
+    if (started.frame != nullptr)
+        started.frame->Close(true);
+    Settle();
+    return consoletest::g_smokeFailures == 0 ? 0 : 1;
+}
+
 int ScreenCheck(bool expectWarning)
 {
     consoletest::ConsoleApp fixture;
@@ -229,7 +314,7 @@ int ScreenCheck(bool expectWarning)
 int main(int argc, char** argv)
 {
     if (argc < 2 || !StartWx()) {
-        std::fprintf(stderr, "usage: ConsoleSmoke pages <folder> | small-screen | enough-screen (needs a display)\n");
+        std::fprintf(stderr, "usage: ConsoleSmoke pages <folder> | small-screen | enough-screen | first-start <folder> (needs a display)\n");
         return 2;
     }
     wxInitAllImageHandlers();
@@ -244,6 +329,8 @@ int main(int argc, char** argv)
         code = ScreenCheck(true);
     else if (std::strcmp(argv[1], "enough-screen") == 0)
         code = ScreenCheck(false);
+    else if (std::strcmp(argv[1], "first-start") == 0 && argc == 3)
+        code = FirstStart(argv[2]);
     StopWx();
     return code;
 }

@@ -8,7 +8,6 @@
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/textctrl.h>
-#include <wx/uiaction.h>
 
 #include <cstring>
 #include <filesystem>
@@ -26,20 +25,13 @@
 
 using namespace console;
 using consoletest::Check;
+using consoletest::ClickAt;
+using consoletest::ClickCentre;
 using consoletest::Screenshot;
 using consoletest::Settle;
 namespace fs = std::filesystem;
 
 namespace {
-
-void ClickAt(wxWindow& window, const wxPoint& client)
-{
-    wxUIActionSimulator simulator;
-    simulator.MouseMove(window.ClientToScreen(client));
-    Settle(100);
-    simulator.MouseClick();
-    Settle();
-}
 
 // The centre of a row's name (column 0) or value (column 1) cell, in the grid's client space.
 wxPoint CellCentre(wxPropertyGrid& grid, wxPGProperty* row, int column)
@@ -124,11 +116,10 @@ void ListBoxDelete(const fs::path& out)
     ClickAt(list->List(), wxPoint(item.x + 10, item.y + item.height / 2));
     Check(list->GetSelItem() == 1, "a click selects the entry");
     wxWindow* remove = list->FindWindow(wxID_DELETE);
-    const wxPoint centre(remove->GetSize().x / 2, remove->GetSize().y / 2);
-    ClickAt(*remove, centre);
+    ClickCentre(*remove);
     Check(prompt.asked == std::vector<std::string>{"Really delete beta?"}, "delete asks about the entry");
     Check(page.removed.empty() && list->GetCount() == 3, "No on delete changes nothing");
-    ClickAt(*remove, centre);
+    ClickCentre(*remove);
     Check(page.removed == std::vector<int>{1}, "Yes on delete tells the page");
     Check(page.entriesWhenRemoved == std::vector<std::string>{"alpha", "beta", "gamma"},
           "the page hears of the removal while the entry is there");

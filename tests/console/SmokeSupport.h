@@ -1,5 +1,6 @@
 // What the console's Xvfb programs share: a check that counts failures, a moment of a real event
-// loop so windows are laid out and painted, and a window's screen content saved as a PNG.
+// loop so windows are laid out and painted, a real mouse click, and a window's screen content
+// saved as a PNG.
 #pragma once
 
 #include <wx/dcclient.h>
@@ -7,6 +8,7 @@
 #include <wx/evtloop.h>
 #include <wx/image.h>
 #include <wx/timer.h>
+#include <wx/uiaction.h>
 #include <wx/window.h>
 
 #include <cstdio>
@@ -33,6 +35,21 @@ inline void Settle(int milliseconds = 250)
     timer.Bind(wxEVT_TIMER, [&loop](wxTimerEvent&) { loop.Exit(); });
     timer.StartOnce(milliseconds);
     loop.Run();
+}
+
+// A real mouse click at a point of the window's client area.
+inline void ClickAt(wxWindow& window, const wxPoint& client)
+{
+    wxUIActionSimulator simulator;
+    simulator.MouseMove(window.ClientToScreen(client));
+    Settle(100);
+    simulator.MouseClick();
+    Settle();
+}
+
+inline void ClickCentre(wxWindow& window)
+{
+    ClickAt(window, wxPoint(window.GetSize().x / 2, window.GetSize().y / 2));
 }
 
 // What the screen shows of the window, as a PNG.

@@ -11,6 +11,7 @@
 #include "console/ui/CDelayMessageBoxDialog.h"
 #include "console/ui/CDlgRegexTester.h"
 #include "console/ui/CMainFrame.h"
+#include "console/ui/CSetupWizard.h"
 #include "console/ui/CSplashWnd.h"
 #include "console/ui/WxServices.h"
 #include "platform/StringTable.h"
@@ -70,7 +71,7 @@ void ReportUnloadedConfiguration(CSorvane10App& app, Prompt& prompt)
     if (app.m_config.m_bLoaded != 0)
         return;
     app.m_config.SetDefaultPreparsedHeaders();
-    // The set-up wizard comes with the pages of a later version: a first start opens the frame.
+    // A first start has no file to report: the set-up wizard ran instead.
     if (app.m_bNoConfiguration == 0)
         prompt.Show(app.m_config.m_strLoadError + "\nconfig file '" + app.m_strDataFolder + "TelmoraSorvane.xml' was not loaded",
                     PromptIcon::Information);
@@ -112,6 +113,14 @@ ConsoleStartResult StartConsole(CSorvane10App& app, ConsoleStartOptions options)
     splash->Show();
     splash->Update();
     OfferImport(app, options);
+    // A first start (still no configuration after the import offer) walks through the wizard;
+    // Cancel goes on with the defaults.
+    if (app.m_bNoConfiguration != 0) {
+        // The splash stays on top of other windows and would cover the wizard's buttons.
+        splash->Hide();
+        (void)RunSetupWizard(nullptr, app.m_config, app.m_logging, options.prompt);
+        splash->Show();
+    }
     ReportUnloadedConfiguration(app, options.prompt);
 
     splash->SetSplashText(platform::LoadString(kShowWindow));
