@@ -58,8 +58,10 @@ bool Arrived(const std::vector<testsupport::RecordedMail>& mails, int i, bool ex
     for (const auto& mail : mails) {
         if (!extracted && mail.content == MailOf(i))
             return true;
-        // A secured copy differs from the stored mail; it is known by its subject.
-        if (extracted && mail.content.find(SubjectOf(i)) != std::string::npos)
+        // A secured copy differs from the stored mail: it is known by its subject and no longer
+        // carries the blocked attachment.
+        if (extracted && mail.content.find(SubjectOf(i)) != std::string::npos &&
+            mail.content.find("TVpQAAIAAAAEAA8A") == std::string::npos)
             return true;
     }
     return false;
@@ -127,8 +129,11 @@ TEST_P(KilledDelivery, NoMailIsLostWhereverTheProcessDies)
         EXPECT_TRUE(queued != sent) << "mail " << i << " queued " << queued << " sent " << sent;
         EXPECT_TRUE(!sent || delivered) << "mail " << i << " is .send but never arrived";
         EXPECT_TRUE(sent) << "mail " << i << " still queued after the clean run";
+        // A kill between the two renames after the 250 leaves the secured copy as
+        // "_secured.mail" beside the original's ".send"; either name shows it went out secured.
         if (extract && i % 3 == 0) {
-            EXPECT_TRUE(fs::exists(spool / (IdOf(i) + "_secured.send"))) << "mail " << i << " went out unsecured";
+            EXPECT_TRUE(fs::exists(spool / (IdOf(i) + "_secured.send")) || fs::exists(spool / (IdOf(i) + "_secured.mail")))
+                << "mail " << i << " went out unsecured";
         }
     }
     // Besides the mails: the secured copies that went out (".send"), a secured copy whose mail
