@@ -12,6 +12,7 @@
 
 #include "peers/DovecotServer.h"
 #include "receive/ReceiveHarness.h"
+#include "support/ParamLabel.h"
 #include "support/TempDir.h"
 
 using testsupport::DovecotServer;
@@ -108,4 +109,4 @@ TEST_P(KilledReceive, NoMailIsLostWhereverTheProcessDies)
 
 INSTANTIATE_TEST_SUITE_P(Protocols, KilledReceive,
                          ::testing::Values(KillCase{"pop3", ServerTypePop3}, KillCase{"imap", ServerTypeImap}),
-                         [](const ::testing::TestParamInfo<KillCase>& testCase) { return std::string(testCase.param.label); });
+                         testsupport::ByLabel());

@@ -359,7 +359,7 @@ TEST_P(Duplicates, OutcomeFollowsTheTable)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Duplicates, ::testing::ValuesIn(DuplicateCases()),
-                         [](const ::testing::TestParamInfo<DuplicateCase>& testCase) { return testCase.param.label; });
+                         testsupport::ByLabel());
 
 TEST_F(ReceiveDovecot, AnotherAccountsRowIsNoDuplicate)
 {
