@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
 #include <vector>
 
 #include "ConsoleFakes.h"
@@ -209,6 +211,39 @@ TEST(FormViewExTest, ReactionsMarkModifiedOnlyAfterTheFirstFill)
     EXPECT_EQ(fixture.app.m_config.m_bModified, 0);
     page.OnPropertyChanged("edited");
     EXPECT_EQ(fixture.app.m_config.m_bModified, 1);
+}
+
+
+// Pages that show state kept elsewhere read it again on every showing, receive sub-views too,
+// also when the page shown is chosen again.
+TEST(MainFrameModelShowTest, EveryShowingReachesThePage)
+{
+    struct CountingPage : CFormViewEx {
+        using CFormViewEx::CFormViewEx;
+        void OnShow() override { ++shown; }
+        int shown = 0;
+    };
+    consoletest::ConsoleApp fixture;
+    consoletest::ScriptedPrompt prompt;
+    consoletest::RecordingStatusPane pane;
+    CMainFrameModel frame{fixture.app, prompt, pane};
+    std::map<int, CountingPage*> pages;
+    frame.CreateViews([&pages](int command, CMasterConfig& config) {
+        auto page = std::make_unique<CountingPage>(config);
+        pages[command] = page.get();
+        return page;
+    });
+    EXPECT_EQ(pages.at(ID_VIEW_HOME)->shown, 1);
+    frame.SelectView(ID_VIEW_ACCOUNTS);
+    frame.SelectView(ID_VIEW_ACCOUNTS);
+    EXPECT_EQ(pages.at(ID_VIEW_ACCOUNTS)->shown, 2);
+    frame.SelectView(ID_VIEW_RECEIVING);
+    EXPECT_EQ(pages.at(ID_RECEIVE_HEADER_FIELDS)->shown, 1);
+    frame.SelectReceiveView(ID_RECEIVE_LIMITS);
+    EXPECT_EQ(pages.at(ID_RECEIVE_LIMITS)->shown, 1);
+    frame.SelectView(ID_VIEW_HOME);
+    frame.SelectReceiveView(ID_RECEIVE_RSS);  // chosen while Receiving is not shown
+    EXPECT_EQ(pages.at(ID_RECEIVE_RSS)->shown, 0);
 }
 
 }  // namespace

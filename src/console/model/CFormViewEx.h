@@ -22,6 +22,9 @@ public:
     // Reads the configuration into the page, then sets the initialised flag.
     void InitialUpdate();
     virtual void CommitSettings() {}
+    // The page became the shown page (called on every showing): pages that show state kept
+    // elsewhere (counts, other pages' lists) read it again here.
+    virtual void OnShow() {}
     // The shared reaction: mark the configuration modified, once the page is initialised.
     virtual void OnPropertyChanged(const std::string& property);
 

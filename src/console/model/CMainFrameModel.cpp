@@ -86,6 +86,8 @@ void CMainFrameModel::SelectView(int commandId)
         return;
     m_nCurrentView = index;
     m_captionCommand = id;
+    if (CFormViewEx* shown = ShownPage())
+        shown->OnShow();
 }
 
 void CMainFrameModel::SelectReceiveView(int commandId)
@@ -96,6 +98,8 @@ void CMainFrameModel::SelectReceiveView(int commandId)
     if (ReceiveView(index) == nullptr)
         return;
     m_nCurrentReceiveView = index;
+    if (m_nCurrentView == 7)
+        ReceiveView(index)->OnShow();
 }
 
 void CMainFrameModel::OnChangeActiveTab(int tab)

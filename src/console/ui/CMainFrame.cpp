@@ -35,6 +35,8 @@ wxString PageName(int commandId)
 CMainFrame::CMainFrame(CSorvane10App& app, Prompt& prompt, Launcher& launcher, platform::RegistryStore registry)
     : wxFrame(nullptr, wxID_ANY, "Telmora Sorvane"),
       m_app(app), m_prompt(prompt), m_launcher(launcher),
+      m_memberPicker(this, app, prompt),
+      m_pageServices{app, prompt, m_paneForward, launcher, m_memberPicker, *this},
       m_model(app, prompt, m_paneForward),
       m_saver(app, m_model, prompt, std::move(registry)),
       m_folderMove(app, m_saver, prompt)
@@ -167,13 +169,16 @@ void CMainFrame::ShowProgress(bool show)
         m_gauge->Pulse();
 }
 
-int CMainFrame::AddPage(const wxString& name)
+// A page without a window of its own shows its name.
+int CMainFrame::AddPage(const wxString& name, const ConsolePage::ViewMaker& makeView)
 {
-    auto* page = new wxPanel(m_book);
-    page->SetName(name);
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(new wxStaticText(page, wxID_ANY, name), 0, wxALL, FromDIP(12));
-    page->SetSizer(sizer);
+    wxWindow* page = makeView ? makeView(m_book, name) : nullptr;
+    if (page == nullptr) {
+        page = new CPageView(m_book, name);
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(new wxStaticText(page, wxID_ANY, name), 0, wxALL, FromDIP(12));
+        page->SetSizer(sizer);
+    }
     m_book->AddPage(page, name);
     return static_cast<int>(m_book->GetPageCount()) - 1;
 }
@@ -181,13 +186,22 @@ int CMainFrame::AddPage(const wxString& name)
 void CMainFrame::CreateViews()
 {
     wxBusyCursor wait;
-    m_model.CreateViews();
+    std::map<int, ConsolePage::ViewMaker> views;
+    m_model.CreateViews([this, &views](int commandId, CMasterConfig&) {
+        ConsolePage page = MakeConsolePage(commandId, m_pageServices);
+        views[commandId] = std::move(page.makeView);
+        return std::move(page.model);
+    });
     for (int index = 1; index < kViewCount; ++index)
         if (index != 7 && m_model.View(index) != nullptr)
-            m_pageIndex[m_model.View(index)] = AddPage(PageName(kViewCommandBase + index));
+            m_pageIndex[m_model.View(index)] = AddPage(PageName(kViewCommandBase + index), views[kViewCommandBase + index]);
     for (int index = 1; index < kReceiveViewCount; ++index)
-        m_pageIndex[m_model.ReceiveView(index)] = AddPage(PageName(kReceiveCommandBase + index));
-    m_reportPage = AddPage(PageName(ID_VIEW_MAILS));
+        m_pageIndex[m_model.ReceiveView(index)] =
+            AddPage(PageName(kReceiveCommandBase + index), views[kReceiveCommandBase + index]);
+    // The mail list is shown apart from the page tables; its model lives with the frame.
+    ConsolePage report = MakeConsolePage(ID_VIEW_MAILS, m_pageServices);
+    m_reportModel = std::move(report.model);
+    m_reportPage = AddPage(PageName(ID_VIEW_MAILS), report.makeView);
     Render();
 }
 
@@ -232,6 +246,9 @@ void CMainFrame::Render()
     const int page = m_model.ReportShown() ? m_reportPage : (shown != nullptr ? m_pageIndex.at(shown) : 0);
     if (page >= 0 && m_book->GetSelection() != page)
         m_book->ChangeSelection(static_cast<size_t>(page));
+    // Every showing, also of the page already shown (the model read its state again).
+    if (auto* view = dynamic_cast<CPageView*>(m_book->GetCurrentPage()))
+        view->OnShown();
     const int caption = m_model.CaptionCommand();
     if (caption != 0) {
         m_caption->SetLabel(PageName(caption));

@@ -19,6 +19,8 @@
 #include "console/model/CSettingsFolderMove.h"
 #include "console/model/CSettingsSaver.h"
 #include "console/ui/CSorvaneTasksPane.h"
+#include "console/ui/ConsolePages.h"
+#include "console/ui/WxMemberPicker.h"
 
 class CSorvane10App;
 
@@ -53,7 +55,7 @@ private:
     wxWindow* BuildCaptionBar(wxWindow* parent);
     wxWindow* BuildReceiveBar(wxWindow* parent);
     void BuildStatusBar();
-    int AddPage(const wxString& name);
+    int AddPage(const wxString& name, const ConsolePage::ViewMaker& makeView);
     void Render();
     void PlaceGauge();
     void OnClose(wxCloseEvent& event);
@@ -71,6 +73,8 @@ private:
         CSorvaneTasksPane* pane = nullptr;
     } m_paneForward;
     CSorvaneTasksPane* m_tasksPane = nullptr;
+    WxMemberPicker m_memberPicker;
+    PageServices m_pageServices;
     CMainFrameModel m_model;
     CSettingsSaver m_saver;
     CSettingsFolderMove m_folderMove;
@@ -81,6 +85,7 @@ private:
     std::vector<wxToggleButton*> m_receiveButtons;
     wxSimplebook* m_book = nullptr;
     std::map<const CFormViewEx*, int> m_pageIndex;  // page model -> book page
+    std::unique_ptr<CFormViewEx> m_reportModel;
     int m_reportPage = -1;
     wxGauge* m_gauge = nullptr;
     bool m_bRendering = false;

@@ -1,0 +1,31 @@
+#include "console/ui/ConsolePages.h"
+
+#include "console/model/ConsoleIds.h"
+
+namespace console {
+
+namespace {
+
+// A page model of type `Model` and its window of type `View`, built as View(parent, name, model,
+// services).
+template <class Model, class View, class... ModelArgs>
+ConsolePage Page(const PageServices& services, ModelArgs&&... modelArgs)
+{
+    auto model = std::make_unique<Model>(std::forward<ModelArgs>(modelArgs)...);
+    Model* raw = model.get();
+    return {std::move(model), [raw, &services](wxWindow* parent, const wxString& name) -> CPageView* {
+                return new View(parent, name, *raw, services);
+            }};
+}
+
+}  // namespace
+
+ConsolePage MakeConsolePage(int commandId, [[maybe_unused]] const PageServices& services)
+{
+    switch (commandId) {
+    default:
+        return {};
+    }
+}
+
+}  // namespace console
