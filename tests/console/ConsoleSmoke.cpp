@@ -12,10 +12,15 @@
 #include <wx/image.h>
 #include <wx/panel.h>
 #include <wx/textctrl.h>
+#include <wx/textdlg.h>
 #include <wx/wizard.h>
 #include <wx/utils.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -30,6 +35,7 @@
 #include "console/ui/CMainFrame.h"
 #include "console/ui/ConsoleStart.h"
 #include "platform/StringTable.h"
+#include "platform/SystemRoot.h"
 #include "support/FileText.h"
 
 using namespace console;
@@ -165,8 +171,43 @@ void VisitGroupCheck(const fs::path& out)
     Screenshot(&window, out / "group-check.png");
 }
 
+// The task pages and the first start's task dialog write the scheduled task: keep it in a
+// temporary system root (cron), never on the machine running the test.
+void UseTemporarySystemRoot()
+{
+    static testsupport::TempDir root;
+    fs::create_directories(root.Path() / "etc/cron.d");
+    ::setenv("SORVANE_ROOT", root.Path().c_str(), 1);
+}
+
+// The first start's task step: the run-as question gets the current user, the task's
+// properties dialog is photographed and closed with OK.
+void DriveTaskDialogs(const fs::path& out)
+{
+    static wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [out](wxTimerEvent&) {
+        for (wxWindow* window : wxTopLevelWindows) {
+            auto* dialog = dynamic_cast<wxDialog*>(window);
+            if (dialog == nullptr || !dialog->IsModal())
+                continue;
+            if (auto* ask = dynamic_cast<wxTextEntryDialog*>(dialog); ask != nullptr && ask->GetName() == "runas") {
+                ask->SetValue(wxString::FromUTF8(::getpwuid(::geteuid())->pw_name));
+                ask->EndModal(wxID_OK);
+            } else if (dialog->GetName() == "taskproperties") {
+                Check(wxWindow::FindWindowByName(wxString::FromUTF8(platform::LoadString(183)), dialog) != nullptr,
+                      "the task dialog shows the scheduler's controls");
+                Screenshot(dialog, out / "task-properties.png");
+                dialog->EndModal(wxID_OK);
+                timer.Stop();
+            }
+        }
+    });
+    timer.Start(200);
+}
+
 int Pages(const fs::path& out)
 {
+    UseTemporarySystemRoot();
     fs::create_directories(out);
     consoletest::ConsoleApp fixture;
     CSorvane10App& app = fixture.app;
@@ -258,6 +299,8 @@ void DriveWizard(const fs::path& out)
 int FirstStart(const fs::path& out)
 {
     fs::create_directories(out);
+    UseTemporarySystemRoot();
+    DriveTaskDialogs(out);
     consoletest::ConsoleApp fixture;
     CSorvane10App& app = fixture.app;
     app.m_config.m_bModified = 0;
@@ -278,6 +321,7 @@ int FirstStart(const fs::path& out)
               app.m_config.m_smtpServers.back().Postmaster == "pm@example.com",
           "the wizard's SMTP server is in the configuration");
     Check(app.m_config.m_bModified == 1, "the finished wizard marks the configuration modified");
+    Check(fs::exists(platform::UnderRoot("/etc/cron.d/sorvane10")), "the first start created the scheduled task");
     if (started.frame != nullptr)
         started.frame->Close(true);
     Settle();

@@ -1,6 +1,11 @@
 #include "console/ui/ConsolePages.h"
 
+#include "app/CSorvane10App.h"
 #include "console/model/ConsoleIds.h"
+#include "console/ui/CHomePageView.h"
+#include "console/ui/CRSSFeedsPageView.h"
+#include "console/ui/CSchedulerPageView.h"
+#include "console/ui/CVersionPageView.h"
 
 namespace console {
 
@@ -23,6 +28,10 @@ ConsolePage Page(const PageServices& services, ModelArgs&&... modelArgs)
 ConsolePage MakeConsolePage(int commandId, [[maybe_unused]] const PageServices& services)
 {
     switch (commandId) {
+    case ID_VIEW_HOME: return Page<CHomePage, CHomePageView>(services, services.app, ConsoleTask::System(services.app.m_config, services.app.m_logging), services.statusPane, services.launcher, [&services] { return update::CUpdater(services.app.m_strProgramFolder, services.app.m_strVersion, update::DefaultUpdateSettings(), services.app.m_logging, CRegistry(kUpdateRegistryKey)).GetLastUpdateTime(); });
+    case ID_VIEW_VERSION: return Page<CVersionPage, CVersionPageView>(services, services.app, update::DefaultUpdateSettings(), CRegistry(kUpdateRegistryKey), services.prompt, services.statusPane, services.launcher);
+    case ID_VIEW_SCHEDULER: return Page<CSchedulerPage, CSchedulerPageView>(services, ConsoleTask::System(services.app.m_config, services.app.m_logging), services.prompt, services.statusPane);
+    case ID_RECEIVE_RSS: return Page<CRSSFeedsPage, CRSSFeedsPageView>(services, services.app.m_config);
     default:
         return {};
     }

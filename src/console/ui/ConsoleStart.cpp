@@ -13,6 +13,7 @@
 #include "console/ui/CMainFrame.h"
 #include "console/ui/CSetupWizard.h"
 #include "console/ui/CSplashWnd.h"
+#include "console/ui/CTaskPropertiesDialog.h"
 #include "console/ui/WxServices.h"
 #include "platform/StringTable.h"
 #include "tasks/CommandRunner.h"
@@ -30,6 +31,7 @@ constexpr int kImportQuestion = 156;
 constexpr int kImportFolderTitle = 157;
 constexpr int kShowWindow = 195;
 constexpr int kInitViews = 196;
+constexpr int kTaskNotCreated = 279;
 
 class ConsoleWxApp : public wxApp {
 public:
@@ -119,6 +121,8 @@ ConsoleStartResult StartConsole(CSorvane10App& app, ConsoleStartOptions options)
         // The splash stays on top of other windows and would cover the wizard's buttons.
         splash->Hide();
         (void)RunSetupWizard(nullptr, app.m_config, app.m_logging, options.prompt);
+        if (RunTaskSchedulerWizard(app, options.prompt) != 0)
+            options.prompt.Show(platform::LoadString(kTaskNotCreated), PromptIcon::Exclamation);
         splash->Show();
     }
     ReportUnloadedConfiguration(app, options.prompt);

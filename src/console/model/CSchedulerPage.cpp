@@ -1,0 +1,106 @@
+#include "console/model/CSchedulerPage.h"
+
+#include "platform/LogLine.h"
+#include "tasks/RunAsAccount.h"
+
+namespace console {
+
+CSchedulerPage::CSchedulerPage(ConsoleTask task, Prompt& prompt, StatusPane& statusPane)
+    : CFormViewEx(task.Config()), m_task(std::move(task)), m_prompt(prompt), m_statusPane(statusPane),
+      m_trigger(tasks::DefaultTaskTrigger(m_task.Clock().Now()))
+{
+    m_form = FormFromTrigger(m_trigger);
+}
+
+void CSchedulerPage::Load()
+{
+    tasks::ScheduledTask task = m_task.Open();
+    // Showing the page creates a missing task, as the batch run needs one to be started at all.
+    if (task.IsTaskExisting()) {
+        if (auto enabled = task.IsTaskEnabled())
+            m_bEnabled = enabled.Value();
+        LoadTrigger(task);
+        m_lastRun = RunTimeText(task.GetLastRunTime(), "");
+        m_nextRun = RunTimeText(task.GetNextRunTime(), "");
+        m_runAs = Config().TaskUser;
+    }
+    m_bLoaded = true;
+}
+
+void CSchedulerPage::LoadTrigger(tasks::ScheduledTask& task)
+{
+    auto trigger = task.GetTaskTrigger();
+    if (!trigger)
+        return;
+    m_trigger = trigger.Value();
+    m_form = FormFromTrigger(m_trigger);
+}
+
+void CSchedulerPage::SetForm(const SchedulerForm& form)
+{
+    m_form = form;
+    MarkModified();
+}
+
+void CSchedulerPage::SetEnabled(bool enabled)
+{
+    m_bEnabled = enabled;
+    MarkModified();
+}
+
+void CSchedulerPage::RunAs(const std::optional<std::string>& user)
+{
+    if (!user) {
+        m_runAs.clear();
+        return;
+    }
+    if (auto known = tasks::CheckRunAsAccount(*user); !known) {
+        m_prompt.Show("The task cannot run as \"" + *user + "\": " + known.Error().text, PromptIcon::Exclamation);
+        return;
+    }
+    Config().TaskUser = *user;
+    m_runAs = *user;
+    MarkModified();
+}
+
+void CSchedulerPage::CommitSettings()
+{
+    if (!m_bLoaded)
+        return;
+    tasks::ScheduledTask task = m_task.Open();
+    auto trigger = TriggerFromForm(m_form, m_trigger);
+    if (!trigger) {
+        // The task keeps its trigger; the page keeps the user's values so they can be corrected.
+        m_task.Log().WriteOldLogEntry(LogLevelNormal, LogKindAdmin, "Scheduled task not saved: " + trigger.Error().text);
+        m_prompt.Show("The scheduled task was not saved: " + trigger.Error().text, PromptIcon::Exclamation);
+        return;
+    }
+    auto saved = task.SetTaskTrigger(trigger.Value());
+    if (saved)
+        saved = task.EnableTask(m_bEnabled);
+    ReportSaved(saved);
+    Load();
+}
+
+int CSchedulerPage::ShowTaskSchedulerWizard(const std::function<std::optional<std::string>()>& askRunAs,
+                                            const std::function<bool()>& showDialog)
+{
+    if (Config().TaskUser.empty())
+        RunAs(askRunAs());
+    if (!m_task.Open().CreateTaskScheduler())
+        return 1;  // logged by the task
+    Load();
+    if (showDialog())
+        CommitSettings();
+    return 0;
+}
+
+void CSchedulerPage::ReportSaved(const platform::Result<void>& saved)
+{
+    if (saved)
+        m_statusPane.SetLogTask(tasks::kTaskSavedText, true, -1);
+    else
+        m_statusPane.SetLogTask(saved.Error().text, true, LogKindAdmin);
+}
+
+}  // namespace console

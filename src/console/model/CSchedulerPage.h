@@ -1,0 +1,70 @@
+// CSchedulerPage: the model of the scheduler page. Each showing opens the scheduled task,
+// creating it with the default trigger when it is missing, and loads its enabled state, its
+// trigger (as a SchedulerForm), its run times and the run-as user. A commit writes the enabled
+// state and the form's trigger back through tasks::ScheduledTask and loads again, so the page
+// shows what the task really holds; a form the task could not run as shown is refused with a
+// message box and writes no trigger. The task's own failures are logged by ScheduledTask and
+// shown in the tasks pane with a link to the admin log. The task properties dialog of a first
+// start edits the task through this model too. Main (UI) thread only.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "console/model/CFormViewEx.h"
+#include "console/model/ConsoleServices.h"
+#include "console/model/ConsoleTask.h"
+#include "console/model/SchedulerForm.h"
+
+namespace console {
+
+class CSchedulerPage : public CFormViewEx {
+public:
+    CSchedulerPage(ConsoleTask task, Prompt& prompt, StatusPane& statusPane);
+
+    void OnShow() override { Load(); }
+    void CommitSettings() override;
+
+    // Reads the task into the page (creating a missing task first); changes nothing when the
+    // task can be neither opened nor created.
+    void Load();
+
+    const SchedulerForm& Form() const { return m_form; }
+    // The user changed the form's controls.
+    void SetForm(const SchedulerForm& form);
+    bool Enabled() const { return m_bEnabled; }
+    void SetEnabled(bool enabled);
+    // The answer of the "Run as ..." question; no value: it was cancelled, which empties the
+    // shown name and keeps TaskUser. An account this machine does not have is refused.
+    void RunAs(const std::optional<std::string>& user);
+
+    // After the set-up wizard of a first start: asks for the run-as user when none is set,
+    // creates the task (a present one keeps its trigger), loads it and shows the task's
+    // properties dialog, whose OK commits the page. 0 on success; 1 when the task could not be
+    // created (the dialog is not shown then).
+    int ShowTaskSchedulerWizard(const std::function<std::optional<std::string>()>& askRunAs,
+                                const std::function<bool()>& showDialog);
+
+    bool IsLoaded() const { return m_bLoaded; }
+    const std::string& LastRunText() const { return m_lastRun; }
+    const std::string& NextRunText() const { return m_nextRun; }
+    const std::string& RunAsText() const { return m_runAs; }
+
+private:
+    void LoadTrigger(tasks::ScheduledTask& task);
+    void ReportSaved(const platform::Result<void>& saved);
+
+    ConsoleTask m_task;
+    Prompt& m_prompt;
+    StatusPane& m_statusPane;
+    SchedulerForm m_form;
+    tasks::TaskTrigger m_trigger;  // the task's trigger as last loaded
+    bool m_bEnabled = true;
+    bool m_bLoaded = false;
+    std::string m_lastRun;
+    std::string m_nextRun;
+    std::string m_runAs;
+};
+
+}  // namespace console

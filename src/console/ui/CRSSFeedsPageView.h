@@ -1,0 +1,34 @@
+// CRSSFeedsPageView: the window of the RSS feeds page: the feed list box (New, Delete) and the
+// grid of the shown feed (description, link, refresh interval, destination with the member
+// picker). Every list event and grid edit goes to CRSSFeedsPage at once. Main (UI) thread only.
+#pragma once
+
+#include "console/model/CRSSFeedsPage.h"
+#include "console/model/EditableListModel.h"
+#include "console/ui/CCustomListBox.h"
+#include "console/ui/CPageGrid.h"
+#include "console/ui/CPageView.h"
+#include "console/ui/ConsolePages.h"
+
+namespace console {
+
+class CRSSFeedsPageView : public CPageView, private ListEvents {
+public:
+    CRSSFeedsPageView(wxWindow* parent, const wxString& name, CRSSFeedsPage& page, const PageServices& services);
+    CCustomListBox& List() { return *m_list; }
+    CSettingsPropertyGridCtrl& Grid() { return *m_grid; }
+
+private:
+    void OnSelectionChanged(int index) override;
+    void OnItemRemoved(int index) override;
+    void OnItemRenamed(int index) override;
+    void OnItemAdded(int index) override;
+    void BuildGrid();
+
+    CRSSFeedsPage& m_page;
+    const PageServices& m_services;
+    CCustomListBox* m_list = nullptr;
+    CSettingsPropertyGridCtrl* m_grid = nullptr;
+};
+
+}  // namespace console

@@ -1,0 +1,213 @@
+#include "console/ui/CSchedulerPageView.h"
+
+#include <wx/sizer.h>
+#include <wx/textdlg.h>
+
+#include "platform/StringTable.h"
+
+namespace console {
+
+namespace {
+
+wxString Text(int id) { return wxString::FromUTF8(platform::LoadString(id)); }
+
+wxDateTime DateOf(int year, int month, int day)
+{
+    if (month < 1 || month > 12 || day < 1 || day > 31 || year < 1970)
+        return wxDateTime::Today();
+    return wxDateTime(static_cast<wxDateTime::wxDateTime_t>(day), static_cast<wxDateTime::Month>(month - 1), year);
+}
+
+wxDateTime TimeOf(int hour, int minute)
+{
+    wxDateTime time = wxDateTime::Today();
+    time.SetHour(static_cast<wxDateTime::wxDateTime_t>(hour)).SetMinute(static_cast<wxDateTime::wxDateTime_t>(minute));
+    return time;
+}
+
+}  // namespace
+
+CSchedulerPageView::CSchedulerPageView(wxWindow* parent, const wxString& name, CSchedulerPage& page,
+                                       const PageServices& /*services*/)
+    : CSchedulerPageView(parent, name, page)
+{
+}
+
+CSchedulerPageView::CSchedulerPageView(wxWindow* parent, const wxString& name, CSchedulerPage& page)
+    : CPageView(parent, name), m_page(page)
+{
+    Build();
+    Render();
+}
+
+void CSchedulerPageView::Build()
+{
+    auto* grid = new wxFlexGridSizer(2, FromDIP(wxSize(8, 6)));
+    const auto row = [&](int label, wxWindow* control) {
+        grid->Add(new wxStaticText(this, wxID_ANY, label != 0 ? Text(label) : wxString()), 0, wxALIGN_CENTER_VERTICAL);
+        grid->Add(control, 0, wxALIGN_CENTER_VERTICAL);
+    };
+    m_enabled = new wxCheckBox(this, wxID_ANY, Text(229));
+    m_period = new wxChoice(this, wxID_ANY);
+    for (int id : {344, 601, 360})
+        m_period->Append(Text(id));
+    m_startTime = new wxTimePickerCtrl(this, wxID_ANY);
+    m_startDate = new wxDatePickerCtrl(this, wxID_ANY);
+    m_every = new wxSpinCtrl(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0, 365);
+    m_hasEnd = new wxCheckBox(this, wxID_ANY, Text(236));
+    m_endDate = new wxDatePickerCtrl(this, wxID_ANY);
+    m_repeat = new wxCheckBox(this, wxID_ANY, Text(237));
+    m_interval = new wxSpinCtrl(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0, 9999);
+    m_unit = new wxChoice(this, wxID_ANY);
+    for (int id : {164, 165})
+        m_unit->Append(Text(id));
+    m_untilMode = new wxRadioButton(this, wxID_ANY, Text(239), wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    m_durationMode = new wxRadioButton(this, wxID_ANY, Text(240));
+    m_until = new wxTimePickerCtrl(this, wxID_ANY);
+    m_hours = new wxSpinCtrl(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0, 9999);
+    m_minutes = new wxSpinCtrl(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0, 59);
+    m_lastRun = new wxStaticText(this, wxID_ANY, "");
+    m_nextRun = new wxStaticText(this, wxID_ANY, "");
+    m_runAs = new wxStaticText(this, wxID_ANY, "");
+    auto* runAs = new wxButton(this, wxID_ANY, Text(243));
+
+    grid->Add(m_enabled);
+    grid->AddSpacer(0);
+    row(230, m_period);
+    row(231, m_startTime);
+    row(232, m_startDate);
+    auto* every = new wxBoxSizer(wxHORIZONTAL);
+    every->Add(m_every);
+    every->Add(new wxStaticText(this, wxID_ANY, Text(235)), 0, wxLEFT | wxALIGN_CENTER_VERTICAL, FromDIP(4));
+    grid->Add(new wxStaticText(this, wxID_ANY, Text(234)), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(every);
+    grid->Add(m_hasEnd, 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(m_endDate);
+    grid->Add(m_repeat);
+    auto* interval = new wxBoxSizer(wxHORIZONTAL);
+    interval->Add(m_interval);
+    interval->Add(m_unit, 0, wxLEFT, FromDIP(4));
+    grid->Add(interval);
+    grid->Add(new wxStaticText(this, wxID_ANY, Text(238)), 0, wxALIGN_CENTER_VERTICAL);
+    auto* until = new wxBoxSizer(wxHORIZONTAL);
+    until->Add(m_untilMode, 0, wxALIGN_CENTER_VERTICAL);
+    until->Add(m_until, 0, wxLEFT, FromDIP(4));
+    grid->Add(until);
+    grid->AddSpacer(0);
+    auto* duration = new wxBoxSizer(wxHORIZONTAL);
+    duration->Add(m_durationMode, 0, wxALIGN_CENTER_VERTICAL);
+    duration->Add(m_hours, 0, wxLEFT, FromDIP(4));
+    duration->Add(new wxStaticText(this, wxID_ANY, Text(241)), 0, wxLEFT | wxALIGN_CENTER_VERTICAL, FromDIP(4));
+    duration->Add(m_minutes, 0, wxLEFT, FromDIP(4));
+    duration->Add(new wxStaticText(this, wxID_ANY, Text(242)), 0, wxLEFT | wxALIGN_CENTER_VERTICAL, FromDIP(4));
+    grid->Add(duration);
+    grid->Add(new wxStaticText(this, wxID_ANY, Text(183)));
+    grid->AddSpacer(0);
+    row(184, m_lastRun);
+    row(185, m_nextRun);
+    grid->Add(runAs);
+    grid->Add(m_runAs, 0, wxALIGN_CENTER_VERTICAL);
+    auto* outer = new wxBoxSizer(wxVERTICAL);
+    outer->Add(grid, 0, wxALL, FromDIP(10));
+    SetSizer(outer);
+
+    const auto changed = [this](wxEvent&) { ReadForm(); };
+    for (wxWindow* control : std::initializer_list<wxWindow*>{m_period, m_unit})
+        control->Bind(wxEVT_CHOICE, changed);
+    for (wxWindow* control : std::initializer_list<wxWindow*>{m_hasEnd, m_repeat})
+        control->Bind(wxEVT_CHECKBOX, changed);
+    for (wxWindow* control : std::initializer_list<wxWindow*>{m_untilMode, m_durationMode})
+        control->Bind(wxEVT_RADIOBUTTON, changed);
+    for (wxWindow* control : std::initializer_list<wxWindow*>{m_every, m_interval, m_hours, m_minutes})
+        control->Bind(wxEVT_SPINCTRL, changed);
+    for (wxWindow* control : std::initializer_list<wxWindow*>{m_startTime, m_until})
+        control->Bind(wxEVT_TIME_CHANGED, changed);
+    for (wxWindow* control : std::initializer_list<wxWindow*>{m_startDate, m_endDate})
+        control->Bind(wxEVT_DATE_CHANGED, changed);
+    m_enabled->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
+        if (!m_bRendering)
+            m_page.SetEnabled(m_enabled->GetValue());
+    });
+    runAs->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { AskRunAs(); });
+}
+
+void CSchedulerPageView::Render()
+{
+    m_bRendering = true;
+    const SchedulerForm& form = m_page.Form();
+    m_enabled->SetValue(m_page.Enabled());
+    m_period->SetSelection(static_cast<int>(form.period));
+    m_startTime->SetValue(TimeOf(form.startHour, form.startMinute));
+    m_startDate->SetValue(DateOf(form.beginYear, form.beginMonth, form.beginDay));
+    m_every->SetValue(form.every);
+    m_hasEnd->SetValue(form.hasEndDate);
+    m_endDate->SetValue(DateOf(form.endYear, form.endMonth, form.endDay));
+    m_repeat->SetValue(form.repeat);
+    m_interval->SetValue(form.repeatValue);
+    m_unit->SetSelection(static_cast<int>(form.unit));
+    m_durationMode->SetValue(form.durationMode);
+    m_untilMode->SetValue(!form.durationMode);
+    m_until->SetValue(TimeOf(form.untilHour, form.untilMinute));
+    m_hours->SetValue(form.durationHours);
+    m_minutes->SetValue(form.durationMinutes);
+    m_lastRun->SetLabel(wxString::FromUTF8(m_page.LastRunText()));
+    m_nextRun->SetLabel(wxString::FromUTF8(m_page.NextRunText()));
+    m_runAs->SetLabel(wxString::FromUTF8(m_page.RunAsText()));
+    EnableRepeat();
+    m_bRendering = false;
+}
+
+void CSchedulerPageView::EnableRepeat()
+{
+    const bool repeat = m_repeat->GetValue();
+    const bool duration = m_durationMode->GetValue();
+    m_endDate->Enable(m_hasEnd->GetValue());
+    for (wxWindow* control : std::initializer_list<wxWindow*>{m_interval, m_unit, m_untilMode, m_durationMode})
+        control->Enable(repeat);
+    m_until->Enable(repeat && !duration);
+    m_hours->Enable(repeat && duration);
+    m_minutes->Enable(repeat && duration);
+}
+
+void CSchedulerPageView::ReadForm()
+{
+    if (m_bRendering)
+        return;
+    SchedulerForm form = m_page.Form();
+    form.period = static_cast<RunPeriod>(std::max(0, m_period->GetSelection()));
+    const wxDateTime start = m_startTime->GetValue();
+    form.startHour = start.GetHour();
+    form.startMinute = start.GetMinute();
+    const wxDateTime begin = m_startDate->GetValue();
+    form.beginYear = begin.GetYear();
+    form.beginMonth = static_cast<int>(begin.GetMonth()) + 1;
+    form.beginDay = begin.GetDay();
+    form.every = m_every->GetValue();
+    form.hasEndDate = m_hasEnd->GetValue();
+    const wxDateTime end = m_endDate->GetValue();
+    form.endYear = end.GetYear();
+    form.endMonth = static_cast<int>(end.GetMonth()) + 1;
+    form.endDay = end.GetDay();
+    form.repeat = m_repeat->GetValue();
+    form.repeatValue = m_interval->GetValue();
+    form.unit = static_cast<RepeatUnit>(std::max(0, m_unit->GetSelection()));
+    form.durationMode = m_durationMode->GetValue();
+    const wxDateTime until = m_until->GetValue();
+    form.untilHour = until.GetHour();
+    form.untilMinute = until.GetMinute();
+    form.durationHours = m_hours->GetValue();
+    form.durationMinutes = m_minutes->GetValue();
+    m_page.SetForm(form);
+    EnableRepeat();
+}
+
+void CSchedulerPageView::AskRunAs()
+{
+    wxTextEntryDialog dialog(this, Text(277), Text(278), wxString::FromUTF8(m_page.Config().TaskUser));
+    dialog.SetName("runas");
+    m_page.RunAs(dialog.ShowModal() == wxID_OK ? std::optional<std::string>(dialog.GetValue().utf8_string())
+                                               : std::nullopt);
+    Render();
+}
+
+}  // namespace console

@@ -1,0 +1,62 @@
+// CSchedulerPageView: the window of the scheduler page (and of the task properties dialog):
+// the enabled box, the run period, start time and date, "every", the end date, the repetition
+// within the day with its until-time or duration, the run times and the run-as user. It shows
+// CSchedulerPage's form and hands every change back to it. Main (UI) thread only.
+#pragma once
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/datectrl.h>
+#include <wx/dateevt.h>
+#include <wx/radiobut.h>
+#include <wx/spinctrl.h>
+#include <wx/stattext.h>
+#include <wx/timectrl.h>
+
+#include "console/model/CSchedulerPage.h"
+#include "console/ui/CPageView.h"
+
+namespace console {
+
+struct PageServices;
+
+class CSchedulerPageView : public CPageView {
+public:
+    CSchedulerPageView(wxWindow* parent, const wxString& name, CSchedulerPage& page, const PageServices& services);
+    // Without the frame's services (the task properties dialog).
+    CSchedulerPageView(wxWindow* parent, const wxString& name, CSchedulerPage& page);
+
+    void OnShown() override { Render(); }
+    // Shows the model's values again.
+    void Render();
+
+private:
+    void Build();
+    void ReadForm();
+    void EnableRepeat();
+    void AskRunAs();
+
+    CSchedulerPage& m_page;
+    bool m_bRendering = false;
+    wxCheckBox* m_enabled = nullptr;
+    wxChoice* m_period = nullptr;
+    wxTimePickerCtrl* m_startTime = nullptr;
+    wxDatePickerCtrl* m_startDate = nullptr;
+    wxSpinCtrl* m_every = nullptr;
+    wxCheckBox* m_hasEnd = nullptr;
+    wxDatePickerCtrl* m_endDate = nullptr;
+    wxCheckBox* m_repeat = nullptr;
+    wxSpinCtrl* m_interval = nullptr;
+    wxChoice* m_unit = nullptr;
+    wxRadioButton* m_untilMode = nullptr;
+    wxRadioButton* m_durationMode = nullptr;
+    wxTimePickerCtrl* m_until = nullptr;
+    wxSpinCtrl* m_hours = nullptr;
+    wxSpinCtrl* m_minutes = nullptr;
+    wxStaticText* m_lastRun = nullptr;
+    wxStaticText* m_nextRun = nullptr;
+    wxStaticText* m_runAs = nullptr;
+};
+
+}  // namespace console

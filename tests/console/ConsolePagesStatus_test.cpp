@@ -1,0 +1,454 @@
+// The home, scheduler, RSS feeds and version page models: the home verdict and today's counts
+// with an injected clock, the trigger shown and committed by the scheduler page (on a task in a
+// temporary folder), the feed list's edits, and the version page against two local HTTP
+// servers.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "ConsoleFakes.h"
+#include "console/model/CHomePage.h"
+#include "console/model/CRSSFeedsPage.h"
+#include "console/model/CSchedulerPage.h"
+#include "console/model/CVersionPage.h"
+#include "peers/HttpServer.h"
+#include "peers/ScriptedPeer.h"
+#include "platform/StringTable.h"
+#include "support/TempDir.h"
+#include "tasks/TaskTestSupport.h"
+
+namespace {
+
+using namespace console;
+using consoletest::RecordingLauncher;
+using consoletest::RecordingStatusPane;
+using consoletest::ScriptedPrompt;
+using tasks::TaskTrigger;
+using tasks::TaskTriggerType;
+
+// Every command succeeds without output: the task's files are what the tests read.
+struct QuietRunner final : tasks::ICommandRunner {
+    platform::Result<tasks::CommandOutput> Run(const std::vector<std::string>&) override { return tasks::CommandOutput{}; }
+};
+
+// An application object on a temporary data folder whose clock the test sets, and a task
+// machine (cron) in another temporary folder.
+class PageFixture : public testing::Test {
+protected:
+    PageFixture() : m_clock(taskstest::At(2027, 3, 10, 9, 30)), m_app(m_data.Path().string(), "", m_clock)
+    {
+        std::filesystem::create_directory(m_machine.Path() / "cron.d");
+        m_app.m_config.TaskUser = taskstest::CurrentUser();
+        m_app.ApplyConfiguration();
+    }
+
+    ConsoleTask Task()
+    {
+        tasks::TaskPlatform where;
+        where.unitFolder = m_machine.Path() / "units";
+        where.cronFolder = m_machine.Path() / "cron.d";
+        where.systemdMarker = m_machine.Path() / "no-systemd";
+        where.program = "/opt/sorvane/sorvane10";
+        where.clock = &m_clock;
+        where.registryFile = m_machine.Path() / "registry.ini";
+        ConsoleTask task(m_app.m_config, m_app.m_logging, where, std::make_unique<QuietRunner>());
+        EXPECT_TRUE(task.Open().InitTaskScheduler().Ok());
+        return task;
+    }
+
+    platform::FixedClock m_clock;
+    testsupport::TempDir m_data;
+    testsupport::TempDir m_machine;
+    CSorvane10App m_app;
+    ScriptedPrompt m_prompt;
+    RecordingStatusPane m_pane;
+    RecordingLauncher m_launcher;
+};
+
+// --- home page ---
+
+TEST(HomeVerdict, ByTodaysCounts)
+{
+    struct Case {
+        TodayCounts counts;
+        TodayVerdict verdict;
+    };
+    for (const Case& c : {Case{{10, 8, 0}, TodayVerdict::Warning}, Case{{10, 10, 0}, TodayVerdict::Good},
+                          Case{{10, 10, 1}, TodayVerdict::Error}, Case{{0, 0, 3}, TodayVerdict::Error},
+                          Case{{0, 0, 0}, TodayVerdict::Good}})
+        EXPECT_EQ(VerdictOf(c.counts), c.verdict)
+            << c.counts.pulled << "/" << c.counts.delivered << "/" << c.counts.failed;
+}
+
+class HomePageTest : public PageFixture {
+protected:
+    CHomePage Home() { return CHomePage(m_app, Task(), m_pane, m_launcher, [] { return std::string("01-03-2027 08:00:00"); }); }
+
+    void AddRow(const char* file, int status)
+    {
+        _ReportMail mail;
+        mail.File = file;
+        mail.Account = "sales";
+        mail.MailStatus = status;
+        ASSERT_TRUE(m_app.m_reporting.WriteMailIDToDB({}, mail));
+    }
+};
+
+TEST_F(HomePageTest, CountsOnlyTodaysRows)
+{
+    m_app.m_config.UseDatabase = 1;
+    m_app.ApplyConfiguration();
+    m_clock.Set(taskstest::At(2027, 3, 9, 23, 50));  // yesterday
+    AddRow("old-1", MailStatusFailed);
+    AddRow("old-2", MailStatusDelivered);
+    m_clock.Set(taskstest::At(2027, 3, 10, 9, 30));
+    AddRow("new-1", MailStatusDelivered);
+    AddRow("new-2", MailStatusPulled);
+    CHomePage home = Home();
+    home.InitialUpdate();
+    EXPECT_EQ(home.Today().pulled, 2);
+    EXPECT_EQ(home.Today().delivered, 1);
+    EXPECT_EQ(home.Today().failed, 0) << "yesterday's failure is not today's";
+    EXPECT_EQ(home.Verdict(), TodayVerdict::Warning);
+    EXPECT_TRUE(m_pane.tasks.empty());
+}
+
+TEST_F(HomePageTest, DatabaseOffShowsZeroAndNeverRun)
+{
+    for (const char* name : {"a", "b", "c"})
+        (void)m_app.m_config.AddAccount(name);
+    m_app.m_config.m_accounts[1]->pull = 0;
+    CHomePage home = Home();
+    home.InitialUpdate();
+    EXPECT_EQ(home.Today().pulled + home.Today().delivered + home.Today().failed, 0);
+    EXPECT_EQ(home.Verdict(), TodayVerdict::Good);
+    EXPECT_EQ(home.Accounts(), 3);
+    EXPECT_EQ(home.ActiveAccounts(), 2);
+    EXPECT_EQ(home.LastUpdateCheck(), "01-03-2027 08:00:00");
+    EXPECT_EQ(home.LastRunText(), platform::LoadString(166));
+    EXPECT_EQ(home.NextRunText(), platform::LoadString(166)) << "no task yet";
+}
+
+TEST_F(HomePageTest, LaterShowingReadsTheTaskAgain)
+{
+    CHomePage home = Home();
+    home.InitialUpdate();
+    home.OnShow();  // the first showing follows the first display
+    ASSERT_TRUE(Task().Open().CreateTaskScheduler().Ok());
+    home.OnShow();
+    EXPECT_EQ(home.NextRunText(), "10.03.2027 09:30:00") << "the default trigger runs every 5 minutes, now included";
+}
+
+TEST_F(HomePageTest, ErrorInformationCreatesAndOpensLogs)
+{
+    CHomePage home = Home();
+    home.ShowErrorInformation();
+    ASSERT_EQ(m_launcher.opened.size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_directory(m_launcher.opened[0]));
+    EXPECT_EQ(std::filesystem::path(m_launcher.opened[0]).filename(), "Logs");
+}
+
+TEST_F(HomePageTest, CheckUpdatesBoxIsSaved)
+{
+    CHomePage home = Home();
+    home.InitialUpdate();
+    m_app.m_config.m_bModified = 0;
+    home.SetCheckUpdates(false);
+    EXPECT_EQ(m_app.m_config.CheckUpdates, 0);
+    EXPECT_EQ(m_app.m_config.m_bModified, 1);
+}
+
+// --- scheduler page: trigger <-> page values ---
+
+TaskTrigger Repeating(int interval, int duration)
+{
+    TaskTrigger trigger = taskstest::Daily(8, 0, duration, interval);
+    return trigger;
+}
+
+TEST(SchedulerForm, IntervalShownInItsUnit)
+{
+    struct Case {
+        int interval;
+        int value;
+        RepeatUnit unit;
+    };
+    for (const Case& c : {Case{120, 2, RepeatUnit::Hours}, Case{90, 90, RepeatUnit::Minutes}, Case{5, 5, RepeatUnit::Minutes}}) {
+        const SchedulerForm form = FormFromTrigger(Repeating(c.interval, 600));
+        EXPECT_TRUE(form.repeat);
+        EXPECT_EQ(form.repeatValue, c.value) << c.interval;
+        EXPECT_EQ(form.unit, c.unit) << c.interval;
+        auto back = TriggerFromForm(form, Repeating(c.interval, 600));
+        ASSERT_TRUE(back.Ok()) << back.Error().text;
+        EXPECT_EQ(back.Value(), Repeating(c.interval, 600)) << "the trigger survives the page";
+    }
+}
+
+TEST(SchedulerForm, UntilBeforeStartWrapsPastMidnight)
+{
+    SchedulerForm form = FormFromTrigger(taskstest::Daily(22, 0, 60, 30));
+    form.durationMode = false;
+    form.untilHour = 2;
+    form.untilMinute = 0;
+    auto trigger = TriggerFromForm(form, taskstest::Daily(22, 0, 60, 30));
+    ASSERT_TRUE(trigger.Ok()) << trigger.Error().text;
+    EXPECT_EQ(trigger.Value().MinutesDuration, 240);
+}
+
+TEST(SchedulerForm, RefusedValues)
+{
+    struct Case {
+        const char* label;
+        void (*edit)(SchedulerForm&);
+    };
+    const Case cases[] = {
+        {"every 0 days", [](SchedulerForm& f) { f.every = 0; }},
+        {"repeat interval 0", [](SchedulerForm& f) { f.repeatValue = 0; }},
+        {"monthly day 32", [](SchedulerForm& f) { f.period = RunPeriod::Monthly; f.every = 32; }},
+        {"until equals start", [](SchedulerForm& f) { f.durationMode = false; f.untilHour = f.startHour; f.untilMinute = f.startMinute; }},
+    };
+    for (const Case& c : cases) {
+        SchedulerForm form = FormFromTrigger(Repeating(5, 600));
+        c.edit(form);
+        EXPECT_FALSE(TriggerFromForm(form, Repeating(5, 600)).Ok()) << c.label;
+    }
+}
+
+TEST(SchedulerForm, WeeklyRunsOnADayAndMonthlyStoresTheDay)
+{
+    SchedulerForm form = FormFromTrigger(taskstest::Daily(8, 0));  // 2027-01-01 is a Friday
+    form.period = RunPeriod::Weekly;
+    form.every = 2;
+    auto weekly = TriggerFromForm(form, taskstest::Daily(8, 0));
+    ASSERT_TRUE(weekly.Ok()) << weekly.Error().text;
+    EXPECT_EQ(weekly.Value().TriggerType, TaskTriggerType::Weekly);
+    EXPECT_EQ(weekly.Value().WeeksInterval, 2);
+    EXPECT_EQ(weekly.Value().rgfDaysOfTheWeek, 1 << 5) << "the start date's Friday";
+
+    TaskTrigger mondays = weekly.Value();
+    mondays.rgfDaysOfTheWeek = 1 << 1;
+    auto kept = TriggerFromForm(FormFromTrigger(mondays), mondays);
+    ASSERT_TRUE(kept.Ok());
+    EXPECT_EQ(kept.Value().rgfDaysOfTheWeek, 1 << 1) << "a weekly task keeps its days";
+
+    form.period = RunPeriod::Monthly;
+    form.every = 15;
+    auto monthly = TriggerFromForm(form, taskstest::Daily(8, 0));
+    ASSERT_TRUE(monthly.Ok()) << monthly.Error().text;
+    EXPECT_EQ(monthly.Value().TriggerType, TaskTriggerType::MonthlyDate);
+    EXPECT_EQ(monthly.Value().rgfDays, 1 << 14) << "day 15, not the number 15 as a mask";
+    EXPECT_EQ(FormFromTrigger(monthly.Value()).every, 15);
+}
+
+class SchedulerPageTest : public PageFixture {};
+
+TEST_F(SchedulerPageTest, ShowingCreatesTheTaskWithTheDefaultTrigger)
+{
+    CSchedulerPage page(Task(), m_prompt, m_pane);
+    page.InitialUpdate();
+    page.OnShow();
+    EXPECT_TRUE(std::filesystem::exists(m_machine.Path() / "cron.d" / "sorvane10"));
+    const SchedulerForm& form = page.Form();
+    EXPECT_EQ(form.period, RunPeriod::Daily);
+    EXPECT_EQ(form.every, 1);
+    EXPECT_TRUE(form.repeat);
+    EXPECT_EQ(form.repeatValue, 5);
+    EXPECT_EQ(form.durationHours, 24);
+    EXPECT_EQ(form.durationMinutes, 0);
+    EXPECT_EQ(page.NextRunText(), "10.03.2027 09:30:00");
+    EXPECT_EQ(page.RunAsText(), taskstest::CurrentUser());
+}
+
+TEST_F(SchedulerPageTest, CommitWritesTheTriggerAndReloads)
+{
+    CSchedulerPage page(Task(), m_prompt, m_pane);
+    page.InitialUpdate();
+    page.OnShow();
+    SchedulerForm form = page.Form();
+    form.repeatValue = 2;
+    form.unit = RepeatUnit::Hours;
+    page.SetForm(form);
+    EXPECT_EQ(m_app.m_config.m_bModified, 1);
+    page.CommitSettings();
+    ASSERT_FALSE(m_pane.tasks.empty());
+    EXPECT_EQ(m_pane.tasks.back().text, tasks::kTaskSavedText);
+    auto stored = Task().Open().GetTaskTrigger();
+    ASSERT_TRUE(stored.Ok());
+    EXPECT_EQ(stored.Value().MinutesInterval, 120);
+    EXPECT_EQ(page.Form().unit, RepeatUnit::Hours);
+}
+
+TEST_F(SchedulerPageTest, RefusedFormKeepsTheTask)
+{
+    CSchedulerPage page(Task(), m_prompt, m_pane);
+    page.InitialUpdate();
+    page.OnShow();
+    SchedulerForm form = page.Form();
+    form.every = 0;
+    page.SetForm(form);
+    page.CommitSettings();
+    ASSERT_EQ(m_prompt.shown.size(), 1u);
+    EXPECT_NE(m_prompt.shown[0].text.find("at least 1"), std::string::npos);
+    EXPECT_EQ(page.Form().every, 0) << "the user's value stays to be corrected";
+    EXPECT_EQ(Task().Open().GetTaskTrigger().Value().DaysInterval, 1);
+}
+
+TEST_F(SchedulerPageTest, RunAsCancelAndUnknownUser)
+{
+    CSchedulerPage page(Task(), m_prompt, m_pane);
+    page.InitialUpdate();
+    page.OnShow();
+    page.RunAs(std::nullopt);
+    EXPECT_EQ(page.RunAsText(), "");
+    EXPECT_EQ(m_app.m_config.TaskUser, taskstest::CurrentUser());
+    page.RunAs(std::string("no-such-user-c27a"));
+    EXPECT_EQ(m_prompt.shown.size(), 1u);
+    EXPECT_EQ(m_app.m_config.TaskUser, taskstest::CurrentUser());
+}
+
+TEST_F(SchedulerPageTest, FirstStartCreatesThenShowsTheDialog)
+{
+    m_app.m_config.TaskUser.clear();
+    CSchedulerPage page(Task(), m_prompt, m_pane);
+    int asked = 0;
+    bool shown = false;
+    const int result = page.ShowTaskSchedulerWizard(
+        [&] {
+            ++asked;
+            return std::optional<std::string>(taskstest::CurrentUser());
+        },
+        [&] {
+            shown = true;
+            return false;
+        });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(Task().Open().GetTaskTrigger().Ok());
+
+    m_app.m_config.TaskUser.clear();
+    std::filesystem::remove(m_machine.Path() / "cron.d" / "sorvane10");
+    shown = false;
+    EXPECT_EQ(page.ShowTaskSchedulerWizard([] { return std::optional<std::string>(); }, [&] { return shown = true; }), 1)
+        << "no run-as user: the task cannot be created";
+    EXPECT_FALSE(shown);
+}
+
+// --- RSS feeds page ---
+
+class RssPageTest : public PageFixture {
+protected:
+    RssPageTest()
+    {
+        for (const char* name : {"A", "B"}) {
+            kvRSSFramework::CFeedSource feed;
+            feed.Description = name;
+            feed.Link = std::string("https://example.com/") + name;
+            feed.RefreshRate = 1;
+            m_app.m_config.m_feeds.push_back(feed);
+        }
+    }
+};
+
+TEST_F(RssPageTest, EditedFeedKeepsItsEditWhenNewIsPressed)
+{
+    CRSSFeedsPage page(m_app.m_config);
+    page.InitialUpdate();
+    page.OnSelectionChanged(0);
+    EXPECT_EQ(page.Shown().refreshRate, platform::LoadString(344));
+    page.SetField(kFeedLink, "https://example.com/edited");
+    page.OnItemAdded(2, "C");
+    EXPECT_EQ(m_app.m_config.m_feeds[0].Link, "https://example.com/edited");
+    ASSERT_EQ(m_app.m_config.m_feeds.size(), 3u);
+    EXPECT_EQ(page.Shown().refreshRate, platform::LoadString(478)) << "a new feed shows every hour";
+    page.CommitSettings();
+    EXPECT_EQ(m_app.m_config.m_feeds[2].RefreshRate, 3);
+    EXPECT_EQ(m_app.m_config.m_feeds[2].Description, "C");
+}
+
+TEST_F(RssPageTest, SelectingAnotherFeedCommitsTheShownOne)
+{
+    CRSSFeedsPage page(m_app.m_config);
+    page.InitialUpdate();
+    page.OnSelectionChanged(0);
+    page.SetField(kFeedRefreshRate, platform::LoadString(475));
+    page.OnSelectionChanged(1);
+    EXPECT_EQ(m_app.m_config.m_feeds[0].RefreshRate, 2);
+    EXPECT_EQ(page.Shown().description, "B");
+    EXPECT_EQ(m_app.m_config.m_feeds[1].RefreshRate, 1);
+}
+
+TEST_F(RssPageTest, DeletingTheShownFeedEmptiesTheGrid)
+{
+    CRSSFeedsPage page(m_app.m_config);
+    page.InitialUpdate();
+    page.OnSelectionChanged(0);
+    page.SetField(kFeedDescription, "typed after");
+    page.OnItemRemoved(0);
+    EXPECT_FALSE(page.HasShownFeed());
+    EXPECT_EQ(page.Selected(), -1);
+    page.SetField(kFeedDescription, "into nothing");
+    page.CommitSettings();
+    ASSERT_EQ(m_app.m_config.m_feeds.size(), 1u);
+    EXPECT_EQ(m_app.m_config.m_feeds[0].Description, "B") << "the feed that moved up is untouched";
+}
+
+TEST_F(RssPageTest, RenameReachesTheFeedAtTheCommit)
+{
+    CRSSFeedsPage page(m_app.m_config);
+    page.InitialUpdate();
+    page.OnSelectionChanged(0);
+    page.OnItemRenamed(0, "A2");
+    EXPECT_EQ(m_app.m_config.m_feeds[0].Description, "A");
+    page.CommitSettings();
+    EXPECT_EQ(m_app.m_config.m_feeds[0].Description, "A2");
+    page.OnItemRenamed(1, "B2");
+    EXPECT_EQ(m_app.m_config.m_feeds[1].Description, "B2") << "a feed not shown takes the name at once";
+}
+
+// --- version page against local servers ---
+
+class VersionPageTest : public PageFixture {
+protected:
+    update::UpdateSettings Settings(std::vector<std::string> servers) const
+    {
+        update::UpdateSettings settings;
+        settings.servers = std::move(servers);
+        settings.listFolder = "/";
+        std::ifstream key(std::string(std::getenv("SORVANE_TEST_SOURCE_DIR")) + "/tests/fixtures/update/test-signing-key.pub.pem");
+        settings.publicKeyPem.assign(std::istreambuf_iterator<char>(key), {});
+        settings.connectTimeout = std::chrono::seconds(2);
+        settings.totalTimeout = std::chrono::seconds(5);
+        settings.versionHistoryUrl = "https://example.com/history";
+        return settings;
+    }
+    CRegistry Registry() const { return CRegistry(kUpdateRegistryKey, platform::RegistryStore(m_machine.Path() / "registry.ini")); }
+    static int ClosedPort()
+    {
+        testsupport::ScriptedPeer peer({testsupport::ScriptedPeer::Close()});
+        return peer.Port();
+    }
+};
+
+TEST_F(VersionPageTest, FirstServerDownSecondAnswers)
+{
+    testsupport::HttpServer second;
+    second.Put("updates.txt", "not signed");
+    second.Put("updates.txt.sig", "bad");
+    const std::string down = "http://127.0.0.1:" + std::to_string(ClosedPort());
+    const std::string up = "http://127.0.0.1:" + std::to_string(second.Port());
+    m_app.m_config.CheckUpdates = 0;
+    CVersionPage page(m_app, Settings({down, up}), Registry(), m_prompt, m_pane, m_launcher);
+    page.InitialUpdate();
+    EXPECT_EQ(page.AvailableText(), "?") << "CheckUpdates off: no check at the first display";
+    EXPECT_EQ(page.State(), UpdateState::NotChecked);
+    page.CheckForUpdates();
+    EXPECT_EQ(second.Requests().front(), "/updates.txt") << "the second server was asked";
+    EXPECT_EQ(page.State(), UpdateState::NoServer) << "a list whose signature fails counts as failed";
+    EXPECT_EQ(page.AvailableText(), "-1");
+    EXPECT_TRUE(page.CanGetLatestVersion());
+    page.VersionHistory();
+    EXPECT_EQ(m_launcher.opened, std::vector<std::string>{"https://example.com/history"});
+}
+
+}  // namespace
