@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 
 #include "ConsoleFakes.h"
 #include "console/model/CHomePage.h"
@@ -13,6 +14,7 @@
 #include "console/model/CVersionPage.h"
 #include "peers/HttpServer.h"
 #include "peers/ScriptedPeer.h"
+#include "platform/LogLine.h"
 #include "platform/StringTable.h"
 #include "support/TempDir.h"
 #include "tasks/TaskTestSupport.h"
@@ -35,7 +37,8 @@ struct QuietRunner final : tasks::ICommandRunner {
 // machine (cron) in another temporary folder.
 class PageFixture : public testing::Test {
 protected:
-    PageFixture() : m_clock(taskstest::At(2027, 3, 10, 9, 30)), m_app(m_data.Path().string(), "", m_clock)
+    PageFixture()
+        : m_clock(taskstest::At(2027, 3, 10, 9, 30)), m_app(m_data.Path().string(), m_program.Path().string(), m_clock)
     {
         std::filesystem::create_directory(m_machine.Path() / "cron.d");
         m_app.m_config.TaskUser = taskstest::CurrentUser();
@@ -58,6 +61,7 @@ protected:
 
     platform::FixedClock m_clock;
     testsupport::TempDir m_data;
+    testsupport::TempDir m_program;
     testsupport::TempDir m_machine;
     CSorvane10App m_app;
     ScriptedPrompt m_prompt;
@@ -408,45 +412,93 @@ TEST_F(RssPageTest, RenameReachesTheFeedAtTheCommit)
 
 // --- version page against local servers ---
 
+std::string SourceFile(const std::string& path)
+{
+    std::ifstream file(std::string(std::getenv("SORVANE_TEST_SOURCE_DIR")) + "/" + path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
 class VersionPageTest : public PageFixture {
 protected:
-    update::UpdateSettings Settings(std::vector<std::string> servers) const
+    VersionPageTest()
+    {
+        // A list signed with the test key that names one file, whose package is never served.
+        m_serving.Put("updates.txt", SourceFile("tests/fixtures/console/updates.txt"));
+        m_serving.Put("updates.txt.sig", SourceFile("tests/fixtures/console/updates.txt.sig"));
+        m_app.m_config.CheckUpdates = 0;
+    }
+
+    CVersionPage Page(std::vector<std::string> servers)
     {
         update::UpdateSettings settings;
         settings.servers = std::move(servers);
         settings.listFolder = "/";
-        std::ifstream key(std::string(std::getenv("SORVANE_TEST_SOURCE_DIR")) + "/tests/fixtures/update/test-signing-key.pub.pem");
-        settings.publicKeyPem.assign(std::istreambuf_iterator<char>(key), {});
+        settings.publicKeyPem = SourceFile("tests/fixtures/update/test-signing-key.pub.pem");
         settings.connectTimeout = std::chrono::seconds(2);
         settings.totalTimeout = std::chrono::seconds(5);
         settings.versionHistoryUrl = "https://example.com/history";
-        return settings;
+        CRegistry registry(kUpdateRegistryKey, platform::RegistryStore(m_machine.Path() / "registry.ini"));
+        return CVersionPage(m_app, std::move(settings), std::move(registry), m_prompt, m_pane, m_launcher);
     }
-    CRegistry Registry() const { return CRegistry(kUpdateRegistryKey, platform::RegistryStore(m_machine.Path() / "registry.ini")); }
-    static int ClosedPort()
+
+    static std::string Down()
     {
         testsupport::ScriptedPeer peer({testsupport::ScriptedPeer::Close()});
-        return peer.Port();
+        return "http://127.0.0.1:" + std::to_string(peer.Port());
     }
+    std::string Serving() const { return "http://127.0.0.1:" + std::to_string(m_serving.Port()); }
+
+    testsupport::HttpServer m_serving;
 };
 
-TEST_F(VersionPageTest, FirstServerDownSecondAnswers)
+TEST_F(VersionPageTest, FirstServerDownSecondServing)
 {
-    testsupport::HttpServer second;
-    second.Put("updates.txt", "not signed");
-    second.Put("updates.txt.sig", "bad");
-    const std::string down = "http://127.0.0.1:" + std::to_string(ClosedPort());
-    const std::string up = "http://127.0.0.1:" + std::to_string(second.Port());
-    m_app.m_config.CheckUpdates = 0;
-    CVersionPage page(m_app, Settings({down, up}), Registry(), m_prompt, m_pane, m_launcher);
+    CVersionPage page = Page({Down(), Serving()});
     page.InitialUpdate();
     EXPECT_EQ(page.AvailableText(), "?") << "CheckUpdates off: no check at the first display";
     EXPECT_EQ(page.State(), UpdateState::NotChecked);
     page.CheckForUpdates();
-    EXPECT_EQ(second.Requests().front(), "/updates.txt") << "the second server was asked";
-    EXPECT_EQ(page.State(), UpdateState::NoServer) << "a list whose signature fails counts as failed";
-    EXPECT_EQ(page.AvailableText(), "-1");
+    EXPECT_EQ(page.State(), UpdateState::Available);
+    EXPECT_EQ(page.AvailableText(), "1");
     EXPECT_TRUE(page.CanGetLatestVersion());
+    EXPECT_TRUE(m_pane.tasks.empty());
+}
+
+TEST_F(VersionPageTest, GetLatestVersionReportsEachEntry)
+{
+    CVersionPage page = Page({Down(), Serving()});
+    page.InitialUpdate();
+    page.GetLatestVersion();
+    ASSERT_FALSE(m_pane.tasks.empty());
+    const std::string& text = m_pane.tasks.back().text;
+    EXPECT_NE(text.find("sorvane10: " + std::string(update::ToString(update::EntryState::DownloadFailed))), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("No update was installed"), std::string::npos) << text;
+    EXPECT_EQ(m_pane.tasks.back().logKind, LogKindUpdate);
+    ASSERT_EQ(m_prompt.shown.size(), 1u);
+    EXPECT_EQ(m_prompt.shown[0].text.find("restart"), std::string::npos) << "nothing was installed";
+    EXPECT_FALSE(std::filesystem::exists(m_program.Path() / update::kWorkingFolderName));
+}
+
+TEST_F(VersionPageTest, NoServerAnswers)
+{
+    CVersionPage page = Page({Down(), Down()});
+    page.InitialUpdate();
+    page.CheckForUpdates();
+    EXPECT_EQ(page.State(), UpdateState::NoServer);
+    EXPECT_EQ(page.AvailableText(), "-1");
+    ASSERT_EQ(m_pane.tasks.size(), 1u);
+    EXPECT_EQ(m_pane.tasks[0].text, "Open connection error 1");
+    page.GetLatestVersion();
+    ASSERT_EQ(m_prompt.shown.size(), 1u);
+    EXPECT_EQ(m_prompt.shown[0].text, kUpdateCheckFailedBox);
+    EXPECT_EQ(m_pane.tasks.back().text, "Update check failed 5 times.");
+    EXPECT_EQ(page.LastUpdateCheck(), "") << "no check time stored without an answer";
+}
+
+TEST_F(VersionPageTest, VersionHistoryOpensItsPage)
+{
+    CVersionPage page = Page({Serving()});
     page.VersionHistory();
     EXPECT_EQ(m_launcher.opened, std::vector<std::string>{"https://example.com/history"});
 }

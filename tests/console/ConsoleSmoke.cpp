@@ -32,6 +32,8 @@
 #include "console/ui/CDelayMessageBoxDialog.h"
 #include "console/ui/CDlgRegexTester.h"
 #include "console/ui/CGroupCheck.h"
+#include "console/ui/CHomePageView.h"
+#include "console/ui/CRSSFeedsPageView.h"
 #include "console/ui/CMainFrame.h"
 #include "console/ui/ConsoleStart.h"
 #include "platform/StringTable.h"
@@ -205,6 +207,34 @@ void DriveTaskDialogs(const fs::path& out)
     timer.Start(200);
 }
 
+// The RSS feeds page through its list box: New shows the new feed's four rows, Delete (after
+// Yes) empties the grid. The home page shows the fixture's account counts.
+void VisitStatusPages(CMainFrame& frame, consoletest::ScriptedPrompt& prompt, const fs::path& out)
+{
+    frame.SelectView(ID_VIEW_HOME);
+    auto* home = dynamic_cast<CHomePageView*>(frame.ShownWindow());
+    Check(home != nullptr, "the home page is its own window");
+    Check(wxWindow::FindWindowByLabel("2", home) != nullptr, "home shows the two accounts");
+    frame.SelectView(ID_VIEW_RECEIVING);
+    frame.SelectReceiveView(ID_RECEIVE_RSS);
+    auto* rss = dynamic_cast<CRSSFeedsPageView*>(frame.ShownWindow());
+    Check(rss != nullptr, "the RSS feeds page is its own window");
+    if (rss == nullptr)
+        return;
+    rss->List().Model().UserAdded("News");
+    Settle();
+    wxPGProperty* description = rss->Grid().GetGrid()->GetPropertyByName(kFeedDescription);
+    Check(description != nullptr && description->GetValueAsString() == "News", "a new feed shows its description");
+    Check(rss->Grid().GetGrid()->GetPropertyByName(kFeedRefreshRate) != nullptr &&
+              rss->Grid().GetGrid()->GetPropertyByName(kFeedRefreshRate)->GetValueAsString().utf8_string() ==
+                  platform::LoadString(478),
+          "a new feed shows every hour");
+    Screenshot(&frame, out / "rss-new-feed.png");
+    prompt.answers.push_back(true);
+    Check(rss->List().Model().UserDelete(prompt), "the feed is deleted after Yes");
+    Check(rss->Grid().GetGrid()->GetPropertyByName(kFeedDescription) == nullptr, "deleting the feed empties the grid");
+}
+
 int Pages(const fs::path& out)
 {
     UseTemporarySystemRoot();
@@ -212,6 +242,7 @@ int Pages(const fs::path& out)
     consoletest::ConsoleApp fixture;
     CSorvane10App& app = fixture.app;
     MakeFixture(app);
+    app.m_config.CheckUpdates = 0;  // no update servers in a test
     testsupport::TempDir etc;
     platform::RegistryStore registry(etc.Path() / "registry.ini");
     (void)registry.CreateKey(kProgramRegistryKey);
@@ -233,6 +264,7 @@ int Pages(const fs::path& out)
     VisitGroupCheck(out);
     Check(app.m_config.m_bModified == 0, "looking changed nothing");
     Check(prompt.asked.empty(), "no question on a large screen with a configuration");
+    VisitStatusPages(frame, prompt, out);
 
     Check(frame.SaveSettings(), "save");
     Check(fs::exists(app.m_strDataFolder + "TelmoraSorvane.xml"), "save wrote the main file");
@@ -303,6 +335,7 @@ int FirstStart(const fs::path& out)
     DriveTaskDialogs(out);
     consoletest::ConsoleApp fixture;
     CSorvane10App& app = fixture.app;
+    app.m_config.CheckUpdates = 0;  // no update servers in a test
     app.m_config.m_bModified = 0;
     consoletest::ScriptedPrompt prompt;  // No to the import offer and to saving at closing
     consoletest::RecordingLauncher launcher;
@@ -332,6 +365,7 @@ int ScreenCheck(bool expectWarning)
 {
     consoletest::ConsoleApp fixture;
     MakeFixture(fixture.app);
+    fixture.app.m_config.CheckUpdates = 0;  // no update servers in a test
     consoletest::ScriptedPrompt prompt;  // answers No
     consoletest::RecordingLauncher launcher;
     testsupport::TempDir etc;

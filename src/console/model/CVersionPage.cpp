@@ -38,18 +38,18 @@ void CVersionPage::Fill()
     for (const auto& account : Config().m_accounts)
         m_active += account->pull != 0 ? 1 : 0;
     if (Config().CheckUpdates != 0)
-        CheckForUpdates();
+        CheckForUpdates(false);
 }
 
 std::string CVersionPage::AvailableText() const { return m_bChecked ? std::to_string(m_result) : "?"; }
 
-void CVersionPage::CheckForUpdates()
+void CVersionPage::CheckForUpdates(bool report)
 {
     m_updater.AddLocalComponents();
-    ShowCheck(m_commands.CheckUpdateServers());
+    ShowCheck(m_commands.CheckUpdateServers(), report);
 }
 
-void CVersionPage::ShowCheck(const update::UpdateCheckResult& check)
+void CVersionPage::ShowCheck(const update::UpdateCheckResult& check, bool report)
 {
     m_bChecked = true;
     m_result = check.result;
@@ -57,10 +57,12 @@ void CVersionPage::ShowCheck(const update::UpdateCheckResult& check)
         m_state = UpdateState::Available;
     } else if (check.result == 0) {
         m_state = UpdateState::Current;
-        m_statusPane.SetLogTask(platform::LoadString(kNoNewVersion), true, LogKindUpdate);
+        if (report)
+            m_statusPane.SetLogTask(platform::LoadString(kNoNewVersion), true, LogKindUpdate);
     } else {
         m_state = UpdateState::NoServer;
-        m_statusPane.SetLogTask(OpenConnectionError(1), true, LogKindUpdate);
+        if (report)
+            m_statusPane.SetLogTask(OpenConnectionError(1), true, LogKindUpdate);
     }
 }
 
@@ -69,13 +71,17 @@ void CVersionPage::GetLatestVersion()
     m_updater.AddLocalComponents();
     const update::LatestVersionResult outcome = m_commands.GetLatestVersion();
     if (outcome.checkFailed) {
-        ShowCheck(outcome.check);
+        ShowCheck(outcome.check, true);
         m_prompt.Show(kUpdateCheckFailedBox, PromptIcon::Information);
         m_statusPane.SetLogTask(outcome.message, true, LogKindUpdate);
         return;
     }
     if (!m_commands.m_bUpdatesAvailable) {
-        ShowCheck(outcome.check);
+        // A server answered (now or before) and found nothing to install.
+        m_bChecked = true;
+        m_result = 0;
+        m_state = UpdateState::Current;
+        m_statusPane.SetLogTask(outcome.message, true, LogKindUpdate);
         return;
     }
     // Each entry's outcome, then the summary; the page then shows the installed state.

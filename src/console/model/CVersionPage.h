@@ -3,7 +3,8 @@
 // state and result and the account counts. The check runs at the first display when the
 // configuration's CheckUpdates flag is set; "Get Latest Version" checks (up to five times while
 // no server answered), downloads and installs, reporting each entry's outcome in the tasks pane.
-// Texts go to the tasks pane with the update log's link. Main (UI) thread only; the commands
+// Texts go to the tasks pane with the update log's link, except those of the check at the first
+// display. Main (UI) thread only; the commands
 // block it.
 #pragma once
 
@@ -29,7 +30,9 @@ public:
     CVersionPage(CSorvane10App& app, update::UpdateSettings settings, CRegistry registry, Prompt& prompt,
                  StatusPane& statusPane, Launcher& launcher);
 
-    void CheckForUpdates();
+    // The update check; `report`: its outcome goes to the tasks pane (not at the first
+    // display, which runs while the console is being built).
+    void CheckForUpdates(bool report = true);
     void GetLatestVersion();
     void VersionHistory();
 
@@ -47,7 +50,7 @@ protected:
     void Fill() override;
 
 private:
-    void ShowCheck(const update::UpdateCheckResult& check);
+    void ShowCheck(const update::UpdateCheckResult& check, bool report);
 
     CSorvane10App& m_app;
     Prompt& m_prompt;

@@ -49,7 +49,12 @@ CHomePageView::CHomePageView(wxWindow* parent, const wxString& name, CHomePage& 
     versionGrid->Add(m_version);
     m_lastCheck = Value(versionGrid, 172, kRed);
     m_checkUpdates = new wxCheckBox(this, wxID_ANY, Text(290));
-    versionGrid->Add(m_checkUpdates);
+    // The check box spans the grid's two columns, below it.
+    auto* versionColumn = new wxBoxSizer(wxVERTICAL);
+    version->Detach(versionGrid);
+    versionColumn->Add(versionGrid);
+    versionColumn->Add(m_checkUpdates, 0, wxTOP, FromDIP(4));
+    version->Add(versionColumn);
     m_getLatest = new wxButton(this, wxID_ANY, Text(175));
     version->Add(m_getLatest, 0, wxLEFT, FromDIP(20));
 

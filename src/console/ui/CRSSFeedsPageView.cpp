@@ -21,6 +21,8 @@ CRSSFeedsPageView::CRSSFeedsPageView(wxWindow* parent, const wxString& name, CRS
     m_list = new CCustomListBox(this, *this, services.prompt);
     m_grid = new CSettingsPropertyGridCtrl(this, page);
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+    m_list->SetMinSize(FromDIP(wxSize(180, -1)));
+    m_list->SetMaxSize(FromDIP(wxSize(180, -1)));
     sizer->Add(m_list, 0, wxEXPAND | wxALL, FromDIP(7));
     sizer->Add(m_grid, 1, wxEXPAND | wxALL, FromDIP(7));
     SetSizer(sizer);

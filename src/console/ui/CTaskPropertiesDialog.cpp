@@ -36,6 +36,8 @@ int RunTaskSchedulerWizard(CSorvane10App& app, Prompt& prompt)
 {
     NoStatusPane pane;
     CSchedulerPage page(ConsoleTask::System(app.m_config, app.m_logging), prompt, pane);
+    // Initialised, so the run-as user and the dialog's edits mark the configuration modified.
+    page.InitialUpdate();
     return page.ShowTaskSchedulerWizard(
         [] {
             wxTextEntryDialog dialog(nullptr, Text(277), Text(278));
