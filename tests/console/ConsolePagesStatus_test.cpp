@@ -133,6 +133,20 @@ TEST_F(HomePageTest, DatabaseOffShowsZeroAndNeverRun)
     EXPECT_EQ(home.NextRunText(), platform::LoadString(166)) << "no task yet";
 }
 
+TEST_F(HomePageTest, DatabaseSwitchedOffForTheRunIsShown)
+{
+    m_app.m_config.UseDatabase = 1;
+    // A database file in a folder that does not exist cannot be opened.
+    m_app.m_config.AccessDatabase = (m_data.Path() / "missing" / "sorvane.db").string();
+    m_app.ApplyConfiguration();
+    CHomePage home = Home();
+    home.InitialUpdate();
+    EXPECT_EQ(home.Today().pulled, 0);
+    ASSERT_EQ(m_pane.tasks.size(), 1u);
+    EXPECT_EQ(m_pane.tasks[0].text, kDatabaseDisabledText);
+    EXPECT_EQ(m_pane.tasks[0].logKind, LogKindReporting);
+}
+
 TEST_F(HomePageTest, LaterShowingReadsTheTaskAgain)
 {
     CHomePage home = Home();

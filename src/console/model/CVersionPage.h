@@ -44,7 +44,6 @@ public:
     std::string LastUpdateCheck() const { return m_updater.GetLastUpdateTime(); }
     int Accounts() const { return m_accounts; }
     int ActiveAccounts() const { return m_active; }
-    const update::CUpdater& Updater() const { return m_updater; }
 
 protected:
     void Fill() override;

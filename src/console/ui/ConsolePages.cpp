@@ -23,15 +23,36 @@ ConsolePage Page(const PageServices& services, ModelArgs&&... modelArgs)
             }};
 }
 
+ConsoleTask SystemTask(const PageServices& services)
+{
+    return ConsoleTask::System(services.app.m_config, services.app.m_logging);
+}
+
+std::string LastUpdateTime(const PageServices& services)
+{
+    const CSorvane10App& app = services.app;
+    return update::CUpdater(app.m_strProgramFolder, app.m_strVersion, update::DefaultUpdateSettings(), app.m_logging,
+                            CRegistry(kUpdateRegistryKey))
+        .GetLastUpdateTime();
+}
+
 }  // namespace
 
 ConsolePage MakeConsolePage(int commandId, [[maybe_unused]] const PageServices& services)
 {
     switch (commandId) {
-    case ID_VIEW_HOME: return Page<CHomePage, CHomePageView>(services, services.app, ConsoleTask::System(services.app.m_config, services.app.m_logging), services.statusPane, services.launcher, [&services] { return update::CUpdater(services.app.m_strProgramFolder, services.app.m_strVersion, update::DefaultUpdateSettings(), services.app.m_logging, CRegistry(kUpdateRegistryKey)).GetLastUpdateTime(); });
-    case ID_VIEW_VERSION: return Page<CVersionPage, CVersionPageView>(services, services.app, update::DefaultUpdateSettings(), CRegistry(kUpdateRegistryKey), services.prompt, services.statusPane, services.launcher);
-    case ID_VIEW_SCHEDULER: return Page<CSchedulerPage, CSchedulerPageView>(services, ConsoleTask::System(services.app.m_config, services.app.m_logging), services.prompt, services.statusPane);
-    case ID_RECEIVE_RSS: return Page<CRSSFeedsPage, CRSSFeedsPageView>(services, services.app.m_config);
+    case ID_VIEW_HOME:
+        return Page<CHomePage, CHomePageView>(services, services.app, SystemTask(services), services.statusPane,
+                                              services.launcher, [&services] { return LastUpdateTime(services); });
+    case ID_VIEW_VERSION:
+        return Page<CVersionPage, CVersionPageView>(services, services.app, update::DefaultUpdateSettings(),
+                                                    CRegistry(kUpdateRegistryKey), services.prompt,
+                                                    services.statusPane, services.launcher);
+    case ID_VIEW_SCHEDULER:
+        return Page<CSchedulerPage, CSchedulerPageView>(services, SystemTask(services), services.prompt,
+                                                        services.statusPane);
+    case ID_RECEIVE_RSS:
+        return Page<CRSSFeedsPage, CRSSFeedsPageView>(services, services.app.m_config);
     default:
         return {};
     }
