@@ -236,6 +236,14 @@ Result<void> ScheduledTask::CreateTaskScheduler()
     return Logged(Save(std::nullopt));
 }
 
+Result<bool> ScheduledTask::TaskExists() const
+{
+    auto task = ReadTask();
+    if (!task)
+        return task.Error();
+    return task.Value().has_value();
+}
+
 Result<void> ScheduledTask::IsTaskExisting()
 {
     Log("IsTaskExisting");

@@ -57,6 +57,8 @@ public:
     // Creates the task whole with the default trigger, enabled; an existing task keeps its
     // trigger and enabled state and gets the program and account anew.
     [[nodiscard]] platform::Result<void> CreateTaskScheduler();
+    // Whether the task exists; creates nothing.
+    [[nodiscard]] platform::Result<bool> TaskExists() const;
     // Ok when the task exists or was created now.
     [[nodiscard]] platform::Result<void> IsTaskExisting();
     [[nodiscard]] platform::Result<TaskTrigger> GetTaskTrigger();

@@ -260,11 +260,14 @@ TEST(SchedulerForm, WeeklyRunsOnADayAndMonthlyStoresTheDay)
 
 class SchedulerPageTest : public PageFixture {};
 
-TEST_F(SchedulerPageTest, ShowingCreatesTheTaskWithTheDefaultTrigger)
+TEST_F(SchedulerPageTest, ShowingNeverCreatesTheTaskASaveDoes)
 {
     CSchedulerPage page(Task(), m_prompt, m_pane);
     page.InitialUpdate();
     page.OnShow();
+    EXPECT_FALSE(std::filesystem::exists(m_machine.Path() / "cron.d" / "sorvane10"));
+    EXPECT_EQ(page.NextRunText(), "");
+    page.CommitSettings();
     EXPECT_TRUE(std::filesystem::exists(m_machine.Path() / "cron.d" / "sorvane10"));
     const SchedulerForm& form = page.Form();
     EXPECT_EQ(form.period, RunPeriod::Daily);
@@ -298,6 +301,7 @@ TEST_F(SchedulerPageTest, CommitWritesTheTriggerAndReloads)
 
 TEST_F(SchedulerPageTest, RefusedFormKeepsTheTask)
 {
+    ASSERT_TRUE(Task().Open().CreateTaskScheduler().Ok());
     CSchedulerPage page(Task(), m_prompt, m_pane);
     page.InitialUpdate();
     page.OnShow();

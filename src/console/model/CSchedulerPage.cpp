@@ -15,8 +15,9 @@ CSchedulerPage::CSchedulerPage(ConsoleTask task, Prompt& prompt, StatusPane& sta
 void CSchedulerPage::Load()
 {
     tasks::ScheduledTask task = m_task.Open();
-    // Showing the page creates a missing task, as the batch run needs one to be started at all.
-    if (task.IsTaskExisting()) {
+    // Looking at the page never creates a missing task (that would start runs nobody asked
+    // for); the page then shows the default trigger and a save creates the task.
+    if (auto exists = task.TaskExists(); exists && exists.Value()) {
         if (auto enabled = task.IsTaskEnabled())
             m_bEnabled = enabled.Value();
         LoadTrigger(task);
