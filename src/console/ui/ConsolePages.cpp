@@ -1,6 +1,8 @@
 #include "console/ui/ConsolePages.h"
 
+#include "app/CSorvane10App.h"
 #include "console/model/ConsoleIds.h"
+#include "console/ui/CRoutingPageView.h"
 
 namespace console {
 
@@ -23,6 +25,8 @@ ConsolePage Page(const PageServices& services, ModelArgs&&... modelArgs)
 ConsolePage MakeConsolePage(int commandId, [[maybe_unused]] const PageServices& services)
 {
     switch (commandId) {
+    case ID_RECEIVE_ROUTING:
+        return Page<CViewSettingsReceiveRouting, CRoutingPageView>(services, services.app.m_config, services.prompt);
     default:
         return {};
     }
