@@ -199,6 +199,26 @@ void VisitRouting(CMainFrame& frame, CSorvane10App& app, const fs::path& out)
     Check(app.m_config.m_routingTemplates.back().DistributionType == MailDelete, "a chosen distribution type is stored");
     Screenshot(&frame, out / "routing-page.png");
 
+    // A real click on the ellipsis opens the conditions dialog modally; Cancel (pressed by a
+    // timer inside the dialog's loop) leaves the template as it was.
+    bool opened = false;
+    wxTimer cancel;
+    cancel.Bind(wxEVT_TIMER, [&opened](wxTimerEvent&) {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* dialog = dynamic_cast<CDlgRoutingConditions*>(window); dialog != nullptr && dialog->IsModal()) {
+                opened = true;
+                dialog->EndModal(wxID_CANCEL);
+            }
+    });
+    cancel.Start(100);
+    const wxRect cell = grid.CellToRect(templates, 1);
+    consoletest::ClickAt(*grid.GetGridWindow(), grid.CalcScrolledPosition(wxPoint(cell.GetRight() - 5, cell.y + cell.height / 2)));
+    Settle(500);
+    cancel.Stop();
+    Check(opened, "the ellipsis opens the conditions dialog");
+    Check(app.m_config.m_routingTemplates.back().ConditionAttribute.empty() && grid.Text(templates, 1) == "Edit",
+          "Cancel keeps the template and its cell text");
+
     app.m_config.m_editConditions = {{MailRcpt, Equals, 1}, {MailSubject, Contains, 0}};
     RoutingConditionList conditions(app.m_config);
     CDlgRoutingConditions conditionsDialog(&frame, conditions);
