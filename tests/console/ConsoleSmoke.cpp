@@ -34,7 +34,11 @@
 #include "console/ui/CGroupCheck.h"
 #include "console/ui/CHomePageView.h"
 #include "console/ui/CRSSFeedsPageView.h"
+#include "console/ui/CDlgRoutingConditionValues.h"
+#include "console/ui/CDlgRoutingConditions.h"
+#include "console/ui/CCustGridWnd.h"
 #include "console/ui/CMainFrame.h"
+#include "console/ui/CRoutingPageView.h"
 #include "console/ui/ConsoleStart.h"
 #include "platform/StringTable.h"
 #include "platform/SystemRoot.h"
@@ -235,6 +239,76 @@ void VisitStatusPages(CMainFrame& frame, consoletest::ScriptedPrompt& prompt, co
     Check(rss->Grid().GetGrid()->GetPropertyByName(kFeedDescription) == nullptr, "deleting the feed empties the grid");
 }
 
+// The routing page: New template, then New rule with the new template's row focused, each add a
+// row to their grid and mark the configuration modified; the two condition dialogs show their
+// scratch lists.
+void VisitRouting(CMainFrame& frame, CSorvane10App& app, const fs::path& out)
+{
+    frame.SelectView(ID_VIEW_RECEIVING);
+    frame.SelectReceiveView(ID_RECEIVE_ROUTING);
+    auto* page = dynamic_cast<CRoutingPageView*>(frame.ShownWindow());
+    Check(page != nullptr, "the routing page has its grids");
+    if (page == nullptr)
+        return;
+    const int templates = page->Templates().GetNumberRows();
+    const int rules = page->Rules().GetNumberRows();
+    page->OnNewTemplate();
+    Check(page->Templates().GetNumberRows() == templates + 1 && page->Templates().Text(templates, 1) == "Edit" &&
+              page->Templates().IsChecked(templates, 0) && page->Templates().Text(templates, 3) == "MailCopy",
+          "New adds an Edit / All / MailCopy template row");
+    page->Templates().SetGridCursor(templates, 0);  // the focus change selects the template
+    page->OnNewRule();
+    Check(page->Rules().GetNumberRows() == rules + 1 && page->Rules().Text(rules, 3) == "MailCopy",
+          "New adds a rule of the focused template");
+    Check(app.m_config.m_bModified == 1, "New marks the configuration modified");
+    // A finished choice edit, as the grid reports it, reaches the template.
+    CCustGridWnd& grid = page->Templates();
+    grid.SetCellValue(templates, 3, "MailDelete");
+    wxGridEvent changed(grid.GetId(), wxEVT_GRID_CELL_CHANGED, &grid, templates, 3);
+    grid.GetEventHandler()->ProcessEvent(changed);
+    Check(app.m_config.m_routingTemplates.back().DistributionType == MailDelete, "a chosen distribution type is stored");
+    Screenshot(&frame, out / "routing-page.png");
+
+    // A real click on the ellipsis opens the conditions dialog modally; Cancel (pressed by a
+    // timer inside the dialog's loop) leaves the template as it was.
+    bool opened = false;
+    wxTimer cancel;
+    cancel.Bind(wxEVT_TIMER, [&opened](wxTimerEvent&) {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* dialog = dynamic_cast<CDlgRoutingConditions*>(window); dialog != nullptr && dialog->IsModal()) {
+                opened = true;
+                dialog->EndModal(wxID_CANCEL);
+            }
+    });
+    cancel.Start(100);
+    const wxRect cell = grid.CellToRect(templates, 1);
+    consoletest::ClickAt(*grid.GetGridWindow(), grid.CalcScrolledPosition(wxPoint(cell.GetRight() - 5, cell.y + cell.height / 2)));
+    Settle(500);
+    cancel.Stop();
+    Check(opened, "the ellipsis opens the conditions dialog");
+    Check(app.m_config.m_routingTemplates.back().ConditionAttribute.empty() && grid.Text(templates, 1) == "Edit",
+          "Cancel keeps the template and its cell text");
+
+    app.m_config.m_editConditions = {{MailRcpt, Equals, 1}, {MailSubject, Contains, 0}};
+    RoutingConditionList conditions(app.m_config);
+    CDlgRoutingConditions conditionsDialog(&frame, conditions);
+    conditionsDialog.OnNew();
+    Check(conditionsDialog.Grid().GetNumberRows() == 3 && conditionsDialog.Grid().Text(2, 0) == "MailRcpt",
+          "New in the conditions dialog adds a MailRcpt row");
+    conditionsDialog.Show();
+    Screenshot(&conditionsDialog, out / "routing-conditions.png");
+    conditionsDialog.Hide();
+
+    app.m_config.m_editConditionValues = {{MailRcpt, Equals, 1, "sales@example.com"}, {MailSubject, Contains, 0, "offer"}};
+    RoutingConditionValueList values(app.m_config);
+    CDlgRoutingConditionValues valuesDialog(&frame, values);
+    Check(valuesDialog.Grid().Text(1, 0) == "MailSubject!~" && valuesDialog.Grid().Text(1, 1) == "offer",
+          "the value dialog shows condition and value");
+    valuesDialog.Show();
+    Screenshot(&valuesDialog, out / "routing-condition-values.png");
+    valuesDialog.Hide();
+}
+
 int Pages(const fs::path& out)
 {
     UseTemporarySystemRoot();
@@ -265,6 +339,7 @@ int Pages(const fs::path& out)
     Check(app.m_config.m_bModified == 0, "looking changed nothing");
     Check(prompt.asked.empty(), "no question on a large screen with a configuration");
     VisitStatusPages(frame, prompt, out);
+    VisitRouting(frame, app, out);
 
     Check(frame.SaveSettings(), "save");
     Check(fs::exists(app.m_strDataFolder + "TelmoraSorvane.xml"), "save wrote the main file");

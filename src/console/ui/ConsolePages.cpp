@@ -6,6 +6,7 @@
 #include "console/ui/CRSSFeedsPageView.h"
 #include "console/ui/CSchedulerPageView.h"
 #include "console/ui/CVersionPageView.h"
+#include "console/ui/CRoutingPageView.h"
 
 namespace console {
 
@@ -53,6 +54,8 @@ ConsolePage MakeConsolePage(int commandId, [[maybe_unused]] const PageServices& 
                                                         services.statusPane);
     case ID_RECEIVE_RSS:
         return Page<CRSSFeedsPage, CRSSFeedsPageView>(services, services.app.m_config);
+    case ID_RECEIVE_ROUTING:
+        return Page<CViewSettingsReceiveRouting, CRoutingPageView>(services, services.app.m_config, services.prompt);
     default:
         return {};
     }
