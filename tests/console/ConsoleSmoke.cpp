@@ -9,6 +9,8 @@
 //   ConsoleSmoke first-start <png folder> (no configuration: the set-up wizard, driven to Finish)
 // Exit code 0 when every check held; each failed check is printed.
 #include <wx/app.h>
+#include <wx/choice.h>
+#include <wx/dataview.h>
 #include <wx/image.h>
 #include <wx/panel.h>
 #include <wx/textctrl.h>
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "ConsoleFakes.h"
@@ -28,6 +31,7 @@
 #include "console/ui/CDlgRegexTester.h"
 #include "console/ui/CGroupCheck.h"
 #include "console/ui/CMainFrame.h"
+#include "console/ui/CReportPageView.h"
 #include "console/ui/ConsoleStart.h"
 #include "platform/StringTable.h"
 #include "support/FileText.h"
@@ -165,6 +169,28 @@ void VisitGroupCheck(const fs::path& out)
     Screenshot(&window, out / "group-check.png");
 }
 
+// The mail list of the first account from its spool: the fixture's mail as a row.
+void VisitReport(CMainFrame& frame, const fs::path& out)
+{
+    // The tasks pane's source box (the only choice in it) set to the file system.
+    const std::function<void(wxWindow&)> chooseSpool = [&chooseSpool](wxWindow& window) {
+        if (auto* source = dynamic_cast<wxChoice*>(&window))
+            source->SetSelection(SourceFileSystem);
+        for (wxWindow* child : window.GetChildren())
+            chooseSpool(*child);
+    };
+    chooseSpool(frame.TasksPane());
+    frame.OnAccountTask(ID_ACCOUNT_TASK_FIRST);
+    Settle();
+    auto* view = dynamic_cast<CReportPageView*>(frame.ShownWindow());
+    Check(view != nullptr, "the mail list is shown");
+    if (view == nullptr)
+        return;
+    auto* rows = dynamic_cast<wxDataViewIndexListModel*>(view->Grid().GetModel());
+    Check(rows != nullptr && rows->GetCount() == 1, "the mail list shows the spooled fixture mail");
+    Screenshot(&frame, out / "report-filesystem.png");
+}
+
 int Pages(const fs::path& out)
 {
     fs::create_directories(out);
@@ -188,6 +214,7 @@ int Pages(const fs::path& out)
     Check(frame.GetClientSize().x >= frame.FromDIP(800), "frame at least 800 wide");
     VisitPages(frame, out);
     VisitTasksPane(frame, out);
+    VisitReport(frame, out);
     VisitDialogs(app, out);
     VisitGroupCheck(out);
     Check(app.m_config.m_bModified == 0, "looking changed nothing");

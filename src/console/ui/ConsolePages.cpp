@@ -1,6 +1,7 @@
 #include "console/ui/ConsolePages.h"
 
 #include "console/model/ConsoleIds.h"
+#include "console/ui/CReportPageView.h"
 
 namespace console {
 
@@ -23,6 +24,8 @@ ConsolePage Page(const PageServices& services, ModelArgs&&... modelArgs)
 ConsolePage MakeConsolePage(int commandId, [[maybe_unused]] const PageServices& services)
 {
     switch (commandId) {
+    case ID_VIEW_MAILS:
+        return Page<CReportModel, CReportPageView>(services, services.app, services.prompt, services.statusPane);
     default:
         return {};
     }
