@@ -10,6 +10,7 @@
 #include "ConsoleFakes.h"
 #include "console/model/ConsoleIds.h"
 #include "peers/DovecotServer.h"
+#include "peers/ScriptedPeer.h"
 #include "peers/SmtpSink.h"
 #include "platform/StringTable.h"
 #include "support/FileText.h"
@@ -255,17 +256,133 @@ TEST(ReportMailbox, PullAfterTheSessionEndedOpensAnotherOne)
     EXPECT_TRUE(fs::exists(f.folder + id + ".mail"));
 }
 
+// The statistics database "stats.db" (SQLite) in the data folder, as the settings turn it on.
+void UseDatabase(ReportFixture& f, const std::string& file = "stats.db")
+{
+    f.app.app.m_config.UseDatabase = 1;
+    f.app.app.m_reporting.Init(0, 0, 1, file, "", "", "", "");
+    f.app.app.m_reporting.m_bEnabled = 1;
+}
+
+void WriteRow(ReportFixture& f, const std::string& id, const std::string& subject, int status)
+{
+    _ReportMail row;
+    row.File = id;
+    row.Account = "sales";
+    row.Subject = subject;
+    row.PullDate = "2026-03-03 10:00:00";
+    row.MailStatus = status;
+    ASSERT_TRUE(f.app.app.m_reporting.WriteMailIDToDB({}, row));
+}
+
+// A sink on 127.0.0.1 as the account's SMTP server.
+void UseSink(ReportFixture& f, const testsupport::SmtpSink& sink)
+{
+    f.app.app.m_config.m_smtpServers.emplace_back("sink", "127.0.0.1", sink.Port(), "postmaster@example.test",
+                                                   SmtpAuthNone, "", "", 0, 1, 1, 1, 1, 1, 0);
+    f.app.app.m_config.m_smtpServers.back().Timeout = 10;
+    f.account->m_nSmtpServer = 0;
+    f.account->dest = "sales@example.test";
+    f.account->SplitDestinations();
+}
+
+TEST(ReportDatabase, SearchIsLiteralAndIgnoresCase)
+{
+    ReportFixture f;
+    UseDatabase(f);
+    WriteRow(f, kId1, "Invoice March", 200);
+    WriteRow(f, kId2, "Hello", 0);
+    WriteRow(f, kId3, "100% off", 400);
+    f.model.ShowMails(f.account, console::SourceDatabase, "INVOICE");
+    EXPECT_EQ(f.Ids(), (std::vector<std::string>{kId1 + ":200"}));
+    f.model.ShowMails(f.account, console::SourceDatabase, "%");
+    EXPECT_EQ(f.Ids(), (std::vector<std::string>{kId3 + ":400"}));
+    f.model.ShowMails(f.account, console::SourceDatabase, "");
+    EXPECT_EQ(f.model.Rows().size(), 3u);
+    EXPECT_TRUE(f.pane.tasks.empty());
+}
+
+TEST(ReportDatabase, ListingStatusComesFromTheDatabaseRow)
+{
+    MailboxFixture f;
+    UseDatabase(f);
+    f.dovecot.DropMail("sales", Mail("known", "x"));
+    f.List();
+    ASSERT_EQ(f.model.Rows().size(), 1u);
+    WriteRow(f, f.model.Rows()[0].id, "known", 200);
+    f.List();
+    EXPECT_EQ(f.model.Rows()[0].status, 200);
+}
+
+TEST(ReportDatabase, FailureSwitchesStatisticsOffForThisRunOnly)
+{
+    testsupport::SmtpSink sink;
+    ReportFixture f;
+    UseSink(f, sink);
+    UseDatabase(f, (f.app.data.Path() / "missing" / "folder" / "stats.db").string());
+    Write(f.folder + kId1 + ".mail", Mail("queued", "x"));
+    f.model.ShowMails(f.account, console::SourceFileSystem, "");
+    f.model.Deliver({0});
+    EXPECT_EQ(f.model.Rows()[0].status, 200);
+    EXPECT_EQ(f.app.app.m_reporting.m_bEnabled, 0);
+    EXPECT_EQ(f.app.app.m_config.UseDatabase, 1);
+}
+
+TEST(ReportDeliver, RefusedMailWaitsForItsRetriesThenLiesInBadEmails)
+{
+    testsupport::SmtpSinkOptions options;
+    options.dataReply = "550 5.7.1 refused";
+    testsupport::SmtpSink sink(options);
+    ReportFixture f;
+    UseSink(f, sink);
+    UseDatabase(f);
+    Write(f.folder + kId1 + ".mail", Mail("refused", "x"));
+    WriteRow(f, kId1, "refused", 0);
+    f.model.ShowMails(f.account, console::SourceFileSystem, "");
+    f.model.Deliver({0});
+    EXPECT_TRUE(fs::exists(f.folder + kId1 + ".mail"));
+    EXPECT_EQ(f.model.Rows()[0].status, 0);
+    EXPECT_TRUE(f.model.Rows()[0].failed);
+    for (int attempt = 0; attempt < 5 && fs::exists(f.folder + kId1 + ".mail"); ++attempt)
+        f.model.Deliver({0});
+    EXPECT_TRUE(fs::exists(f.folder + "BadEmails/" + kId1 + ".mail"));
+    EXPECT_EQ(f.model.Rows()[0].status, 400);
+    // Failing again from BadEmails leaves it there under the same name.
+    f.model.Deliver({0});
+    EXPECT_TRUE(fs::exists(f.folder + "BadEmails/" + kId1 + ".mail"));
+    EXPECT_EQ(f.model.Rows()[0].status, 400);
+    EXPECT_EQ(f.pane.tasks.back().text, "error on sending the mail file");
+}
+
+// The server answers the listing and then drops the connection; it takes no second session.
+TEST(ReportMailbox, PullAfterTheServerDroppedTheSessionFailsTheRowOnly)
+{
+    using Peer = testsupport::ScriptedPeer;
+    Peer peer({Peer::Send("+OK ready\r\n"), Peer::ReadLine(), Peer::Send("+OK\r\n"), Peer::ReadLine(),
+               Peer::Send("+OK\r\n"), Peer::ReadLine(), Peer::Send("+OK 1 100\r\n"), Peer::ReadLine(),
+               Peer::Send("+OK\r\n1 100\r\n.\r\n"), Peer::ReadLine(), Peer::Send("+OK\r\n1 uid-one\r\n.\r\n"),
+               Peer::ReadLine(), Peer::Send("+OK\r\nSubject: dropped\r\nFrom: anna@example.test\r\n\r\n.\r\n"),
+               Peer::Close()});
+    ReportFixture f;
+    f.account->m_POPHOST = "127.0.0.1";
+    f.account->port = peer.Port();
+    f.account->m_UID = "sales";
+    f.account->m_PWD = kPassword;
+    f.account->timeout = 1;
+    f.model.ShowMails(f.account, console::SourceMailbox, "");
+    ASSERT_EQ(f.model.Rows().size(), 1u);
+    f.model.Pull({0});
+    ASSERT_EQ(f.model.Rows().size(), 1u);
+    EXPECT_TRUE(f.model.Rows()[0].failed);
+    EXPECT_EQ(f.model.Rows()[0].status, MailStatusOnServer);
+    EXPECT_FALSE(f.pane.tasks.empty());
+    EXPECT_TRUE(testsupport::FolderEntries(f.folder).empty());
+}
+
 TEST(ReportDeliver, OutcomesByStatus)
 {
     testsupport::SmtpSink sink;
-    const auto setUp = [&sink](ReportFixture& f) {
-        f.app.app.m_config.m_smtpServers.emplace_back("sink", "127.0.0.1", sink.Port(), "postmaster@example.test",
-                                                       SmtpAuthNone, "", "", 0, 1, 1, 1, 1, 1, 0);
-        f.app.app.m_config.m_smtpServers.back().Timeout = 10;
-        f.account->m_nSmtpServer = 0;
-        f.account->dest = "sales@example.test";
-        f.account->SplitDestinations();
-    };
+    const auto setUp = [&sink](ReportFixture& f) { UseSink(f, sink); };
     {  // status 0 delivered: ".send", status 200
         ReportFixture f;
         setUp(f);

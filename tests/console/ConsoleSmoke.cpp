@@ -11,6 +11,8 @@
 #include <wx/app.h>
 #include <wx/choice.h>
 #include <wx/dataview.h>
+#include <wx/fileconf.h>
+#include <wx/persist/dataview.h>
 #include <wx/image.h>
 #include <wx/panel.h>
 #include <wx/textctrl.h>
@@ -35,6 +37,7 @@
 #include "console/ui/ConsoleStart.h"
 #include "platform/StringTable.h"
 #include "support/FileText.h"
+#include "support/TempDir.h"
 
 using namespace console;
 namespace fs = std::filesystem;
@@ -189,6 +192,21 @@ void VisitReport(CMainFrame& frame, const fs::path& out)
     auto* rows = dynamic_cast<wxDataViewIndexListModel*>(view->Grid().GetModel());
     Check(rows != nullptr && rows->GetCount() == 1, "the mail list shows the spooled fixture mail");
     Screenshot(&frame, out / "report-filesystem.png");
+
+    // The layout round trip, in a configuration file of its own: a column shown is kept.
+    testsupport::TempDir home;
+    auto* config = new wxFileConfig("sorvane10", "", (home.Path() / ".sorvane10").string(), "",
+                                    wxCONFIG_USE_LOCAL_FILE);
+    wxConfigBase* previous = wxConfigBase::Set(config);
+    wxDataViewColumn* status = view->Grid().GetColumn(view->Grid().GetColumnCount() - 1);
+    Check(status->IsHidden(), "the status column waits in the chooser at first");
+    status->SetHidden(false);
+    wxPersistenceManager::Get().Save(&view->Grid());
+    status->SetHidden(true);
+    wxPersistenceManager::Get().Restore(&view->Grid());
+    Check(!status->IsHidden(), "the saved layout shows the status column again");
+    status->SetHidden(true);
+    delete wxConfigBase::Set(previous);
 }
 
 int Pages(const fs::path& out)

@@ -62,6 +62,16 @@ public:
     }
     bool SetValueByRow(const wxVariant&, unsigned int, unsigned int) override { return false; }
 
+    // By the cells' values (the index model's own order is the rows' order); equal dates go
+    // by their times.
+    int Compare(const wxDataViewItem& first, const wxDataViewItem& second, unsigned int column,
+                bool ascending) const override
+    {
+        const int result = wxDataViewModel::Compare(first, second, column, ascending);
+        return result != 0 || column != ColDate ? result : wxDataViewModel::Compare(first, second, ColTime, ascending);
+    }
+    bool HasDefaultCompare() const override { return false; }
+
     bool GetAttrByRow(unsigned int index, unsigned int, wxDataViewItemAttr& attr) const override
     {
         switch (StyleOf(m_model.Rows().at(index))) {
