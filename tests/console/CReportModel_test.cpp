@@ -354,6 +354,41 @@ TEST(ReportDeliver, RefusedMailWaitsForItsRetriesThenLiesInBadEmails)
     EXPECT_EQ(f.pane.tasks.back().text, "error on sending the mail file");
 }
 
+TEST(ReportDelete, BySource)
+{
+    {  // database: the file of the row's status and the row
+        ReportFixture f;
+        UseDatabase(f);
+        WriteRow(f, kId1, "gone", 200);
+        Write(f.folder + kId1 + ".send", "x");
+        f.model.ShowMails(f.account, console::SourceDatabase, "");
+        f.prompt.answers = {true};
+        ASSERT_TRUE(f.model.Delete({0}));
+        EXPECT_FALSE(fs::exists(f.folder + kId1 + ".send"));
+        EXPECT_EQ(f.app.app.m_reporting.GetMailStatus(kId1), MailStatusOnServer);
+        f.model.ShowMails(f.account, console::SourceDatabase, "");
+        EXPECT_TRUE(f.model.Rows().empty());
+    }
+    for (int servertype : {ServerTypePop3, ServerTypeImap}) {  // mailbox: gone once the session ends
+        MailboxFixture f(servertype);
+        f.dovecot.DropMail("sales", Mail("keep", "x"));
+        f.dovecot.DropMail("sales", Mail("drop", "x"));
+        f.List();
+        const size_t row = f.RowOf("drop");
+        Write(f.folder + f.model.Rows()[row].id + ".mail", "x");
+        f.List();
+        f.prompt.answers = {true};
+        ASSERT_TRUE(f.model.Delete({f.RowOf("drop")}));
+        EXPECT_EQ(f.model.Rows().size(), 1u);
+        EXPECT_TRUE(testsupport::FolderEntries(f.folder).empty()) << servertype;
+        f.model.EndMailboxSession();
+        EXPECT_EQ(f.dovecot.MailCount("sales"), 1u) << servertype;
+        f.List();
+        ASSERT_EQ(f.model.Rows().size(), 1u);
+        EXPECT_EQ(f.model.Rows()[0].subject, "keep");
+    }
+}
+
 // The server answers the listing and then drops the connection; it takes no second session.
 TEST(ReportMailbox, PullAfterTheServerDroppedTheSessionFailsTheRowOnly)
 {
