@@ -24,9 +24,13 @@ constexpr std::chrono::hours kKeepUncountedFor{24};
 
 class DeliveryRun {
 public:
-    explicit DeliveryRun(EngineContext& context) : m_context(context), m_client(context) {}
+    explicit DeliveryRun(EngineContext& context, DbConnection database = {})
+        : m_context(context), m_client(context), m_db(std::move(database))
+    {
+    }
 
     void Run();
+    QueuedMailOutcome DeliverOne(CAccounts& account, const std::string& path);
 
 private:
     void DeliverAccount(CAccounts& account);
@@ -37,11 +41,17 @@ private:
     void GiveUp(const std::string& path);
     bool IsYoungerThanADay(const std::string& path) const;
     void Log(const std::string& text) const { LogSend(m_context.log, text); }
+    void LogBegin(const CAccounts& account) const
+    {
+        Log("begin E-Mail forwarding for account '" + account.m_strName +
+            "'. domain account: " + std::to_string(account.m_bDomainAccount != 0 ? 1 : 0) + ".");
+    }
 
     EngineContext& m_context;
     CSmtpClient m_client;
     DbConnection m_db;
     std::set<int> m_unreachableServers;
+    QueuedMailOutcome m_outcome = QueuedMailOutcome::NoConnection;  // of the last DeliverMail
 };
 
 std::string IdOf(const std::string& path) { return fs::path(path).stem().string(); }
@@ -63,8 +73,7 @@ void DeliveryRun::DeliverAccount(CAccounts& account)
 {
     const auto started = std::chrono::steady_clock::now();
     m_client.m_pAccount = &account;
-    Log("begin E-Mail forwarding for account '" + account.m_strName +
-        "'. domain account: " + std::to_string(account.m_bDomainAccount != 0 ? 1 : 0) + ".");
+    LogBegin(account);
     const int server = account.GetSMTPServerIndex(m_context.config.m_smtpServers);
     if (m_unreachableServers.count(server) != 0) {
         Log("SMTP server of account '" + account.m_strName + "' unreachable in this run, its mails wait");
@@ -83,6 +92,13 @@ void DeliveryRun::DeliverAccount(CAccounts& account)
     m_context.log.WriteOldLogEntry(LogLevelNormal, LogKindTiming,
                                    "!!! Mail delivery account " + account.m_strName + " time: " +
                                        SecondsText(std::chrono::steady_clock::now() - started) + " sec. !!!!");
+}
+
+QueuedMailOutcome DeliveryRun::DeliverOne(CAccounts& account, const std::string& path)
+{
+    m_client.m_pAccount = &account;
+    LogBegin(account);
+    return DeliverMail(path) ? m_outcome : QueuedMailOutcome::NoConnection;
 }
 
 bool DeliveryRun::DeliverMail(const std::string& path)
@@ -121,6 +137,7 @@ bool DeliveryRun::DeliverMail(const std::string& path)
 
 void DeliveryRun::Delivered(const std::string& path, const std::string& sentPath)
 {
+    m_outcome = QueuedMailOutcome::Delivered;
     m_context.reporting.SetMailStatus(IdOf(path), MailStatusDelivered, m_db);
     std::string delivered = MarkDelivered(path, m_context.log);
     if (sentPath != path)
@@ -139,6 +156,7 @@ void DeliveryRun::NotDelivered(const std::string& path, ReplyClass failureClass)
     const bool counted = m_context.reporting.GetMailStatus(id, m_db) != MailStatusOnServer;
     if (m_context.reporting.IncrementRetries(id, m_db) || (passing && !counted && IsYoungerThanADay(path))) {
         Log("E-Mail is kept in delivery queue and will be sent on next Sorvane start: " + path);
+        m_outcome = QueuedMailOutcome::Kept;
         return;
     }
     GiveUp(path);
@@ -146,6 +164,7 @@ void DeliveryRun::NotDelivered(const std::string& path, ReplyClass failureClass)
 
 void DeliveryRun::GiveUp(const std::string& path)
 {
+    m_outcome = QueuedMailOutcome::GivenUp;
     m_context.reporting.SetMailStatus(IdOf(path), MailStatusFailed, m_db);
     MoveToBadEmails(path, m_context.log);
 }
@@ -165,4 +184,11 @@ void sendallmails(EngineContext& context)
 {
     DeliveryRun run(context);
     run.Run();
+}
+
+QueuedMailOutcome DeliverQueuedMail(EngineContext& context, CAccounts& account, const std::string& path,
+                                    DbConnection database)
+{
+    DeliveryRun run(context, std::move(database));
+    return run.DeliverOne(account, path);
 }

@@ -12,6 +12,22 @@
 // Nothing throws except std::bad_alloc. Main thread; the caller keeps a second process away.
 #pragma once
 
+#include <string>
+
 #include "engine/EngineContext.h"
 
 void sendallmails(EngineContext& context);
+
+// What became of one queued mail that DeliverQueuedMail tried.
+enum class QueuedMailOutcome {
+    Delivered,     // accepted: ".send" (or the ".bad" fallback), status 200
+    Kept,          // refused, the retry gate keeps it queued
+    GivenUp,       // refused for good or out of retries: status 400, moved to BadEmails
+    NoConnection,  // the account's SMTP server could not be reached; the file is untouched
+};
+
+// One queued mail ("<ID>.mail" of `account`'s folder) by the run's own steps, over an SMTP
+// connection made for it (the console's single-mail delivery). `database`: the statistics
+// session to use, empty for the shared one. Nothing throws except std::bad_alloc.
+QueuedMailOutcome DeliverQueuedMail(EngineContext& context, CAccounts& account, const std::string& path,
+                                    DbConnection database = {});

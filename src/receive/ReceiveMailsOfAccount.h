@@ -10,8 +10,12 @@
 
 #include <chrono>
 
+#include <string>
+
 #include "config/CAccounts.h"
 #include "engine/EngineContext.h"
+#include "mailbox/CPOP3Connection.h"
+#include "statistics/CReporting.h"
 
 // What one run did, for the benchmark and the batch run's figures.
 struct ReceiveFigures {
@@ -21,3 +25,14 @@ struct ReceiveFigures {
 };
 
 void ReceiveMailsOfAccount(CAccounts& account, EngineContext& context, ReceiveFigures* figures = nullptr);
+
+// One mail of a session opened and listed elsewhere (the console's mailbox listing), stored by
+// the run's own steps: streamed into the spool and committed as "<id>.mail" (never replacing a
+// file of that name), recorded in the transfer log and the statistics database (`database`:
+// the session to use, empty for the shared one), then deleted in `session` or registered for
+// scheduled deleting as the account says. No size limit, header rule or duplicate test applies:
+// the caller chose this mail. True when the file is complete on disk.
+// Throws: CPOP3Exception (the session's failures), std::invalid_argument (a number outside the
+// session's lists).
+bool PullMailOfSession(CAccounts& account, EngineContext& context, CPOP3Connection& session, int number,
+                       const std::string& id, DbConnection database = {});

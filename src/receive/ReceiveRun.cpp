@@ -41,7 +41,8 @@ void ReceiveRun::Run()
     LoadScheduledDeletingFile();
     Log(FormatText("Receiving Mails of Account: %s", m_account.m_strName.c_str()));
     m_stopwatch.Start();
-    m_connection = std::make_unique<CPOP3Connection>(m_context.log);
+    m_ownConnection = std::make_unique<CPOP3Connection>(m_context.log);
+    m_connection = m_ownConnection.get();
     m_connection->m_dwTimeout = std::chrono::milliseconds(static_cast<long long>(m_account.timeout) * 1000);
     m_connection->m_strPinnedFingerprint = m_account.m_strPinnedFingerprint;
     m_connection->m_nMailSizeKBCopy = m_context.config.m_nMailSizeKB;

@@ -29,6 +29,8 @@ public:
 
     void Run();
     const ReceiveFigures& Figures() const { return m_figures; }
+    // The storing steps of a run for one mail of a session opened elsewhere (PullMailOfSession).
+    bool StoreMailOfSession(CPOP3Connection& session, int number, const std::string& id, DbConnection database);
 
 private:
     // One mail of the mailbox while it is handled.
@@ -80,7 +82,8 @@ private:
     void DeleteOnServer(int number);
 
     // --- storing ---
-    void StoreMail(const Mail& mail);
+    // True when the mail is complete on disk and recorded.
+    bool StoreMail(const Mail& mail);
     bool Fetch(const Mail& mail, SpoolMailFile& file);
     void LogCannotCreate(const std::string& path, const std::string& reason) const;
     void RecordStoredMail(const Mail& mail, const std::string& path);
@@ -88,7 +91,8 @@ private:
     CAccounts& m_account;
     EngineContext& m_context;
     MailboxKind m_kind = MailboxKind::Pop3;
-    std::unique_ptr<CPOP3Connection> m_connection;
+    std::unique_ptr<CPOP3Connection> m_ownConnection;  // a run's own session
+    CPOP3Connection* m_connection = nullptr;           // the session the steps use
     std::string m_folder;  // ends with '/'
     platform::TimePoint m_runTime{};
     bool m_headerRules = false;

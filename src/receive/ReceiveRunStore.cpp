@@ -15,24 +15,46 @@
 #include "receive/ReceiveRun.h"
 #include "receive/SpoolMailFile.h"
 
-void ReceiveRun::StoreMail(const Mail& mail)
+bool PullMailOfSession(CAccounts& account, EngineContext& context, CPOP3Connection& session, int number,
+                       const std::string& id, DbConnection database)
+{
+    ReceiveRun run(account, context);
+    return run.StoreMailOfSession(session, number, id, std::move(database));
+}
+
+bool ReceiveRun::StoreMailOfSession(CPOP3Connection& session, int number, const std::string& id, DbConnection database)
+{
+    m_connection = &session;
+    m_database = std::move(database);
+    PrepareAccountFolder();
+    m_runTime = m_context.clock.Now();
+    // The schedule file holds every account's entries: read before adding, written after.
+    LoadScheduledDeletingFile();
+    const bool stored = StoreMail(Mail{number, SizeOf(number), id, true});
+    if (stored && m_account.leavemail && m_account.usescheduleddeleting)
+        SaveScheduledDeletingFile();
+    return stored;
+}
+
+bool ReceiveRun::StoreMail(const Mail& mail)
 {
     const std::string path = MailPathOf(m_folder, mail.id);
     auto created = SpoolMailFile::Create(m_folder, mail.id);
     if (!created) {
         LogCannotCreate(path, created.Error().text);
-        return;
+        return false;
     }
     SpoolMailFile& file = created.Value();
     if (!Fetch(mail, file))
-        return;
+        return false;
     auto committed = file.Commit();
     m_figures.commitTime += file.CommitTime();
     if (!committed) {
         LogCannotCreate(path, committed.Error().text);
-        return;
+        return false;
     }
     RecordStoredMail(mail, committed.Value());
+    return true;
 }
 
 bool ReceiveRun::Fetch(const Mail& mail, SpoolMailFile& file)

@@ -9,6 +9,10 @@
 //   ConsoleSmoke first-start <png folder> (no configuration: the set-up wizard, driven to Finish)
 // Exit code 0 when every check held; each failed check is printed.
 #include <wx/app.h>
+#include <wx/choice.h>
+#include <wx/dataview.h>
+#include <wx/fileconf.h>
+#include <wx/persist/dataview.h>
 #include <wx/image.h>
 #include <wx/panel.h>
 #include <wx/textctrl.h>
@@ -23,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "ConsoleFakes.h"
@@ -39,10 +44,12 @@
 #include "console/ui/CCustGridWnd.h"
 #include "console/ui/CMainFrame.h"
 #include "console/ui/CRoutingPageView.h"
+#include "console/ui/CReportPageView.h"
 #include "console/ui/ConsoleStart.h"
 #include "platform/StringTable.h"
 #include "platform/SystemRoot.h"
 #include "support/FileText.h"
+#include "support/TempDir.h"
 
 using namespace console;
 namespace fs = std::filesystem;
@@ -309,6 +316,43 @@ void VisitRouting(CMainFrame& frame, CSorvane10App& app, const fs::path& out)
     valuesDialog.Hide();
 }
 
+// The mail list of the first account from its spool: the fixture's mail as a row.
+void VisitReport(CMainFrame& frame, const fs::path& out)
+{
+    // The tasks pane's source box (the only choice in it) set to the file system.
+    const std::function<void(wxWindow&)> chooseSpool = [&chooseSpool](wxWindow& window) {
+        if (auto* source = dynamic_cast<wxChoice*>(&window))
+            source->SetSelection(SourceFileSystem);
+        for (wxWindow* child : window.GetChildren())
+            chooseSpool(*child);
+    };
+    chooseSpool(frame.TasksPane());
+    frame.OnAccountTask(ID_ACCOUNT_TASK_FIRST);
+    Settle();
+    auto* view = dynamic_cast<CReportPageView*>(frame.ShownWindow());
+    Check(view != nullptr, "the mail list is shown");
+    if (view == nullptr)
+        return;
+    auto* rows = dynamic_cast<wxDataViewIndexListModel*>(view->Grid().GetModel());
+    Check(rows != nullptr && rows->GetCount() == 1, "the mail list shows the spooled fixture mail");
+    Screenshot(&frame, out / "report-filesystem.png");
+
+    // The layout round trip, in a configuration file of its own: a column shown is kept.
+    testsupport::TempDir home;
+    auto* config = new wxFileConfig("sorvane10", "", (home.Path() / ".sorvane10").string(), "",
+                                    wxCONFIG_USE_LOCAL_FILE);
+    wxConfigBase* previous = wxConfigBase::Set(config);
+    wxDataViewColumn* status = view->Grid().GetColumn(view->Grid().GetColumnCount() - 1);
+    Check(status->IsHidden(), "the status column waits in the chooser at first");
+    status->SetHidden(false);
+    wxPersistenceManager::Get().Save(&view->Grid());
+    status->SetHidden(true);
+    wxPersistenceManager::Get().Restore(&view->Grid());
+    Check(!status->IsHidden(), "the saved layout shows the status column again");
+    status->SetHidden(true);
+    delete wxConfigBase::Set(previous);
+}
+
 int Pages(const fs::path& out)
 {
     UseTemporarySystemRoot();
@@ -334,6 +378,7 @@ int Pages(const fs::path& out)
     Check(frame.GetClientSize().x >= frame.FromDIP(800), "frame at least 800 wide");
     VisitPages(frame, out);
     VisitTasksPane(frame, out);
+    VisitReport(frame, out);
     VisitDialogs(app, out);
     VisitGroupCheck(out);
     Check(app.m_config.m_bModified == 0, "looking changed nothing");

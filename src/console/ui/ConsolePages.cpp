@@ -7,6 +7,7 @@
 #include "console/ui/CSchedulerPageView.h"
 #include "console/ui/CVersionPageView.h"
 #include "console/ui/CRoutingPageView.h"
+#include "console/ui/CReportPageView.h"
 
 namespace console {
 
@@ -56,6 +57,8 @@ ConsolePage MakeConsolePage(int commandId, [[maybe_unused]] const PageServices& 
         return Page<CRSSFeedsPage, CRSSFeedsPageView>(services, services.app.m_config);
     case ID_RECEIVE_ROUTING:
         return Page<CViewSettingsReceiveRouting, CRoutingPageView>(services, services.app.m_config, services.prompt);
+    case ID_VIEW_MAILS:
+        return Page<CReportModel, CReportPageView>(services, services.app, services.prompt, services.statusPane);
     default:
         return {};
     }

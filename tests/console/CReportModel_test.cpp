@@ -1,0 +1,467 @@
+// The mail list's model: rows and their styles, the spool source, and the mailbox listing and
+// single-mail actions against the real Dovecot and the aiosmtpd sink.
+#include "console/model/CReportModel.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "ConsoleFakes.h"
+#include "console/model/ConsoleIds.h"
+#include "peers/DovecotServer.h"
+#include "peers/ScriptedPeer.h"
+#include "peers/SmtpSink.h"
+#include "platform/StringTable.h"
+#include "support/FileText.h"
+
+using console::CReportModel;
+using console::ReportRow;
+using console::RowStyle;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kId1 = "0123456789ABCDEF0123456789ABCDEF";
+const std::string kId2 = "FEDCBA9876543210FEDCBA9876543210";
+const std::string kId3 = "00000000000000000000000000000003";
+
+TEST(ReportRows, StyleFollowsStatus)
+{
+    const struct {
+        int status;
+        bool failed;
+        RowStyle style;
+    } cases[] = {{-1, false, RowStyle::Bold}, {0, false, RowStyle::Bold}, {200, false, RowStyle::Plain},
+                 {400, false, RowStyle::Red}, {200, true, RowStyle::Red}, {0, true, RowStyle::Red}};
+    for (const auto& c : cases) {
+        ReportRow row;
+        row.status = c.status;
+        row.failed = c.failed;
+        EXPECT_EQ(console::StyleOf(row), c.style) << c.status << " failed " << c.failed;
+    }
+}
+
+TEST(ReportRows, RecordConversionAndNewestFirst)
+{
+    _ReportMail mail;
+    mail.File = kId1;
+    mail.PullDate = "2026-3-7 9:05:01";
+    mail.Size = 2.5;
+    mail.Attachment = -1;
+    mail.MailStatus = 400;
+    const ReportRow row = console::RowFromReportMail(mail);
+    EXPECT_EQ(row.serverIndex, -1);
+    EXPECT_EQ(row.date, "2026-03-07");
+    EXPECT_EQ(row.time, "09:05:01");
+    EXPECT_TRUE(row.attachment);
+    EXPECT_EQ(row.status, 400);
+
+    std::vector<ReportRow> rows(4);
+    const char* stamps[][2] = {{"2026-03-07", "09:00:00"}, {"2026-03-08", "08:00:00"}, {"2026-03-07", "10:00:00"}, {"", ""}};
+    for (size_t i = 0; i < rows.size(); ++i) {
+        rows[i].date = stamps[i][0];
+        rows[i].time = stamps[i][1];
+        rows[i].id = std::to_string(i);
+    }
+    console::SortNewestFirst(rows);
+    EXPECT_EQ(rows[0].id + rows[1].id + rows[2].id + rows[3].id, "1203");
+}
+
+TEST(ReportRows, OnlyThirtyTwoHexDigitsNameAFile)
+{
+    EXPECT_TRUE(console::IsMailFileId(kId1));
+    EXPECT_TRUE(console::IsMailFileId("0123456789abcdef0123456789abcdef"));
+    for (const std::string& bad : {std::string(), std::string("../../etc/passwd"), kId1 + "0", kId1.substr(1),
+                                  std::string("0123456789ABCDEF0123456789ABCDE/"), std::string(31, '0') + "G"})
+        EXPECT_FALSE(console::IsMailFileId(bad)) << bad;
+}
+
+void Write(const fs::path& path, const std::string& bytes)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// An application with one account "sales" whose folder is ready.
+struct ReportFixture {
+    ReportFixture()
+    {
+        account = app.app.m_config.AddAccount("sales").Value();
+        fs::create_directories(account->datadir);
+        folder = account->datadir + "/";
+    }
+    std::vector<std::string> Ids() const
+    {
+        std::vector<std::string> ids;
+        for (const ReportRow& row : model.Rows())
+            ids.push_back(row.id + ":" + std::to_string(row.status));
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+    consoletest::ConsoleApp app;
+    consoletest::ScriptedPrompt prompt;
+    consoletest::RecordingStatusPane pane;
+    CAccounts* account = nullptr;
+    std::string folder;
+    CReportModel model{app.app, prompt, pane};
+};
+
+TEST(ReportFileSystem, SpoolFilesByStatusAndBadFilesIgnored)
+{
+    ReportFixture f;
+    Write(f.folder + kId1 + ".mail", "a");
+    Write(f.folder + kId2 + ".send", "b");
+    Write(f.folder + "BadEmails/" + kId3 + ".mail", "c");
+    Write(f.folder + "11111111111111111111111111111111.bad", "d");
+    f.model.ShowMails(f.account, console::SourceFileSystem, "");
+    EXPECT_EQ(f.Ids(), (std::vector<std::string>{kId3 + ":400", kId1 + ":0", kId2 + ":200"}));
+    EXPECT_EQ(console::SpoolStatusOf(f.folder, kId3), 400);
+}
+
+TEST(ReportFileSystem, EmptySpoolIsAnEmptyListWithoutError)
+{
+    ReportFixture f;
+    f.model.ShowMails(f.account, console::SourceFileSystem, "");
+    EXPECT_TRUE(f.model.Rows().empty());
+    EXPECT_TRUE(f.pane.tasks.empty());
+}
+
+TEST(ReportDelete, SpoolRowAfterYesOnlyAndNoChangesNothing)
+{
+    ReportFixture f;
+    Write(f.folder + kId2 + ".send", "b");
+    f.model.ShowMails(f.account, console::SourceFileSystem, "");
+    f.prompt.answers = {false};
+    EXPECT_FALSE(f.model.Delete({0}));
+    EXPECT_TRUE(fs::exists(f.folder + kId2 + ".send"));
+    f.prompt.answers = {true};
+    EXPECT_TRUE(f.model.Delete({0}));
+    EXPECT_FALSE(fs::exists(f.folder + kId2 + ".send"));
+    EXPECT_TRUE(f.model.Rows().empty());
+    EXPECT_EQ(f.prompt.asked.back(), platform::LoadString(169));
+}
+
+// ------------------------------------------------------------------ against real peers
+
+const std::string kPassword = "report-pass";
+
+std::string Mail(const std::string& subject, const std::string& body)
+{
+    return "From: anna@example.test\r\nTo: sales@example.test\r\nSubject: " + subject +
+           "\r\nDate: Tue, 03 Mar 2026 10:11:12 +0000\r\nContent-Type: text/plain\r\n\r\n" + body + "\r\n";
+}
+
+struct MailboxFixture : ReportFixture {
+    explicit MailboxFixture(int servertype = ServerTypePop3)
+    {
+        account->m_POPHOST = "127.0.0.1";
+        account->servertype = servertype;
+        account->port = servertype == ServerTypeImap ? dovecot.ImapPort() : dovecot.Pop3Port();
+        account->m_UID = "sales";
+        account->m_PWD = kPassword;
+        account->timeout = 10;
+        account->leavemail = 0;
+    }
+    void List(const std::string& search = "") { model.ShowMails(account, console::SourceMailbox, search); }
+    size_t RowOf(const std::string& subject) const
+    {
+        for (size_t i = 0; i < model.Rows().size(); ++i)
+            if (model.Rows()[i].subject == subject)
+                return i;
+        ADD_FAILURE() << "no row " << subject;
+        return 0;
+    }
+    testsupport::DovecotServer dovecot{{{"sales", kPassword}}};
+};
+
+TEST(ReportMailbox, ListingStatusesComeFromTheSpoolWithoutDatabase)
+{
+    MailboxFixture f;
+    for (const char* subject : {"one", "two", "three", "four"})
+        f.dovecot.DropMail("sales", Mail(subject, "text"));
+    f.List();
+    ASSERT_EQ(f.model.Rows().size(), 4u);
+    for (const ReportRow& row : f.model.Rows()) {
+        EXPECT_EQ(row.status, MailStatusOnServer);
+        EXPECT_TRUE(console::IsMailFileId(row.id));
+        EXPECT_EQ(row.date, "2026-03-03");
+    }
+    Write(f.folder + f.model.Rows()[f.RowOf("one")].id + ".mail", "x");
+    Write(f.folder + f.model.Rows()[f.RowOf("two")].id + ".send", "x");
+    Write(f.folder + "BadEmails/" + f.model.Rows()[f.RowOf("three")].id + ".mail", "x");
+    f.List();
+    EXPECT_EQ(f.model.Rows()[f.RowOf("one")].status, 0);
+    EXPECT_EQ(f.model.Rows()[f.RowOf("two")].status, 200);
+    EXPECT_EQ(f.model.Rows()[f.RowOf("three")].status, 400);
+    EXPECT_EQ(f.model.Rows()[f.RowOf("four")].status, -1);
+}
+
+TEST(ReportMailbox, SearchIgnoresCaseAndNeverLooksAtTheBody)
+{
+    MailboxFixture f;
+    f.dovecot.DropMail("sales", Mail("Invoice March", "nothing"));
+    f.dovecot.DropMail("sales", Mail("Hello", "the word invoice is only here"));
+    f.List("INVOICE");
+    ASSERT_EQ(f.model.Rows().size(), 1u);
+    EXPECT_EQ(f.model.Rows()[0].subject, "Invoice March");
+}
+
+TEST(ReportMailbox, PullStoresTheMailboxBytesAndDeletesWhenTheSessionEnds)
+{
+    for (int servertype : {ServerTypePop3, ServerTypeImap}) {
+        MailboxFixture f(servertype);
+        const std::string bytes = Mail("pulled", "body line\r\n.dot line");
+        f.dovecot.DropMail("sales", bytes);
+        f.List();
+        ASSERT_EQ(f.model.Rows().size(), 1u);
+        const std::string id = f.model.Rows()[0].id;
+        f.model.Pull({0});
+        EXPECT_EQ(testsupport::ReadFileText(f.folder + id + ".mail"), bytes) << servertype;
+        EXPECT_TRUE(f.model.Rows().empty());  // kept nowhere on the server: the row leaves the list
+        EXPECT_EQ(f.dovecot.MailCount("sales"), 1u);
+        f.model.EndMailboxSession();
+        EXPECT_EQ(f.dovecot.MailCount("sales"), 0u) << servertype;
+    }
+}
+
+TEST(ReportMailbox, PullOfAnAlreadyReceivedMailAsksFirstAndSpoolRowsNeverPull)
+{
+    MailboxFixture f;
+    f.account->leavemail = 1;
+    f.dovecot.DropMail("sales", Mail("again", "x"));
+    f.List();
+    f.model.Pull({0});
+    ASSERT_EQ(f.model.Rows()[0].status, 0);
+    f.prompt.answers = {false};
+    f.model.Pull({0});
+    EXPECT_EQ(f.prompt.asked.size(), 1u);
+    EXPECT_FALSE(f.model.Rows()[0].failed);
+
+    f.model.ShowMails(f.account, console::SourceFileSystem, "");
+    ASSERT_EQ(f.model.Rows().size(), 1u);
+    f.model.Pull({0});
+    EXPECT_TRUE(f.model.Rows()[0].failed);
+    EXPECT_EQ(f.prompt.asked.size(), 1u);
+}
+
+TEST(ReportMailbox, PullAfterTheSessionEndedOpensAnotherOne)
+{
+    MailboxFixture f;
+    f.dovecot.DropMail("sales", Mail("later", "x"));
+    f.List();
+    const std::string id = f.model.Rows()[0].id;
+    f.model.EndMailboxSession();
+    f.model.Pull({0});
+    EXPECT_TRUE(fs::exists(f.folder + id + ".mail"));
+}
+
+// The statistics database "stats.db" (SQLite) in the data folder, as the settings turn it on.
+void UseDatabase(ReportFixture& f, const std::string& file = "stats.db")
+{
+    f.app.app.m_config.UseDatabase = 1;
+    f.app.app.m_reporting.Init(0, 0, 1, file, "", "", "", "");
+    f.app.app.m_reporting.m_bEnabled = 1;
+}
+
+void WriteRow(ReportFixture& f, const std::string& id, const std::string& subject, int status)
+{
+    _ReportMail row;
+    row.File = id;
+    row.Account = "sales";
+    row.Subject = subject;
+    row.PullDate = "2026-03-03 10:00:00";
+    row.MailStatus = status;
+    ASSERT_TRUE(f.app.app.m_reporting.WriteMailIDToDB({}, row));
+}
+
+// A sink on 127.0.0.1 as the account's SMTP server.
+void UseSink(ReportFixture& f, const testsupport::SmtpSink& sink)
+{
+    f.app.app.m_config.m_smtpServers.emplace_back("sink", "127.0.0.1", sink.Port(), "postmaster@example.test",
+                                                   SmtpAuthNone, "", "", 0, 1, 1, 1, 1, 1, 0);
+    f.app.app.m_config.m_smtpServers.back().Timeout = 10;
+    f.account->m_nSmtpServer = 0;
+    f.account->dest = "sales@example.test";
+    f.account->SplitDestinations();
+}
+
+TEST(ReportDatabase, SearchIsLiteralAndIgnoresCase)
+{
+    ReportFixture f;
+    UseDatabase(f);
+    WriteRow(f, kId1, "Invoice March", 200);
+    WriteRow(f, kId2, "Hello", 0);
+    WriteRow(f, kId3, "100% off", 400);
+    f.model.ShowMails(f.account, console::SourceDatabase, "INVOICE");
+    EXPECT_EQ(f.Ids(), (std::vector<std::string>{kId1 + ":200"}));
+    f.model.ShowMails(f.account, console::SourceDatabase, "%");
+    EXPECT_EQ(f.Ids(), (std::vector<std::string>{kId3 + ":400"}));
+    f.model.ShowMails(f.account, console::SourceDatabase, "");
+    EXPECT_EQ(f.model.Rows().size(), 3u);
+    EXPECT_TRUE(f.pane.tasks.empty());
+}
+
+TEST(ReportDatabase, ListingStatusComesFromTheDatabaseRow)
+{
+    MailboxFixture f;
+    UseDatabase(f);
+    f.dovecot.DropMail("sales", Mail("known", "x"));
+    f.List();
+    ASSERT_EQ(f.model.Rows().size(), 1u);
+    WriteRow(f, f.model.Rows()[0].id, "known", 200);
+    f.List();
+    EXPECT_EQ(f.model.Rows()[0].status, 200);
+}
+
+TEST(ReportDatabase, FailureSwitchesStatisticsOffForThisRunOnly)
+{
+    testsupport::SmtpSink sink;
+    ReportFixture f;
+    UseSink(f, sink);
+    UseDatabase(f, (f.app.data.Path() / "missing" / "folder" / "stats.db").string());
+    Write(f.folder + kId1 + ".mail", Mail("queued", "x"));
+    f.model.ShowMails(f.account, console::SourceFileSystem, "");
+    f.model.Deliver({0});
+    EXPECT_EQ(f.model.Rows()[0].status, 200);
+    EXPECT_EQ(f.app.app.m_reporting.m_bEnabled, 0);
+    EXPECT_EQ(f.app.app.m_config.UseDatabase, 1);
+}
+
+TEST(ReportDeliver, RefusedMailWaitsForItsRetriesThenLiesInBadEmails)
+{
+    testsupport::SmtpSinkOptions options;
+    options.dataReply = "550 5.7.1 refused";
+    testsupport::SmtpSink sink(options);
+    ReportFixture f;
+    UseSink(f, sink);
+    UseDatabase(f);
+    Write(f.folder + kId1 + ".mail", Mail("refused", "x"));
+    WriteRow(f, kId1, "refused", 0);
+    f.model.ShowMails(f.account, console::SourceFileSystem, "");
+    f.model.Deliver({0});
+    EXPECT_TRUE(fs::exists(f.folder + kId1 + ".mail"));
+    EXPECT_EQ(f.model.Rows()[0].status, 0);
+    EXPECT_TRUE(f.model.Rows()[0].failed);
+    for (int attempt = 0; attempt < 5 && fs::exists(f.folder + kId1 + ".mail"); ++attempt)
+        f.model.Deliver({0});
+    EXPECT_TRUE(fs::exists(f.folder + "BadEmails/" + kId1 + ".mail"));
+    EXPECT_EQ(f.model.Rows()[0].status, 400);
+    // Failing again from BadEmails leaves it there under the same name.
+    f.model.Deliver({0});
+    EXPECT_TRUE(fs::exists(f.folder + "BadEmails/" + kId1 + ".mail"));
+    EXPECT_EQ(f.model.Rows()[0].status, 400);
+    EXPECT_EQ(f.pane.tasks.back().text, "error on sending the mail file");
+}
+
+TEST(ReportDelete, BySource)
+{
+    {  // database: the file of the row's status and the row
+        ReportFixture f;
+        UseDatabase(f);
+        WriteRow(f, kId1, "gone", 200);
+        Write(f.folder + kId1 + ".send", "x");
+        f.model.ShowMails(f.account, console::SourceDatabase, "");
+        f.prompt.answers = {true};
+        ASSERT_TRUE(f.model.Delete({0}));
+        EXPECT_FALSE(fs::exists(f.folder + kId1 + ".send"));
+        EXPECT_EQ(f.app.app.m_reporting.GetMailStatus(kId1), MailStatusOnServer);
+        f.model.ShowMails(f.account, console::SourceDatabase, "");
+        EXPECT_TRUE(f.model.Rows().empty());
+    }
+    for (int servertype : {ServerTypePop3, ServerTypeImap}) {  // mailbox: gone once the session ends
+        MailboxFixture f(servertype);
+        f.dovecot.DropMail("sales", Mail("keep", "x"));
+        f.dovecot.DropMail("sales", Mail("drop", "x"));
+        f.List();
+        const size_t row = f.RowOf("drop");
+        Write(f.folder + f.model.Rows()[row].id + ".mail", "x");
+        f.List();
+        f.prompt.answers = {true};
+        ASSERT_TRUE(f.model.Delete({f.RowOf("drop")}));
+        EXPECT_EQ(f.model.Rows().size(), 1u);
+        EXPECT_TRUE(testsupport::FolderEntries(f.folder).empty()) << servertype;
+        f.model.EndMailboxSession();
+        EXPECT_EQ(f.dovecot.MailCount("sales"), 1u) << servertype;
+        f.List();
+        ASSERT_EQ(f.model.Rows().size(), 1u);
+        EXPECT_EQ(f.model.Rows()[0].subject, "keep");
+    }
+}
+
+// The server answers the listing and then drops the connection; it takes no second session.
+TEST(ReportMailbox, PullAfterTheServerDroppedTheSessionFailsTheRowOnly)
+{
+    using Peer = testsupport::ScriptedPeer;
+    Peer peer({Peer::Send("+OK ready\r\n"), Peer::ReadLine(), Peer::Send("+OK\r\n"), Peer::ReadLine(),
+               Peer::Send("+OK\r\n"), Peer::ReadLine(), Peer::Send("+OK 1 100\r\n"), Peer::ReadLine(),
+               Peer::Send("+OK\r\n1 100\r\n.\r\n"), Peer::ReadLine(), Peer::Send("+OK\r\n1 uid-one\r\n.\r\n"),
+               Peer::ReadLine(), Peer::Send("+OK\r\nSubject: dropped\r\nFrom: anna@example.test\r\n\r\n.\r\n"),
+               Peer::Close()});
+    ReportFixture f;
+    f.account->m_POPHOST = "127.0.0.1";
+    f.account->port = peer.Port();
+    f.account->m_UID = "sales";
+    f.account->m_PWD = kPassword;
+    f.account->timeout = 1;
+    f.model.ShowMails(f.account, console::SourceMailbox, "");
+    ASSERT_EQ(f.model.Rows().size(), 1u);
+    f.model.Pull({0});
+    ASSERT_EQ(f.model.Rows().size(), 1u);
+    EXPECT_TRUE(f.model.Rows()[0].failed);
+    EXPECT_EQ(f.model.Rows()[0].status, MailStatusOnServer);
+    EXPECT_FALSE(f.pane.tasks.empty());
+    EXPECT_TRUE(testsupport::FolderEntries(f.folder).empty());
+}
+
+TEST(ReportDeliver, OutcomesByStatus)
+{
+    testsupport::SmtpSink sink;
+    const auto setUp = [&sink](ReportFixture& f) { UseSink(f, sink); };
+    {  // status 0 delivered: ".send", status 200
+        ReportFixture f;
+        setUp(f);
+        Write(f.folder + kId1 + ".mail", Mail("queued", "x"));
+        f.model.ShowMails(f.account, console::SourceFileSystem, "");
+        f.model.Deliver({0});
+        EXPECT_TRUE(fs::exists(f.folder + kId1 + ".send"));
+        EXPECT_EQ(f.model.Rows()[0].status, 200);
+        EXPECT_FALSE(f.model.Rows()[0].failed);
+    }
+    {  // status 400 delivered: out of BadEmails into the account folder as ".send"
+        ReportFixture f;
+        setUp(f);
+        Write(f.folder + "BadEmails/" + kId3 + ".mail", Mail("failed", "x"));
+        f.model.ShowMails(f.account, console::SourceFileSystem, "");
+        f.model.Deliver({0});
+        EXPECT_FALSE(fs::exists(f.folder + "BadEmails/" + kId3 + ".mail"));
+        EXPECT_TRUE(fs::exists(f.folder + kId3 + ".send"));
+        EXPECT_EQ(f.model.Rows()[0].status, 200);
+    }
+    {  // a closed port: the connection error, the file untouched
+        ReportFixture f;
+        setUp(f);
+        f.app.app.m_config.m_smtpServers[0].Port = 1;
+        Write(f.folder + "BadEmails/" + kId3 + ".mail", Mail("failed", "x"));
+        f.model.ShowMails(f.account, console::SourceFileSystem, "");
+        f.model.Deliver({0});
+        EXPECT_TRUE(fs::exists(f.folder + "BadEmails/" + kId3 + ".mail"));
+        EXPECT_TRUE(f.model.Rows()[0].failed);
+        ASSERT_FALSE(f.pane.tasks.empty());
+        EXPECT_EQ(f.pane.tasks.back().text, "SMTP connection error");
+    }
+    EXPECT_EQ(sink.Mails().size(), 2u);
+}
+
+TEST(ReportDeliver, MailboxOnlyRowMustBePulledFirst)
+{
+    MailboxFixture f;
+    f.dovecot.DropMail("sales", Mail("server only", "x"));
+    f.List();
+    f.model.Deliver({0});
+    ASSERT_FALSE(f.pane.tasks.empty());
+    EXPECT_EQ(f.pane.tasks.back().text, platform::LoadString(286) + " " + f.model.Rows()[0].id);
+    EXPECT_TRUE(f.model.Rows()[0].failed);
+}
+
+}  // namespace
