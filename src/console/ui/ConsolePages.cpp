@@ -1,6 +1,11 @@
 #include "console/ui/ConsolePages.h"
 
+#include "app/CSorvane10App.h"
 #include "console/model/ConsoleIds.h"
+#include "console/ui/CViewSettingsReceiveAttachmentsView.h"
+#include "console/ui/CViewSettingsReceiveHeaderView.h"
+#include "console/ui/CViewSettingsReceiveLimitsView.h"
+#include "console/ui/CViewSettingsReceiveMailinglistsView.h"
 
 namespace console {
 
@@ -20,9 +25,21 @@ ConsolePage Page(const PageServices& services, ModelArgs&&... modelArgs)
 
 }  // namespace
 
-ConsolePage MakeConsolePage(int commandId, [[maybe_unused]] const PageServices& services)
+ConsolePage MakeConsolePage(int commandId, const PageServices& services)
 {
     switch (commandId) {
+    case ID_RECEIVE_HEADER_FIELDS:
+        return Page<CViewSettingsReceiveHeader, CViewSettingsReceiveHeaderView>(services, services.app.m_config,
+                                                                                services.prompt);
+    case ID_RECEIVE_LIMITS:
+        return Page<CViewSettingsReceiveLimits, CViewSettingsReceiveLimitsView>(services, services.app.m_config,
+                                                                                services.prompt);
+    case ID_RECEIVE_ATTACHMENTS:
+        return Page<CViewSettingsReceiveAttachments, CViewSettingsReceiveAttachmentsView>(
+            services, services.app.m_config, services.prompt);
+    case ID_RECEIVE_MAILINGLISTS:
+        return Page<CViewSettingsReceiveMailinglists, CViewSettingsReceiveMailinglistsView>(
+            services, services.app.m_config, services.prompt);
     default:
         return {};
     }
