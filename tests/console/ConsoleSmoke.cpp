@@ -182,13 +182,42 @@ View* ShowReceivePage(CMainFrame& frame, int command)
     return view;
 }
 
-void VisitReceiveSettingsPages(CMainFrame& frame, CSorvane10App& app, const fs::path& out)
+void VisitReceiveSettingsPages(CMainFrame& frame, CSorvane10App& app, consoletest::ScriptedPrompt& prompt,
+                               const fs::path& out)
 {
     if (auto* header = ShowReceivePage<CViewSettingsReceiveHeaderView>(frame, ID_RECEIVE_HEADER_FIELDS)) {
         const auto rows = [header] { return header->Grid().GetGrid()->GetRoot()->GetChildCount(); };
         Check(rows() == app.m_config.m_preparsed.size(), "a row per header field");
         header->PressNew();
         Check(rows() == app.m_config.m_preparsed.size() && rows() > 0, "New adds a header field row");
+        // A real click on the new row's box unchecks it; the save takes the state over.
+        wxPropertyGrid& grid = *header->Grid().GetGrid();
+        grid.Update();
+        Settle();
+        const wxRect cell = grid.GetPropertyRect(grid.GetRoot()->Last(), grid.GetRoot()->Last());
+        consoletest::ClickAt(grid, wxPoint(grid.GetSplitterPosition() / 2, cell.GetTop() + cell.GetHeight() / 2));
+        Settle();
+        frame.Model().ReceiveView(ID_RECEIVE_HEADER_FIELDS - kReceiveCommandBase)->CommitSettings();
+        Check(app.m_config.m_preparsed.back().enabled == 0, "a clicked box is stored by the save");
+        // A name typed into the row's editor: a refused one leaves the row and the
+        // configuration as they were, with a message; a valid one is stored at once.
+        for (const char* typed : {"X Bad", "X-Good"}) {
+            const bool valid = std::strcmp(typed, "X-Good") == 0;
+            const std::size_t messages = prompt.shown.size();
+            grid.SelectProperty(grid.GetRoot()->Last(), true);
+            Settle();
+            if (auto* editor = wxDynamicCast(grid.GetEditorControl(), wxTextCtrl)) {
+                editor->SetValue(typed);
+                editor->SetFocus();
+                wxUIActionSimulator().Char(WXK_RETURN);
+                Settle();
+            }
+            const std::string expected = valid ? typed : CViewSettingsReceiveHeader::kNewFieldName;
+            Check(app.m_config.m_preparsed.back().header == expected, std::string("header name after typing ") + typed);
+            Check(grid.GetRoot()->Last()->GetValueAsString().utf8_string() == expected,
+                  std::string("header row after typing ") + typed);
+            Check(prompt.shown.size() == messages + (valid ? 0 : 1), std::string("message after typing ") + typed);
+        }
         Check(app.m_config.m_bModified == 1, "New marks the configuration modified");
         Screenshot(&frame, out / "receive-header-fields.png");
     }
@@ -246,7 +275,7 @@ int Pages(const fs::path& out)
     VisitGroupCheck(out);
     Check(app.m_config.m_bModified == 0, "looking changed nothing");
     Check(prompt.asked.empty(), "no question on a large screen with a configuration");
-    VisitReceiveSettingsPages(frame, app, out);
+    VisitReceiveSettingsPages(frame, app, prompt, out);
 
     Check(frame.SaveSettings(), "save");
     Check(fs::exists(app.m_strDataFolder + "TelmoraSorvane.xml"), "save wrote the main file");
