@@ -84,7 +84,8 @@ void CViewSettingsReceiveMailinglists::RemoveMailingList(int index)
     MailingList** link = &Config().m_mailingLists;
     for (int at = 0; *link != nullptr && at < index; ++at)
         link = &(*link)->next;
-    if (index < 0 || *link == nullptr)
+    // Only the entry the box names: a box out of step with the chain removes nothing.
+    if (index < 0 || *link == nullptr || (m_lists != nullptr && m_lists->Text(index) != (*link)->name))
         return;
     MailingList* list = *link;
     *link = list->next;
@@ -110,7 +111,7 @@ void CViewSettingsReceiveMailinglists::RemoveMailingListAddress(int index)
     MailingListAddress** link = &list->first;
     for (int at = 0; *link != nullptr && at < index; ++at)
         link = &(*link)->next;
-    if (*link == nullptr)
+    if (*link == nullptr || (m_members != nullptr && m_members->Text(index) != (*link)->address))
         return;
     MailingListAddress* address = *link;
     *link = address->next;
