@@ -45,6 +45,10 @@
 #include "console/ui/CMainFrame.h"
 #include "console/ui/CRoutingPageView.h"
 #include "console/ui/CReportPageView.h"
+#include "console/ui/CViewSettingsReceiveAttachmentsView.h"
+#include "console/ui/CViewSettingsReceiveHeaderView.h"
+#include "console/ui/CViewSettingsReceiveLimitsView.h"
+#include "console/ui/CViewSettingsReceiveMailinglistsView.h"
 #include "console/ui/ConsoleStart.h"
 #include "platform/StringTable.h"
 #include "platform/SystemRoot.h"
@@ -353,6 +357,85 @@ void VisitReport(CMainFrame& frame, const fs::path& out)
     delete wxConfigBase::Set(previous);
 }
 
+// The receive settings pages with content: header fields, limits, attachment types and a
+// mailing list with imported members. Edits go through the pages' list boxes and grids, so the
+// configuration is modified afterwards.
+template <class View>
+View* ShowReceivePage(CMainFrame& frame, int command)
+{
+    frame.SelectView(ID_VIEW_RECEIVING);
+    frame.SelectReceiveView(command);
+    auto* view = dynamic_cast<View*>(frame.ShownWindow());
+    Check(view != nullptr, "receive page window of " + PageName(command));
+    return view;
+}
+
+void VisitReceiveSettingsPages(CMainFrame& frame, CSorvane10App& app, consoletest::ScriptedPrompt& prompt,
+                               const fs::path& out)
+{
+    if (auto* header = ShowReceivePage<CViewSettingsReceiveHeaderView>(frame, ID_RECEIVE_HEADER_FIELDS)) {
+        const auto rows = [header] { return header->Grid().GetGrid()->GetRoot()->GetChildCount(); };
+        Check(rows() == app.m_config.m_preparsed.size(), "a row per header field");
+        header->PressNew();
+        Check(rows() == app.m_config.m_preparsed.size() && rows() > 0, "New adds a header field row");
+        // A real click on the new row's box unchecks it; the save takes the state over.
+        wxPropertyGrid& grid = *header->Grid().GetGrid();
+        grid.Update();
+        Settle();
+        const wxRect cell = grid.GetPropertyRect(grid.GetRoot()->Last(), grid.GetRoot()->Last());
+        consoletest::ClickAt(grid, wxPoint(grid.GetSplitterPosition() / 2, cell.GetTop() + cell.GetHeight() / 2));
+        Settle();
+        frame.Model().ReceiveView(ID_RECEIVE_HEADER_FIELDS - kReceiveCommandBase)->CommitSettings();
+        Check(app.m_config.m_preparsed.back().enabled == 0, "a clicked box is stored by the save");
+        // A name typed into the row's editor: a refused one leaves the row and the
+        // configuration as they were, with a message; a valid one is stored at once.
+        for (const char* typed : {"X Bad", "X-Good"}) {
+            const bool valid = std::strcmp(typed, "X-Good") == 0;
+            const std::size_t messages = prompt.shown.size();
+            grid.SelectProperty(grid.GetRoot()->Last(), true);
+            Settle();
+            if (auto* editor = wxDynamicCast(grid.GetEditorControl(), wxTextCtrl)) {
+                editor->SetValue(typed);
+                editor->SetFocus();
+                wxUIActionSimulator().Char(WXK_RETURN);
+                Settle();
+            }
+            const std::string expected = valid ? typed : CViewSettingsReceiveHeader::kNewFieldName;
+            Check(app.m_config.m_preparsed.back().header == expected, std::string("header name after typing ") + typed);
+            Check(grid.GetRoot()->Last()->GetValueAsString().utf8_string() == expected,
+                  std::string("header row after typing ") + typed);
+            Check(prompt.shown.size() == messages + (valid ? 0 : 1), std::string("message after typing ") + typed);
+        }
+        Check(app.m_config.m_bModified == 1, "New marks the configuration modified");
+        Screenshot(&frame, out / "receive-header-fields.png");
+    }
+    if (auto* limits = ShowReceivePage<CViewSettingsReceiveLimitsView>(frame, ID_RECEIVE_LIMITS)) {
+        Check(limits->Grid().GetGrid()->GetPropertyValueAsString("from") == "00:00:00", "limits window start");
+        Check(limits->Grid().GetGrid()->GetPropertyValueAsString("to") == "23:59:59", "limits window end");
+        Screenshot(&frame, out / "receive-limits.png");
+    }
+    if (auto* attachments = ShowReceivePage<CViewSettingsReceiveAttachmentsView>(frame, ID_RECEIVE_ATTACHMENTS)) {
+        attachments->Blacklist().Model().UserAdded(" .exe");
+        attachments->Blacklist().SelectItem(0);
+        attachments->Whitelist().Model().UserAdded("pdf");
+        attachments->Whitelist().SelectItem(-1);
+        Check(attachments->Blacklist().GetItemText(0) == "exe", "blacklist shows the stored type");
+        Check(app.m_config.m_badTypes == std::vector<std::string>{"exe"}, "blacklist stored");
+        Screenshot(&frame, out / "receive-attachments.png");
+    }
+    if (auto* lists = ShowReceivePage<CViewSettingsReceiveMailinglistsView>(frame, ID_RECEIVE_MAILINGLISTS)) {
+        Check(!lists->Members().IsEnabled(), "members box off without a list");
+        lists->Lists().Model().UserAdded("team@example.org");
+        lists->Lists().SelectItem(lists->Lists().GetSelItem());
+        Check(lists->Members().IsEnabled(), "members box on for the new list");
+        lists->Members().Model().ApplyPicks(true, {"ann@example.org", "bob@example.org", "cat@example.org"});
+        Check(lists->Members().GetCount() == 3, "three members imported");
+        const MailingList* team = app.m_config.FindMailingList("team@example.org");
+        Check(team != nullptr && team->count == 3, "imported members stored");
+        Screenshot(&frame, out / "receive-mailing-lists.png");
+    }
+}
+
 int Pages(const fs::path& out)
 {
     UseTemporarySystemRoot();
@@ -385,6 +468,7 @@ int Pages(const fs::path& out)
     Check(prompt.asked.empty(), "no question on a large screen with a configuration");
     VisitStatusPages(frame, prompt, out);
     VisitRouting(frame, app, out);
+    VisitReceiveSettingsPages(frame, app, prompt, out);
 
     Check(frame.SaveSettings(), "save");
     Check(fs::exists(app.m_strDataFolder + "TelmoraSorvane.xml"), "save wrote the main file");

@@ -108,6 +108,10 @@ CSettingsPropertyGridCtrl::CSettingsPropertyGridCtrl(wxWindow* parent, CFormView
 CListPropertyGridCtrl::CListPropertyGridCtrl(wxWindow* parent, CFormViewEx& page)
     : CPageGrid(parent, page, wxPG_SPLITTER_AUTO_CENTER)
 {
+    // The header shows the columns of the selected page; without one it would read past the
+    // (empty) page list.
+    AddPage();
+    SelectPage(0);
     ShowHeader();
 }
 

@@ -8,6 +8,10 @@
 #include "console/ui/CVersionPageView.h"
 #include "console/ui/CRoutingPageView.h"
 #include "console/ui/CReportPageView.h"
+#include "console/ui/CViewSettingsReceiveAttachmentsView.h"
+#include "console/ui/CViewSettingsReceiveHeaderView.h"
+#include "console/ui/CViewSettingsReceiveLimitsView.h"
+#include "console/ui/CViewSettingsReceiveMailinglistsView.h"
 
 namespace console {
 
@@ -40,7 +44,7 @@ std::string LastUpdateTime(const PageServices& services)
 
 }  // namespace
 
-ConsolePage MakeConsolePage(int commandId, [[maybe_unused]] const PageServices& services)
+ConsolePage MakeConsolePage(int commandId, const PageServices& services)
 {
     switch (commandId) {
     case ID_VIEW_HOME:
@@ -59,6 +63,18 @@ ConsolePage MakeConsolePage(int commandId, [[maybe_unused]] const PageServices& 
         return Page<CViewSettingsReceiveRouting, CRoutingPageView>(services, services.app.m_config, services.prompt);
     case ID_VIEW_MAILS:
         return Page<CReportModel, CReportPageView>(services, services.app, services.prompt, services.statusPane);
+    case ID_RECEIVE_HEADER_FIELDS:
+        return Page<CViewSettingsReceiveHeader, CViewSettingsReceiveHeaderView>(services, services.app.m_config,
+                                                                                services.prompt);
+    case ID_RECEIVE_LIMITS:
+        return Page<CViewSettingsReceiveLimits, CViewSettingsReceiveLimitsView>(services, services.app.m_config,
+                                                                                services.prompt);
+    case ID_RECEIVE_ATTACHMENTS:
+        return Page<CViewSettingsReceiveAttachments, CViewSettingsReceiveAttachmentsView>(
+            services, services.app.m_config, services.prompt);
+    case ID_RECEIVE_MAILINGLISTS:
+        return Page<CViewSettingsReceiveMailinglists, CViewSettingsReceiveMailinglistsView>(
+            services, services.app.m_config, services.prompt);
     default:
         return {};
     }

@@ -1,0 +1,82 @@
+// CViewSettingsReceiveAttachments: the attachments page. It edits whether attachments are
+// extracted, who is notified, whether the type rule works as a blacklist or a whitelist
+// (ScanAllExceptGoods), and the two type lists (BAD: blacklist, GOOD: whitelist) that live in
+// the spam-lists file. The switches reach the configuration on the save (CommitSettings); a
+// list edit reaches it at once and marks the spam lists changed, so that only a save after a
+// list edit writes that file. A type is stored trimmed and without leading dots ("exe" for
+// " .exe"), the form the extension test compares; a text that leaves nothing is refused with a
+// message. The page hears the two list boxes through BlacklistEvents/WhitelistEvents and
+// corrects their entries to what it stored. Main (UI) thread only.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/model/CFormViewEx.h"
+#include "console/model/EditableListModel.h"
+
+namespace console {
+
+class Prompt;
+
+// A typed file type as the extension test compares it: trimmed, leading dots removed.
+std::string NormaliseFileType(std::string_view typed);
+
+class CViewSettingsReceiveAttachments : public CFormViewEx {
+public:
+    // The grid's values as shown; `fileTypes` is the option text.
+    struct Values {
+        bool extract = false;
+        bool notifyUser = false;
+        bool notifyPM = false;
+        std::string fileTypes;
+    };
+
+    CViewSettingsReceiveAttachments(CMasterConfig& config, Prompt& prompt);
+
+    // The "File types" options, by mode: 0 "Blacklist", 1 "Whitelist".
+    static std::vector<std::string> FileTypeOptions();
+    const Values& Shown() const { return m_values; }
+    Values& Edited() { return m_values; }
+
+    ListEvents& BlacklistEvents() { return m_blacklist; }
+    ListEvents& WhitelistEvents() { return m_whitelist; }
+    // The list boxes' entries, which the page fills from the configuration here.
+    void AttachLists(EditableListModel& blacklist, EditableListModel& whitelist);
+
+    void CommitSettings() override;
+
+protected:
+    void Fill() override;
+
+private:
+    // One list box and the configuration list it edits.
+    class TypeList : public ListEvents {
+    public:
+        TypeList(CViewSettingsReceiveAttachments& page, std::vector<std::string> CMasterConfig::*types);
+        void Attach(EditableListModel& box);
+        void OnSelectionChanged(int) override {}
+        void OnItemRemoved(int index) override;
+        void OnItemRenamed(int index) override;
+        void OnItemAdded(int index) override;
+
+    private:
+        std::vector<std::string>& Types() const;
+        // The normalised text of entry `index`, or nothing (with the message) when it is empty.
+        bool Normalise(int index, std::string& type) const;
+
+        CViewSettingsReceiveAttachments& m_page;
+        std::vector<std::string> CMasterConfig::*m_types;
+        EditableListModel* m_box = nullptr;
+    };
+
+    void ListChanged();
+
+    Prompt& m_prompt;
+    Values m_values;
+    TypeList m_blacklist;
+    TypeList m_whitelist;
+};
+
+}  // namespace console

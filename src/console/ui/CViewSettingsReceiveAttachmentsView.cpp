@@ -1,0 +1,60 @@
+#include "console/ui/CViewSettingsReceiveAttachmentsView.h"
+
+#include <wx/sizer.h>
+
+#include "console/ui/GridRows.h"
+#include "console/ui/PageLayout.h"
+
+namespace console {
+
+namespace {
+
+constexpr int kBlacklist = 2611;
+constexpr int kWhitelist = 2612;
+
+}  // namespace
+
+CViewSettingsReceiveAttachmentsView::CViewSettingsReceiveAttachmentsView(wxWindow* parent, const wxString& name,
+                                                                         CViewSettingsReceiveAttachments& page,
+                                                                         const PageServices& services)
+    : CPageView(parent, name), m_page(page)
+{
+    m_grid = new CSettingsPropertyGridCtrl(this, page);
+    const CViewSettingsReceiveAttachments::Values& values = page.Shown();
+    m_grid->Append(YesNoRow(TableText(455), "extract", values.extract ? 1 : 0, TableText(456)));
+    m_grid->Append(YesNoRow(TableText(459), "notifyUser", values.notifyUser ? 1 : 0, TableText(460)));
+    m_grid->Append(YesNoRow(TableText(457), "notifyPM", values.notifyPM ? 1 : 0, TableText(458)));
+    m_grid->Append(OptionRow(TableText(461), "fileTypes", CViewSettingsReceiveAttachments::FileTypeOptions(),
+                             values.fileTypes, false, TableText(462)));
+
+    m_blacklist = new CCustomListBox(this, page.BlacklistEvents(), services.prompt);
+    m_whitelist = new CCustomListBox(this, page.WhitelistEvents(), services.prompt);
+    page.AttachLists(m_blacklist->Model(), m_whitelist->Model());
+    // Shows what the page filled in.
+    m_blacklist->SelectItem(-1);
+    m_whitelist->SelectItem(-1);
+
+    // The sizer shares the width by proportion only above equal minimum widths: a list box's
+    // natural width follows its contents.
+    m_grid->SetMinSize(FromDIP(wxSize(220, 160)));
+    m_blacklist->SetMinSize(FromDIP(wxSize(90, 160)));
+    m_whitelist->SetMinSize(FromDIP(wxSize(90, 160)));
+    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+    sizer->Add(m_grid, 2, wxEXPAND | wxALL, FromDIP(10));
+    sizer->Add(Captioned(this, kBlacklist, m_blacklist), 1, wxEXPAND | wxTOP | wxBOTTOM | wxRIGHT, FromDIP(10));
+    sizer->Add(Captioned(this, kWhitelist, m_whitelist), 1, wxEXPAND | wxTOP | wxBOTTOM | wxRIGHT, FromDIP(10));
+    SetSizer(sizer);
+    m_grid->Bind(wxEVT_PG_CHANGED, &CViewSettingsReceiveAttachmentsView::OnChanged, this);
+}
+
+void CViewSettingsReceiveAttachmentsView::OnChanged(wxPropertyGridEvent& event)
+{
+    CViewSettingsReceiveAttachments::Values& values = m_page.Edited();
+    values.extract = RowYesNo(*m_grid->GetGrid()->GetProperty("extract")) != 0;
+    values.notifyUser = RowYesNo(*m_grid->GetGrid()->GetProperty("notifyUser")) != 0;
+    values.notifyPM = RowYesNo(*m_grid->GetGrid()->GetProperty("notifyPM")) != 0;
+    values.fileTypes = RowText(*m_grid->GetGrid()->GetProperty("fileTypes"));
+    event.Skip();  // the grid marks the configuration modified
+}
+
+}  // namespace console

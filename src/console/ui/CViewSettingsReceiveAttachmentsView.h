@@ -1,0 +1,32 @@
+// The window of the attachments page: the settings grid (extract, notify user, notify
+// postmaster, file types) and the two type lists, "Blacklist" and "Whitelist", as editable list
+// boxes beside it. Grid edits are handed to the page model, which stores them on the save; the
+// list boxes report to the model directly. Main (UI) thread only.
+#pragma once
+
+#include "console/model/CViewSettingsReceiveAttachments.h"
+#include "console/ui/CCustomListBox.h"
+#include "console/ui/CPageGrid.h"
+#include "console/ui/CPageView.h"
+#include "console/ui/ConsolePages.h"
+
+namespace console {
+
+class CViewSettingsReceiveAttachmentsView : public CPageView {
+public:
+    CViewSettingsReceiveAttachmentsView(wxWindow* parent, const wxString& name, CViewSettingsReceiveAttachments& page,
+                                        const PageServices& services);
+    CSettingsPropertyGridCtrl& Grid() { return *m_grid; }
+    CCustomListBox& Blacklist() { return *m_blacklist; }
+    CCustomListBox& Whitelist() { return *m_whitelist; }
+
+private:
+    void OnChanged(wxPropertyGridEvent& event);
+
+    CViewSettingsReceiveAttachments& m_page;
+    CSettingsPropertyGridCtrl* m_grid = nullptr;
+    CCustomListBox* m_blacklist = nullptr;
+    CCustomListBox* m_whitelist = nullptr;
+};
+
+}  // namespace console

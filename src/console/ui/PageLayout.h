@@ -1,0 +1,15 @@
+// Small pieces the settings pages' windows are laid out with: a string-table text as a
+// wxString, and a list box under its caption. Main (UI) thread only.
+#pragma once
+
+#include <wx/sizer.h>
+#include <wx/string.h>
+#include <wx/window.h>
+
+namespace console {
+
+wxString TableText(int id);
+// A column with the caption (string id) above the box; the box takes the height.
+wxSizer* Captioned(wxWindow* parent, int captionId, wxWindow* box);
+
+}  // namespace console

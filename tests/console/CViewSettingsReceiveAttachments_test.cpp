@@ -1,0 +1,150 @@
+#include "console/model/CViewSettingsReceiveAttachments.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ConsoleFakes.h"
+#include "console/model/CMainFrameModel.h"
+#include "console/model/CSettingsSaver.h"
+#include "console/model/OptionIndex.h"
+#include "support/FileText.h"
+
+using namespace console;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Types = std::vector<std::string>;
+
+class AttachmentsPageTest : public ::testing::Test {
+protected:
+    AttachmentsPageTest()
+    {
+        config.m_badTypes = {"exe", "com"};
+        config.m_goodTypes = {"pdf"};
+        frame.CreateViews({});
+        page.InitialUpdate();
+        page.AttachLists(blacklist, whitelist);
+        config.m_bModified = 0;
+    }
+    std::string SpamLists() const { return app.m_strDataFolder + "TelmoraSpamLists.xml"; }
+    // The frame's save, with this page committed first as the frame does.
+    bool Save()
+    {
+        page.CommitSettings();
+        return saver.Save();
+    }
+
+    consoletest::ConsoleApp fixture;
+    CSorvane10App& app = fixture.app;
+    CMasterConfig& config = app.m_config;
+    consoletest::ScriptedPrompt prompt;
+    consoletest::RecordingStatusPane pane;
+    CMainFrameModel frame{app, prompt, pane};
+    CSettingsSaver saver{app, frame, prompt};
+    CViewSettingsReceiveAttachments page{config, prompt};
+    EditableListModel blacklist{page.BlacklistEvents()};
+    EditableListModel whitelist{page.WhitelistEvents()};
+};
+
+TEST_F(AttachmentsPageTest, ListBoxesShowTheStoredTypes)
+{
+    EXPECT_EQ(blacklist.Entries(), (Types{"exe", "com"}));
+    EXPECT_EQ(whitelist.Entries(), (Types{"pdf"}));
+    EXPECT_EQ(page.Shown().fileTypes, "Whitelist");  // ScanAllExceptGoods 1 by default
+}
+
+TEST_F(AttachmentsPageTest, TypesAreStoredTrimmedWithoutLeadingDots)
+{
+    struct Case {
+        const char* typed;
+        const char* stored;  // nullptr: refused with a message
+    };
+    const Case cases[] = {{"zip", "zip"}, {" .EXE ", "EXE"}, {"..tar.gz", "tar.gz"}, {".", nullptr}, {" . ", nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("typed \"") + c.typed + "\"");
+        const Types before = config.m_goodTypes;
+        const std::size_t messages = prompt.shown.size();
+        whitelist.UserAdded(c.typed);
+        Types expected = before;
+        if (c.stored != nullptr)
+            expected.push_back(c.stored);
+        EXPECT_EQ(config.m_goodTypes, expected);
+        EXPECT_EQ(whitelist.Entries(), expected);
+        EXPECT_EQ(prompt.shown.size(), messages + (c.stored == nullptr ? 1 : 0));
+    }
+    // What was stored is what the extension test compares.
+    config.ScanAllExceptGoods = 1;
+    EXPECT_FALSE(config.IsAttachmentTypeBlocked("exe"));
+    EXPECT_FALSE(config.IsAttachmentTypeBlocked("tar.gz"));
+}
+
+TEST_F(AttachmentsPageTest, RenameAndRemoveChangeTheEntryAtTheirPosition)
+{
+    blacklist.UserRenamed(1, ".scr");
+    EXPECT_EQ(config.m_badTypes, (Types{"exe", "scr"}));
+    blacklist.UserRenamed(0, " . ");  // refused: the entry keeps its text
+    EXPECT_EQ(config.m_badTypes, (Types{"exe", "scr"}));
+    EXPECT_EQ(blacklist.Entries(), (Types{"exe", "scr"}));
+    prompt.answers = {false, true};
+    blacklist.UserSelect(0);
+    EXPECT_FALSE(blacklist.UserDelete(prompt));
+    EXPECT_EQ(config.m_badTypes, (Types{"exe", "scr"}));
+    EXPECT_TRUE(blacklist.UserDelete(prompt));
+    EXPECT_EQ(config.m_badTypes, (Types{"scr"}));
+    EXPECT_EQ(config.m_goodTypes, (Types{"pdf"}));
+    EXPECT_EQ(config.m_bModified, 1);
+}
+
+TEST_F(AttachmentsPageTest, AListEditRewritesTheSpamListsFileASwitchOnlySaveDoesNot)
+{
+    page.Edited().extract = true;
+    page.OnPropertyChanged("extract");
+    ASSERT_TRUE(Save());
+    EXPECT_EQ(config.ExtractAttachments, 1);
+    EXPECT_FALSE(fs::exists(SpamLists()));
+
+    blacklist.UserAdded("bat");
+    ASSERT_TRUE(Save());
+    const std::string written = testsupport::ReadFileText(SpamLists());
+    EXPECT_NE(written.find("<BAD TYPE=\"bat\""), std::string::npos) << written;
+    EXPECT_NE(written.find("<GOOD TYPE=\"pdf\""), std::string::npos) << written;
+
+    const auto stamp = fs::last_write_time(SpamLists());
+    fs::last_write_time(SpamLists(), stamp - std::chrono::hours(1));
+    page.Edited().notifyPM = true;
+    ASSERT_TRUE(Save());
+    EXPECT_EQ(fs::last_write_time(SpamLists()), stamp - std::chrono::hours(1));
+
+    CMasterConfig reloaded;
+    reloaded.m_strDataFolder = app.m_strDataFolder;
+    ASSERT_EQ(reloaded.LoadSpamListsXML("", {app.m_logging, app.m_strProgramFolder}), 1);
+    EXPECT_EQ(reloaded.m_badTypes, (Types{"exe", "com", "bat"}));
+}
+
+TEST(AttachmentFileTypes, OptionTextsMapByIndexAndAnUnknownTextExtractsTheFewest)
+{
+    struct Case {
+        const char* text;
+        int scanAllExceptGoods;
+    };
+    const Case cases[] = {{"Whitelist", 1}, {"Blacklist", 0}, {"WHITELIST", 1}, {"whitelist", 1},
+                          {"Weissliste", 0}, {"", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        consoletest::ConsoleApp fixture;
+        consoletest::ScriptedPrompt prompt;
+        CViewSettingsReceiveAttachments page(fixture.app.m_config, prompt);
+        page.InitialUpdate();
+        page.Edited().fileTypes = c.text;
+        page.CommitSettings();
+        EXPECT_EQ(fixture.app.m_config.ScanAllExceptGoods, c.scanAllExceptGoods);
+    }
+    EXPECT_EQ(OptionIndex({"No", "After Archiving", "Without Archiving"}, "without archiving", 0), 2);
+    EXPECT_EQ(OptionIndex({"No", "After Archiving", "Without Archiving"}, "Sometimes", 0), 0);
+}
+
+}  // namespace
