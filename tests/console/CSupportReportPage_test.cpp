@@ -124,6 +124,17 @@ TEST_F(SupportReportPageTest, ShowsTheReportFilesMaskedBeforeSending)
     EXPECT_TRUE(sink.Mails().empty());  // looking sends nothing
 }
 
+TEST_F(SupportReportPageTest, WithoutADefaultServerTheSenderStartsEmpty)
+{
+    fixture.app.m_config.m_smtpServers.clear();
+    CSupportReportPage page(fixture.app, prompt, context);
+    page.InitialUpdate();
+    EXPECT_EQ(page.Sender(), "");
+    EXPECT_FALSE(page.Send());
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    EXPECT_EQ(prompt.shown[0].text, platform::LoadString(143));
+}
+
 TEST_F(SupportReportPageTest, SendsOnceWithoutPasswordsInTheAttachment)
 {
     CSupportReportPage page(fixture.app, prompt, context);
