@@ -37,18 +37,16 @@ platform::Result<std::string> ReadWholeFile(const std::filesystem::path& path)
 }
 
 // The masked copy of one file, as a temporary file in `folder`.
-platform::Result<platform::TempFile> MaskedCopy(const kvArchive::ArchiveFileEntry& file,
-                                               const std::filesystem::path& folder, const PasswordMask& mask)
+platform::Result<platform::TempFile> MaskedCopy(const std::filesystem::path& file, const std::filesystem::path& folder,
+                                               const PasswordMask& mask)
 {
-    auto bytes = ReadWholeFile(file.path);
-    if (!bytes)
-        return bytes.Error();
-    const bool isXml = kvArchive::NameEndsWith(file.path.filename().string(), "xml");
-    const std::string masked = mask.Mask(isXml ? MaskXmlPasswords(bytes.Value()) : bytes.Value());
+    auto masked = MaskedReportText(file, mask);
+    if (!masked)
+        return masked.Error();
     auto copy = platform::TempFile::Create(folder, "support");
     if (!copy)
         return copy.Error();
-    if (auto written = copy.Value().Write(masked); !written)
+    if (auto written = copy.Value().Write(masked.Value()); !written)
         return written.Error();
     return copy;
 }
@@ -78,6 +76,28 @@ platform::Result<std::vector<std::string>> EntryNames(const std::filesystem::pat
 
 }  // namespace
 
+platform::Result<std::vector<std::filesystem::path>> SupportReportFiles(const std::filesystem::path& dataFolder)
+{
+    std::vector<std::filesystem::path> files;
+    for (const char* ending : kReportEndings) {
+        auto found = kvArchive::CollectFilesBelow(dataFolder, ending);
+        if (!found)
+            return found.Error();
+        for (const kvArchive::ArchiveFileEntry& file : found.Value())
+            files.push_back(file.path);
+    }
+    return files;
+}
+
+platform::Result<std::string> MaskedReportText(const std::filesystem::path& file, const PasswordMask& mask)
+{
+    auto bytes = ReadWholeFile(file);
+    if (!bytes)
+        return bytes.Error();
+    const bool isXml = kvArchive::NameEndsWith(file.filename().string(), "xml");
+    return mask.Mask(isXml ? MaskXmlPasswords(bytes.Value()) : bytes.Value());
+}
+
 platform::Result<std::vector<std::string>> BuildSupportArchive(const std::filesystem::path& zipPath,
                                                                const std::filesystem::path& dataFolder,
                                                                const PasswordMask& mask)
@@ -85,25 +105,22 @@ platform::Result<std::vector<std::string>> BuildSupportArchive(const std::filesy
     kvArchive::CkvArchive archive;
     if (auto opened = OpenReportArchive(archive, zipPath); !opened)
         return opened.Error();
-    std::vector<kvArchive::ArchiveFileEntry> files;
-    for (const char* ending : kReportEndings) {
-        auto found = kvArchive::CollectFilesBelow(dataFolder, ending);
-        if (!found)
-            return found.Error();
-        files.insert(files.end(), found.Value().begin(), found.Value().end());
-    }
+    auto found = SupportReportFiles(dataFolder);
+    if (!found)
+        return found.Error();
+    const std::vector<std::filesystem::path>& files = found.Value();
     if (files.empty())
         return platform::PermanentFailure("no log or xml file below " + dataFolder.string());
     // The archive reads the copies only when it is written, so they live until Close.
     std::vector<platform::TempFile> copies;
     copies.reserve(files.size());
-    for (const kvArchive::ArchiveFileEntry& file : files) {
+    for (const std::filesystem::path& file : files) {
         auto copy = MaskedCopy(file, dataFolder, mask);
         if (!copy)
             return copy.Error();
         copies.push_back(std::move(copy.Value()));
         const platform::TempFile& added = copies.back();
-        if (auto entry = archive.AddFile(added.Path(), static_cast<std::uint64_t>(added.Size()), file.path); !entry)
+        if (auto entry = archive.AddFile(added.Path(), static_cast<std::uint64_t>(added.Size()), file); !entry)
             return entry.Error();
     }
     if (auto closed = archive.Close(); !closed)

@@ -19,6 +19,15 @@
 
 namespace support {
 
+// The files a report carries, in the order it adds them: every file below the data folder
+// whose name ends with "log", then every one ending with "xml".
+[[nodiscard]] platform::Result<std::vector<std::filesystem::path>> SupportReportFiles(
+    const std::filesystem::path& dataFolder);
+
+// The content of `file` as a report carries it: XML files without their password elements and
+// attributes, every file with the passwords of `mask` masked.
+[[nodiscard]] platform::Result<std::string> MaskedReportText(const std::filesystem::path& file, const PasswordMask& mask);
+
 [[nodiscard]] platform::Result<std::vector<std::string>> BuildSupportArchive(const std::filesystem::path& zipPath,
                                                                              const std::filesystem::path& dataFolder,
                                                                              const PasswordMask& mask);

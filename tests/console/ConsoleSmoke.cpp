@@ -34,6 +34,7 @@
 #include "SmokeSupport.h"
 #include "app/DataFolder.h"
 #include "console/model/ScreenSize.h"
+#include "console/ui/CArchivingPageView.h"
 #include "console/ui/CDelayMessageBoxDialog.h"
 #include "console/ui/CDlgRegexTester.h"
 #include "console/ui/CGroupCheck.h"
@@ -42,6 +43,9 @@
 #include "console/ui/CDlgRoutingConditionValues.h"
 #include "console/ui/CDlgRoutingConditions.h"
 #include "console/ui/CCustGridWnd.h"
+#include "console/ui/CLogPageView.h"
+#include "console/ui/CPluginsPageView.h"
+#include "console/ui/CSupportReportPageView.h"
 #include "console/ui/CMainFrame.h"
 #include "console/ui/CRoutingPageView.h"
 #include "console/ui/CReportPageView.h"
@@ -436,6 +440,74 @@ void VisitReceiveSettingsPages(CMainFrame& frame, CSorvane10App& app, consoletes
     }
 }
 
+// The grid of the first property grid manager among the window's children.
+wxPropertyGrid* FindGrid(wxWindow& window)
+{
+    for (wxWindow* child : window.GetChildren())
+        if (auto* manager = dynamic_cast<wxPropertyGridManager*>(child))
+            return manager->GetGrid();
+    return nullptr;
+}
+
+// The archiving, log, plug-ins and support report pages: each its own window; the log level row
+// reaches the log writer's highest level; the support page lists the report's files before
+// sending and shows a log that holds a password with the password masked.
+void VisitArchiveLogPluginSupportPages(CMainFrame& frame, CSorvane10App& app, const fs::path& out)
+{
+    frame.SelectView(ID_VIEW_ARCHIVING);
+    auto* archiving = dynamic_cast<CArchivingPageView*>(frame.ShownWindow());
+    Check(archiving != nullptr && FindGrid(*archiving) != nullptr &&
+              FindGrid(*archiving)->GetPropertyByName("archiveDelete") != nullptr,
+          "archiving page with its delete row");
+    Screenshot(&frame, out / "archiving.png");
+    // An edited row reaches the page model and marks the configuration modified; put back, the
+    // check at the end still sees a configuration that looking did not change.
+    auto* archivingModel = dynamic_cast<CArchivingPage*>(frame.Model().View(ID_VIEW_ARCHIVING - kViewCommandBase));
+    if (archiving != nullptr && FindGrid(*archiving) != nullptr && archivingModel != nullptr) {
+        FindGrid(*archiving)->ChangePropertyValue("archiveDelete", DeleteAfterArchiving);
+        Check(archivingModel->Rows().DeleteText() == platform::LoadString(412) && app.m_config.m_bModified == 1,
+              "an edited delete row reaches the archiving page");
+        FindGrid(*archiving)->ChangePropertyValue("archiveDelete", DeleteNever);
+        Check(archivingModel->Rows().DeleteText() == platform::LoadString(387), "the delete row put back");
+        app.m_config.m_bModified = 0;
+    }
+
+    frame.SelectView(ID_VIEW_LOG);
+    auto* log = dynamic_cast<CLogPageView*>(frame.ShownWindow());
+    wxPGProperty* level = log != nullptr && FindGrid(*log) != nullptr ? FindGrid(*log)->GetPropertyByName("logLevel") : nullptr;
+    Check(level != nullptr && level->GetAttribute(wxPG_ATTR_MAX).GetLong() == LogLevelDetail,
+          "log level row up to the detail level");
+    Screenshot(&frame, out / "log.png");
+
+    frame.SelectView(ID_VIEW_PLUGINS);
+    auto* plugins = dynamic_cast<CPluginsPageView*>(frame.ShownWindow());
+    Check(plugins != nullptr && plugins->List().IsEmpty(), "plug-ins page without configured plug-ins");
+    Screenshot(&frame, out / "plugins.png");
+
+    const std::string secret = "Smoke-Secret-71";
+    app.m_config.m_accounts.front()->m_PWD = secret;
+    app.m_logging.WriteOldLogEntry(LogLevelNormal, LogKindReceive, "PASS " + secret);
+    frame.SelectView(ID_VIEW_ERROR_REPORT);
+    auto* support = dynamic_cast<CSupportReportPageView*>(frame.ShownWindow());
+    Check(support != nullptr, "support report page");
+    if (support == nullptr)
+        return;
+    Check(support->SendButton().IsEnabled(), "Send enabled before a report was sent");
+    int shown = wxNOT_FOUND;
+    for (unsigned int index = 0; index < support->Files().GetCount(); ++index)
+        if (support->Files().GetString(index).StartsWith("Logs/sorvanereceive_"))
+            shown = static_cast<int>(index);
+    Check(shown != wxNOT_FOUND, "the receive log among the report's files");
+    if (shown == wxNOT_FOUND)
+        return;
+    support->Files().SetSelection(shown);
+    support->ShowFile(shown);
+    const std::string text = support->FileText().GetValue().utf8_string();
+    Check(text.find("PASS ***") != std::string::npos && text.find(secret) == std::string::npos,
+          "the report's log shown with the password masked");
+    Screenshot(&frame, out / "support-report.png");
+}
+
 int Pages(const fs::path& out)
 {
     UseTemporarySystemRoot();
@@ -460,6 +532,7 @@ int Pages(const fs::path& out)
     Check(frame.GetTitle().utf8_string() == "Telmora Sorvane " + app.m_strTitle, "window title");
     Check(frame.GetClientSize().x >= frame.FromDIP(800), "frame at least 800 wide");
     VisitPages(frame, out);
+    VisitArchiveLogPluginSupportPages(frame, app, out);
     VisitTasksPane(frame, out);
     VisitReport(frame, out);
     VisitDialogs(app, out);

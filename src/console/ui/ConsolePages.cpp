@@ -12,6 +12,10 @@
 #include "console/ui/CViewSettingsReceiveHeaderView.h"
 #include "console/ui/CViewSettingsReceiveLimitsView.h"
 #include "console/ui/CViewSettingsReceiveMailinglistsView.h"
+#include "console/ui/CArchivingPageView.h"
+#include "console/ui/CLogPageView.h"
+#include "console/ui/CPluginsPageView.h"
+#include "console/ui/CSupportReportPageView.h"
 
 namespace console {
 
@@ -75,6 +79,19 @@ ConsolePage MakeConsolePage(int commandId, const PageServices& services)
     case ID_RECEIVE_MAILINGLISTS:
         return Page<CViewSettingsReceiveMailinglists, CViewSettingsReceiveMailinglistsView>(
             services, services.app.m_config, services.prompt);
+    case ID_VIEW_LOG:
+        return Page<CLogPage, CLogPageView>(services, services.app, services.launcher,
+                                            ArchiveNowServices{platform::DefaultClock(), platform::RegistryStore(), services.statusPane});
+    case ID_VIEW_ARCHIVING:
+        return Page<CArchivingPage, CArchivingPageView>(
+            services, services.app, ArchiveNowServices{platform::DefaultClock(), platform::RegistryStore(), services.statusPane});
+    case ID_VIEW_PLUGINS:
+        return Page<CPluginsPage, CPluginsPageView>(services, services.app);
+    case ID_VIEW_ERROR_REPORT:
+        return Page<CSupportReportPage, CSupportReportPageView>(
+            services, services.app, services.prompt,
+            support::SupportContext{&services.app.m_logging, services.app.m_strTitle, support::kSupportAddress, {},
+                                    services.app.m_strComputerName, services.app.m_config.m_strDnsDomain});
     default:
         return {};
     }

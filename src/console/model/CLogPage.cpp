@@ -1,0 +1,89 @@
+#include "console/model/CLogPage.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+
+#include "app/CSorvane10App.h"
+#include "console/model/PropertyRows.h"
+
+namespace console {
+
+namespace {
+
+enum LogPageStringId { IDS_DELETE_LOGS_AFTER_ARCHIVING = 439, IDS_DELETE_LOGS_WITHOUT_ARCHIVING = 454 };
+
+}  // namespace
+
+int LeadingNumber(const std::string& text)
+{
+    size_t at = text.find_first_not_of(" \t");
+    if (at == std::string::npos)
+        return 0;
+    const bool negative = text[at] == '-';
+    if (text[at] == '-' || text[at] == '+')
+        ++at;
+    long long value = 0;
+    constexpr long long kLimit = static_cast<long long>(std::numeric_limits<int>::max()) + 1;
+    for (; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])) != 0; ++at)
+        value = std::min(value * 10 + (text[at] - '0'), kLimit);
+    value = negative ? -value : std::min(value, kLimit - 1);
+    return static_cast<int>(value);
+}
+
+void OpenLogsFolder(const std::string& dataFolder, const CLogging& log, Launcher& launcher)
+{
+    if (dataFolder.empty())
+        return;
+    const std::string path = dataFolder + "Logs";
+    std::error_code error;
+    if (!std::filesystem::is_directory(path, error) && !std::filesystem::create_directories(path, error) && error)
+        log.WriteOldLogEntry(LogLevelDetail, LogKindAdmin, "View Logs: create dir error " + path + ": " + error.message());
+    launcher.Open(path);
+}
+
+CLogPage::CLogPage(CSorvane10App& app, Launcher& launcher, ArchiveNowServices services)
+    : CFormViewEx(app.m_config), m_app(app), m_launcher(launcher), m_services(std::move(services)),
+      m_rows(IDS_DELETE_LOGS_AFTER_ARCHIVING, IDS_DELETE_LOGS_WITHOUT_ARCHIVING)
+{
+}
+
+void CLogPage::Fill()
+{
+    const CMasterConfig& config = Config();
+    m_detailed = config.OldLogFormat;
+    m_level = config.LogLevel;
+    m_shorten = config.m_bShortenLog;
+    m_maxSizeText = FormatNumberRow(config.m_nShortenLogLength);
+    m_rows.Fill(LogArchiveFields(Config()));
+}
+
+void CLogPage::SetLevel(int level)
+{
+    m_level = std::clamp(level, kLowestLogLevel, kHighestLogLevel);
+}
+
+void CLogPage::CommitSettings()
+{
+    CMasterConfig& config = Config();
+    config.OldLogFormat = m_detailed;
+    config.m_bShortenLog = m_shorten;
+    config.m_nShortenLogLength = LeadingNumber(m_maxSizeText);
+    m_rows.Commit(LogArchiveFields(config));
+    config.LogLevel = m_level;
+}
+
+void CLogPage::ViewLogs()
+{
+    OpenLogsFolder(m_app.m_strDataFolder, m_app.m_logging, m_launcher);
+}
+
+void CLogPage::ArchiveLogsNow()
+{
+    CommitSettings();
+    RunArchiveNow(m_app, m_services, ArchiveNowKind::Logs);
+}
+
+}  // namespace console

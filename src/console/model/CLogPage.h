@@ -1,0 +1,69 @@
+// CLogPage: the model of the log page. Its rows are the logging settings (the daily log files
+// on or off, the log level, the stored-only shortening values) and the log archiving settings
+// (ArchiveSettingsRows), read from the configuration once and written back by CommitSettings.
+// The level row offers every level the log writer knows, from "normal" to "detail", so a
+// configured detail level is shown as it is and can be chosen again. "View Logs" opens the
+// data folder's Logs folder; "Archive Logs Now" commits the rows and runs the log archiving.
+// Main (UI) thread only.
+#pragma once
+
+#include <string>
+
+#include "console/model/ArchiveNow.h"
+#include "console/model/ArchiveSettingsRows.h"
+#include "console/model/CFormViewEx.h"
+#include "platform/LogLine.h"
+
+class CLogging;
+
+namespace console {
+
+// The levels of the level row, lowest first.
+inline constexpr int kLowestLogLevel = LogLevelNormal;
+inline constexpr int kHighestLogLevel = LogLevelDetail;
+
+// The number at the start of the "Max Log Size (KB)" text: leading blanks and a sign are
+// allowed and anything after the digits is ignored ("512KB" gives 512); no digits give 0, and a
+// number past the range of int gives the nearest limit.
+int LeadingNumber(const std::string& text);
+
+// "View Logs": opens "<data folder>Logs" with the desktop, creating it when missing (a folder
+// that cannot be created is a debug line in the admin log; the desktop then says what is
+// wrong). Without a data folder nothing is opened. Also the home page's "Error Information".
+void OpenLogsFolder(const std::string& dataFolder, const CLogging& log, Launcher& launcher);
+
+class CLogPage : public CFormViewEx {
+public:
+    CLogPage(CSorvane10App& app, Launcher& launcher, ArchiveNowServices services);
+
+    void CommitSettings() override;
+    void ViewLogs();
+    // Commits the rows, then runs the log archiving at once (also while it is off).
+    void ArchiveLogsNow();
+
+    int Detailed() const { return m_detailed; }
+    void SetDetailed(int on) { m_detailed = on; }
+    int Level() const { return m_level; }
+    // A level outside the writer's levels is taken as the nearest one.
+    void SetLevel(int level);
+    int ShortenLog() const { return m_shorten; }
+    void SetShortenLog(int on) { m_shorten = on; }
+    const std::string& MaxSizeText() const { return m_maxSizeText; }
+    void SetMaxSizeText(std::string text) { m_maxSizeText = std::move(text); }
+    ArchiveSettingsRows& Rows() { return m_rows; }
+
+protected:
+    void Fill() override;
+
+private:
+    CSorvane10App& m_app;
+    Launcher& m_launcher;
+    ArchiveNowServices m_services;
+    int m_detailed = 1;
+    int m_level = LogLevelVerbose;
+    int m_shorten = 0;
+    std::string m_maxSizeText;
+    ArchiveSettingsRows m_rows;
+};
+
+}  // namespace console

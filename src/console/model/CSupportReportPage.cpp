@@ -1,0 +1,94 @@
+#include "console/model/CSupportReportPage.h"
+
+#include <filesystem>
+
+#include "app/CSorvane10App.h"
+#include "platform/StringTable.h"
+#include "support/PasswordMask.h"
+#include "support/SupportArchive.h"
+#include "support/SupportReport.h"
+#include "util/CUtility.h"
+
+namespace console {
+
+namespace {
+
+enum SupportPageStringId {
+    IDS_SUPPORT_INVALID_SENDER = 143,
+    IDS_SUPPORT_NO_ERROR_TIME = 144,
+    IDS_SUPPORT_NO_DESCRIPTION = 145,
+};
+
+}  // namespace
+
+std::optional<int> SupportReportCheck(const std::string& sender, const std::string& errorTime,
+                                      const std::string& description)
+{
+    if (sender.empty() || CUtility::IsValidEmailAddress(sender) == 0)
+        return IDS_SUPPORT_INVALID_SENDER;
+    if (errorTime.empty())
+        return IDS_SUPPORT_NO_ERROR_TIME;
+    if (description.empty())
+        return IDS_SUPPORT_NO_DESCRIPTION;
+    return std::nullopt;
+}
+
+CSupportReportPage::CSupportReportPage(CSorvane10App& app, Prompt& prompt, support::SupportContext context)
+    : CFormViewEx(app.m_config), m_app(app), m_prompt(prompt), m_context(std::move(context))
+{
+}
+
+void CSupportReportPage::Fill()
+{
+    m_supportId = CUtility::CreateGuidText();
+    if (const CSMTPConfig* server = Config().GetDefaultSMTPServer())
+        m_sender = server->Postmaster;
+    ReadReportFiles();
+}
+
+void CSupportReportPage::OnShow()
+{
+    ReadReportFiles();
+}
+
+void CSupportReportPage::ReadReportFiles()
+{
+    m_files.clear();
+    m_filesError.clear();
+    const std::filesystem::path folder = m_app.m_strDataFolder;
+    auto files = support::SupportReportFiles(folder);
+    if (!files) {
+        m_filesError = files.Error().text;
+        return;
+    }
+    for (const std::filesystem::path& file : files.Value())
+        m_files.push_back(file.lexically_relative(folder).string());
+}
+
+std::string CSupportReportPage::MaskedFileText(int index) const
+{
+    if (index < 0 || index >= static_cast<int>(m_files.size()))
+        return {};
+    const std::filesystem::path file = std::filesystem::path(m_app.m_strDataFolder) / m_files[static_cast<size_t>(index)];
+    auto text = support::MaskedReportText(file, support::PasswordMask::FromConfig(Config()));
+    return text ? text.Value() : text.Error().text;
+}
+
+bool CSupportReportPage::Send()
+{
+    if (m_bSent)
+        return false;
+    if (const auto failed = SupportReportCheck(m_sender, m_errorTime, m_description)) {
+        m_prompt.Show(platform::LoadString(*failed), PromptIcon::Exclamation);
+        return false;
+    }
+    const support::SupportReportOutcome outcome =
+        support::SendSupportReport(Config(), m_context, {m_supportId, m_sender, m_errorTime, m_description});
+    m_prompt.Show(outcome.message, outcome.sent ? PromptIcon::Information : PromptIcon::Error);
+    // A failed attempt (no server, a refused mail) can be repeated once the cause is mended.
+    m_bSent = outcome.sent;
+    ReadReportFiles();
+    return outcome.sent;
+}
+
+}  // namespace console

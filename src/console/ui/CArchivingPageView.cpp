@@ -1,0 +1,49 @@
+#include "console/ui/CArchivingPageView.h"
+
+#include <wx/button.h>
+#include <wx/sizer.h>
+
+#include "console/ui/ArchiveGridRows.h"
+#include "console/ui/LongWork.h"
+#include "console/ui/PageText.h"
+
+namespace console {
+
+namespace {
+
+constexpr int kArchiveMailsNow = 247;
+constexpr ArchiveRowTexts kMailArchiveRows{419, 420, 415, 416, 417, 418, 413, 414};
+
+}  // namespace
+
+CArchivingPageView::CArchivingPageView(wxWindow* parent, const wxString& name, CArchivingPage& page,
+                                       const PageServices& services)
+    : CPageView(parent, name), m_page(page), m_services(services)
+{
+    m_grid = new CSettingsPropertyGridCtrl(this, page);
+    AppendArchiveRows(*m_grid, nullptr, page.Rows(), kMailArchiveRows);
+    m_grid->Bind(wxEVT_PG_CHANGED, &CArchivingPageView::OnRowChanged, this);
+
+    auto* archiveNow = new wxButton(this, wxID_ANY, PageText(kArchiveMailsNow));
+    archiveNow->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ArchiveMailsNow(); });
+
+    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+    sizer->Add(m_grid, 1, wxEXPAND | wxALL, FromDIP(7));
+    sizer->Add(archiveNow, 0, wxTOP | wxRIGHT, FromDIP(7));
+    SetSizer(sizer);
+}
+
+void CArchivingPageView::OnRowChanged(wxPropertyGridEvent& event)
+{
+    if (const wxPGProperty* row = event.GetProperty())
+        ApplyArchiveRow(*row, m_page.Rows());
+    event.Skip();  // the grid marks the configuration modified
+}
+
+void CArchivingPageView::ArchiveMailsNow()
+{
+    LongWork work(m_services.frame);
+    m_page.ArchiveMailsNow();
+}
+
+}  // namespace console

@@ -1,0 +1,68 @@
+#include "console/ui/CPluginsPageView.h"
+
+#include <string>
+
+#include <wx/button.h>
+#include <wx/sizer.h>
+
+#include "console/ui/CMainFrame.h"
+#include "console/ui/GridRows.h"
+#include "console/ui/PageText.h"
+
+namespace console {
+
+namespace {
+
+enum PluginsPageStringId { IDS_ACTIVE = 132, IDS_USE_PLUGIN = 167 };
+
+}  // namespace
+
+CPluginsPageView::CPluginsPageView(wxWindow* parent, const wxString& name, CPluginsPage& page,
+                                   const PageServices& services)
+    : CPageView(parent, name), m_page(page), m_services(services)
+{
+    m_list = new wxListBox(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(150, -1)));
+    m_list->SetName("Plugins");
+    for (const std::string& plugin : page.Names())
+        m_list->Append(wxString::FromUTF8(plugin));
+    m_list->Bind(wxEVT_LISTBOX, [this](wxCommandEvent& event) { Select(event.GetSelection()); });
+    m_grid = new CSettingsPropertyGridCtrl(this, page);
+
+    auto* reload = new wxButton(this, wxID_ANY, "Reload Plugins");
+    reload->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { (void)m_page.ReloadPlugins(); });
+    auto* configure = new wxButton(this, wxID_ANY, "Configuration");
+    configure->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { (void)m_page.Configure(m_services.frame.GetHandle()); });
+
+    auto* buttons = new wxBoxSizer(wxVERTICAL);
+    buttons->Add(reload, 0, wxEXPAND | wxBOTTOM, FromDIP(7));
+    buttons->Add(configure, 0, wxEXPAND);
+    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+    sizer->Add(m_list, 0, wxEXPAND | wxALL, FromDIP(7));
+    sizer->Add(m_grid, 1, wxEXPAND | wxTOP | wxBOTTOM, FromDIP(7));
+    sizer->Add(buttons, 0, wxALL, FromDIP(7));
+    SetSizer(sizer);
+    ShowRows();
+}
+
+void CPluginsPageView::Select(int index)
+{
+    m_page.Select(index);
+    if (m_list->GetSelection() != m_page.Selected())
+        m_list->SetSelection(m_page.Selected());
+    ShowRows();
+}
+
+// Both rows are read-only: see CPluginsPage.
+void CPluginsPageView::ShowRows()
+{
+    m_grid->Clear();
+    const auto rows = m_page.Rows();
+    if (!rows)
+        return;
+    wxPGProperty* active = m_grid->Append(YesNoRow(PageText(IDS_ACTIVE), "Active", rows->active ? 1 : 0, PageText(IDS_USE_PLUGIN)));
+    wxPGProperty* type = m_grid->Append(OptionRow("Type", "Type", {"1", "2", "3"}, std::to_string(rows->kind), false, "Plugin type"));
+    m_grid->SetPropertyReadOnly(active);
+    m_grid->SetPropertyReadOnly(type);
+}
+
+}  // namespace console

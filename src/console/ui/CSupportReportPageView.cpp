@@ -1,0 +1,103 @@
+#include "console/ui/CSupportReportPageView.h"
+
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include "console/ui/LongWork.h"
+#include "console/ui/PageText.h"
+
+namespace console {
+
+namespace {
+
+enum SupportPageStringId {
+    IDS_SUPPORT_ID = 248,
+    IDS_SENDER = 249,
+    IDS_ERROR_TIME = 250,
+    IDS_ERROR_DESCRIPTION = 251,
+    IDS_SEND = 252,
+    IDS_REPORT_FILES = 2750,
+    IDS_REPORT_FILES_MASKED = 2751,
+};
+
+}  // namespace
+
+CSupportReportPageView::CSupportReportPageView(wxWindow* parent, const wxString& name, CSupportReportPage& page,
+                                               const PageServices& services)
+    : CPageView(parent, name), m_page(page), m_services(services)
+{
+    auto* fields = new wxFlexGridSizer(2, FromDIP(wxSize(7, 7)));
+    fields->AddGrowableCol(1);
+    AddField(this, fields, IDS_SUPPORT_ID, page.SupportId(), wxTE_READONLY);
+    AddField(this, fields, IDS_SENDER, page.Sender(), 0)->Bind(wxEVT_TEXT, [this](wxCommandEvent& event) {
+        m_page.SetSender(event.GetString().utf8_string());
+    });
+    AddField(this, fields, IDS_ERROR_TIME, page.ErrorTime(), 0)->Bind(wxEVT_TEXT, [this](wxCommandEvent& event) {
+        m_page.SetErrorTime(event.GetString().utf8_string());
+    });
+    auto* description = new wxTextCtrl(this, wxID_ANY, wxString::FromUTF8(page.Description()), wxDefaultPosition,
+                                       FromDIP(wxSize(-1, 90)), wxTE_MULTILINE);
+    description->Bind(wxEVT_TEXT, [this](wxCommandEvent& event) { m_page.SetDescription(event.GetString().utf8_string()); });
+
+    m_files = new wxListBox(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(220, -1)));
+    m_files->Bind(wxEVT_LISTBOX, [this](wxCommandEvent& event) { ShowFile(event.GetSelection()); });
+    m_fileText = new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
+                                wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP);
+    auto* preview = new wxBoxSizer(wxHORIZONTAL);
+    preview->Add(m_files, 0, wxEXPAND | wxRIGHT, FromDIP(7));
+    preview->Add(m_fileText, 1, wxEXPAND);
+
+    m_send = new wxButton(this, wxID_ANY, PageText(IDS_SEND));
+    m_send->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Send(); });
+
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    const int gap = FromDIP(7);
+    sizer->Add(fields, 0, wxEXPAND | wxALL, gap);
+    sizer->Add(new wxStaticText(this, wxID_ANY, PageText(IDS_ERROR_DESCRIPTION)), 0, wxLEFT | wxRIGHT, gap);
+    sizer->Add(description, 0, wxEXPAND | wxALL, gap);
+    sizer->Add(new wxStaticText(this, wxID_ANY, PageText(IDS_REPORT_FILES) + " " + PageText(IDS_REPORT_FILES_MASKED)), 0,
+               wxLEFT | wxRIGHT, gap);
+    sizer->Add(preview, 1, wxEXPAND | wxALL, gap);
+    sizer->Add(m_send, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, gap);
+    SetSizer(sizer);
+    ShowFileList();
+}
+
+wxTextCtrl* CSupportReportPageView::AddField(wxWindow* parent, wxSizer* sizer, int caption, const std::string& value,
+                                             long style)
+{
+    sizer->Add(new wxStaticText(parent, wxID_ANY, PageText(caption)), 0, wxALIGN_CENTER_VERTICAL);
+    auto* field = new wxTextCtrl(parent, wxID_ANY, wxString::FromUTF8(value), wxDefaultPosition, wxDefaultSize, style);
+    sizer->Add(field, 1, wxEXPAND);
+    return field;
+}
+
+void CSupportReportPageView::OnShown()
+{
+    ShowFileList();
+}
+
+void CSupportReportPageView::ShowFileList()
+{
+    m_files->Clear();
+    for (const std::string& file : m_page.ReportFiles())
+        m_files->Append(wxString::FromUTF8(file));
+    m_fileText->ChangeValue(wxString::FromUTF8(m_page.ReportFilesError()));
+    m_send->Enable(m_page.CanSend());
+}
+
+void CSupportReportPageView::ShowFile(int index)
+{
+    m_fileText->ChangeValue(wxString::FromUTF8(m_page.MaskedFileText(index)));
+}
+
+void CSupportReportPageView::Send()
+{
+    {
+        LongWork work(m_services.frame);
+        (void)m_page.Send();
+    }
+    ShowFileList();
+}
+
+}  // namespace console

@@ -1,0 +1,97 @@
+// The log page: the size text read as the number at its start, every level of the log writer
+// offered and a configured one kept, and "View Logs" on a fresh data folder.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <filesystem>
+
+#include "ConsoleFakes.h"
+#include "console/model/CLogPage.h"
+#include "support/ParamLabel.h"
+
+using namespace console;
+
+namespace {
+
+struct SizeCase {
+    const char* label;
+    const char* text;
+    int number;
+};
+
+class LeadingNumberTest : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(LeadingNumberTest, NumberAtTheStart)
+{
+    EXPECT_EQ(LeadingNumber(GetParam().text), GetParam().number);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, LeadingNumberTest,
+                         ::testing::Values(SizeCase{"Plain", "512", 512}, SizeCase{"WithUnit", "512KB", 512},
+                                           SizeCase{"LeadingBlanks", "  \t64", 64}, SizeCase{"Plus", "+8", 8},
+                                           SizeCase{"Minus", "-3", -3}, SizeCase{"NoDigits", "KB", 0},
+                                           SizeCase{"Empty", "", 0}, SizeCase{"SignOnly", "-", 0},
+                                           SizeCase{"TooLarge", "99999999999999999999", INT_MAX},
+                                           SizeCase{"TooSmall", "-99999999999999999999", INT_MIN}),
+                         testsupport::ByLabel());
+
+class LogPageTest : public ::testing::Test {
+protected:
+    LogPageTest() : page(fixture.app, launcher, {platform::DefaultClock(), platform::RegistryStore(), pane}) {}
+
+    consoletest::ConsoleApp fixture;
+    consoletest::RecordingStatusPane pane;
+    consoletest::RecordingLauncher launcher;
+    CLogPage page;
+};
+
+TEST_F(LogPageTest, CommitStoresTheRows)
+{
+    CMasterConfig& config = fixture.app.m_config;
+    config.m_nShortenLogLength = 100;
+    page.InitialUpdate();
+    EXPECT_EQ(page.MaxSizeText(), "100");
+    page.SetDetailed(0);
+    page.SetShortenLog(1);
+    page.SetMaxSizeText("512KB");
+    page.CommitSettings();
+    EXPECT_EQ(config.OldLogFormat, 0);
+    EXPECT_EQ(config.m_bShortenLog, 1);
+    EXPECT_EQ(config.m_nShortenLogLength, 512);
+}
+
+TEST_F(LogPageTest, EveryLevelOfTheWriterIsOffered)
+{
+    CMasterConfig& config = fixture.app.m_config;
+    config.LogLevel = LogLevelDetail;
+    page.InitialUpdate();
+    EXPECT_EQ(page.Level(), LogLevelDetail);
+    page.CommitSettings();
+    EXPECT_EQ(config.LogLevel, LogLevelDetail);  // not cut down to 3 by the page
+
+    for (int level = LogLevelNormal; level <= LogLevelDetail; ++level) {
+        page.SetLevel(level);
+        page.CommitSettings();
+        EXPECT_EQ(config.LogLevel, level);
+    }
+    page.SetLevel(9);
+    page.CommitSettings();
+    EXPECT_EQ(config.LogLevel, kHighestLogLevel);
+    page.SetLevel(0);
+    page.CommitSettings();
+    EXPECT_EQ(config.LogLevel, kLowestLogLevel);
+}
+
+TEST_F(LogPageTest, ViewLogsCreatesAndOpensTheLogsFolder)
+{
+    const std::string logs = fixture.app.m_strDataFolder + "Logs";
+    std::filesystem::remove_all(logs);
+    page.InitialUpdate();
+    page.ViewLogs();
+    EXPECT_TRUE(std::filesystem::is_directory(logs));
+    ASSERT_EQ(launcher.opened.size(), 1u);
+    EXPECT_EQ(launcher.opened[0], logs);
+    EXPECT_TRUE(std::filesystem::is_empty(logs));
+}
+
+}  // namespace
