@@ -28,6 +28,7 @@
 #include "console/ui/CDlgRegexTester.h"
 #include "console/ui/CGroupCheck.h"
 #include "console/ui/CMainFrame.h"
+#include "console/ui/CViewSettingsAccountsView.h"
 #include "console/ui/ConsoleStart.h"
 #include "platform/StringTable.h"
 #include "support/FileText.h"
@@ -165,6 +166,36 @@ void VisitGroupCheck(const fs::path& out)
     Screenshot(&window, out / "group-check.png");
 }
 
+// The accounts page with the fixture's two accounts: the list, the grid of the selected account
+// without a members list, and a protocol chosen in the real grid moving the port.
+void VisitAccountsPage(CMainFrame& frame, const fs::path& out)
+{
+    frame.SelectView(ID_VIEW_ACCOUNTS);
+    auto* view = dynamic_cast<CViewSettingsAccountsView*>(frame.ShownWindow());
+    Check(view != nullptr, "accounts page window");
+    if (view == nullptr)
+        return;
+    CCustomListBox& accounts = view->AccountList();
+    Check(accounts.GetCount() == 2 && accounts.GetItemText(0) == "sales" && accounts.GetItemText(1) == "support",
+          "accounts list shows the fixture's accounts");
+    Check(accounts.List().GetItemCount() == 2, "accounts list window shows two entries");
+    accounts.Model().UserSelect(1);
+    Settle();
+    wxPropertyGridManager& grid = view->Grid();
+    wxPGProperty* name = grid.GetPropertyByName("Name");
+    Check(name != nullptr && name->GetValueAsString() == "support", "grid shows the selected account");
+    Check(grid.GetPropertyByName("SMTPServer") != nullptr && grid.GetPropertyByName("ConnectionTest") != nullptr,
+          "grid has the server and test rows");
+    Check(!view->MemberList().IsShown(), "no members list for a single account");
+    wxPGProperty* test = grid.GetPropertyByName("ConnectionTest");
+    Check(test != nullptr && test->GetCell(1).GetFgCol() == wxColour(0, 0, 255), "connection test row in blue");
+    Screenshot(&frame, out / "accounts.png");
+    grid.GetGrid()->ChangePropertyValue("ProtocolType", wxVariant(3L));  // SIMAP
+    Settle();
+    wxPGProperty* port = grid.GetPropertyByName("Port");
+    Check(port != nullptr && port->GetValueAsString() == "993", "choosing SIMAP sets port 993");
+}
+
 int Pages(const fs::path& out)
 {
     fs::create_directories(out);
@@ -192,6 +223,7 @@ int Pages(const fs::path& out)
     VisitGroupCheck(out);
     Check(app.m_config.m_bModified == 0, "looking changed nothing");
     Check(prompt.asked.empty(), "no question on a large screen with a configuration");
+    VisitAccountsPage(frame, out);
 
     Check(frame.SaveSettings(), "save");
     Check(fs::exists(app.m_strDataFolder + "TelmoraSorvane.xml"), "save wrote the main file");

@@ -1,6 +1,9 @@
 #include "console/ui/ConsolePages.h"
 
+#include "app/CSorvane10App.h"
 #include "console/model/ConsoleIds.h"
+#include "console/model/CViewSettingsAccounts.h"
+#include "console/ui/CViewSettingsAccountsView.h"
 
 namespace console {
 
@@ -20,9 +23,12 @@ ConsolePage Page(const PageServices& services, ModelArgs&&... modelArgs)
 
 }  // namespace
 
-ConsolePage MakeConsolePage(int commandId, [[maybe_unused]] const PageServices& services)
+ConsolePage MakeConsolePage(int commandId, const PageServices& services)
 {
     switch (commandId) {
+    case ID_VIEW_ACCOUNTS:
+        return Page<CViewSettingsAccounts, CViewSettingsAccountsView>(
+            services, services.app.m_config, services.app.m_logging, services.prompt, services.statusPane);
     default:
         return {};
     }
