@@ -194,6 +194,11 @@ void VisitAccountsPage(CMainFrame& frame, const fs::path& out)
     Settle();
     wxPGProperty* port = grid.GetPropertyByName("Port");
     Check(port != nullptr && port->GetValueAsString() == "993", "choosing SIMAP sets port 993");
+    grid.GetGrid()->ChangePropertyValue("Name", wxString("helpdesk"));
+    Settle();
+    Check(accounts.GetItemText(1) == "helpdesk" && accounts.List().GetItemText(1) == "helpdesk",
+          "renaming in the grid renames the list entry");
+    Screenshot(&frame, out / "accounts-edited.png");
 }
 
 int Pages(const fs::path& out)
