@@ -167,8 +167,9 @@ void VisitGroupCheck(const fs::path& out)
 }
 
 // The accounts page with the fixture's two accounts: the list, the grid of the selected account
-// without a members list, and a protocol chosen in the real grid moving the port.
-void VisitAccountsPage(CMainFrame& frame, const fs::path& out)
+// without a members list, a protocol chosen in the real grid moving the port, a rename, and the
+// members list of the first account made a domain account.
+void VisitAccountsPage(CMainFrame& frame, CMasterConfig& config, const fs::path& out)
 {
     frame.SelectView(ID_VIEW_ACCOUNTS);
     auto* view = dynamic_cast<CViewSettingsAccountsView*>(frame.ShownWindow());
@@ -199,6 +200,17 @@ void VisitAccountsPage(CMainFrame& frame, const fs::path& out)
     Check(accounts.GetItemText(1) == "helpdesk" && accounts.List().GetItemText(1) == "helpdesk",
           "renaming in the grid renames the list entry");
     Screenshot(&frame, out / "accounts-edited.png");
+
+    CAccounts& sales = *config.m_accounts[0];
+    sales.m_bDomainAccount = 1;
+    for (const char* member : {"anna@example.com", "ben@example.com"})
+        sales.m_members.push_back(std::make_unique<DomainMember>(member, member));
+    accounts.Model().UserSelect(0);
+    Settle();
+    Check(view->MemberList().IsShown() && view->MemberList().List().GetItemCount() == 2 &&
+              view->MemberList().GetItemText(1) == "ben@example.com",
+          "a domain account shows its members");
+    Screenshot(&frame, out / "accounts-domain.png");
 }
 
 int Pages(const fs::path& out)
@@ -228,7 +240,7 @@ int Pages(const fs::path& out)
     VisitGroupCheck(out);
     Check(app.m_config.m_bModified == 0, "looking changed nothing");
     Check(prompt.asked.empty(), "no question on a large screen with a configuration");
-    VisitAccountsPage(frame, out);
+    VisitAccountsPage(frame, app.m_config, out);
 
     Check(frame.SaveSettings(), "save");
     Check(fs::exists(app.m_strDataFolder + "TelmoraSorvane.xml"), "save wrote the main file");
