@@ -53,6 +53,7 @@
 #include "console/ui/CViewSettingsReceiveHeaderView.h"
 #include "console/ui/CViewSettingsReceiveLimitsView.h"
 #include "console/ui/CViewSettingsReceiveMailinglistsView.h"
+#include "console/ui/CViewSettingsAccountsView.h"
 #include "console/ui/ConsoleStart.h"
 #include "platform/StringTable.h"
 #include "platform/SystemRoot.h"
@@ -508,6 +509,53 @@ void VisitArchiveLogPluginSupportPages(CMainFrame& frame, CSorvane10App& app, co
     Screenshot(&frame, out / "support-report.png");
 }
 
+// The accounts page with the fixture's two accounts: the list, the grid of the selected account
+// without a members list, a protocol chosen in the real grid moving the port, a rename, and the
+// members list of the first account made a domain account.
+void VisitAccountsPage(CMainFrame& frame, CMasterConfig& config, const fs::path& out)
+{
+    frame.SelectView(ID_VIEW_ACCOUNTS);
+    auto* view = dynamic_cast<CViewSettingsAccountsView*>(frame.ShownWindow());
+    Check(view != nullptr, "accounts page window");
+    if (view == nullptr)
+        return;
+    CCustomListBox& accounts = view->AccountList();
+    Check(accounts.GetCount() == 2 && accounts.GetItemText(0) == "sales" && accounts.GetItemText(1) == "support",
+          "accounts list shows the fixture's accounts");
+    Check(accounts.List().GetItemCount() == 2, "accounts list window shows two entries");
+    accounts.Model().UserSelect(1);
+    Settle();
+    wxPropertyGridManager& grid = view->Grid();
+    wxPGProperty* name = grid.GetPropertyByName("Name");
+    Check(name != nullptr && name->GetValueAsString() == "support", "grid shows the selected account");
+    Check(grid.GetPropertyByName("SMTPServer") != nullptr && grid.GetPropertyByName("ConnectionTest") != nullptr,
+          "grid has the server and test rows");
+    Check(!view->MemberList().IsShown(), "no members list for a single account");
+    wxPGProperty* test = grid.GetPropertyByName("ConnectionTest");
+    Check(test != nullptr && test->GetCell(1).GetFgCol() == wxColour(0, 0, 255), "connection test row in blue");
+    Screenshot(&frame, out / "accounts.png");
+    grid.GetGrid()->ChangePropertyValue("ProtocolType", wxVariant(3L));  // SIMAP
+    Settle();
+    wxPGProperty* port = grid.GetPropertyByName("Port");
+    Check(port != nullptr && port->GetValueAsString() == "993", "choosing SIMAP sets port 993");
+    grid.GetGrid()->ChangePropertyValue("Name", wxString("helpdesk"));
+    Settle();
+    Check(accounts.GetItemText(1) == "helpdesk" && accounts.List().GetItemText(1) == "helpdesk",
+          "renaming in the grid renames the list entry");
+    Screenshot(&frame, out / "accounts-edited.png");
+
+    CAccounts& sales = *config.m_accounts[0];
+    sales.m_bDomainAccount = 1;
+    for (const char* member : {"anna@example.com", "ben@example.com"})
+        sales.m_members.push_back(std::make_unique<DomainMember>(member, member));
+    accounts.Model().UserSelect(0);
+    Settle();
+    Check(view->MemberList().IsShown() && view->MemberList().List().GetItemCount() == 2 &&
+              view->MemberList().GetItemText(1) == "ben@example.com",
+          "a domain account shows its members");
+    Screenshot(&frame, out / "accounts-domain.png");
+}
+
 int Pages(const fs::path& out)
 {
     UseTemporarySystemRoot();
@@ -542,6 +590,7 @@ int Pages(const fs::path& out)
     VisitStatusPages(frame, prompt, out);
     VisitRouting(frame, app, out);
     VisitReceiveSettingsPages(frame, app, prompt, out);
+    VisitAccountsPage(frame, app.m_config, out);
 
     Check(frame.SaveSettings(), "save");
     Check(fs::exists(app.m_strDataFolder + "TelmoraSorvane.xml"), "save wrote the main file");

@@ -54,6 +54,22 @@ TEST_F(EditableListTest, FillingSendsNothing)
     EXPECT_EQ(list.Selected(), -1);
 }
 
+// A page takes a refused entry out again: entries outside the list are ignored, and the
+// selection stays on the entry it was on (or none when that entry went).
+TEST_F(EditableListTest, RemoveItemKeepsTheSelectionOnItsEntry)
+{
+    list.SelectItem(2);
+    list.RemoveItem(-1);
+    list.RemoveItem(3);
+    EXPECT_EQ(list.Count(), 3);
+    list.RemoveItem(0);
+    EXPECT_EQ(list.Entries(), (std::vector<std::string>{"beta", "gamma"}));
+    EXPECT_EQ(list.Selected(), 1);
+    list.RemoveItem(1);
+    EXPECT_EQ(list.Selected(), -1);
+    EXPECT_TRUE(page.events.empty());
+}
+
 TEST_F(EditableListTest, DeleteAnsweredNoChangesNothing)
 {
     list.UserSelect(1);

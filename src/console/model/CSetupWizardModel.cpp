@@ -1,10 +1,9 @@
 #include "console/model/CSetupWizardModel.h"
 
 #include "config/CMasterConfig.h"
+#include "console/model/MailboxLoginTest.h"
 #include "console/model/PropertyRows.h"
-#include "logging/CLogging.h"
 #include "mailbox/CPOP3Connection.h"
-#include "net/CPOP3Exception.h"
 #include "platform/StringTable.h"
 #include "util/CUtility.h"
 
@@ -16,7 +15,6 @@ constexpr int kDestinationAddress = 162;
 constexpr int kDestinationDomain = 163;
 constexpr int kPortMin = 1;
 constexpr int kPortMax = 65535;
-constexpr int kReceiveLog = 0;
 constexpr const char* kInvalidFields = "At least one field contains invalid data.";
 }  // namespace
 
@@ -70,20 +68,10 @@ WizardTestResult CSetupWizardModel::TestConnection(const MailboxEndpoint& endpoi
 {
     if (!AccountValid())
         return {kInvalidFields, PromptIcon::Error};
-    // The certificate is checked against the trust store and the server's name, as on every
-    // other connection of the program.
-    CPOP3Connection connection(log);
-    connection.m_dwTimeout = timeout;
-    try {
-        connection.Connect(m_account.server, endpoint.port, m_account.user, m_account.password, endpoint.tls, false,
-                           endpoint.mailboxProtocol);
-        connection.Disconnect(endpoint.mailboxProtocol, true);
-    } catch (const CPOP3Exception&) {
-        const std::string text = "POP3 Exception OnConnectionTest: " + connection.GetLastErrorText() + ", " +
-                                 connection.GetLastResponse();
-        log.WriteOldLogEntry(1, kReceiveLog, text);
-        return {text, PromptIcon::Error};
-    }
+    if (auto failure = TestMailboxLogin({m_account.server, endpoint.port, endpoint.tls, endpoint.mailboxProtocol,
+                                         m_account.user, m_account.password, timeout},
+                                        log))
+        return {std::move(*failure), PromptIcon::Error};
     return {platform::LoadString(kSuccessful), PromptIcon::Information};
 }
 

@@ -51,6 +51,17 @@ void EditableListModel::RemoveAllItems()
     m_selected = -1;
 }
 
+void EditableListModel::RemoveItem(int index)
+{
+    if (!IsEntry(index))
+        return;
+    m_entries.erase(m_entries.begin() + index);
+    if (m_selected == index)
+        m_selected = -1;
+    else if (m_selected > index)
+        --m_selected;
+}
+
 void EditableListModel::SelectItem(int index)
 {
     m_selected = IsEntry(index) ? index : -1;

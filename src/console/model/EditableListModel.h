@@ -53,6 +53,8 @@ public:
     int AddItem(std::string text);
     void SetItemText(int index, std::string text);
     void RemoveAllItems();
+    // Takes entry `index` out (an entry the page refused); no event. Outside the list: nothing.
+    void RemoveItem(int index);
     void SelectItem(int index);
 
     // The user's actions.

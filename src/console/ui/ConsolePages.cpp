@@ -16,6 +16,8 @@
 #include "console/ui/CLogPageView.h"
 #include "console/ui/CPluginsPageView.h"
 #include "console/ui/CSupportReportPageView.h"
+#include "console/model/CViewSettingsAccounts.h"
+#include "console/ui/CViewSettingsAccountsView.h"
 
 namespace console {
 
@@ -92,6 +94,9 @@ ConsolePage MakeConsolePage(int commandId, const PageServices& services)
             services, services.app, services.prompt,
             support::SupportContext{&services.app.m_logging, services.app.m_strTitle, support::kSupportAddress, {},
                                     services.app.m_strComputerName, services.app.m_config.m_strDnsDomain});
+    case ID_VIEW_ACCOUNTS:
+        return Page<CViewSettingsAccounts, CViewSettingsAccountsView>(
+            services, services.app.m_config, services.app.m_logging, services.prompt, services.statusPane);
     default:
         return {};
     }

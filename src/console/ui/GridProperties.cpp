@@ -77,13 +77,14 @@ CConnectionTestProp::CConnectionTestProp(const wxString& label, const wxString& 
     : wxStringProperty(label, name, value), m_clrText(kConnectionTestUntested)
 {
     ChangeFlag(wxPG_PROP_READONLY, true);
-    SetTextColour(FromRgb(m_clrText));
 }
 
 void CConnectionTestProp::SetResultColour(std::uint32_t rgb)
 {
     m_clrText = rgb;
-    SetTextColour(FromRgb(rgb));
+    // A cell's colour is based on the grid's default cell: without a grid wx would crash.
+    if (GetGrid() != nullptr)
+        SetTextColour(FromRgb(rgb));
 }
 
 }  // namespace console
