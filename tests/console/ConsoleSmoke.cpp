@@ -28,6 +28,10 @@
 #include "console/ui/CDlgRegexTester.h"
 #include "console/ui/CGroupCheck.h"
 #include "console/ui/CMainFrame.h"
+#include "console/ui/CCustomListBox.h"
+#include "console/ui/CPageGrid.h"
+#include "console/ui/CViewSettingsDB.h"
+#include "console/ui/CViewSettingsSmtp.h"
 #include "console/ui/ConsoleStart.h"
 #include "platform/StringTable.h"
 #include "support/FileText.h"
@@ -92,6 +96,28 @@ void VisitPages(CMainFrame& frame, const fs::path& out)
     frame.SelectView(ID_VIEW_ACCOUNTS);
     frame.SelectView(ID_VIEW_RECEIVING);
     Check(frame.ShownWindow()->GetName().utf8_string() == PageName(ID_RECEIVE_RSS), "receiving remembers RSS");
+}
+
+// The SMTP page lists the fixture's servers and shows the default one; the database page shows
+// its rows and the test button.
+void VisitSmtpAndDatabasePages(CMainFrame& frame, const fs::path& out)
+{
+    frame.SelectView(ID_VIEW_SMTP);
+    Settle();
+    auto* smtp = dynamic_cast<CViewSettingsSmtp*>(frame.ShownWindow());
+    Check(smtp != nullptr, "SMTP servers page built");
+    if (smtp != nullptr) {
+        Check(smtp->List().GetCount() == 2 && smtp->List().GetSelItem() == 0, "SMTP list shows both, default selected");
+        Screenshot(&frame, out / "smtp-servers.png");
+    }
+    frame.SelectView(ID_VIEW_DATABASE);
+    Settle();
+    auto* database = dynamic_cast<CViewSettingsDB*>(frame.ShownWindow());
+    Check(database != nullptr, "database page built");
+    if (database != nullptr) {
+        Check(database->TestButton().GetLabel() == "Connection Test", "database test button");
+        Screenshot(&frame, out / "database.png");
+    }
 }
 
 void VisitTasksPane(CMainFrame& frame, const fs::path& out)
@@ -187,6 +213,7 @@ int Pages(const fs::path& out)
     Check(frame.GetTitle().utf8_string() == "Telmora Sorvane " + app.m_strTitle, "window title");
     Check(frame.GetClientSize().x >= frame.FromDIP(800), "frame at least 800 wide");
     VisitPages(frame, out);
+    VisitSmtpAndDatabasePages(frame, out);
     VisitTasksPane(frame, out);
     VisitDialogs(app, out);
     VisitGroupCheck(out);

@@ -54,21 +54,22 @@ CViewSettingsDB::CViewSettingsDB(wxWindow* parent, const wxString& name, CDataba
 void CViewSettingsDB::CreatePropertyGrid()
 {
     const DatabaseRows& rows = m_model.Rows();
-    m_grid->Append(YesNoRow(Text(435), CDatabasePage::kUse, rows.use, Text(436)));
-    m_grid->Append(OptionRow(Text(433), CDatabasePage::kType, CDatabasePage::TypeTexts(), rows.type, false, Text(434)));
+    wxPropertyGrid& grid = *m_grid->GetGrid();
+    grid.Append(YesNoRow(Text(435), CDatabasePage::kUse, rows.use, Text(436)));
+    grid.Append(OptionRow(Text(433), CDatabasePage::kType, CDatabasePage::TypeTexts(), rows.type, false, Text(434)));
     auto* path = FileRow(Text(429), "Path", rows.path, "Microsoft Access Database (*.mdb)|*.mdb|All Files(*.*)|*.*",
                          Text(430));
-    m_grid->Append(path);
-    m_grid->Append(OptionRow(Text(431), CDatabasePage::kServer, m_model.ServerOptions(), rows.server, true, Text(432)));
-    m_grid->Append(
+    grid.Append(path);
+    grid.Append(OptionRow(Text(431), CDatabasePage::kServer, m_model.ServerOptions(), rows.server, true, Text(432)));
+    grid.Append(
         OptionRow(Text(424), CDatabasePage::kDatabase, m_model.DatabaseOptions(), rows.database, true, Text(425)));
-    wxPGProperty* authentication = m_grid->Append(new wxPropertyCategory(Text(199), "Authentication"));
-    m_grid->AppendIn(authentication,
+    wxPGProperty* authentication = grid.Append(new wxPropertyCategory(Text(199), "Authentication"));
+    grid.AppendIn(authentication,
                      OptionRow(Text(422), "AuthMethod", CDatabasePage::AuthTexts(), rows.authMethod, false, Text(423)));
-    m_grid->AppendIn(authentication, TextRow(Text(437), CDatabasePage::kUser, rows.user, Text(438)));
+    grid.AppendIn(authentication, TextRow(Text(437), CDatabasePage::kUser, rows.user, Text(438)));
     auto* password = new CPasswordProp(Text(426), CDatabasePage::kPassword, rows.password);
     password->SetHelpString(Text(428));
-    m_grid->AppendIn(authentication, password);
+    grid.AppendIn(authentication, password);
 }
 
 void CViewSettingsDB::OnChanging(wxPropertyGridEvent& event)
@@ -83,7 +84,7 @@ void CViewSettingsDB::OnChanging(wxPropertyGridEvent& event)
 
 void CViewSettingsDB::ShowDatabaseOptions()
 {
-    wxPGProperty* row = m_grid->GetPropertyByName(CDatabasePage::kDatabase);
+    wxPGProperty* row = m_grid->GetGrid()->GetPropertyByName(CDatabasePage::kDatabase);
     if (row == nullptr)
         return;
     wxPGChoices choices;

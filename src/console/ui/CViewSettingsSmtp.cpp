@@ -95,33 +95,33 @@ void CViewSettingsSmtp::FillServerProperties()
     const auto& rows = m_model.Rows();
     if (!rows)
         return;
-    m_grid->Append(TextRow(Text(511), CSmtpServersPage::kDescription, rows->name, Text(512)));
-    m_grid->Append(YesNoRow(Text(509), CSmtpServersPage::kDefaultServer, rows->defaultServer, Text(510)));
-    m_grid->Append(TextRow(Text(495), "Postmaster", rows->postmaster, Text(496)));
-    m_grid->Append(TextRow(Text(503), "Server", rows->host, Text(504)));
-    m_grid->Append(NumberRow(Text(493), "Port", rows->port, 0, 65535, Text(494)));
-    m_grid->Append(YesNoRow(Text(505), "SSL", rows->ssl, Text(506)));
-    m_grid->Append(NumberRow(Text(280), "Timeout", rows->timeout, 0, INT_MAX, Text(281)));
+    grid.Append(TextRow(Text(511), CSmtpServersPage::kDescription, rows->name, Text(512)));
+    grid.Append(YesNoRow(Text(509), CSmtpServersPage::kDefaultServer, rows->defaultServer, Text(510)));
+    grid.Append(TextRow(Text(495), "Postmaster", rows->postmaster, Text(496)));
+    grid.Append(TextRow(Text(503), "Server", rows->host, Text(504)));
+    grid.Append(NumberRow(Text(493), "Port", rows->port, 0, 65535, Text(494)));
+    grid.Append(YesNoRow(Text(505), "SSL", rows->ssl, Text(506)));
+    grid.Append(NumberRow(Text(280), "Timeout", rows->timeout, 0, INT_MAX, Text(281)));
     auto* test = new CConnectionTestProp(Text(155), "ConnectionTest", wxString::FromUTF8(rows->testValue));
-    test->SetResultColour(rows->testColour);
     test->SetHelpString(wxString::FromUTF8(rows->testDescription));
-    m_grid->Append(test);
-    wxPGProperty* authentication = m_grid->Append(new wxPropertyCategory(Text(199), "Authentication"));
-    m_grid->AppendIn(authentication, OptionRow(Text(485), CSmtpServersPage::kAuthMethod,
+    grid.Append(test);
+    test->SetResultColour(rows->testColour);  // colours need the row in its grid
+    wxPGProperty* authentication = grid.Append(new wxPropertyCategory(Text(199), "Authentication"));
+    grid.AppendIn(authentication, OptionRow(Text(485), CSmtpServersPage::kAuthMethod,
                                                CSmtpServersPage::AuthMethodTexts(), rows->authMethod, false, Text(486)));
-    m_grid->AppendIn(authentication, TextRow(Text(507), CSmtpServersPage::kUser, rows->user, Text(508)));
+    grid.AppendIn(authentication, TextRow(Text(507), CSmtpServersPage::kUser, rows->user, Text(508)));
     auto* password = new CPasswordProp(Text(491), CSmtpServersPage::kPassword, rows->password);
     password->SetHelpString(Text(492));
-    m_grid->AppendIn(authentication, password);
-    wxPGProperty* errors = m_grid->Append(new wxPropertyCategory(Text(201), "Errors"));
-    m_grid->AppendIn(errors, NumberRow(Text(497), "Retries", rows->retries, 0, INT_MAX, Text(498)));
-    m_grid->AppendIn(errors, YesNoRow(Text(499), "SendFromPostmaster", rows->sendFromPostmaster, Text(500)));
-    wxPGProperty* notifications = m_grid->AppendIn(errors, new wxPropertyCategory(Text(200), "Notifications"));
-    m_grid->AppendIn(notifications, YesNoRow(Text(501), "NotifyEnable", rows->notify, Text(502)));
-    m_grid->AppendIn(notifications, YesNoRow(Text(489), "NotifySmtp", rows->notifySmtp, Text(490)));
-    m_grid->AppendIn(notifications, YesNoRow(Text(487), "NotifyPop3", rows->notifyPop3, Text(488)));
+    grid.AppendIn(authentication, password);
+    wxPGProperty* errors = grid.Append(new wxPropertyCategory(Text(201), "Errors"));
+    grid.AppendIn(errors, NumberRow(Text(497), "Retries", rows->retries, 0, INT_MAX, Text(498)));
+    grid.AppendIn(errors, YesNoRow(Text(499), "SendFromPostmaster", rows->sendFromPostmaster, Text(500)));
+    wxPGProperty* notifications = grid.AppendIn(errors, new wxPropertyCategory(Text(200), "Notifications"));
+    grid.AppendIn(notifications, YesNoRow(Text(501), "NotifyEnable", rows->notify, Text(502)));
+    grid.AppendIn(notifications, YesNoRow(Text(489), "NotifySmtp", rows->notifySmtp, Text(490)));
+    grid.AppendIn(notifications, YesNoRow(Text(487), "NotifyPop3", rows->notifyPop3, Text(488)));
     if (!m_bGridBuilt)
-        m_grid->Collapse("Errors");  // Authentication and Notifications start expanded
+        grid.Collapse("Errors");  // Authentication and Notifications start expanded
     m_bGridBuilt = true;
     m_expansion.Restore(*m_grid);
     ShowModelState();
@@ -142,12 +142,13 @@ void CViewSettingsSmtp::OnChanging(wxPropertyGridEvent& event)
 void CViewSettingsSmtp::ShowModelState()
 {
     const auto& rows = m_model.Rows();
-    if (!rows || m_grid->GetPropertyByName(CSmtpServersPage::kDefaultServer) == nullptr)
+    wxPropertyGrid& grid = *m_grid->GetGrid();
+    if (!rows || grid.GetPropertyByName(CSmtpServersPage::kDefaultServer) == nullptr)
         return;
-    m_grid->SetPropertyValue(CSmtpServersPage::kDefaultServer, rows->defaultServer);
+    grid.SetPropertyValue(CSmtpServersPage::kDefaultServer, rows->defaultServer);
     const bool credentials = m_model.UserAndPasswordEnabled();
-    m_grid->EnableProperty(CSmtpServersPage::kUser, credentials);
-    m_grid->EnableProperty(CSmtpServersPage::kPassword, credentials);
+    grid.EnableProperty(CSmtpServersPage::kUser, credentials);
+    grid.EnableProperty(CSmtpServersPage::kPassword, credentials);
 }
 
 void CViewSettingsSmtp::RunConnectionTest(wxPGProperty& row)
@@ -180,8 +181,8 @@ void CViewSettingsSmtp::OnItemRemoved(int index)
 void CViewSettingsSmtp::OnItemRenamed(int index)
 {
     m_model.OnItemRenamed(index);
-    if (const auto& rows = m_model.Rows(); rows && m_grid->GetPropertyByName(CSmtpServersPage::kDescription))
-        m_grid->SetPropertyValue(CSmtpServersPage::kDescription, wxString::FromUTF8(rows->name));
+    if (const auto& rows = m_model.Rows(); rows && m_grid->GetGrid()->GetPropertyByName(CSmtpServersPage::kDescription))
+        m_grid->GetGrid()->SetPropertyValue(CSmtpServersPage::kDescription, wxString::FromUTF8(rows->name));
 }
 
 void CViewSettingsSmtp::OnItemAdded(int index)

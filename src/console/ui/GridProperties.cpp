@@ -77,13 +77,15 @@ CConnectionTestProp::CConnectionTestProp(const wxString& label, const wxString& 
     : wxStringProperty(label, name, value), m_clrText(kConnectionTestUntested)
 {
     ChangeFlag(wxPG_PROP_READONLY, true);
-    SetTextColour(FromRgb(m_clrText));
 }
 
 void CConnectionTestProp::SetResultColour(std::uint32_t rgb)
 {
     m_clrText = rgb;
-    SetTextColour(FromRgb(rgb));
+    // A cell colour needs the grid's cell defaults: wx dereferences the row's grid state, so
+    // the row's page sets the colour once the row was added.
+    if (GetParentState() != nullptr)
+        SetTextColour(FromRgb(rgb));
 }
 
 }  // namespace console

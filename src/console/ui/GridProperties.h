@@ -55,6 +55,7 @@ private:
 };
 
 // Read-only; its value text shows in `m_clrText` (RGB): blue before a test, then green or red.
+// SetResultColour shows the colour only for a row already added to a grid.
 class CConnectionTestProp : public wxStringProperty {
 public:
     CConnectionTestProp(const wxString& label, const wxString& name, const wxString& value);
