@@ -108,6 +108,14 @@ void VisitSmtpAndDatabasePages(CMainFrame& frame, const fs::path& out)
     Check(smtp != nullptr, "SMTP servers page built");
     if (smtp != nullptr) {
         Check(smtp->List().GetCount() == 2 && smtp->List().GetSelItem() == 0, "SMTP list shows both, default selected");
+        wxPropertyGrid& grid = *smtp->Grid().GetGrid();
+        const wxPGProperty* name = grid.GetPropertyByName(CSmtpServersPage::kDescription);
+        Check(name != nullptr && name->GetValueAsString() == "relay", "SMTP grid shows the default server");
+        // The fixture's servers log in with "None": no user or password to type.
+        const wxPGProperty* user = grid.GetPropertyByName(CSmtpServersPage::kUser);
+        const wxPGProperty* password = grid.GetPropertyByName(CSmtpServersPage::kPassword);
+        Check(user != nullptr && password != nullptr && !user->IsEnabled() && !password->IsEnabled(),
+              "SMTP user and password off for None");
         Screenshot(&frame, out / "smtp-servers.png");
     }
     frame.SelectView(ID_VIEW_DATABASE);
@@ -116,6 +124,8 @@ void VisitSmtpAndDatabasePages(CMainFrame& frame, const fs::path& out)
     Check(database != nullptr, "database page built");
     if (database != nullptr) {
         Check(database->TestButton().GetLabel() == "Connection Test", "database test button");
+        const wxPGProperty* type = database->Grid().GetGrid()->GetPropertyByName(CDatabasePage::kType);
+        Check(type != nullptr && type->GetValueAsString() == "Access", "database type row shows the stored type");
         Screenshot(&frame, out / "database.png");
     }
 }

@@ -37,10 +37,9 @@ CViewSettingsDB::CViewSettingsDB(wxWindow* parent, const wxString& name, CDataba
 {
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     m_grid = new CSettingsPropertyGridCtrl(this, m_model);
-    sizer->Add(m_grid, 3, wxEXPAND | wxALL, FromDIP(7));
+    sizer->Add(m_grid, 1, wxEXPAND | wxALL, FromDIP(7));
     m_button = new wxButton(this, wxID_ANY, Text(155));
     sizer->Add(m_button, 0, wxTOP | wxRIGHT, FromDIP(18));
-    sizer->AddStretchSpacer(1);
     SetSizer(sizer);
     CreatePropertyGrid();
     m_grid->Bind(wxEVT_PG_CHANGING, &CViewSettingsDB::OnChanging, this);
@@ -70,6 +69,11 @@ void CViewSettingsDB::CreatePropertyGrid()
     auto* password = new CPasswordProp(Text(426), CDatabasePage::kPassword, rows.password);
     password->SetHelpString(Text(428));
     grid.AppendIn(authentication, password);
+}
+
+void CViewSettingsDB::OnShown()
+{
+    m_grid->GetGrid()->SetSplitterLeft();  // every caption readable
 }
 
 void CViewSettingsDB::OnChanging(wxPropertyGridEvent& event)

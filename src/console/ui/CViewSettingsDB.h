@@ -19,6 +19,8 @@ class CViewSettingsDB : public CPageView {
 public:
     CViewSettingsDB(wxWindow* parent, const wxString& name, CDatabasePage& model, const PageServices& services);
 
+    // Sizes the caption column to the captions, now that the grid has its size.
+    void OnShown() override;
     CSettingsPropertyGridCtrl& Grid() { return *m_grid; }
     wxButton& TestButton() { return *m_button; }
 

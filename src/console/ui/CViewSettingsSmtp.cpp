@@ -56,9 +56,13 @@ CViewSettingsSmtp::CViewSettingsSmtp(wxWindow* parent, const wxString& name, CSm
     auto* listColumn = new wxBoxSizer(wxVERTICAL);
     listColumn->Add(new wxStaticText(this, wxID_ANY, "SMTP servers"), 0, wxBOTTOM, FromDIP(2));
     m_list = new CCustomListBox(this, *this, services.prompt);
+    // Fixed minimum widths: the list's own best width follows its column and would otherwise
+    // squeeze the grid to nothing.
+    m_list->SetMinSize(FromDIP(wxSize(100, 100)));
     listColumn->Add(m_list, 1, wxEXPAND);
     sizer->Add(listColumn, 2, wxEXPAND | wxALL, FromDIP(7));
     m_grid = new CSettingsPropertyGridCtrl(this, m_model, 4);
+    m_grid->SetMinSize(FromDIP(wxSize(200, 100)));
     sizer->Add(m_grid, 3, wxEXPAND | wxTOP | wxBOTTOM | wxRIGHT, FromDIP(7));
     SetSizer(sizer);
     m_model.AttachList(m_list->Model());
@@ -124,6 +128,7 @@ void CViewSettingsSmtp::FillServerProperties()
         grid.Collapse("Errors");  // Authentication and Notifications start expanded
     m_bGridBuilt = true;
     m_expansion.Restore(*m_grid);
+    grid.SetSplitterLeft();  // every caption readable
     ShowModelState();
 }
 
