@@ -116,6 +116,16 @@ DbConnection CReporting::OpenSession() const
     }
 }
 
+platform::Result<void> CReporting::TestConnection() const
+{
+    try {
+        OpenSession()->close();
+    } catch (const std::exception& error) {
+        return platform::TemporaryFailure(ErrorText("db exception Error: ", error, nullptr));
+    }
+    return {};
+}
+
 DbConnection CReporting::OpenDBConnection()
 {
     const auto started = std::chrono::steady_clock::now();

@@ -24,6 +24,7 @@
 #include "statistics/CReportingSql.h"
 #include "statistics/_ReportMail.h"
 #include "platform/Clock.h"
+#include "platform/Result.h"
 
 namespace soci {
 class session;
@@ -79,6 +80,13 @@ public:
     bool SetCurrentDBVersion(DbConnection connection);
     // "Access" 0, "SQL" 1, "MySQL" 2, "Oracle" 3, without regard to case; otherwise -1.
     static int DatabaseTypeFromName(std::string_view name);
+    // Opens a session with the current settings and closes it again, touching no table (the
+    // console's connection test). The failure's text is the back end's error with the password
+    // masked; it is not logged here.
+    [[nodiscard]] platform::Result<void> TestConnection() const;
+    // The SQLite file of the type "Access": the setting, relative to the data folder, or the
+    // default file when it names none.
+    std::string AccessDatabaseFile() const;
 
     // --- mail rows ---
     bool WriteMailIDToDB(DbConnection connection, _ReportMail mail);
@@ -132,7 +140,6 @@ private:
     // The error line of a failed call: prefix, native code, " Msg: ", message, " Description: ",
     // description; the password masked. `session`: the one the call failed on, or null.
     std::string ErrorText(std::string_view prefix, const std::exception& error, soci::session* session) const;
-    std::string AccessDatabaseFile() const;
     std::string ProgramVersion() const;
     const platform::IClock& Clock() const;
     void Log(int kind, std::string_view text) const;

@@ -54,6 +54,10 @@
 #include "console/ui/CViewSettingsReceiveLimitsView.h"
 #include "console/ui/CViewSettingsReceiveMailinglistsView.h"
 #include "console/ui/CViewSettingsAccountsView.h"
+#include "console/ui/CCustomListBox.h"
+#include "console/ui/CPageGrid.h"
+#include "console/ui/CViewSettingsDB.h"
+#include "console/ui/CViewSettingsSmtp.h"
 #include "console/ui/ConsoleStart.h"
 #include "platform/StringTable.h"
 #include "platform/SystemRoot.h"
@@ -120,6 +124,38 @@ void VisitPages(CMainFrame& frame, const fs::path& out)
     frame.SelectView(ID_VIEW_ACCOUNTS);
     frame.SelectView(ID_VIEW_RECEIVING);
     Check(frame.ShownWindow()->GetName().utf8_string() == PageName(ID_RECEIVE_RSS), "receiving remembers RSS");
+}
+
+// The SMTP page lists the fixture's servers and shows the default one; the database page shows
+// its rows and the test button.
+void VisitSmtpAndDatabasePages(CMainFrame& frame, const fs::path& out)
+{
+    frame.SelectView(ID_VIEW_SMTP);
+    Settle();
+    auto* smtp = dynamic_cast<CViewSettingsSmtp*>(frame.ShownWindow());
+    Check(smtp != nullptr, "SMTP servers page built");
+    if (smtp != nullptr) {
+        Check(smtp->List().GetCount() == 2 && smtp->List().GetSelItem() == 0, "SMTP list shows both, default selected");
+        wxPropertyGrid& grid = *smtp->Grid().GetGrid();
+        const wxPGProperty* name = grid.GetPropertyByName(CSmtpServersPage::kDescription);
+        Check(name != nullptr && name->GetValueAsString() == "relay", "SMTP grid shows the default server");
+        // The fixture's servers log in with "None": no user or password to type.
+        const wxPGProperty* user = grid.GetPropertyByName(CSmtpServersPage::kUser);
+        const wxPGProperty* password = grid.GetPropertyByName(CSmtpServersPage::kPassword);
+        Check(user != nullptr && password != nullptr && !user->IsEnabled() && !password->IsEnabled(),
+              "SMTP user and password off for None");
+        Screenshot(&frame, out / "smtp-servers.png");
+    }
+    frame.SelectView(ID_VIEW_DATABASE);
+    Settle();
+    auto* database = dynamic_cast<CViewSettingsDB*>(frame.ShownWindow());
+    Check(database != nullptr, "database page built");
+    if (database != nullptr) {
+        Check(database->TestButton().GetLabel() == "Connection Test", "database test button");
+        const wxPGProperty* type = database->Grid().GetGrid()->GetPropertyByName(CDatabasePage::kType);
+        Check(type != nullptr && type->GetValueAsString() == "Access", "database type row shows the stored type");
+        Screenshot(&frame, out / "database.png");
+    }
 }
 
 void VisitTasksPane(CMainFrame& frame, const fs::path& out)
@@ -581,6 +617,7 @@ int Pages(const fs::path& out)
     Check(frame.GetClientSize().x >= frame.FromDIP(800), "frame at least 800 wide");
     VisitPages(frame, out);
     VisitArchiveLogPluginSupportPages(frame, app, out);
+    VisitSmtpAndDatabasePages(frame, out);
     VisitTasksPane(frame, out);
     VisitReport(frame, out);
     VisitDialogs(app, out);

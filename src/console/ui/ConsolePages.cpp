@@ -18,6 +18,8 @@
 #include "console/ui/CSupportReportPageView.h"
 #include "console/model/CViewSettingsAccounts.h"
 #include "console/ui/CViewSettingsAccountsView.h"
+#include "console/ui/CViewSettingsDB.h"
+#include "console/ui/CViewSettingsSmtp.h"
 
 namespace console {
 
@@ -46,6 +48,16 @@ std::string LastUpdateTime(const PageServices& services)
     return update::CUpdater(app.m_strProgramFolder, app.m_strVersion, update::DefaultUpdateSettings(), app.m_logging,
                             CRegistry(kUpdateRegistryKey))
         .GetLastUpdateTime();
+}
+
+// What the SMTP page's test mail takes from the program.
+SmtpTestContext SmtpTestContextOf(const CSorvane10App& app)
+{
+    SmtpTestContext context;
+    context.log = &app.m_logging;
+    context.productTitle = app.m_strTitle;
+    context.computerName = app.m_strComputerName;
+    return context;
 }
 
 }  // namespace
@@ -97,6 +109,14 @@ ConsolePage MakeConsolePage(int commandId, const PageServices& services)
     case ID_VIEW_ACCOUNTS:
         return Page<CViewSettingsAccounts, CViewSettingsAccountsView>(
             services, services.app.m_config, services.app.m_logging, services.prompt, services.statusPane);
+    case ID_VIEW_SMTP:
+        return Page<CSmtpServersPage, CViewSettingsSmtp>(services, services.app.m_config, services.statusPane,
+                                                         SmtpTestContextOf(services.app));
+    case ID_VIEW_DATABASE:
+        return Page<CDatabasePage, CViewSettingsDB>(
+            services, services.app.m_config,
+            DatabasePageServices{services.app.m_reporting, services.statusPane, &services.app.m_logging,
+                                 services.app.m_strDataFolder});
     default:
         return {};
     }

@@ -1,0 +1,108 @@
+#include "console/ui/CViewSettingsDB.h"
+
+#include <wx/sizer.h>
+#include <wx/utils.h>
+
+#include "console/ui/CPageGrid.h"
+#include "console/ui/GridProperties.h"
+#include "console/ui/GridRows.h"
+#include "platform/StringTable.h"
+
+namespace console {
+
+namespace {
+
+wxString Text(int id)
+{
+    return wxString::FromUTF8(platform::LoadString(id));
+}
+
+void StoreRow(DatabaseRows& rows, const wxString& name, const wxString& text, bool yes)
+{
+    if (name == CDatabasePage::kUse) rows.use = yes;
+    else if (name == CDatabasePage::kType) rows.type = text.utf8_string();
+    else if (name == "Path") rows.path = text.utf8_string();
+    else if (name == CDatabasePage::kServer) rows.server = text.utf8_string();
+    else if (name == CDatabasePage::kDatabase) rows.database = text.utf8_string();
+    else if (name == "AuthMethod") rows.authMethod = text.utf8_string();
+    else if (name == CDatabasePage::kUser) rows.user = text.utf8_string();
+    else if (name == CDatabasePage::kPassword) rows.password = text.utf8_string();
+}
+
+}  // namespace
+
+CViewSettingsDB::CViewSettingsDB(wxWindow* parent, const wxString& name, CDatabasePage& model,
+                                 const PageServices& /*services*/)
+    : CPageView(parent, name), m_model(model)
+{
+    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+    m_grid = new CSettingsPropertyGridCtrl(this, m_model);
+    sizer->Add(m_grid, 1, wxEXPAND | wxALL, FromDIP(7));
+    m_button = new wxButton(this, wxID_ANY, Text(155));
+    sizer->Add(m_button, 0, wxTOP | wxRIGHT, FromDIP(18));
+    SetSizer(sizer);
+    CreatePropertyGrid();
+    m_grid->Bind(wxEVT_PG_CHANGING, &CViewSettingsDB::OnChanging, this);
+    m_grid->Bind(wxEVT_PG_CHANGED, [this](wxPropertyGridEvent& event) {
+        CallAfter([this] { ShowDatabaseOptions(); });
+        event.Skip();
+    });
+    m_button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnConnectionTest(); });
+}
+
+void CViewSettingsDB::CreatePropertyGrid()
+{
+    const DatabaseRows& rows = m_model.Rows();
+    wxPropertyGrid& grid = *m_grid->GetGrid();
+    grid.Append(YesNoRow(Text(435), CDatabasePage::kUse, rows.use, Text(436)));
+    grid.Append(OptionRow(Text(433), CDatabasePage::kType, CDatabasePage::TypeTexts(), rows.type, false, Text(434)));
+    auto* path = FileRow(Text(429), "Path", rows.path, "Microsoft Access Database (*.mdb)|*.mdb|All Files(*.*)|*.*",
+                         Text(430));
+    grid.Append(path);
+    grid.Append(OptionRow(Text(431), CDatabasePage::kServer, m_model.ServerOptions(), rows.server, true, Text(432)));
+    grid.Append(
+        OptionRow(Text(424), CDatabasePage::kDatabase, m_model.DatabaseOptions(), rows.database, true, Text(425)));
+    wxPGProperty* authentication = grid.Append(new wxPropertyCategory(Text(199), "Authentication"));
+    grid.AppendIn(authentication,
+                     OptionRow(Text(422), "AuthMethod", CDatabasePage::AuthTexts(), rows.authMethod, false, Text(423)));
+    grid.AppendIn(authentication, TextRow(Text(437), CDatabasePage::kUser, rows.user, Text(438)));
+    auto* password = new CPasswordProp(Text(426), CDatabasePage::kPassword, rows.password);
+    password->SetHelpString(Text(428));
+    grid.AppendIn(authentication, password);
+}
+
+void CViewSettingsDB::OnShown()
+{
+    m_grid->GetGrid()->SetSplitterLeft();  // every caption readable
+}
+
+void CViewSettingsDB::OnChanging(wxPropertyGridEvent& event)
+{
+    if (wxPGProperty* row = event.GetProperty()) {
+        wxVariant value = event.GetValue();
+        const bool yes = value.GetType() == "bool" && value.GetBool();
+        StoreRow(m_model.Rows(), row->GetName(), row->ValueToString(value), yes);
+    }
+    event.Skip();
+}
+
+void CViewSettingsDB::ShowDatabaseOptions()
+{
+    wxPGProperty* row = m_grid->GetGrid()->GetPropertyByName(CDatabasePage::kDatabase);
+    if (row == nullptr)
+        return;
+    wxPGChoices choices;
+    for (const std::string& database : m_model.DatabaseOptions())
+        choices.Add(wxString::FromUTF8(database));
+    row->SetChoices(choices);
+    // Setting the choices must not lose what was typed.
+    row->SetValue(wxString::FromUTF8(m_model.Rows().database));
+}
+
+void CViewSettingsDB::OnConnectionTest()
+{
+    wxBusyCursor wait;
+    m_model.OnConnectionTest();
+}
+
+}  // namespace console

@@ -1,0 +1,199 @@
+#include "console/ui/CViewSettingsSmtp.h"
+
+#include <climits>
+
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/utils.h>
+
+#include "console/model/PropertyRows.h"
+#include "console/ui/CCustomListBox.h"
+#include "console/ui/CPageGrid.h"
+#include "console/ui/GridProperties.h"
+#include "platform/StringTable.h"
+
+namespace console {
+
+namespace {
+
+wxString Text(int id)
+{
+    return wxString::FromUTF8(platform::LoadString(id));
+}
+
+int Number(const wxString& text, int max)
+{
+    return ParseNumberRow(text.utf8_string(), 0, max).value_or(0);
+}
+
+// Stores a committed grid value in the row of the same name.
+void StoreRow(SmtpServerRows& rows, const wxString& name, const wxString& text, bool yes)
+{
+    if (name == CSmtpServersPage::kDescription) rows.name = text.utf8_string();
+    else if (name == CSmtpServersPage::kDefaultServer) rows.defaultServer = yes;
+    else if (name == "Postmaster") rows.postmaster = text.utf8_string();
+    else if (name == "Server") rows.host = text.utf8_string();
+    else if (name == "Port") rows.port = Number(text, 65535);
+    else if (name == "SSL") rows.ssl = yes;
+    else if (name == "Timeout") rows.timeout = Number(text, INT_MAX);
+    else if (name == CSmtpServersPage::kAuthMethod) rows.authMethod = text.utf8_string();
+    else if (name == CSmtpServersPage::kUser) rows.user = text.utf8_string();
+    else if (name == CSmtpServersPage::kPassword) rows.password = text.utf8_string();
+    else if (name == "Retries") rows.retries = Number(text, INT_MAX);
+    else if (name == "SendFromPostmaster") rows.sendFromPostmaster = yes;
+    else if (name == "NotifyEnable") rows.notify = yes;
+    else if (name == "NotifySmtp") rows.notifySmtp = yes;
+    else if (name == "NotifyPop3") rows.notifyPop3 = yes;
+}
+
+}  // namespace
+
+CViewSettingsSmtp::CViewSettingsSmtp(wxWindow* parent, const wxString& name, CSmtpServersPage& model,
+                                     const PageServices& services)
+    : CPageView(parent, name), m_model(model)
+{
+    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+    auto* listColumn = new wxBoxSizer(wxVERTICAL);
+    listColumn->Add(new wxStaticText(this, wxID_ANY, "SMTP servers"), 0, wxBOTTOM, FromDIP(2));
+    m_list = new CCustomListBox(this, *this, services.prompt);
+    // Fixed minimum widths: the list's own best width follows its column and would otherwise
+    // squeeze the grid to nothing.
+    m_list->SetMinSize(FromDIP(wxSize(100, 100)));
+    listColumn->Add(m_list, 1, wxEXPAND);
+    sizer->Add(listColumn, 2, wxEXPAND | wxALL, FromDIP(7));
+    m_grid = new CSettingsPropertyGridCtrl(this, m_model, 4);
+    m_grid->SetMinSize(FromDIP(wxSize(200, 100)));
+    sizer->Add(m_grid, 3, wxEXPAND | wxTOP | wxBOTTOM | wxRIGHT, FromDIP(7));
+    SetSizer(sizer);
+    m_model.AttachList(m_list->Model());
+    m_grid->SetConnectionTest([this](wxPGProperty& row) { RunConnectionTest(row); });
+    m_grid->Bind(wxEVT_PG_CHANGING, &CViewSettingsSmtp::OnChanging, this);
+    // After the grid has told the model (CPageGrid), show what the model made of the edit.
+    m_grid->Bind(wxEVT_PG_CHANGED, [this](wxPropertyGridEvent& event) {
+        CallAfter([this] { ShowModelState(); });
+        event.Skip();
+    });
+    FillServerList();
+    FillServerProperties();
+}
+
+void CViewSettingsSmtp::OnShown()
+{
+    FillServerList();
+    FillServerProperties();
+}
+
+void CViewSettingsSmtp::FillServerList()
+{
+    m_list->RemoveAllItems();
+    for (const std::string& server : m_model.ServerNames())
+        m_list->AddItem(server);
+    m_list->SelectItem(m_model.Current());
+}
+
+void CViewSettingsSmtp::FillServerProperties()
+{
+    wxPropertyGrid& grid = *m_grid->GetGrid();
+    m_expansion.Remember(*m_grid);
+    grid.Clear();
+    const auto& rows = m_model.Rows();
+    if (!rows)
+        return;
+    grid.Append(TextRow(Text(511), CSmtpServersPage::kDescription, rows->name, Text(512)));
+    grid.Append(YesNoRow(Text(509), CSmtpServersPage::kDefaultServer, rows->defaultServer, Text(510)));
+    grid.Append(TextRow(Text(495), "Postmaster", rows->postmaster, Text(496)));
+    grid.Append(TextRow(Text(503), "Server", rows->host, Text(504)));
+    grid.Append(NumberRow(Text(493), "Port", rows->port, 0, 65535, Text(494)));
+    grid.Append(YesNoRow(Text(505), "SSL", rows->ssl, Text(506)));
+    grid.Append(NumberRow(Text(280), "Timeout", rows->timeout, 0, INT_MAX, Text(281)));
+    auto* test = new CConnectionTestProp(Text(155), "ConnectionTest", wxString::FromUTF8(rows->testValue));
+    test->SetHelpString(wxString::FromUTF8(rows->testDescription));
+    grid.Append(test);
+    test->SetResultColour(rows->testColour);  // colours need the row in its grid
+    wxPGProperty* authentication = grid.Append(new wxPropertyCategory(Text(199), "Authentication"));
+    grid.AppendIn(authentication, OptionRow(Text(485), CSmtpServersPage::kAuthMethod,
+                                               CSmtpServersPage::AuthMethodTexts(), rows->authMethod, false, Text(486)));
+    grid.AppendIn(authentication, TextRow(Text(507), CSmtpServersPage::kUser, rows->user, Text(508)));
+    auto* password = new CPasswordProp(Text(491), CSmtpServersPage::kPassword, rows->password);
+    password->SetHelpString(Text(492));
+    grid.AppendIn(authentication, password);
+    wxPGProperty* errors = grid.Append(new wxPropertyCategory(Text(201), "Errors"));
+    grid.AppendIn(errors, NumberRow(Text(497), "Retries", rows->retries, 0, INT_MAX, Text(498)));
+    grid.AppendIn(errors, YesNoRow(Text(499), "SendFromPostmaster", rows->sendFromPostmaster, Text(500)));
+    wxPGProperty* notifications = grid.AppendIn(errors, new wxPropertyCategory(Text(200), "Notifications"));
+    grid.AppendIn(notifications, YesNoRow(Text(501), "NotifyEnable", rows->notify, Text(502)));
+    grid.AppendIn(notifications, YesNoRow(Text(489), "NotifySmtp", rows->notifySmtp, Text(490)));
+    grid.AppendIn(notifications, YesNoRow(Text(487), "NotifyPop3", rows->notifyPop3, Text(488)));
+    if (!m_bGridBuilt)
+        grid.Collapse("Errors");  // Authentication and Notifications start expanded
+    m_bGridBuilt = true;
+    m_expansion.Restore(*m_grid);
+    grid.SetSplitterLeft();  // every caption readable
+    ShowModelState();
+}
+
+void CViewSettingsSmtp::OnChanging(wxPropertyGridEvent& event)
+{
+    wxPGProperty* row = event.GetProperty();
+    auto& rows = m_model.Rows();
+    if (row != nullptr && rows) {
+        wxVariant value = event.GetValue();
+        const bool yes = value.GetType() == "bool" && value.GetBool();
+        StoreRow(*rows, row->GetName(), row->ValueToString(value), yes);
+    }
+    event.Skip();
+}
+
+void CViewSettingsSmtp::ShowModelState()
+{
+    const auto& rows = m_model.Rows();
+    wxPropertyGrid& grid = *m_grid->GetGrid();
+    if (!rows || grid.GetPropertyByName(CSmtpServersPage::kDefaultServer) == nullptr)
+        return;
+    grid.SetPropertyValue(CSmtpServersPage::kDefaultServer, rows->defaultServer);
+    const bool credentials = m_model.UserAndPasswordEnabled();
+    grid.EnableProperty(CSmtpServersPage::kUser, credentials);
+    grid.EnableProperty(CSmtpServersPage::kPassword, credentials);
+}
+
+void CViewSettingsSmtp::RunConnectionTest(wxPGProperty& row)
+{
+    wxBusyCursor wait;
+    if (!m_model.OnConnectionTest())
+        return;
+    auto* test = dynamic_cast<CConnectionTestProp*>(&row);
+    const auto& rows = m_model.Rows();
+    if (test == nullptr || !rows)
+        return;
+    test->SetValue(wxString::FromUTF8(rows->testValue));
+    test->SetResultColour(rows->testColour);
+    test->SetHelpString(wxString::FromUTF8(rows->testDescription));
+    m_grid->SetDescription(row.GetLabel(), test->GetHelpString());
+}
+
+void CViewSettingsSmtp::OnSelectionChanged(int index)
+{
+    m_model.OnSelectionChanged(index);
+    FillServerProperties();
+}
+
+void CViewSettingsSmtp::OnItemRemoved(int index)
+{
+    m_model.OnItemRemoved(index);
+    FillServerProperties();
+}
+
+void CViewSettingsSmtp::OnItemRenamed(int index)
+{
+    m_model.OnItemRenamed(index);
+    if (const auto& rows = m_model.Rows(); rows && m_grid->GetGrid()->GetPropertyByName(CSmtpServersPage::kDescription))
+        m_grid->GetGrid()->SetPropertyValue(CSmtpServersPage::kDescription, wxString::FromUTF8(rows->name));
+}
+
+void CViewSettingsSmtp::OnItemAdded(int index)
+{
+    m_model.OnItemAdded(index);
+    FillServerProperties();
+}
+
+}  // namespace console
