@@ -19,6 +19,7 @@ UpdateSettings DefaultUpdateSettings()
     settings.servers = {"https://updates1.dravel.example", "https://updates2.dravel.example"};
     settings.listFolder = "/dwnld/updates/sorvane10/x86/rode/";
     settings.versionHistoryUrl = "https://www.dravel.example/sorvane10/version-history.html";
+    settings.supportForumUrl = "https://www.dravel.example/sorvane10/forum/";
     settings.publicKeyPem = kReleasePublicKey;
     return settings;
 }

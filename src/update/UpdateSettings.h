@@ -27,6 +27,8 @@ struct UpdateSettings {
     std::string listFolder;
     // The web page of the version history (the "Version History" command opens it).
     std::string versionHistoryUrl;
+    // The maker's support forum (the console's Support Forum page links to it).
+    std::string supportForumUrl;
     // The Ed25519 (or RSA) public key, PEM, that the update list must be signed with.
     std::string publicKeyPem;
     std::chrono::milliseconds connectTimeout{std::chrono::seconds(30)};

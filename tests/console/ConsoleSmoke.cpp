@@ -13,6 +13,7 @@
 #include <wx/dataview.h>
 #include <wx/fileconf.h>
 #include <wx/persist/dataview.h>
+#include <wx/hyperlink.h>
 #include <wx/image.h>
 #include <wx/panel.h>
 #include <wx/textctrl.h>
@@ -62,6 +63,7 @@
 #include "platform/StringTable.h"
 #include "platform/SystemRoot.h"
 #include "support/FileText.h"
+#include "update/UpdateSettings.h"
 #include "support/TempDir.h"
 
 using namespace console;
@@ -592,6 +594,23 @@ void VisitAccountsPage(CMainFrame& frame, CMasterConfig& config, const fs::path&
     Screenshot(&frame, out / "accounts-domain.png");
 }
 
+// The support forum page links to the forum; a click opens it with the desktop's browser.
+void VisitHelpForum(CMainFrame& frame, const consoletest::RecordingLauncher& launcher)
+{
+    frame.SelectView(ID_VIEW_SUPPORT_FORUM);
+    wxHyperlinkCtrl* link = nullptr;
+    for (wxWindow* child : frame.ShownWindow()->GetChildren())
+        if (auto* found = dynamic_cast<wxHyperlinkCtrl*>(child))
+            link = found;
+    const std::string forum = update::DefaultUpdateSettings().supportForumUrl;
+    Check(link != nullptr && link->GetURL().utf8_string() == forum, "the forum page links to the forum");
+    if (link == nullptr)
+        return;
+    wxHyperlinkEvent click(link, link->GetId(), link->GetURL());
+    link->GetEventHandler()->ProcessEvent(click);
+    Check(!launcher.opened.empty() && launcher.opened.back() == forum, "the forum link opens the forum");
+}
+
 int Pages(const fs::path& out)
 {
     UseTemporarySystemRoot();
@@ -616,6 +635,7 @@ int Pages(const fs::path& out)
     Check(frame.GetTitle().utf8_string() == "Telmora Sorvane " + app.m_strTitle, "window title");
     Check(frame.GetClientSize().x >= frame.FromDIP(800), "frame at least 800 wide");
     VisitPages(frame, out);
+    VisitHelpForum(frame, launcher);
     VisitArchiveLogPluginSupportPages(frame, app, out);
     VisitSmtpAndDatabasePages(frame, out);
     VisitTasksPane(frame, out);

@@ -5,6 +5,7 @@
 #include "console/ui/CHomePageView.h"
 #include "console/ui/CRSSFeedsPageView.h"
 #include "console/ui/CSchedulerPageView.h"
+#include "console/ui/CViewHelpForum.h"
 #include "console/ui/CVersionPageView.h"
 #include "console/ui/CRoutingPageView.h"
 #include "console/ui/CReportPageView.h"
@@ -101,6 +102,8 @@ ConsolePage MakeConsolePage(int commandId, const PageServices& services)
             services, services.app, ArchiveNowServices{platform::DefaultClock(), platform::RegistryStore(), services.statusPane});
     case ID_VIEW_PLUGINS:
         return Page<CPluginsPage, CPluginsPageView>(services, services.app);
+    case ID_VIEW_SUPPORT_FORUM:
+        return Page<CNamedPage, CViewHelpForum>(services, services.app.m_config);
     case ID_VIEW_ERROR_REPORT:
         return Page<CSupportReportPage, CSupportReportPageView>(
             services, services.app, services.prompt,
