@@ -379,7 +379,8 @@ wxPoint CheckBoxPoint(wxTreeCtrl& tree, const wxTreeItemId& item)
 // The member dialogs on one single account and the domain account Office with the members a
 // and b: images by role and nothing selected at first; the single pick answers the clicked
 // entry's text, "" without a selection and nothing on Cancel; in the multiple pick "Select all"
-// checks everything and then clears it, and checking Office and a answers them in that order.
+// checks everything and then clears it, checking Office and a answers them in that order, and a
+// checked entry scrolled out of view still counts.
 void VisitMemberDialogs(const fs::path& out)
 {
     consoletest::ConsoleApp fixture;
@@ -459,6 +460,23 @@ void VisitMemberDialogs(const fs::path& out)
           "an empty tree answers an empty list");
     WhenShown<CDlgMultiMembersImport>([](CDlgMultiMembersImport& dialog) { PressClosing(dialog, wxID_CANCEL); });
     Check(!picker.PickMany(PickAccounts).has_value(), "multiple pick cancelled answers nothing");
+
+    // A checked entry scrolled out of view is still answered.
+    std::vector<std::string> addresses;
+    for (int i = 0; i < 60; ++i)
+        addresses.push_back("user" + std::to_string(i) + "@example.com");
+    CDlgMultiMembersImport scrolled(nullptr, CMemberTreeModel::FromAddresses(addresses));
+    scrolled.Show();
+    Settle();
+    const wxTreeItemId first = scrolled.Tree().FindItem(addresses.front());
+    scrolled.Tree().Toggle(first);
+    scrolled.Tree().ScrollTo(scrolled.Tree().FindItem(addresses.back()));
+    Settle();
+    Check(!scrolled.Tree().IsVisible(first), "the first entry is scrolled out of view");
+    Check(scrolled.TransferDataFromWindow() && scrolled.Result() == std::vector<std::string>{addresses.front()},
+          "a checked entry above the visible part is answered");
+    scrolled.Hide();
+
     Check(prompt.shown.empty(), "the member dialogs show no message");
     Check(config.m_bModified == 0, "the member dialogs change no configuration");
 }
