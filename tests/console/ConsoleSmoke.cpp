@@ -29,14 +29,18 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "ConsoleFakes.h"
 #include "SmokeSupport.h"
 #include "app/DataFolder.h"
+#include "console/model/MemberImportTrees.h"
 #include "console/model/ScreenSize.h"
 #include "console/ui/CArchivingPageView.h"
 #include "console/ui/CDelayMessageBoxDialog.h"
+#include "console/ui/CDlgMembersImport.h"
+#include "console/ui/CDlgMultiMembersImport.h"
 #include "console/ui/CDlgRegexTester.h"
 #include "console/ui/CGroupCheck.h"
 #include "console/ui/CHomePageView.h"
@@ -60,6 +64,8 @@
 #include "console/ui/CViewSettingsDB.h"
 #include "console/ui/CViewSettingsSmtp.h"
 #include "console/ui/ConsoleStart.h"
+#include "console/ui/MemberImages.h"
+#include "console/ui/WxMemberPicker.h"
 #include "platform/StringTable.h"
 #include "platform/SystemRoot.h"
 #include "support/FileText.h"
@@ -610,6 +616,7 @@ void VisitHelpForum(CMainFrame& frame, const consoletest::RecordingLauncher& lau
     link->GetEventHandler()->ProcessEvent(click);
     Check(!launcher.opened.empty() && launcher.opened.back() == forum, "the forum link opens the forum");
 }
+void VisitMemberDialogs(const fs::path& out);
 
 int Pages(const fs::path& out)
 {
@@ -642,6 +649,7 @@ int Pages(const fs::path& out)
     VisitReport(frame, out);
     VisitDialogs(app, out);
     VisitGroupCheck(out);
+    VisitMemberDialogs(out);
     Check(app.m_config.m_bModified == 0, "looking changed nothing");
     Check(prompt.asked.empty(), "no question on a large screen with a configuration");
     VisitStatusPages(frame, prompt, out);
@@ -742,6 +750,193 @@ int FirstStart(const fs::path& out)
         started.frame->Close(true);
     Settle();
     return consoletest::g_smokeFailures == 0 ? 0 : 1;
+}
+
+// The open modal dialog of type D, once it is shown.
+template <typename D>
+D* ShownDialog()
+{
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<D*>(window); dialog != nullptr && dialog->IsModal())
+            return dialog;
+    return nullptr;
+}
+
+// Runs `steps` inside the modal loop of the next dialog of type D the code under test opens.
+template <typename D>
+void WhenShown(std::function<void(D&)> steps)
+{
+    wxTheApp->CallAfter([steps = std::move(steps)] {
+        Settle();
+        D* dialog = ShownDialog<D>();
+        Check(dialog != nullptr, "the member dialog is shown modally");
+        if (dialog != nullptr)
+            steps(*dialog);
+    });
+}
+
+// Ends a modal dialog through its button. wx ends a modal loop only from that loop itself, so
+// this is the last thing a step does: no nested loop may run after it.
+void PressClosing(wxDialog& dialog, int buttonId)
+{
+    wxWindow& button = *dialog.FindWindow(buttonId);
+    wxCommandEvent click(wxEVT_BUTTON, buttonId);
+    click.SetEventObject(&button);
+    button.GetEventHandler()->ProcessEvent(click);
+}
+
+// A real click on a dialog's closing button, as the last thing of a step; the dialog's own loop
+// handles it. Should the click get lost under Xvfb, the button is pressed a few seconds later
+// (a failed check) so the loop still ends. Done() once the dialog has returned.
+struct ClosingClick {
+    ClosingClick()
+    {
+        timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            if (dialog == nullptr || !dialog->IsModal())
+                return;
+            Check(false, "a real click on the dialog's button closes it");
+            PressClosing(*dialog, button);
+        });
+    }
+    void Click(wxDialog& target, int buttonId)
+    {
+        dialog = &target;
+        button = buttonId;
+        wxWindow& window = *target.FindWindow(buttonId);
+        wxUIActionSimulator simulator;
+        simulator.MouseMove(window.ClientToScreen(wxPoint(window.GetSize().x / 2, window.GetSize().y / 2)));
+        Settle(100);
+        simulator.MouseClick();
+        timer.StartOnce(3000);
+    }
+    void Done()
+    {
+        timer.Stop();
+        dialog = nullptr;
+    }
+    wxTimer timer;
+    wxDialog* dialog = nullptr;
+    int button = 0;
+};
+
+// Where a tree item's check box is, in client coordinates: left of its image and text.
+wxPoint CheckBoxPoint(wxTreeCtrl& tree, const wxTreeItemId& item)
+{
+    wxRect text;
+    tree.GetBoundingRect(item, text, true);
+    const int y = text.y + text.height / 2;
+    for (int x = 0; x < text.x; ++x) {
+        int flags = 0;
+        if (tree.HitTest(wxPoint(x, y), flags) == item && (flags & wxTREE_HITTEST_ONITEMSTATEICON) != 0)
+            return wxPoint(x + tree.FromDIP(4), y);
+    }
+    Check(false, "the item has a check box");
+    return wxPoint(0, y);
+}
+
+// The member dialogs on one single account and the domain account Office with the members a
+// and b: images by role and nothing selected at first; the single pick answers the clicked
+// entry's text, "" without a selection and nothing on Cancel; in the multiple pick "Select all"
+// checks everything and then clears it, checking Office and a answers them in that order, and a
+// checked entry scrolled out of view still counts.
+void VisitMemberDialogs(const fs::path& out)
+{
+    consoletest::ConsoleApp fixture;
+    CMasterConfig& config = fixture.app.m_config;
+    config.AddAccount("sales").Value()->dest = "sales@example.com";
+    CAccounts* office = config.AddAccount("Office").Value();
+    office->m_bDomainAccount = 1;
+    office->m_members.push_back(std::make_unique<DomainMember>("a", "a"));
+    office->m_members.push_back(std::make_unique<DomainMember>("b", "b"));
+    config.m_nAccounts = static_cast<int>(config.m_accounts.size());
+    config.m_bModified = 0;
+    consoletest::ScriptedPrompt prompt;
+    WxMemberPicker picker(nullptr, fixture.app, prompt);
+
+    ClosingClick closing;
+    WhenShown<CDlgMembersImport>([&out, &closing](CDlgMembersImport& dialog) {
+        CMemberTreeCtrl& tree = dialog.Tree();
+        Check(dialog.GetTitle() == "Account Members Import", "member dialog caption");
+        Check(tree.EntryOf(tree.GetSelection()) == nullptr, "single pick: no entry selected at first");
+        const wxTreeItemId sales = tree.FindItem("sales@example.com");
+        const wxTreeItemId group = tree.FindItem("Office");
+        Check(sales.IsOk() && group.IsOk() && tree.GetChildrenCount(group) == 2, "accounts tree with Office's members");
+        Check(tree.GetItemImage(sales) == PersonImage && tree.GetItemImage(group) == TwoPersonsImage &&
+                  tree.GetItemImage(tree.FindItem("a")) == PersonImage,
+              "person and two-persons images");
+        wxRect text;
+        tree.GetBoundingRect(sales, text, true);
+        consoletest::ClickAt(tree, wxPoint(text.x + text.width / 2, text.y + text.height / 2));
+        Check(tree.GetSelection() == sales, "a click selects the entry");
+        tree.Expand(group);
+        Screenshot(&dialog, out / "member-single-pick.png");
+        closing.Click(dialog, wxID_OK);
+    });
+    const auto picked = picker.PickOne();
+    closing.Done();
+    Check(picked == std::optional<std::string>("sales@example.com"), "single pick answers the selected entry");
+
+    WhenShown<CDlgMembersImport>([](CDlgMembersImport& dialog) { PressClosing(dialog, wxID_OK); });
+    Check(picker.PickOne() == std::optional<std::string>(""), "single pick without selection answers an empty text");
+    WhenShown<CDlgMembersImport>([](CDlgMembersImport& dialog) { PressClosing(dialog, wxID_CANCEL); });
+    Check(!picker.PickOne().has_value(), "single pick cancelled answers nothing");
+
+    WhenShown<CDlgMultiMembersImport>([&out, &closing](CDlgMultiMembersImport& dialog) {
+        CMemberTreeCtrl& tree = dialog.Tree();
+        Check(dialog.SelectAllButton().GetLabel() == "Select all" && dialog.SelectAllButton().IsShown(),
+              "multiple pick shows Select all");
+        consoletest::ClickCentre(dialog.SelectAllButton());
+        Check(dialog.Model().CheckedTexts() == std::vector<std::string>{"sales@example.com", "Office", "a", "b"},
+              "Select all checks every entry and member");
+        Check(tree.GetItemState(tree.FindItem("b")) == CheckedImage, "a checked member shows its check box checked");
+        consoletest::ClickCentre(dialog.SelectAllButton());
+        Check(dialog.Model().CheckedTexts().empty(), "Select all again clears every entry");
+        const wxTreeItemId group = tree.FindItem("Office");
+        tree.Expand(group);
+        Settle();
+        consoletest::ClickAt(tree, CheckBoxPoint(tree, group));
+        Check(tree.GetItemState(group) == CheckedImage, "a click on Office's check box checks it");
+        const wxTreeItemId a = tree.FindItem("a");
+        consoletest::ClickAt(tree, CheckBoxPoint(tree, a));
+        Check(tree.GetItemState(a) == CheckedImage, "a click on a's check box checks it");
+        if (tree.GetItemState(a) != CheckedImage)
+            tree.Toggle(a);
+        Screenshot(&dialog, out / "member-multiple-pick.png");
+        closing.Click(dialog, wxID_OK);
+    });
+    const auto many = picker.PickMany(PickAccounts);
+    closing.Done();
+    Check(many == std::optional<std::vector<std::string>>(std::vector<std::string>{"Office", "a"}),
+          "multiple pick answers Office and a in this order");
+
+    WhenShown<CDlgMultiMembersImport>([](CDlgMultiMembersImport& dialog) {
+        Check(dialog.Tree().GetCount() == 0, "an unknown mode shows an empty tree");
+        consoletest::ClickCentre(dialog.SelectAllButton());  // nothing to check
+        PressClosing(dialog, wxID_OK);
+    });
+    Check(picker.PickMany(7) == std::optional<std::vector<std::string>>(std::vector<std::string>{}),
+          "an empty tree answers an empty list");
+    WhenShown<CDlgMultiMembersImport>([](CDlgMultiMembersImport& dialog) { PressClosing(dialog, wxID_CANCEL); });
+    Check(!picker.PickMany(PickAccounts).has_value(), "multiple pick cancelled answers nothing");
+
+    // A checked entry scrolled out of view is still answered.
+    std::vector<std::string> addresses;
+    for (int i = 0; i < 60; ++i)
+        addresses.push_back("user" + std::to_string(i) + "@example.com");
+    CDlgMultiMembersImport scrolled(nullptr, CMemberTreeModel::FromAddresses(addresses));
+    scrolled.Show();
+    Settle();
+    const wxTreeItemId first = scrolled.Tree().FindItem(addresses.front());
+    scrolled.Tree().Toggle(first);
+    scrolled.Tree().ScrollTo(scrolled.Tree().FindItem(addresses.back()));
+    Settle();
+    Check(!scrolled.Tree().IsVisible(first), "the first entry is scrolled out of view");
+    Check(scrolled.TransferDataFromWindow() && scrolled.Result() == std::vector<std::string>{addresses.front()},
+          "a checked entry above the visible part is answered");
+    scrolled.Hide();
+
+    Check(prompt.shown.empty(), "the member dialogs show no message");
+    Check(config.m_bModified == 0, "the member dialogs change no configuration");
 }
 
 int ScreenCheck(bool expectWarning)
