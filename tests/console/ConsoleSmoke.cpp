@@ -33,6 +33,7 @@
 #include <string>
 
 #include "ConsoleFakes.h"
+#include "console/ui/WxText.h"
 #include "SmokeSupport.h"
 #include "app/DataFolder.h"
 #include "console/model/MemberImportTrees.h"
@@ -260,7 +261,7 @@ void DriveTaskDialogs(const fs::path& out)
                 ask->SetValue(wxString::FromUTF8(::getpwuid(::geteuid())->pw_name));
                 ask->EndModal(wxID_OK);
             } else if (dialog->GetName() == "taskproperties") {
-                Check(wxWindow::FindWindowByName(wxString::FromUTF8(platform::LoadString(183)), dialog) != nullptr,
+                Check(wxWindow::FindWindowByName(WxText(183), dialog) != nullptr,
                       "the task dialog shows the scheduler's controls");
                 Screenshot(dialog, out / "task-properties.png");
                 dialog->EndModal(wxID_OK);

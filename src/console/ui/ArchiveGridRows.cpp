@@ -1,7 +1,7 @@
 #include "console/ui/ArchiveGridRows.h"
 
 #include "console/ui/GridRows.h"
-#include "console/ui/PageText.h"
+#include "console/ui/WxText.h"
 
 namespace console {
 
@@ -24,12 +24,12 @@ void AppendArchiveRows(wxPropertyGridManager& grid, wxPGProperty* group, const A
         else
             grid.Append(row);
     };
-    append(YesNoRow(PageText(texts.on), kOnRow, rows.On(), PageText(texts.onHelp)));
-    append(OptionRow(PageText(texts.period), kPeriodRow, rows.PeriodOptions(), rows.PeriodText(), false,
-                     PageText(texts.periodHelp)));
-    append(OptionRow(PageText(texts.deleteMode), kDeleteRow, rows.DeleteOptions(), rows.DeleteText(), false,
-                     PageText(texts.deleteHelp)));
-    append(FolderRow(PageText(texts.folder), kFolderRow, rows.Folder(), PageText(texts.folderHelp)));
+    append(YesNoRow(WxText(texts.on), kOnRow, rows.On(), WxText(texts.onHelp)));
+    append(OptionRow(WxText(texts.period), kPeriodRow, rows.PeriodOptions(), rows.PeriodText(), false,
+                     WxText(texts.periodHelp)));
+    append(OptionRow(WxText(texts.deleteMode), kDeleteRow, rows.DeleteOptions(), rows.DeleteText(), false,
+                     WxText(texts.deleteHelp)));
+    append(FolderRow(WxText(texts.folder), kFolderRow, rows.Folder(), WxText(texts.folderHelp)));
 }
 
 bool ApplyArchiveRow(const wxPGProperty& row, ArchiveSettingsRows& rows)

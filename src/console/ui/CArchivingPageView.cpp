@@ -5,7 +5,7 @@
 
 #include "console/ui/ArchiveGridRows.h"
 #include "console/ui/LongWork.h"
-#include "console/ui/PageText.h"
+#include "console/ui/WxText.h"
 
 namespace console {
 
@@ -24,7 +24,7 @@ CArchivingPageView::CArchivingPageView(wxWindow* parent, const wxString& name, C
     AppendArchiveRows(*m_grid, nullptr, page.Rows(), kMailArchiveRows);
     m_grid->Bind(wxEVT_PG_CHANGED, &CArchivingPageView::OnRowChanged, this);
 
-    auto* archiveNow = new wxButton(this, wxID_ANY, PageText(kArchiveMailsNow));
+    auto* archiveNow = new wxButton(this, wxID_ANY, WxText(kArchiveMailsNow));
     archiveNow->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ArchiveMailsNow(); });
 
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);

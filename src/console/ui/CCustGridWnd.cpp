@@ -1,4 +1,5 @@
 #include "console/ui/CCustGridWnd.h"
+#include "console/ui/WxText.h"
 
 #include <wx/dc.h>
 #include <wx/renderer.h>
@@ -75,7 +76,7 @@ CCustGridWnd::CCustGridWnd(wxWindow* parent, const wxString& name, const std::ve
     DisableDragRowSize();
     for (size_t index = 0; index < columns.size(); ++index) {
         const int col = static_cast<int>(index);
-        SetColLabelValue(col, wxString::FromUTF8(platform::LoadString(columns[index].captionId)));
+        SetColLabelValue(col, WxText(columns[index].captionId));
         SetColSize(col, FromDIP(columns[index].width));
         SetColAttr(col, ColumnAttr(columns[index]));
         m_kinds.push_back(columns[index].kind);

@@ -1,4 +1,5 @@
 #include "console/ui/CDlgRoutingConditions.h"
+#include "console/ui/WxText.h"
 
 #include <wx/button.h>
 #include <wx/sizer.h>
@@ -23,8 +24,8 @@ CDlgRoutingConditions::CDlgRoutingConditions(wxWindow* parent, RoutingConditionL
       m_model(model)
 {
     SetName("routing-conditions");
-    auto* newButton = new wxButton(this, wxID_ANY, wxString::FromUTF8(platform::LoadString(kNewText)));
-    m_delete = new wxButton(this, wxID_ANY, wxString::FromUTF8(platform::LoadString(kDeleteText)));
+    auto* newButton = new wxButton(this, wxID_ANY, WxText(kNewText));
+    m_delete = new wxButton(this, wxID_ANY, WxText(kDeleteText));
     m_delete->Disable();
     m_grid = new CCustGridWnd(this, "conditions",
                               {{614, 150, CCustGridWnd::CellKind::Choice, ConditionTypeOptions()},

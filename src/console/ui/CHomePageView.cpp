@@ -1,4 +1,5 @@
 #include "console/ui/CHomePageView.h"
+#include "console/ui/WxText.h"
 
 #include <wx/artprov.h>
 #include <wx/sizer.h>
@@ -15,8 +16,6 @@ namespace {
 // The colours of the page's values (the old COLORREF 0x0000FF and 0x7F0000).
 const wxColour kRed(255, 0, 0);
 const wxColour kDarkBlue(0, 0, 127);
-
-wxString Text(int id) { return wxString::FromUTF8(platform::LoadString(id)); }
 
 wxBitmap VerdictIcon(TodayVerdict verdict)
 {
@@ -48,14 +47,14 @@ CHomePageView::CHomePageView(wxWindow* parent, const wxString& name, CHomePage& 
     m_version->SetTextColor(kRed);
     versionGrid->Add(m_version);
     m_lastCheck = Value(versionGrid, 172, kRed);
-    m_checkUpdates = new wxCheckBox(this, wxID_ANY, Text(290));
+    m_checkUpdates = new wxCheckBox(this, wxID_ANY, WxText(290));
     // The check box spans the grid's two columns, below it.
     auto* versionColumn = new wxBoxSizer(wxVERTICAL);
     version->Detach(versionGrid);
     versionColumn->Add(versionGrid);
     versionColumn->Add(m_checkUpdates, 0, wxTOP, FromDIP(4));
     version->Add(versionColumn);
-    m_getLatest = new wxButton(this, wxID_ANY, Text(175));
+    m_getLatest = new wxButton(this, wxID_ANY, WxText(175));
     version->Add(m_getLatest, 0, wxLEFT, FromDIP(20));
 
     auto* counts = new wxFlexGridSizer(2, FromDIP(wxSize(12, 4)));
@@ -65,18 +64,18 @@ CHomePageView::CHomePageView(wxWindow* parent, const wxString& name, CHomePage& 
 
     wxSizer* statistics = section(&m_statisticsIcon, wxART_ERROR);
     wxSizer* statisticsGrid = statistics->GetItem(1)->GetSizer();
-    statisticsGrid->Add(new CColorStatic(this, Text(179)));
+    statisticsGrid->Add(new CColorStatic(this, WxText(179)));
     statisticsGrid->AddSpacer(0);
     m_pulled = Value(statisticsGrid, 180, kDarkBlue);
     m_delivered = Value(statisticsGrid, 181, kDarkBlue);
     m_failed = Value(statisticsGrid, 182, kRed);
-    auto* errors = new wxButton(this, wxID_ANY, Text(187));
+    auto* errors = new wxButton(this, wxID_ANY, WxText(187));
     statistics->Add(errors, 0, wxLEFT, FromDIP(20));
 
     wxStaticBitmap* taskIcon = nullptr;
     wxSizer* task = section(&taskIcon, wxART_EXECUTABLE_FILE);
     wxSizer* taskGrid = task->GetItem(1)->GetSizer();
-    taskGrid->Add(new CColorStatic(this, Text(183)));
+    taskGrid->Add(new CColorStatic(this, WxText(183)));
     taskGrid->AddSpacer(0);
     m_lastRun = Value(taskGrid, 184, kDarkBlue);
     m_nextRun = Value(taskGrid, 185, kDarkBlue);
@@ -90,7 +89,7 @@ CHomePageView::CHomePageView(wxWindow* parent, const wxString& name, CHomePage& 
 
 CColorStatic* CHomePageView::Value(wxSizer* grid, int label, const wxColour& colour)
 {
-    grid->Add(new CColorStatic(this, Text(label)));
+    grid->Add(new CColorStatic(this, WxText(label)));
     auto* value = new CColorStatic(this, "");
     value->SetTextColor(colour);
     grid->Add(value);
@@ -112,7 +111,7 @@ void CHomePageView::Render()
     m_lastRun->SetLabel(wxString::FromUTF8(m_page.LastRunText()));
     m_nextRun->SetLabel(wxString::FromUTF8(m_page.NextRunText()));
     // The update state is the version page's: it owns the check.
-    const auto* version = dynamic_cast<CVersionPageView*>(FindWindowByName(Text(385), GetParent()));
+    const auto* version = dynamic_cast<CVersionPageView*>(FindWindowByName(WxText(385), GetParent()));
     if (version != nullptr) {
         const UpdateState state = version->Page().State();
         const bool current = state == UpdateState::Current;

@@ -9,7 +9,7 @@
 #include "console/ui/ArchiveGridRows.h"
 #include "console/ui/GridRows.h"
 #include "console/ui/LongWork.h"
-#include "console/ui/PageText.h"
+#include "console/ui/WxText.h"
 
 namespace console {
 
@@ -40,11 +40,11 @@ constexpr const char* kArchivingGroup = "logArchiving";
 // nearest one.
 wxPGProperty* LevelRow(int level)
 {
-    auto* row = new wxIntProperty(PageText(IDS_LOG_LEVEL), kLevelRow, std::clamp(level, kLowestLogLevel, kHighestLogLevel));
+    auto* row = new wxIntProperty(WxText(IDS_LOG_LEVEL), kLevelRow, std::clamp(level, kLowestLogLevel, kHighestLogLevel));
     row->SetAttribute(wxPG_ATTR_MIN, kLowestLogLevel);
     row->SetAttribute(wxPG_ATTR_MAX, kHighestLogLevel);
     row->SetEditor(wxPGEditor_SpinCtrl);
-    row->SetHelpString(PageText(IDS_LOG_LEVEL_HELP));
+    row->SetHelpString(WxText(IDS_LOG_LEVEL_HELP));
     return row;
 }
 
@@ -57,9 +57,9 @@ CLogPageView::CLogPageView(wxWindow* parent, const wxString& name, CLogPage& pag
     AppendRows();
     m_grid->Bind(wxEVT_PG_CHANGED, &CLogPageView::OnRowChanged, this);
 
-    auto* viewLogs = new wxButton(this, wxID_ANY, PageText(IDS_VIEW_LOGS));
+    auto* viewLogs = new wxButton(this, wxID_ANY, WxText(IDS_VIEW_LOGS));
     viewLogs->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ViewLogs(); });
-    auto* archiveNow = new wxButton(this, wxID_ANY, PageText(IDS_ARCHIVE_LOGS_NOW));
+    auto* archiveNow = new wxButton(this, wxID_ANY, WxText(IDS_ARCHIVE_LOGS_NOW));
     archiveNow->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ArchiveLogsNow(); });
 
     auto* buttons = new wxBoxSizer(wxVERTICAL);
@@ -73,12 +73,12 @@ CLogPageView::CLogPageView(wxWindow* parent, const wxString& name, CLogPage& pag
 
 void CLogPageView::AppendRows()
 {
-    m_grid->Append(YesNoRow(PageText(IDS_DETAILED_LOG), kDetailedRow, m_page.Detailed(), PageText(IDS_DETAILED_LOG_HELP)));
+    m_grid->Append(YesNoRow(WxText(IDS_DETAILED_LOG), kDetailedRow, m_page.Detailed(), WxText(IDS_DETAILED_LOG_HELP)));
     m_grid->Append(LevelRow(m_page.Level()));
-    m_grid->Append(YesNoRow(PageText(IDS_SHORTEN_LOG), kShortenRow, m_page.ShortenLog(), PageText(IDS_SHORTEN_LOG_HELP)));
+    m_grid->Append(YesNoRow(WxText(IDS_SHORTEN_LOG), kShortenRow, m_page.ShortenLog(), WxText(IDS_SHORTEN_LOG_HELP)));
     // A text row, not a number row: "512KB" is accepted and stored as 512.
-    m_grid->Append(TextRow(PageText(IDS_MAX_LOG_SIZE), kMaxSizeRow, m_page.MaxSizeText(), PageText(IDS_MAX_LOG_SIZE_HELP)));
-    wxPGProperty* group = m_grid->Append(new wxPropertyCategory(PageText(IDS_ARCHIVING_GROUP), kArchivingGroup));
+    m_grid->Append(TextRow(WxText(IDS_MAX_LOG_SIZE), kMaxSizeRow, m_page.MaxSizeText(), WxText(IDS_MAX_LOG_SIZE_HELP)));
+    wxPGProperty* group = m_grid->Append(new wxPropertyCategory(WxText(IDS_ARCHIVING_GROUP), kArchivingGroup));
     AppendArchiveRows(*m_grid, group, m_page.Rows(), kLogArchiveRows);
 }
 

@@ -1,4 +1,5 @@
 #include "console/ui/CMainFrame.h"
+#include "console/ui/WxText.h"
 
 #include <wx/busyinfo.h>
 #include <wx/dirdlg.h>
@@ -17,17 +18,12 @@ namespace console {
 
 namespace {
 
-wxString Text(int id)
-{
-    return wxString::FromUTF8(platform::LoadString(id));
-}
-
 // The page area's name of a page: its caption, or the receive sub-view's.
 wxString PageName(int commandId)
 {
     if (commandId >= kReceiveCommandBase)
-        return Text(kReceiveCaptions[static_cast<size_t>(commandId - kReceiveCommandBase)]);
-    return Text(kPages[static_cast<size_t>(commandId - kViewCommandBase)].captionId);
+        return WxText(kReceiveCaptions[static_cast<size_t>(commandId - kReceiveCommandBase)]);
+    return WxText(kPages[static_cast<size_t>(commandId - kViewCommandBase)].captionId);
 }
 
 }  // namespace
@@ -78,7 +74,7 @@ void CMainFrame::BuildNavigation(wxWindow* parent, wxSizer* sizer)
                                   wxTR_HIDE_ROOT | wxTR_NO_LINES | wxTR_HAS_BUTTONS | wxTR_SINGLE | wxTR_FULL_ROW_HIGHLIGHT);
     const wxTreeItemId root = m_navigation->AddRoot("");
     for (const NavigationGroup& group : kNavigationGroups) {
-        const wxTreeItemId groupItem = m_navigation->AppendItem(root, Text(group.captionId));
+        const wxTreeItemId groupItem = m_navigation->AppendItem(root, WxText(group.captionId));
         m_navigation->SetItemBold(groupItem);
         for (int command : group.commands) {
             if (command == 0)

@@ -7,7 +7,7 @@
 
 #include "console/ui/CMainFrame.h"
 #include "console/ui/GridRows.h"
-#include "console/ui/PageText.h"
+#include "console/ui/WxText.h"
 
 namespace console {
 
@@ -59,7 +59,7 @@ void CPluginsPageView::ShowRows()
     const auto rows = m_page.Rows();
     if (!rows)
         return;
-    wxPGProperty* active = m_grid->Append(YesNoRow(PageText(IDS_ACTIVE), "Active", rows->active ? 1 : 0, PageText(IDS_USE_PLUGIN)));
+    wxPGProperty* active = m_grid->Append(YesNoRow(WxText(IDS_ACTIVE), "Active", rows->active ? 1 : 0, WxText(IDS_USE_PLUGIN)));
     wxPGProperty* type = m_grid->Append(OptionRow("Type", "Type", {"1", "2", "3"}, std::to_string(rows->kind), false, "Plugin type"));
     m_grid->SetPropertyReadOnly(active);
     m_grid->SetPropertyReadOnly(type);

@@ -1,4 +1,5 @@
 #include "console/ui/CRSSFeedsPageView.h"
+#include "console/ui/WxText.h"
 
 #include <wx/sizer.h>
 
@@ -7,12 +8,6 @@
 #include "platform/StringTable.h"
 
 namespace console {
-
-namespace {
-
-wxString Text(int id) { return wxString::FromUTF8(platform::LoadString(id)); }
-
-}  // namespace
 
 CRSSFeedsPageView::CRSSFeedsPageView(wxWindow* parent, const wxString& name, CRSSFeedsPage& page,
                                      const PageServices& services)
@@ -43,13 +38,13 @@ void CRSSFeedsPageView::BuildGrid()
     if (!m_page.HasShownFeed())
         return;
     const FeedFields& feed = m_page.Shown();
-    m_grid->Append(TextRow(Text(483), kFeedDescription, feed.description, Text(484)));
-    m_grid->Append(TextRow(Text(481), kFeedLink, feed.link, Text(482)));
-    m_grid->Append(OptionRow(Text(479), kFeedRefreshRate, CRSSFeedsPage::RefreshRateOptions(), feed.refreshRate, false,
-                             Text(480)));
+    m_grid->Append(TextRow(WxText(483), kFeedDescription, feed.description, WxText(484)));
+    m_grid->Append(TextRow(WxText(481), kFeedLink, feed.link, WxText(482)));
+    m_grid->Append(OptionRow(WxText(479), kFeedRefreshRate, CRSSFeedsPage::RefreshRateOptions(), feed.refreshRate, false,
+                             WxText(480)));
     auto* destination =
-        new CCustomDlgProp(Text(476), kFeedDestination, wxString::FromUTF8(feed.destination), m_services.memberPicker);
-    destination->SetHelpString(Text(477));
+        new CCustomDlgProp(WxText(476), kFeedDestination, wxString::FromUTF8(feed.destination), m_services.memberPicker);
+    destination->SetHelpString(WxText(477));
     m_grid->Append(destination);
 }
 

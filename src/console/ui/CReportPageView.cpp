@@ -1,4 +1,5 @@
 #include "console/ui/CReportPageView.h"
+#include "console/ui/WxText.h"
 
 #include <wx/busyinfo.h>
 #include <wx/menu.h>
@@ -31,8 +32,6 @@ constexpr ColumnInfo kColumns[] = {
     {216, 200, true, "string"}, {217, 90, true, "string"}, {218, 90, true, "string"},  {219, 60, true, "double"},
     {220, 22, false, "bool"},  {221, 100, false, "long"},
 };
-
-wxString Text(int id) { return wxString::FromUTF8(platform::LoadString(id)); }
 
 }  // namespace
 
@@ -118,7 +117,7 @@ void CReportPageView::AddColumns()
         wxDataViewRenderer* renderer = column == ColAttachment
                                            ? static_cast<wxDataViewRenderer*>(new wxDataViewToggleRenderer())
                                            : new wxDataViewTextRenderer(info.type);
-        auto* added = new wxDataViewColumn(Text(info.captionId), renderer, column, FromDIP(info.width), wxALIGN_LEFT,
+        auto* added = new wxDataViewColumn(WxText(info.captionId), renderer, column, FromDIP(info.width), wxALIGN_LEFT,
                                            wxDATAVIEW_COL_RESIZABLE | wxDATAVIEW_COL_SORTABLE |
                                                wxDATAVIEW_COL_REORDERABLE);
         if (column == ColAttachment)
@@ -164,7 +163,7 @@ void CReportPageView::ShowActionMenu()
         return;
     wxMenu menu;
     for (int command : {ID_MAIL_PULL, ID_MAIL_DELIVER, ID_MAIL_DELETE})
-        menu.Append(command, Text(command));
+        menu.Append(command, WxText(command));
     const int chosen = m_grid->GetPopupMenuSelectionFromUser(menu);
     if (chosen != wxID_NONE)
         RunAction(chosen);

@@ -1,4 +1,5 @@
 #include "console/ui/CRoutingPageView.h"
+#include "console/ui/WxText.h"
 
 #include <wx/button.h>
 #include <wx/sizer.h>
@@ -24,11 +25,6 @@ constexpr int kActiveText = 132;
 constexpr int kConditionListText = 603;
 enum Column { kActive = 0, kConditions = 1, kMatchOrDestination = 2, kDistribution = 3 };
 
-wxString Text(int id)
-{
-    return wxString::FromUTF8(platform::LoadString(id));
-}
-
 }  // namespace
 
 CRoutingPageView::CRoutingPageView(wxWindow* parent, const wxString& name, CViewSettingsReceiveRouting& model,
@@ -36,15 +32,15 @@ CRoutingPageView::CRoutingPageView(wxWindow* parent, const wxString& name, CView
     : CPageView(parent, name), m_model(model)
 {
     using Kind = CCustGridWnd::CellKind;
-    m_newTemplate = new wxButton(this, wxID_ANY, Text(kNewText));
-    m_deleteTemplate = new wxButton(this, wxID_ANY, Text(kDeleteText));
+    m_newTemplate = new wxButton(this, wxID_ANY, WxText(kNewText));
+    m_deleteTemplate = new wxButton(this, wxID_ANY, WxText(kDeleteText));
     m_templates = new CCustGridWnd(this, "routing-templates",
                                    {{kActiveText, 45, Kind::Check, {}},
                                     {kConditionListText, 200, Kind::Ellipsis, {}},
                                     {604, 60, Kind::Choice, ConditionMatchOptions()},
                                     {605, 140, Kind::Choice, DistributionTypeOptions()}});
-    m_newRule = new wxButton(this, wxID_ANY, Text(kNewText));
-    m_deleteRule = new wxButton(this, wxID_ANY, Text(kDeleteText));
+    m_newRule = new wxButton(this, wxID_ANY, WxText(kNewText));
+    m_deleteRule = new wxButton(this, wxID_ANY, WxText(kDeleteText));
     m_rules = new CCustGridWnd(this, "routing-rules",
                                {{kActiveText, 45, Kind::Check, {}},
                                 {kConditionListText, 200, Kind::Ellipsis, {}},
@@ -86,7 +82,7 @@ wxSizer* CRoutingPageView::MakeButtonRow(wxButton* newButton, wxButton* deleteBu
     row->Add(newButton, 0, wxRIGHT, FromDIP(6));
     row->Add(deleteButton);
     row->AddStretchSpacer();
-    row->Add(new wxStaticText(this, wxID_ANY, Text(captionId)), 0, wxALIGN_BOTTOM);
+    row->Add(new wxStaticText(this, wxID_ANY, WxText(captionId)), 0, wxALIGN_BOTTOM);
     return row;
 }
 

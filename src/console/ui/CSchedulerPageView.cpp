@@ -1,4 +1,5 @@
 #include "console/ui/CSchedulerPageView.h"
+#include "console/ui/WxText.h"
 
 #include <wx/sizer.h>
 #include <wx/textdlg.h>
@@ -8,8 +9,6 @@
 namespace console {
 
 namespace {
-
-wxString Text(int id) { return wxString::FromUTF8(platform::LoadString(id)); }
 
 wxDateTime DateOf(int year, int month, int day)
 {
@@ -44,32 +43,32 @@ void CSchedulerPageView::Build()
 {
     auto* grid = new wxFlexGridSizer(2, FromDIP(wxSize(8, 6)));
     const auto row = [&](int label, wxWindow* control) {
-        grid->Add(new wxStaticText(this, wxID_ANY, label != 0 ? Text(label) : wxString()), 0, wxALIGN_CENTER_VERTICAL);
+        grid->Add(new wxStaticText(this, wxID_ANY, label != 0 ? WxText(label) : wxString()), 0, wxALIGN_CENTER_VERTICAL);
         grid->Add(control, 0, wxALIGN_CENTER_VERTICAL);
     };
-    m_enabled = new wxCheckBox(this, wxID_ANY, Text(229));
+    m_enabled = new wxCheckBox(this, wxID_ANY, WxText(229));
     m_period = new wxChoice(this, wxID_ANY);
     for (int id : {344, 601, 360})
-        m_period->Append(Text(id));
+        m_period->Append(WxText(id));
     m_startTime = new wxTimePickerCtrl(this, wxID_ANY);
     m_startDate = new wxDatePickerCtrl(this, wxID_ANY);
     m_every = new wxSpinCtrl(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0, 365);
-    m_hasEnd = new wxCheckBox(this, wxID_ANY, Text(236));
+    m_hasEnd = new wxCheckBox(this, wxID_ANY, WxText(236));
     m_endDate = new wxDatePickerCtrl(this, wxID_ANY);
-    m_repeat = new wxCheckBox(this, wxID_ANY, Text(237));
+    m_repeat = new wxCheckBox(this, wxID_ANY, WxText(237));
     m_interval = new wxSpinCtrl(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0, 9999);
     m_unit = new wxChoice(this, wxID_ANY);
     for (int id : {164, 165})
-        m_unit->Append(Text(id));
-    m_untilMode = new wxRadioButton(this, wxID_ANY, Text(239), wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
-    m_durationMode = new wxRadioButton(this, wxID_ANY, Text(240));
+        m_unit->Append(WxText(id));
+    m_untilMode = new wxRadioButton(this, wxID_ANY, WxText(239), wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    m_durationMode = new wxRadioButton(this, wxID_ANY, WxText(240));
     m_until = new wxTimePickerCtrl(this, wxID_ANY);
     m_hours = new wxSpinCtrl(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0, 9999);
     m_minutes = new wxSpinCtrl(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0, 59);
     m_lastRun = new wxStaticText(this, wxID_ANY, "");
     m_nextRun = new wxStaticText(this, wxID_ANY, "");
     m_runAs = new wxStaticText(this, wxID_ANY, "");
-    auto* runAs = new wxButton(this, wxID_ANY, Text(243));
+    auto* runAs = new wxButton(this, wxID_ANY, WxText(243));
 
     grid->Add(m_enabled);
     grid->AddSpacer(0);
@@ -78,8 +77,8 @@ void CSchedulerPageView::Build()
     row(232, m_startDate);
     auto* every = new wxBoxSizer(wxHORIZONTAL);
     every->Add(m_every);
-    every->Add(new wxStaticText(this, wxID_ANY, Text(235)), 0, wxLEFT | wxALIGN_CENTER_VERTICAL, FromDIP(4));
-    grid->Add(new wxStaticText(this, wxID_ANY, Text(234)), 0, wxALIGN_CENTER_VERTICAL);
+    every->Add(new wxStaticText(this, wxID_ANY, WxText(235)), 0, wxLEFT | wxALIGN_CENTER_VERTICAL, FromDIP(4));
+    grid->Add(new wxStaticText(this, wxID_ANY, WxText(234)), 0, wxALIGN_CENTER_VERTICAL);
     grid->Add(every);
     grid->Add(m_hasEnd, 0, wxALIGN_CENTER_VERTICAL);
     grid->Add(m_endDate);
@@ -88,7 +87,7 @@ void CSchedulerPageView::Build()
     interval->Add(m_interval);
     interval->Add(m_unit, 0, wxLEFT, FromDIP(4));
     grid->Add(interval);
-    grid->Add(new wxStaticText(this, wxID_ANY, Text(238)), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(new wxStaticText(this, wxID_ANY, WxText(238)), 0, wxALIGN_CENTER_VERTICAL);
     auto* until = new wxBoxSizer(wxHORIZONTAL);
     until->Add(m_untilMode, 0, wxALIGN_CENTER_VERTICAL);
     until->Add(m_until, 0, wxLEFT, FromDIP(4));
@@ -97,11 +96,11 @@ void CSchedulerPageView::Build()
     auto* duration = new wxBoxSizer(wxHORIZONTAL);
     duration->Add(m_durationMode, 0, wxALIGN_CENTER_VERTICAL);
     duration->Add(m_hours, 0, wxLEFT, FromDIP(4));
-    duration->Add(new wxStaticText(this, wxID_ANY, Text(241)), 0, wxLEFT | wxALIGN_CENTER_VERTICAL, FromDIP(4));
+    duration->Add(new wxStaticText(this, wxID_ANY, WxText(241)), 0, wxLEFT | wxALIGN_CENTER_VERTICAL, FromDIP(4));
     duration->Add(m_minutes, 0, wxLEFT, FromDIP(4));
-    duration->Add(new wxStaticText(this, wxID_ANY, Text(242)), 0, wxLEFT | wxALIGN_CENTER_VERTICAL, FromDIP(4));
+    duration->Add(new wxStaticText(this, wxID_ANY, WxText(242)), 0, wxLEFT | wxALIGN_CENTER_VERTICAL, FromDIP(4));
     grid->Add(duration);
-    grid->Add(new wxStaticText(this, wxID_ANY, Text(183)));
+    grid->Add(new wxStaticText(this, wxID_ANY, WxText(183)));
     grid->AddSpacer(0);
     row(184, m_lastRun);
     row(185, m_nextRun);
@@ -203,7 +202,7 @@ void CSchedulerPageView::ReadForm()
 
 void CSchedulerPageView::AskRunAs()
 {
-    wxTextEntryDialog dialog(this, Text(277), Text(278), wxString::FromUTF8(m_page.Config().TaskUser));
+    wxTextEntryDialog dialog(this, WxText(277), WxText(278), wxString::FromUTF8(m_page.Config().TaskUser));
     dialog.SetName("runas");
     m_page.RunAs(dialog.ShowModal() == wxID_OK ? std::optional<std::string>(dialog.GetValue().utf8_string())
                                                : std::nullopt);

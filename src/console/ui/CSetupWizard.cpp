@@ -1,4 +1,5 @@
 #include "console/ui/CSetupWizard.h"
+#include "console/ui/WxText.h"
 
 #include <wx/sizer.h>
 #include <wx/utils.h>
@@ -29,11 +30,6 @@ constexpr int kSingleAccount = 140;
 constexpr int kDomainAccount = 141;
 constexpr int kError = 153;
 
-wxString Text(int id)
-{
-    return wxString::FromUTF8(platform::LoadString(id));
-}
-
 wxArrayString Items(std::initializer_list<wxString> texts)
 {
     wxArrayString items;
@@ -45,7 +41,7 @@ wxArrayString Items(std::initializer_list<wxString> texts)
 
 CSetupWizard::CSetupWizard(wxWindow* parent, CSetupWizardModel& model, CMasterConfig& config, const CLogging& log,
                            Prompt& prompt)
-    : wxWizard(parent, wxID_ANY, Text(kCaption)), m_model(model), m_config(config), m_log(log), m_prompt(prompt)
+    : wxWizard(parent, wxID_ANY, WxText(kCaption)), m_model(model), m_config(config), m_log(log), m_prompt(prompt)
 {
     m_welcome = AddPage(nullptr, kWelcome);
     m_smtpPage = AddPage(m_welcome, kSmtpIntro);
@@ -84,7 +80,7 @@ wxWizardPageSimple* CSetupWizard::AddPage(wxWizardPageSimple* previous, int intr
 {
     auto* page = new wxWizardPageSimple(this);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    auto* intro = new wxStaticText(page, wxID_ANY, Text(introId), wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL);
+    auto* intro = new wxStaticText(page, wxID_ANY, WxText(introId), wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL);
     intro->SetFont(intro->GetFont().Larger().Bold());
     intro->Wrap(FromDIP(460));
     sizer->Add(intro, 0, wxEXPAND | wxALL, FromDIP(8));
@@ -97,7 +93,7 @@ wxWizardPageSimple* CSetupWizard::AddPage(wxWizardPageSimple* previous, int intr
 wxTextCtrl* CSetupWizard::AddField(wxWizardPageSimple* page, wxSizer* grid, int labelId, const char* name,
                                    const std::string& value, long style, wxStaticText** label)
 {
-    auto* caption = new wxStaticText(page, wxID_ANY, Text(labelId));
+    auto* caption = new wxStaticText(page, wxID_ANY, WxText(labelId));
     grid->Add(caption, 0, wxALIGN_CENTER_VERTICAL);
     if (label != nullptr)
         *label = caption;
@@ -110,7 +106,7 @@ wxTextCtrl* CSetupWizard::AddField(wxWizardPageSimple* page, wxSizer* grid, int 
 wxChoice* CSetupWizard::AddChoice(wxWizardPageSimple* page, wxSizer* grid, int labelId, const char* name,
                                   const wxArrayString& items)
 {
-    grid->Add(new wxStaticText(page, wxID_ANY, Text(labelId)), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(new wxStaticText(page, wxID_ANY, WxText(labelId)), 0, wxALIGN_CENTER_VERTICAL);
     auto* choice = new wxChoice(page, wxID_ANY, wxDefaultPosition, wxDefaultSize, items, 0, wxDefaultValidator, name);
     choice->SetSelection(0);
     grid->Add(choice, 0, wxEXPAND);
@@ -121,7 +117,7 @@ void CSetupWizard::BuildAccountPage(wxWizardPageSimple* page)
 {
     auto* grid = new wxFlexGridSizer(2, FromDIP(wxSize(8, 4)));
     m_name = AddField(page, grid, kName, "name", m_model.m_account.name);
-    m_type = AddChoice(page, grid, kType, "type", Items({Text(kSingleAccount), Text(kDomainAccount)}));
+    m_type = AddChoice(page, grid, kType, "type", Items({WxText(kSingleAccount), WxText(kDomainAccount)}));
     m_destination = AddField(page, grid, m_model.DestinationLabelId(), "destination", m_model.m_account.destination, 0,
                              &m_destinationLabel);
     m_protocol = AddChoice(page, grid, kProtocol, "protocol", Items({"POP3", "IMAP", "SPOP3", "SIMAP"}));
@@ -129,7 +125,7 @@ void CSetupWizard::BuildAccountPage(wxWizardPageSimple* page)
     m_user = AddField(page, grid, kUser, "user", m_model.m_account.user);
     m_password = AddField(page, grid, kPassword, "password", m_model.m_account.password, wxTE_PASSWORD);
     page->GetSizer()->Add(grid, 0, wxALIGN_CENTER | wxALL, FromDIP(8));
-    m_test = new wxButton(page, wxID_ANY, Text(kConnectionTest), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+    m_test = new wxButton(page, wxID_ANY, WxText(kConnectionTest), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
                           "connectiontest");
     page->GetSizer()->Add(m_test, 0, wxALIGN_RIGHT | wxRIGHT, FromDIP(8));
     m_test->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { RunConnectionTest(); });
@@ -155,7 +151,7 @@ void CSetupWizard::ReadFields()
     account.password = m_password->GetValue().utf8_string();
     account.type = static_cast<WizardAccountType>(m_type->GetSelection());
     account.protocol = static_cast<WizardProtocol>(m_protocol->GetSelection());
-    m_destinationLabel->SetLabel(Text(m_model.DestinationLabelId()));
+    m_destinationLabel->SetLabel(WxText(m_model.DestinationLabelId()));
     UpdateButtons();
 }
 

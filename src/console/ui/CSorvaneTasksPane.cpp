@@ -1,4 +1,5 @@
 #include "console/ui/CSorvaneTasksPane.h"
+#include "console/ui/WxText.h"
 
 #include <wx/datetime.h>
 #include <wx/sizer.h>
@@ -21,11 +22,6 @@ constexpr int kSaveTask = 596;
 constexpr int kSettingsPathTask = 597;
 constexpr int kLinkedLogKinds[] = {0, 1, 2, 6, 7, 8};
 
-wxString Text(int id)
-{
-    return wxString::FromUTF8(platform::LoadString(id));
-}
-
 }  // namespace
 
 CSorvaneTasksPane::CSorvaneTasksPane(wxWindow* parent, const CMasterConfig& config, TasksPaneHandlers handlers)
@@ -40,7 +36,7 @@ CSorvaneTasksPane::CSorvaneTasksPane(wxWindow* parent, const CMasterConfig& conf
     auto* mailsSizer = new wxBoxSizer(wxVERTICAL);
     m_source = new wxChoice(mails, wxID_ANY);
     for (int id : kSourceTexts)
-        m_source->Append(Text(id));
+        m_source->Append(WxText(id));
     m_source->SetSelection(SourceMailbox);
     m_source->Bind(wxEVT_CHOICE, [this](wxCommandEvent& event) { m_handlers.mailSource(event.GetSelection()); });
     mailsSizer->Add(m_source, 0, wxEXPAND | wxBOTTOM, FromDIP(4));
@@ -48,7 +44,7 @@ CSorvaneTasksPane::CSorvaneTasksPane(wxWindow* parent, const CMasterConfig& conf
     mailsSizer->Add(m_accountSizer, 0, wxEXPAND);
     mailsSizer->Add(new wxStaticLine(mails), 0, wxEXPAND | wxTOP | wxBOTTOM, FromDIP(4));
     m_search = new wxSearchCtrl(mails, wxID_ANY);
-    m_search->SetDescriptiveText(Text(kSearchPrompt));
+    m_search->SetDescriptiveText(WxText(kSearchPrompt));
     mailsSizer->Add(m_search, 0, wxEXPAND);
     mails->SetSizer(mailsSizer);
     RefreshAccountTasks();
@@ -56,8 +52,8 @@ CSorvaneTasksPane::CSorvaneTasksPane(wxWindow* parent, const CMasterConfig& conf
     m_settings = AddGroup(kSettingsCaption);
     wxWindow* settings = m_settings->GetPane();
     auto* settingsSizer = new wxBoxSizer(wxVERTICAL);
-    AddTask(settings, settingsSizer, Text(kSaveTask), [this] { m_handlers.save(); });
-    AddTask(settings, settingsSizer, Text(kSettingsPathTask), [this] { m_handlers.chooseSettingsFolder(); });
+    AddTask(settings, settingsSizer, WxText(kSaveTask), [this] { m_handlers.save(); });
+    AddTask(settings, settingsSizer, WxText(kSettingsPathTask), [this] { m_handlers.chooseSettingsFolder(); });
     settings->SetSizer(settingsSizer);
 
     GetSizer()->AddStretchSpacer();
@@ -69,7 +65,7 @@ CSorvaneTasksPane::CSorvaneTasksPane(wxWindow* parent, const CMasterConfig& conf
 
 wxCollapsiblePane* CSorvaneTasksPane::AddGroup(int captionId)
 {
-    auto* group = new wxCollapsiblePane(this, wxID_ANY, Text(captionId), wxDefaultPosition, wxDefaultSize,
+    auto* group = new wxCollapsiblePane(this, wxID_ANY, WxText(captionId), wxDefaultPosition, wxDefaultSize,
                                         wxCP_DEFAULT_STYLE | wxCP_NO_TLW_RESIZE);
     group->Bind(wxEVT_COLLAPSIBLEPANE_CHANGED, [this](wxCollapsiblePaneEvent&) { Relayout(); });
     GetSizer()->Add(group, 0, wxEXPAND | wxALL, FromDIP(4));
@@ -144,7 +140,7 @@ void CSorvaneTasksPane::EnableSearch(bool enable)
 std::string CSorvaneTasksPane::GetSearchText() const
 {
     const wxString text = m_search->GetValue();
-    return text.IsSameAs(Text(kSearchPrompt), false) ? std::string() : text.utf8_string();
+    return text.IsSameAs(WxText(kSearchPrompt), false) ? std::string() : text.utf8_string();
 }
 
 std::vector<std::string> CSorvaneTasksPane::MessageTexts() const

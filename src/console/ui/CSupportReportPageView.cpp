@@ -4,7 +4,7 @@
 #include <wx/stattext.h>
 
 #include "console/ui/LongWork.h"
-#include "console/ui/PageText.h"
+#include "console/ui/WxText.h"
 
 namespace console {
 
@@ -47,15 +47,15 @@ CSupportReportPageView::CSupportReportPageView(wxWindow* parent, const wxString&
     preview->Add(m_files, 0, wxEXPAND | wxRIGHT, FromDIP(7));
     preview->Add(m_fileText, 1, wxEXPAND);
 
-    m_send = new wxButton(this, wxID_ANY, PageText(IDS_SEND));
+    m_send = new wxButton(this, wxID_ANY, WxText(IDS_SEND));
     m_send->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Send(); });
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     const int gap = FromDIP(7);
     sizer->Add(fields, 0, wxEXPAND | wxALL, gap);
-    sizer->Add(new wxStaticText(this, wxID_ANY, PageText(IDS_ERROR_DESCRIPTION)), 0, wxLEFT | wxRIGHT, gap);
+    sizer->Add(new wxStaticText(this, wxID_ANY, WxText(IDS_ERROR_DESCRIPTION)), 0, wxLEFT | wxRIGHT, gap);
     sizer->Add(description, 0, wxEXPAND | wxALL, gap);
-    sizer->Add(new wxStaticText(this, wxID_ANY, PageText(IDS_REPORT_FILES) + " " + PageText(IDS_REPORT_FILES_MASKED)), 0,
+    sizer->Add(new wxStaticText(this, wxID_ANY, WxText(IDS_REPORT_FILES) + " " + WxText(IDS_REPORT_FILES_MASKED)), 0,
                wxLEFT | wxRIGHT, gap);
     sizer->Add(preview, 1, wxEXPAND | wxALL, gap);
     sizer->Add(m_send, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, gap);
@@ -66,7 +66,7 @@ CSupportReportPageView::CSupportReportPageView(wxWindow* parent, const wxString&
 wxTextCtrl* CSupportReportPageView::AddField(wxWindow* parent, wxSizer* sizer, int caption, const std::string& value,
                                              long style)
 {
-    sizer->Add(new wxStaticText(parent, wxID_ANY, PageText(caption)), 0, wxALIGN_CENTER_VERTICAL);
+    sizer->Add(new wxStaticText(parent, wxID_ANY, WxText(caption)), 0, wxALIGN_CENTER_VERTICAL);
     auto* field = new wxTextCtrl(parent, wxID_ANY, wxString::FromUTF8(value), wxDefaultPosition, wxDefaultSize, style);
     sizer->Add(field, 1, wxEXPAND);
     return field;

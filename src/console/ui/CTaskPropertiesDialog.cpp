@@ -1,4 +1,5 @@
 #include "console/ui/CTaskPropertiesDialog.h"
+#include "console/ui/WxText.h"
 
 #include <wx/sizer.h>
 #include <wx/textdlg.h>
@@ -16,15 +17,13 @@ struct NoStatusPane : StatusPane {
     void SetLogTask(const std::string&, bool, int) override {}
 };
 
-wxString Text(int id) { return wxString::FromUTF8(platform::LoadString(id)); }
-
 }  // namespace
 
 CTaskPropertiesDialog::CTaskPropertiesDialog(wxWindow* parent, CSchedulerPage& page)
-    : wxDialog(parent, wxID_ANY, Text(278), wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER,
+    : wxDialog(parent, wxID_ANY, WxText(278), wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER,
                "taskproperties")
 {
-    m_view = new CSchedulerPageView(this, Text(183), page);
+    m_view = new CSchedulerPageView(this, WxText(183), page);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_view, 1, wxEXPAND);
     sizer->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, FromDIP(8));
@@ -40,7 +39,7 @@ int RunTaskSchedulerWizard(CSorvane10App& app, Prompt& prompt)
     page.InitialUpdate();
     return page.ShowTaskSchedulerWizard(
         [] {
-            wxTextEntryDialog dialog(nullptr, Text(277), Text(278));
+            wxTextEntryDialog dialog(nullptr, WxText(277), WxText(278));
             dialog.SetName("runas");
             return dialog.ShowModal() == wxID_OK ? std::optional<std::string>(dialog.GetValue().utf8_string())
                                                  : std::nullopt;

@@ -1,4 +1,5 @@
 #include "console/ui/CVersionPageView.h"
+#include "console/ui/WxText.h"
 
 #include <wx/artprov.h>
 #include <wx/sizer.h>
@@ -13,8 +14,6 @@ namespace {
 const wxColour kRed(255, 0, 0);
 const wxColour kDarkBlue(0, 0, 127);
 
-wxString Text(int id) { return wxString::FromUTF8(platform::LoadString(id)); }
-
 }  // namespace
 
 CVersionPageView::CVersionPageView(wxWindow* parent, const wxString& name, CVersionPage& page,
@@ -26,16 +25,16 @@ CVersionPageView::CVersionPageView(wxWindow* parent, const wxString& name, CVers
     outer->Add(m_icon, 0, wxALL, FromDIP(10));
     auto* grid = new wxFlexGridSizer(2, FromDIP(wxSize(12, 4)));
     m_version = Value(grid, "Version:");
-    m_lastCheck = Value(grid, Text(172));
-    m_available = Value(grid, Text(205));
+    m_lastCheck = Value(grid, WxText(172));
+    m_available = Value(grid, WxText(205));
     grid->AddSpacer(FromDIP(30));
     grid->AddSpacer(FromDIP(30));
-    m_accounts = Value(grid, Text(177));
-    m_active = Value(grid, Text(178));
+    m_accounts = Value(grid, WxText(177));
+    m_active = Value(grid, WxText(178));
     outer->Add(grid, 0, wxTOP, FromDIP(10));
     auto* buttons = new wxBoxSizer(wxVERTICAL);
-    auto* history = new wxButton(this, wxID_ANY, Text(207));
-    m_getLatest = new wxButton(this, wxID_ANY, Text(175));
+    auto* history = new wxButton(this, wxID_ANY, WxText(207));
+    m_getLatest = new wxButton(this, wxID_ANY, WxText(175));
     buttons->Add(history, 0, wxEXPAND | wxBOTTOM, FromDIP(6));
     buttons->Add(m_getLatest, 0, wxEXPAND);
     outer->Add(buttons, 0, wxALL, FromDIP(10));

@@ -1,4 +1,5 @@
 #include "console/ui/CViewSettingsDB.h"
+#include "console/ui/WxText.h"
 
 #include <wx/sizer.h>
 #include <wx/utils.h>
@@ -11,11 +12,6 @@
 namespace console {
 
 namespace {
-
-wxString Text(int id)
-{
-    return wxString::FromUTF8(platform::LoadString(id));
-}
 
 void StoreRow(DatabaseRows& rows, const wxString& name, const wxString& text, bool yes)
 {
@@ -38,7 +34,7 @@ CViewSettingsDB::CViewSettingsDB(wxWindow* parent, const wxString& name, CDataba
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     m_grid = new CSettingsPropertyGridCtrl(this, m_model);
     sizer->Add(m_grid, 1, wxEXPAND | wxALL, FromDIP(7));
-    m_button = new wxButton(this, wxID_ANY, Text(155));
+    m_button = new wxButton(this, wxID_ANY, WxText(155));
     sizer->Add(m_button, 0, wxTOP | wxRIGHT, FromDIP(18));
     SetSizer(sizer);
     CreatePropertyGrid();
@@ -54,20 +50,20 @@ void CViewSettingsDB::CreatePropertyGrid()
 {
     const DatabaseRows& rows = m_model.Rows();
     wxPropertyGrid& grid = *m_grid->GetGrid();
-    grid.Append(YesNoRow(Text(435), CDatabasePage::kUse, rows.use, Text(436)));
-    grid.Append(OptionRow(Text(433), CDatabasePage::kType, CDatabasePage::TypeTexts(), rows.type, false, Text(434)));
-    auto* path = FileRow(Text(429), "Path", rows.path, "Microsoft Access Database (*.mdb)|*.mdb|All Files(*.*)|*.*",
-                         Text(430));
+    grid.Append(YesNoRow(WxText(435), CDatabasePage::kUse, rows.use, WxText(436)));
+    grid.Append(OptionRow(WxText(433), CDatabasePage::kType, CDatabasePage::TypeTexts(), rows.type, false, WxText(434)));
+    auto* path = FileRow(WxText(429), "Path", rows.path, "Microsoft Access Database (*.mdb)|*.mdb|All Files(*.*)|*.*",
+                         WxText(430));
     grid.Append(path);
-    grid.Append(OptionRow(Text(431), CDatabasePage::kServer, m_model.ServerOptions(), rows.server, true, Text(432)));
+    grid.Append(OptionRow(WxText(431), CDatabasePage::kServer, m_model.ServerOptions(), rows.server, true, WxText(432)));
     grid.Append(
-        OptionRow(Text(424), CDatabasePage::kDatabase, m_model.DatabaseOptions(), rows.database, true, Text(425)));
-    wxPGProperty* authentication = grid.Append(new wxPropertyCategory(Text(199), "Authentication"));
+        OptionRow(WxText(424), CDatabasePage::kDatabase, m_model.DatabaseOptions(), rows.database, true, WxText(425)));
+    wxPGProperty* authentication = grid.Append(new wxPropertyCategory(WxText(199), "Authentication"));
     grid.AppendIn(authentication,
-                     OptionRow(Text(422), "AuthMethod", CDatabasePage::AuthTexts(), rows.authMethod, false, Text(423)));
-    grid.AppendIn(authentication, TextRow(Text(437), CDatabasePage::kUser, rows.user, Text(438)));
-    auto* password = new CPasswordProp(Text(426), CDatabasePage::kPassword, rows.password);
-    password->SetHelpString(Text(428));
+                     OptionRow(WxText(422), "AuthMethod", CDatabasePage::AuthTexts(), rows.authMethod, false, WxText(423)));
+    grid.AppendIn(authentication, TextRow(WxText(437), CDatabasePage::kUser, rows.user, WxText(438)));
+    auto* password = new CPasswordProp(WxText(426), CDatabasePage::kPassword, rows.password);
+    password->SetHelpString(WxText(428));
     grid.AppendIn(authentication, password);
 }
 

@@ -1,4 +1,5 @@
 #include "console/ui/CViewSettingsReceiveAttachmentsView.h"
+#include "console/ui/WxText.h"
 
 #include <wx/sizer.h>
 
@@ -21,11 +22,11 @@ CViewSettingsReceiveAttachmentsView::CViewSettingsReceiveAttachmentsView(wxWindo
 {
     m_grid = new CSettingsPropertyGridCtrl(this, page);
     const CViewSettingsReceiveAttachments::Values& values = page.Shown();
-    m_grid->Append(YesNoRow(TableText(455), "extract", values.extract ? 1 : 0, TableText(456)));
-    m_grid->Append(YesNoRow(TableText(459), "notifyUser", values.notifyUser ? 1 : 0, TableText(460)));
-    m_grid->Append(YesNoRow(TableText(457), "notifyPM", values.notifyPM ? 1 : 0, TableText(458)));
-    m_grid->Append(OptionRow(TableText(461), "fileTypes", CViewSettingsReceiveAttachments::FileTypeOptions(),
-                             values.fileTypes, false, TableText(462)));
+    m_grid->Append(YesNoRow(WxText(455), "extract", values.extract ? 1 : 0, WxText(456)));
+    m_grid->Append(YesNoRow(WxText(459), "notifyUser", values.notifyUser ? 1 : 0, WxText(460)));
+    m_grid->Append(YesNoRow(WxText(457), "notifyPM", values.notifyPM ? 1 : 0, WxText(458)));
+    m_grid->Append(OptionRow(WxText(461), "fileTypes", CViewSettingsReceiveAttachments::FileTypeOptions(),
+                             values.fileTypes, false, WxText(462)));
 
     m_blacklist = new CCustomListBox(this, page.BlacklistEvents(), services.prompt);
     m_whitelist = new CCustomListBox(this, page.WhitelistEvents(), services.prompt);

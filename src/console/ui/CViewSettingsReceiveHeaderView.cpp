@@ -1,4 +1,5 @@
 #include "console/ui/CViewSettingsReceiveHeaderView.h"
+#include "console/ui/WxText.h"
 
 #include <wx/sizer.h>
 
@@ -20,14 +21,14 @@ CViewSettingsReceiveHeaderView::CViewSettingsReceiveHeaderView(wxWindow* parent,
     : CPageView(parent, name), m_page(page)
 {
     m_grid = new CListPropertyGridCtrl(this, page);
-    m_grid->SetColumnTitle(0, TableText(kActive));
-    m_grid->SetColumnTitle(1, TableText(kFieldName));
+    m_grid->SetColumnTitle(0, WxText(kActive));
+    m_grid->SetColumnTitle(1, WxText(kFieldName));
     for (const CViewSettingsReceiveHeader::Field& field : page.Fields())
         AddRow(field);
     m_grid->GetGrid()->SetSplitterPosition(FromDIP(40));
 
-    auto* add = new wxButton(this, wxID_NEW, TableText(kNew));
-    auto* remove = new wxButton(this, wxID_DELETE, TableText(kDelete));
+    auto* add = new wxButton(this, wxID_NEW, WxText(kNew));
+    auto* remove = new wxButton(this, wxID_DELETE, WxText(kDelete));
     add->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { PressNew(); });
     remove->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { PressDelete(); });
     auto* buttons = new wxBoxSizer(wxVERTICAL);

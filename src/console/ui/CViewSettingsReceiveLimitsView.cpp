@@ -1,4 +1,5 @@
 #include "console/ui/CViewSettingsReceiveLimitsView.h"
+#include "console/ui/WxText.h"
 
 #include <wx/sizer.h>
 
@@ -22,14 +23,14 @@ CViewSettingsReceiveLimitsView::CViewSettingsReceiveLimitsView(wxWindow* parent,
     m_grid = new CSettingsPropertyGridCtrl(this, page);
     const CViewSettingsReceiveLimits::Values& values = page.Shown();
     const int max = CViewSettingsReceiveLimits::kMaxLimit;
-    m_grid->Append(new wxPropertyCategory(TableText(kSize), "SizeGroup"));
-    m_grid->Append(YesNoRow(TableText(473), "sizeOn", values.sizeOn ? 1 : 0, TableText(474)));
-    m_grid->Append(NumberRow(TableText(467), "sizeKB", std::stoi(values.sizeKB), 0, max, TableText(468)));
-    m_grid->Append(TextRow(TableText(469), "from", values.from, TableText(470)));
-    m_grid->Append(TextRow(TableText(463), "to", values.to, TableText(464)));
-    m_grid->Append(new wxPropertyCategory(TableText(kNumberGroup), "NumberGroup"));
-    m_grid->Append(YesNoRow(TableText(471), "limitOn", values.limitOn ? 1 : 0, TableText(472)));
-    m_grid->Append(NumberRow(TableText(465), "limit", std::stoi(values.limit), 0, max, TableText(466)));
+    m_grid->Append(new wxPropertyCategory(WxText(kSize), "SizeGroup"));
+    m_grid->Append(YesNoRow(WxText(473), "sizeOn", values.sizeOn ? 1 : 0, WxText(474)));
+    m_grid->Append(NumberRow(WxText(467), "sizeKB", std::stoi(values.sizeKB), 0, max, WxText(468)));
+    m_grid->Append(TextRow(WxText(469), "from", values.from, WxText(470)));
+    m_grid->Append(TextRow(WxText(463), "to", values.to, WxText(464)));
+    m_grid->Append(new wxPropertyCategory(WxText(kNumberGroup), "NumberGroup"));
+    m_grid->Append(YesNoRow(WxText(471), "limitOn", values.limitOn ? 1 : 0, WxText(472)));
+    m_grid->Append(NumberRow(WxText(465), "limit", std::stoi(values.limit), 0, max, WxText(466)));
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     sizer->Add(m_grid, 1, wxEXPAND | wxALL, FromDIP(10));
     SetSizer(sizer);

@@ -1,4 +1,5 @@
 #include "console/ui/CViewSettingsSmtp.h"
+#include "console/ui/WxText.h"
 
 #include <climits>
 
@@ -15,11 +16,6 @@
 namespace console {
 
 namespace {
-
-wxString Text(int id)
-{
-    return wxString::FromUTF8(platform::LoadString(id));
-}
 
 int Number(const wxString& text, int max)
 {
@@ -99,31 +95,31 @@ void CViewSettingsSmtp::FillServerProperties()
     const auto& rows = m_model.Rows();
     if (!rows)
         return;
-    grid.Append(TextRow(Text(511), CSmtpServersPage::kDescription, rows->name, Text(512)));
-    grid.Append(YesNoRow(Text(509), CSmtpServersPage::kDefaultServer, rows->defaultServer, Text(510)));
-    grid.Append(TextRow(Text(495), "Postmaster", rows->postmaster, Text(496)));
-    grid.Append(TextRow(Text(503), "Server", rows->host, Text(504)));
-    grid.Append(NumberRow(Text(493), "Port", rows->port, 0, 65535, Text(494)));
-    grid.Append(YesNoRow(Text(505), "SSL", rows->ssl, Text(506)));
-    grid.Append(NumberRow(Text(280), "Timeout", rows->timeout, 0, INT_MAX, Text(281)));
-    auto* test = new CConnectionTestProp(Text(155), "ConnectionTest", wxString::FromUTF8(rows->testValue));
+    grid.Append(TextRow(WxText(511), CSmtpServersPage::kDescription, rows->name, WxText(512)));
+    grid.Append(YesNoRow(WxText(509), CSmtpServersPage::kDefaultServer, rows->defaultServer, WxText(510)));
+    grid.Append(TextRow(WxText(495), "Postmaster", rows->postmaster, WxText(496)));
+    grid.Append(TextRow(WxText(503), "Server", rows->host, WxText(504)));
+    grid.Append(NumberRow(WxText(493), "Port", rows->port, 0, 65535, WxText(494)));
+    grid.Append(YesNoRow(WxText(505), "SSL", rows->ssl, WxText(506)));
+    grid.Append(NumberRow(WxText(280), "Timeout", rows->timeout, 0, INT_MAX, WxText(281)));
+    auto* test = new CConnectionTestProp(WxText(155), "ConnectionTest", wxString::FromUTF8(rows->testValue));
     test->SetHelpString(wxString::FromUTF8(rows->testDescription));
     grid.Append(test);
     test->SetResultColour(rows->testColour);  // colours need the row in its grid
-    wxPGProperty* authentication = grid.Append(new wxPropertyCategory(Text(199), "Authentication"));
-    grid.AppendIn(authentication, OptionRow(Text(485), CSmtpServersPage::kAuthMethod,
-                                               CSmtpServersPage::AuthMethodTexts(), rows->authMethod, false, Text(486)));
-    grid.AppendIn(authentication, TextRow(Text(507), CSmtpServersPage::kUser, rows->user, Text(508)));
-    auto* password = new CPasswordProp(Text(491), CSmtpServersPage::kPassword, rows->password);
-    password->SetHelpString(Text(492));
+    wxPGProperty* authentication = grid.Append(new wxPropertyCategory(WxText(199), "Authentication"));
+    grid.AppendIn(authentication, OptionRow(WxText(485), CSmtpServersPage::kAuthMethod,
+                                               CSmtpServersPage::AuthMethodTexts(), rows->authMethod, false, WxText(486)));
+    grid.AppendIn(authentication, TextRow(WxText(507), CSmtpServersPage::kUser, rows->user, WxText(508)));
+    auto* password = new CPasswordProp(WxText(491), CSmtpServersPage::kPassword, rows->password);
+    password->SetHelpString(WxText(492));
     grid.AppendIn(authentication, password);
-    wxPGProperty* errors = grid.Append(new wxPropertyCategory(Text(201), "Errors"));
-    grid.AppendIn(errors, NumberRow(Text(497), "Retries", rows->retries, 0, INT_MAX, Text(498)));
-    grid.AppendIn(errors, YesNoRow(Text(499), "SendFromPostmaster", rows->sendFromPostmaster, Text(500)));
-    wxPGProperty* notifications = grid.AppendIn(errors, new wxPropertyCategory(Text(200), "Notifications"));
-    grid.AppendIn(notifications, YesNoRow(Text(501), "NotifyEnable", rows->notify, Text(502)));
-    grid.AppendIn(notifications, YesNoRow(Text(489), "NotifySmtp", rows->notifySmtp, Text(490)));
-    grid.AppendIn(notifications, YesNoRow(Text(487), "NotifyPop3", rows->notifyPop3, Text(488)));
+    wxPGProperty* errors = grid.Append(new wxPropertyCategory(WxText(201), "Errors"));
+    grid.AppendIn(errors, NumberRow(WxText(497), "Retries", rows->retries, 0, INT_MAX, WxText(498)));
+    grid.AppendIn(errors, YesNoRow(WxText(499), "SendFromPostmaster", rows->sendFromPostmaster, WxText(500)));
+    wxPGProperty* notifications = grid.AppendIn(errors, new wxPropertyCategory(WxText(200), "Notifications"));
+    grid.AppendIn(notifications, YesNoRow(WxText(501), "NotifyEnable", rows->notify, WxText(502)));
+    grid.AppendIn(notifications, YesNoRow(WxText(489), "NotifySmtp", rows->notifySmtp, WxText(490)));
+    grid.AppendIn(notifications, YesNoRow(WxText(487), "NotifyPop3", rows->notifyPop3, WxText(488)));
     if (!m_bGridBuilt)
         grid.Collapse("Errors");  // Authentication and Notifications start expanded
     m_bGridBuilt = true;

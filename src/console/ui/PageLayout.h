@@ -1,5 +1,5 @@
-// Small pieces the settings pages' windows are laid out with: a string-table text as a
-// wxString, and a list box under its caption. Main (UI) thread only.
+// Small pieces the settings pages' windows are laid out with: a list box under its caption.
+// Main (UI) thread only.
 #pragma once
 
 #include <wx/sizer.h>
@@ -8,7 +8,6 @@
 
 namespace console {
 
-wxString TableText(int id);
 // A column with the caption (string id) above the box; the box takes the height.
 wxSizer* Captioned(wxWindow* parent, int captionId, wxWindow* box);
 

@@ -7,7 +7,7 @@
 
 namespace console {
 
-inline wxString PageText(int id)
+inline wxString WxText(int id)
 {
     return wxString::FromUTF8(platform::LoadString(id));
 }
