@@ -84,6 +84,33 @@ void PasswordAndCheckBoxRows(const fs::path& out)
     Screenshot(&window, out / "grid-rows.png");
 }
 
+// A page that builds its grid again (another account selected) keeps each group open or
+// closed as the user left it.
+void GroupsKeepTheirExpansion()
+{
+    consoletest::ConsoleApp fixture;
+    CNamedPage page(fixture.app.m_config);
+    wxFrame window(nullptr, wxID_ANY, "groups", wxDefaultPosition, wxSize(500, 360));
+    auto* grid = new CSettingsPropertyGridCtrl(&window, page);
+    const auto build = [grid] {
+        grid->Append(new wxPropertyCategory("Server", "server"));
+        grid->Append(TextRow("Host", "host", "mail.example.com", ""));
+        grid->Append(new wxPropertyCategory("Advanced", "advanced"));
+        grid->Append(TextRow("Timeout", "timeout", "30", ""));
+    };
+    build();
+    window.Show();
+    Settle();
+    grid->GetGrid()->Collapse("advanced");
+    CGroupExpansion expansion;
+    expansion.Remember(*grid);
+    grid->GetGrid()->Clear();
+    build();
+    expansion.Restore(*grid);
+    Check(!grid->GetGrid()->GetPropertyByName("advanced")->IsExpanded(), "a closed group stays closed after a rebuild");
+    Check(grid->GetGrid()->GetPropertyByName("server")->IsExpanded(), "an open group stays open after a rebuild");
+}
+
 struct RecordingPage : ListEvents {
     explicit RecordingPage(CCustomListBox*& list) : m_list(list) {}
     void OnSelectionChanged(int) override {}
@@ -143,6 +170,7 @@ int main(int argc, char** argv)
     fs::create_directories(out);
     PasswordAndCheckBoxRows(out);
     ListBoxDelete(out);
+    GroupsKeepTheirExpansion();
     StopWx();
     return consoletest::g_smokeFailures == 0 ? 0 : 1;
 }

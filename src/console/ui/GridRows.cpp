@@ -108,15 +108,18 @@ void CGroupExpansion::Remember(const wxPropertyGridManager& grid)
         m_expanded[(*it)->GetName()] = (*it)->IsExpanded();
 }
 
+// Through the grid itself, as Remember reads it: a manager without pages of its own finds no
+// row by name.
 void CGroupExpansion::Restore(wxPropertyGridManager& grid) const
 {
+    wxPropertyGrid& rows = *grid.GetGrid();
     for (const auto& [name, expanded] : m_expanded) {
-        if (grid.GetPropertyByName(name) == nullptr)
+        if (rows.GetPropertyByName(name) == nullptr)
             continue;
         if (expanded)
-            grid.Expand(name);
+            rows.Expand(name);
         else
-            grid.Collapse(name);
+            rows.Collapse(name);
     }
 }
 
