@@ -155,7 +155,9 @@ TEST_F(SmtpServerAccountsTest, RemovingAServerClearsItsAccountsAndMovesTheLaterO
     EXPECT_EQ(ServerNames(), (std::vector<std::string>{"A", "C"}));
     // z still reaches C; y no longer names a server, so it uses the default, never C by accident.
     EXPECT_EQ(AccountServers(), (std::vector<int>{0, -1, 1, -1}));
-    EXPECT_FALSE(fixture.page.Rows().has_value());
+    // The list then selects C, which took B's place, and the page shows it.
+    ASSERT_TRUE(fixture.page.Rows().has_value());
+    EXPECT_EQ(fixture.page.Rows()->name, "C");
     EXPECT_EQ(fixture.config().m_bModified, 1);
     EXPECT_NE(log.AllText().find("SMTP server 'B' removed; these accounts now use the default SMTP server: y"),
               std::string::npos)

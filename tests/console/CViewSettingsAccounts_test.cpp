@@ -302,8 +302,9 @@ TEST(AccountRemovalTest, RemovedAccountKeepsItsFolder)
     ASSERT_TRUE(f.accountList.UserDelete(f.prompt));
     ASSERT_EQ(f.config.m_accounts.size(), 1u);
     EXPECT_EQ(f.config.m_accounts[0]->m_strName, "account1");
-    EXPECT_EQ(f.page.CurrentAccount(), nullptr);
-    EXPECT_TRUE(f.page.Rows().empty());
+    // The list then selects the account that took the removed one's place, and the page shows it.
+    EXPECT_EQ(f.page.CurrentAccount(), f.config.m_accounts[0].get());
+    EXPECT_FALSE(f.page.Rows().empty());
     EXPECT_TRUE(std::filesystem::is_directory(folder));
     EXPECT_EQ(f.config.m_bModified, 1);
 }

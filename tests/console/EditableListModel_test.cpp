@@ -85,9 +85,25 @@ TEST_F(EditableListTest, DeleteAnsweredYesTellsPageWhileEntryIsThere)
     list.UserSelect(1);
     prompt.answers = {true};
     EXPECT_TRUE(list.UserDelete(prompt));
-    EXPECT_EQ(page.events, (std::vector<std::string>{"selected 1", "removed 1"}));
+    EXPECT_EQ(page.events, (std::vector<std::string>{"selected 1", "removed 1", "selected 1"}));
     EXPECT_EQ(page.entriesAtEvent[1], (std::vector<std::string>{"alpha", "beta", "gamma"}));
     EXPECT_EQ(list.Entries(), (std::vector<std::string>{"alpha", "gamma"}));
+}
+
+// The box marks another entry after a removal; the page hears of it, or it would show nothing
+// while the box marks an entry whose click (already selected) reaches no one.
+TEST_F(EditableListTest, AfterDeleteThePageHearsWhichEntryIsSelected)
+{
+    prompt.answers = {true, true, true};
+    list.UserSelect(2);
+    ASSERT_TRUE(list.UserDelete(prompt));  // the last entry: the new last one is selected
+    EXPECT_EQ(list.Selected(), 1);
+    ASSERT_TRUE(list.UserDelete(prompt));
+    ASSERT_TRUE(list.UserDelete(prompt));  // the only one left: nothing is selected
+    EXPECT_EQ(list.Selected(), -1);
+    EXPECT_EQ(page.events, (std::vector<std::string>{"selected 2", "removed 2", "selected 1", "removed 1", "selected 0",
+                                                     "removed 0", "selected -1"}));
+    EXPECT_EQ(page.entriesAtEvent[2], (std::vector<std::string>{"alpha", "beta"}));
 }
 
 TEST_F(EditableListTest, DeleteWithoutSelectionAsksNothing)
@@ -157,6 +173,23 @@ TEST_F(EditableListTest, PickOfOneReplacesSelected)
     list.ApplyPicks(false, {"u2"});
     EXPECT_EQ(page.events, (std::vector<std::string>{"renamed 1", "renamed 0"}));
     EXPECT_EQ(list.Entries(), (std::vector<std::string>{"u2", "u1", "gamma"}));
+}
+
+// OK in the single pick without a selection returns "", as may an account without a
+// destination: no empty entry is added and no entry is wiped.
+TEST_F(EditableListTest, PicksWithoutTextChangeNothing)
+{
+    list.SelectItem(1);
+    list.ApplyPicks(false, {""});
+    list.ApplyPicks(true, {""});
+    list.SelectItem(-1);
+    list.ApplyPicks(false, {""});
+    EXPECT_TRUE(page.events.empty());
+    EXPECT_EQ(list.Entries(), (std::vector<std::string>{"alpha", "beta", "gamma"}));
+    list.SelectItem(1);
+    list.ApplyPicks(true, {"u1", "", "u2"});
+    EXPECT_EQ(page.events, (std::vector<std::string>{"added 3"}));
+    EXPECT_EQ(list.Entries(), (std::vector<std::string>{"alpha", "beta", "gamma", "u1", "u2"}));
 }
 
 TEST_F(EditableListTest, SinglePickAtEndAppendsAndSelects)

@@ -2,7 +2,8 @@
 // mouse and keyboard through wxUIActionSimulator: a password row clicked and left keeps its
 // password (and marks nothing), typing replaces it; a click on a check-box row's box toggles it
 // and marks the configuration modified; "No" on delete changes nothing, "Yes" tells the page
-// while the entry is still there. PNGs of the windows land in the folder given.
+// while the entry is still there, then marks the entry in its place. PNGs of the windows land
+// in the folder given.
 //   GridSmoke <png folder>
 // Exit code 0 when every check held; each failed check is printed.
 #include <wx/app.h>
@@ -113,7 +114,7 @@ void GroupsKeepTheirExpansion()
 
 struct RecordingPage : ListEvents {
     explicit RecordingPage(CCustomListBox*& list) : m_list(list) {}
-    void OnSelectionChanged(int) override {}
+    void OnSelectionChanged(int index) override { selected.push_back(index); }
     void OnItemRemoved(int index) override
     {
         removed.push_back(index);
@@ -122,6 +123,7 @@ struct RecordingPage : ListEvents {
     void OnItemRenamed(int) override {}
     void OnItemAdded(int) override {}
     CCustomListBox*& m_list;
+    std::vector<int> selected;
     std::vector<int> removed;
     std::vector<std::string> entriesWhenRemoved;
 };
@@ -151,6 +153,8 @@ void ListBoxDelete(const fs::path& out)
     Check(page.entriesWhenRemoved == std::vector<std::string>{"alpha", "beta", "gamma"},
           "the page hears of the removal while the entry is there");
     Check(list->GetCount() == 2 && list->List().GetItemCount() == 2, "the entry is gone after Yes");
+    Check(list->List().GetFirstSelected() == 1 && !page.selected.empty() && page.selected.back() == 1,
+          "after Yes the entry in its place is marked and the page hears of it");
     Screenshot(&window, out / "list-box.png");
 }
 

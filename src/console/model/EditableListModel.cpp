@@ -80,7 +80,10 @@ bool EditableListModel::UserDelete(Prompt& prompt)
         return false;
     m_events.OnItemRemoved(index);
     m_entries.erase(m_entries.begin() + index);
+    // The entry that moved into the removed one's place (or the new last one) is selected, and
+    // the page is told: it has let go of the removed entry and shows the one the box marks.
     m_selected = IsEntry(index) ? index : Count() - 1;
+    m_events.OnSelectionChanged(m_selected);
     return true;
 }
 
@@ -104,16 +107,21 @@ void EditableListModel::UserRenamed(int index, std::string text)
 void EditableListModel::ApplyPicks(bool multi, const std::vector<std::string>& picks)
 {
     INVARIANT(multi || picks.size() == 1);  // the single-pick dialog returns one text on OK
+    // A pick without text (OK with nothing selected, an account without a destination) adds no
+    // empty entry and never wipes the entry it would replace.
     const BrowseDecision decision = DecideBrowse(multi, Count(), m_selected, static_cast<int>(picks.size()));
+    if ((decision.action == BrowseAction::Replace || !multi) && picks.front().empty())
+        return;
     if (decision.action == BrowseAction::Replace) {
         SetItemText(decision.index, picks.front());
         m_events.OnItemRenamed(decision.index);
         return;
     }
     for (const std::string& pick : picks)
-        AddItem(pick);
+        if (!pick.empty())
+            AddItem(pick);
     // The single-pick dialog selects its new entry; the multiple pick leaves the selection.
-    if (!multi && !picks.empty())
+    if (!multi)
         m_selected = decision.index;
     m_events.OnItemAdded(decision.index);
 }

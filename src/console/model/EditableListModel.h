@@ -59,13 +59,15 @@ public:
 
     // The user's actions.
     void UserSelect(int index);
-    // Asks before removing the selected entry; answers whether it was removed.
+    // Asks before removing the selected entry; answers whether it was removed. After a removal
+    // the entry in its place (or the new last one) is selected and the page hears of it.
     bool UserDelete(Prompt& prompt);
     // The label editor of a new entry ended with `text`; an empty text adds nothing.
     void UserAdded(std::string text);
     // The label editor of entry `index` ended with `text`; an empty text renames nothing.
     void UserRenamed(int index, std::string text);
-    // The picks of a member dialog after OK (`multi`: the multiple-pick dialog).
+    // The picks of a member dialog after OK (`multi`: the multiple-pick dialog). Empty texts
+    // add no entry and replace none.
     void ApplyPicks(bool multi, const std::vector<std::string>& picks);
 
 private:

@@ -59,7 +59,8 @@ CCustomDlgProp::CCustomDlgProp(const wxString& label, const wxString& name, cons
 bool CCustomDlgProp::DisplayEditorDialog(wxPropertyGrid* /*grid*/, wxVariant& value)
 {
     const std::optional<std::string> picked = m_picker.PickOne();
-    if (!picked)
+    // OK with no entry selected gives no text; the row keeps its value as on Cancel.
+    if (!picked || picked->empty())
         return false;
     value = wxString::FromUTF8(*picked);
     return true;

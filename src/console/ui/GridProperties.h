@@ -41,8 +41,8 @@ public:
     CSliderProp(const wxString& label, const wxString& name, int value);
 };
 
-// A text row whose "..." button picks a name from the accounts; Cancel keeps the value and the
-// value may still be typed by hand.
+// A text row whose "..." button picks a name from the accounts; Cancel (or OK with nothing
+// selected) keeps the value and the value may still be typed by hand.
 class CCustomDlgProp : public wxLongStringProperty {
 public:
     CCustomDlgProp(const wxString& label, const wxString& name, const wxString& value, MemberPicker& picker);
