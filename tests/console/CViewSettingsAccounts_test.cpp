@@ -9,8 +9,10 @@
 
 #include "ConsoleFakes.h"
 #include "config/CMasterConfig.h"
+#include "console/model/CSmtpServersPage.h"
 #include "console/model/PropertyRows.h"
 #include "peers/DovecotServer.h"
+#include "peers/ScriptedPeer.h"
 #include "peers/TestCertificateAuthority.h"
 #include "support/CapturedLog.h"
 #include "support/ParamLabel.h"
@@ -391,6 +393,53 @@ TEST(AccountSmtpServerTest, ShowingThePageAgainReadsTheServersAgain)
     EXPECT_EQ(f.config.m_accounts[0]->m_nSmtpServer, 0);
 }
 
+// The servers page edits the server list while this page still shows the account (the saver
+// commits every page, shown or not).
+struct ServerEditCase {
+    const char* label;
+    bool remove;        // else rename
+    int edited;         // the server renamed or removed
+    int expectedIndex;  // of the account that used "backup" (1)
+};
+
+class AccountServerEditTest : public ::testing::TestWithParam<ServerEditCase> {};
+
+TEST_P(AccountServerEditTest, AccountKeepsItsServerAcrossACommitWithoutShowingThePage)
+{
+    const ServerEditCase& c = GetParam();
+    AccountsFixture f(1);
+    f.config.m_accounts[0]->m_nSmtpServer = 1;
+    f.Open();
+    f.accountList.UserSelect(0);
+    ASSERT_EQ(f.RowValue("SMTPServer"), "backup");
+
+    CSmtpServersPage servers(f.config, f.status, SmtpTestContext{});
+    EditableListModel serverList(servers);
+    servers.AttachList(serverList);
+    servers.InitialUpdate();
+    for (const std::string& name : servers.ServerNames())
+        serverList.AddItem(name);
+    serverList.UserSelect(c.edited);
+    if (c.remove) {
+        f.prompt.answers = {true};
+        ASSERT_TRUE(serverList.UserDelete(f.prompt));
+    } else {
+        serverList.UserRenamed(c.edited, "fallback");
+        serverList.UserSelect(-1);  // commits the new name
+    }
+    f.page.CommitSettings();
+    EXPECT_EQ(f.config.m_accounts[0]->m_nSmtpServer, c.expectedIndex);
+    // Shown again, the row names the server the account now uses.
+    f.page.OnShow();
+    EXPECT_EQ(f.RowValue("SMTPServer"), SmtpServerNameAt(f.config, c.expectedIndex));
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, AccountServerEditTest,
+                         ::testing::Values(ServerEditCase{"RenameItsServer", false, 1, 1},
+                                           ServerEditCase{"RemoveAnEarlierServer", true, 0, 0},
+                                           ServerEditCase{"RemoveItsServer", true, 1, -1}),
+                         testsupport::ByLabel());
+
 // --- the log-in test ---
 
 TEST(AccountLoginTest, MissingPasswordConnectsNowhere)
@@ -399,7 +448,10 @@ TEST(AccountLoginTest, MissingPasswordConnectsNowhere)
     CAccounts& account = *f.config.m_accounts[0];
     account.m_POPHOST = "127.0.0.1";
     account.m_UID = "anna";
-    account.port = 1;  // an attempt would fail and write a log line
+    // A peer that would greet and record the client's first command.
+    testsupport::ScriptedPeer peer({testsupport::ScriptedPeer::Send("+OK ready\r\n"),
+                                    testsupport::ScriptedPeer::ReadLine()});
+    account.port = peer.Port();
     f.Open();
     f.accountList.UserSelect(0);
     EXPECT_EQ(f.page.TestColour(), kConnectionTestUntested);
@@ -409,6 +461,7 @@ TEST(AccountLoginTest, MissingPasswordConnectsNowhere)
     EXPECT_EQ(f.page.TestColour(), kConnectionTestFailed);
     EXPECT_TRUE(f.status.tasks.empty());
     EXPECT_EQ(f.log.AllText().find("POP3 Exception"), std::string::npos);
+    EXPECT_TRUE(peer.ReceivedLines().empty());
 }
 
 TEST(AccountLoginTest, WithoutAnAccountThereIsNothingToTest)
@@ -481,6 +534,23 @@ TEST_P(AccountLoginPeerTest, ColoursTheRowAndReportsInTheTasksPane)
     EXPECT_EQ(f.status.tasks[0].logKind, 0);  // with the link to the receive log
     EXPECT_TRUE(f.status.tasks[0].expand);
     EXPECT_NE(logText.find("POP3 Exception OnConnectionTest: "), std::string::npos) << logText;
+}
+
+TEST_F(AccountLoginPeerTest, EmptyPasswordIsAnErrorWithoutATasksPaneMessage)
+{
+    AccountsFixture f(1);
+    f.Open();
+    f.accountList.UserSelect(0);
+    f.SetRow("HostName", "localhost");
+    f.SetRow("UserName", "anna");
+    f.SetRow("Password", "");
+    f.SetRow("ProtocolType", "IMAP");
+    f.SetRow("Port", std::to_string(Port("IMAP")));
+    EXPECT_EQ(f.page.OnConnectionTest(), 1);
+    EXPECT_EQ(f.RowValue("ConnectionTest"), "Error");
+    EXPECT_EQ(f.page.TestColour(), kConnectionTestFailed);
+    EXPECT_TRUE(f.status.tasks.empty());
+    EXPECT_EQ(f.log.AllText().find("POP3 Exception"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Logins, AccountLoginPeerTest,

@@ -601,6 +601,44 @@ void VisitAccountsPage(CMainFrame& frame, CMasterConfig& config, const fs::path&
     Screenshot(&frame, out / "accounts-domain.png");
 }
 
+// Typed passwords and a chosen file on the SMTP and database pages reach the configuration as
+// typed (the grid shows a password as its mask and a file by its name).
+void EditSmtpAndDatabaseSecrets(CMainFrame& frame, CMasterConfig& config)
+{
+    frame.SelectView(ID_VIEW_SMTP);
+    Settle();
+    auto* smtp = dynamic_cast<CViewSettingsSmtp*>(frame.ShownWindow());
+    frame.SelectView(ID_VIEW_DATABASE);
+    Settle();
+    auto* database = dynamic_cast<CViewSettingsDB*>(frame.ShownWindow());
+    if (smtp == nullptr || database == nullptr)
+        return;  // the visits said so
+    frame.SelectView(ID_VIEW_SMTP);
+    Settle();
+    wxPropertyGrid& servers = *smtp->Grid().GetGrid();
+    servers.ChangePropertyValue(CSmtpServersPage::kAuthMethod, wxVariant(2L));  // AUTH LOGIN
+    Settle();
+    const wxPGProperty* password = servers.GetPropertyByName(CSmtpServersPage::kPassword);
+    Check(password != nullptr && password->IsEnabled(), "AUTH LOGIN enables the SMTP password");
+    servers.ChangePropertyValue(CSmtpServersPage::kUser, wxString("mailer"));
+    servers.ChangePropertyValue(CSmtpServersPage::kPassword, wxString("s3cret!"));
+    Settle();
+    frame.SelectView(ID_VIEW_DATABASE);
+    Settle();
+    wxPropertyGrid& db = *database->Grid().GetGrid();
+    const std::string file = config.m_strDataFolder + "statistics/stats.sqlite";
+    db.ChangePropertyValue("Path", wxString::FromUTF8(file));
+    db.ChangePropertyValue(CDatabasePage::kPassword, wxString("db pw'1"));
+    Settle();
+    Check(frame.SaveSettings(), "save after typing passwords");
+    const CSMTPConfig& relay = config.m_smtpServers[0];
+    Check(relay.AuthMethod == 2 && relay.User == "mailer", "SMTP method and user stored");
+    Check(relay.Pass == "s3cret!", "SMTP password stored as typed, has " + relay.Pass);
+    Check(config.SqlServerPassword == "db pw'1", "database password stored as typed, has " + config.SqlServerPassword);
+    Check(config.AccessDatabase == file,
+          "database file stored with its folder, has " + config.AccessDatabase);
+}
+
 // The support forum page links to the forum; a click opens it with the desktop's browser.
 void VisitHelpForum(CMainFrame& frame, const consoletest::RecordingLauncher& launcher)
 {
@@ -657,6 +695,7 @@ int Pages(const fs::path& out)
     VisitRouting(frame, app, out);
     VisitReceiveSettingsPages(frame, app, prompt, out);
     VisitAccountsPage(frame, app.m_config, out);
+    EditSmtpAndDatabaseSecrets(frame, app.m_config);
 
     Check(frame.SaveSettings(), "save");
     Check(fs::exists(app.m_strDataFolder + "TelmoraSorvane.xml"), "save wrote the main file");

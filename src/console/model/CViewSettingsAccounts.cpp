@@ -168,6 +168,7 @@ void CViewSettingsAccounts::FillAccountProperties()
     const CAccounts& a = *m_pAccount;
     const int type = InList(a.servertype, ProtocolTexts().size()) ? a.servertype : ServerTypePop3;
     m_testColour = kConnectionTestUntested;
+    m_shownSmtpServer = SmtpServerNameAt(Config(), a.m_nSmtpServer);
     m_rows = {
         MakeRow(kName, 136, 137, "", AccountRowKind::Text, a.m_strName),
         OptionRow(kType, 138, 139, "", {platform::LoadString(kSingleAccount), platform::LoadString(kDomainAccount)},
@@ -186,7 +187,7 @@ void CViewSettingsAccounts::FillAccountProperties()
         YesNoRow(kKeepEMails, 663, 664, kGroupAdvanced, a.leavemail),
         YesNoRow(kDelayedDeleting, 665, 666, kGroupAdvanced, a.usescheduleddeleting),
         NumberRow(kDays, 669, 670, kGroupAdvanced, a.scheduleddeletingdays, kNumberMax),
-        OptionRow(kSmtpServer, 671, 672, kGroupAdvanced, SmtpServerNames(), SmtpServerNameAt(Config(), a.m_nSmtpServer)),
+        OptionRow(kSmtpServer, 671, 672, kGroupAdvanced, SmtpServerNames(), m_shownSmtpServer),
         YesNoRow(kAllowAnonymous, 675, 676, kGroupAdvanced, a.allowanonymous),
         YesNoRow(kSendToPostmaster, 677, 678, kGroupAdvanced, a.sendtopostmaster),
         MakeRow(kReplaceDestination, 255, 256, kGroupAdvanced, AccountRowKind::Text, a.destreplace),
@@ -261,9 +262,19 @@ void CViewSettingsAccounts::CommitSettings()
     a.pull = YesNoValue(Value(kActive));
     a.allowanonymous = YesNoValue(Value(kAllowAnonymous));
     a.sendtopostmaster = YesNoValue(Value(kSendToPostmaster));
-    a.m_nSmtpServer = Config().FindSMTPServerIndex(Value(kSmtpServer));
+    CommitSmtpServer();
     a.datadir = Value(kDirectory);
     CommitMembers();
+}
+
+void CViewSettingsAccounts::CommitSmtpServer()
+{
+    CAccounts& a = *m_pAccount;
+    const std::string& server = Value(kSmtpServer);
+    if (server != m_shownSmtpServer)
+        a.m_nSmtpServer = Config().FindSMTPServerIndex(server);
+    else if (!InList(a.m_nSmtpServer, Config().m_smtpServers.size()))
+        a.m_nSmtpServer = -1;
 }
 
 void CViewSettingsAccounts::CommitMembers()
@@ -299,7 +310,8 @@ void CViewSettingsAccounts::OnShow()
     if (row == nullptr || m_pAccount == nullptr)
         return;
     row->options = SmtpServerNames();
-    row->value = SmtpServerNameAt(Config(), m_pAccount->m_nSmtpServer);
+    m_shownSmtpServer = SmtpServerNameAt(Config(), m_pAccount->m_nSmtpServer);
+    row->value = m_shownSmtpServer;
     ++m_rowsGeneration;
 }
 
@@ -317,7 +329,8 @@ void CViewSettingsAccounts::OnPropertyChanged(const std::string& property)
             m_accounts->SetItemText(m_nAccount, m_pAccount->m_strName);
         SetValue(kName, m_pAccount->m_strName);
     } else if (property == kSmtpServer) {
-        m_pAccount->m_nSmtpServer = Config().FindSMTPServerIndex(Value(kSmtpServer));
+        CommitSmtpServer();
+        m_shownSmtpServer = Value(kSmtpServer);
     }
     CFormViewEx::OnPropertyChanged(property);
 }

@@ -131,6 +131,8 @@ private:
     const std::string& Value(const std::string& name) const;
     void SetValue(const std::string& name, std::string value);
     std::vector<std::string> SmtpServerNames() const;
+    // The account's server index from the SMTP Server row; see m_shownSmtpServer.
+    void CommitSmtpServer();
     void CommitMembers();
     void AccountsChanged();
     // Whether `name` can be an account's folder name; says why not.
@@ -162,6 +164,10 @@ private:
     // How many of the current account's members the members list stands for (the first ones);
     // members after them are kept as they are.
     int m_nListedMembers = 0;
+    // The SMTP Server row's text as the page last showed it. The SMTP servers page may rename
+    // or remove servers after that (and re-points the accounts); an unchanged row keeps the
+    // account's index instead of looking the old name up again.
+    std::string m_shownSmtpServer;
     std::vector<AccountRow> m_rows;
     int m_rowsGeneration = 0;
     bool m_bMembersShown = false;

@@ -135,7 +135,8 @@ void CViewSettingsSmtp::OnChanging(wxPropertyGridEvent& event)
     if (row != nullptr && rows) {
         wxVariant value = event.GetValue();
         const bool yes = value.GetType() == "bool" && value.GetBool();
-        StoreRow(*rows, row->GetName(), row->ValueToString(value), yes);
+        // The full value: a password row's shown text is its mask.
+        StoreRow(*rows, row->GetName(), row->ValueToString(value, wxPG_FULL_VALUE), yes);
     }
     event.Skip();
 }
