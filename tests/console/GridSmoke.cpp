@@ -112,6 +112,36 @@ void GroupsKeepTheirExpansion()
     Check(grid->GetGrid()->GetPropertyByName("server")->IsExpanded(), "an open group stays open after a rebuild");
 }
 
+// The test row runs its test on every click on its value, also a second one while the row is
+// selected; moving onto the row without a click starts nothing.
+void ConnectionTestRowRunsOnEveryClick()
+{
+    consoletest::ConsoleApp fixture;
+    CNamedPage page(fixture.app.m_config);
+    wxFrame window(nullptr, wxID_ANY, "test row", wxDefaultPosition, wxSize(500, 360));
+    auto* grid = new CSettingsPropertyGridCtrl(&window, page);
+    auto* host = grid->Append(TextRow("Host", "host", "mail.example.com", ""));
+    auto* test = grid->Append(new CConnectionTestProp("Connection Test", "test", "Click here to verify"));
+    int runs = 0;
+    grid->SetConnectionTest([&runs](wxPGProperty&) { ++runs; });
+    window.Show();
+    Settle();
+    wxPropertyGrid& pg = *grid->GetGrid();
+    pg.SelectProperty(host);
+    pg.SelectProperty(test);
+    Check(runs == 0, "selecting the test row without a click starts no test");
+    ClickAt(pg, CellCentre(pg, test, 0));
+    Check(runs == 0, "a click on the test row's name starts no test");
+    ClickAt(pg, CellCentre(pg, test, 1));
+    Settle(700);  // not a double click
+    ClickAt(pg, CellCentre(pg, test, 1));
+    Check(runs == 2, "every click on the test row's value runs the test, ran " + std::to_string(runs));
+    ClickAt(pg, CellCentre(pg, host, 0));
+    Settle(700);
+    ClickAt(pg, CellCentre(pg, test, 1));
+    Check(runs == 3, "a click on the value of the test row while another row is selected runs the test");
+}
+
 struct RecordingPage : ListEvents {
     explicit RecordingPage(CCustomListBox*& list) : m_list(list) {}
     void OnSelectionChanged(int index) override { selected.push_back(index); }
@@ -175,6 +205,7 @@ int main(int argc, char** argv)
     PasswordAndCheckBoxRows(out);
     ListBoxDelete(out);
     GroupsKeepTheirExpansion();
+    ConnectionTestRowRunsOnEveryClick();
     StopWx();
     return consoletest::g_smokeFailures == 0 ? 0 : 1;
 }

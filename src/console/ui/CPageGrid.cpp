@@ -25,9 +25,17 @@ CPageGrid::CPageGrid(wxWindow* parent, CFormViewEx& page, long style)
 
 void CPageGrid::OnGridMouse(wxMouseEvent& event)
 {
-    event.Skip();  // the grid still selects the row
     wxPropertyGrid* grid = GetGrid();
     const wxPropertyGridHitTestResult hit = grid->HitTest(grid->CalcUnscrolledPosition(event.GetPosition()));
+    // A click on the test row's value runs the test on every click, also when the row is
+    // selected already, and opens no editor; the second half of a double click runs nothing
+    // more.
+    if (dynamic_cast<CConnectionTestProp*>(hit.GetProperty()) != nullptr && hit.GetColumn() == 1) {
+        if (event.GetEventType() == wxEVT_LEFT_DOWN)
+            RunConnectionTest(hit.GetProperty());
+        return;
+    }
+    event.Skip();  // the grid still selects the row
     auto* row = dynamic_cast<CCheckBoxEditProp*>(hit.GetProperty());
     if (row == nullptr)
         return;
@@ -80,7 +88,11 @@ void CPageGrid::OnSelected(wxPropertyGridEvent& event)
         if (auto* editor = wxDynamicCast(GetGrid()->GetEditorControl(), wxTextCtrl))
             editor->ChangeValue(wxString());
     }
-    RunConnectionTest(property);
+    // A selected test row holds the grid's (read-only) editor over its value: clicks there
+    // reach the editor, not the grid.
+    if (dynamic_cast<CConnectionTestProp*>(property) != nullptr)
+        if (wxWindow* editor = GetGrid()->GetEditorControl())
+            editor->Bind(wxEVT_LEFT_DOWN, [this, property](wxMouseEvent&) { RunConnectionTest(property); });
     event.Skip();
 }
 
