@@ -95,13 +95,6 @@ int RowYesNo(const wxPGProperty& row)
     return row.GetValue().GetBool() ? 1 : 0;
 }
 
-int RowNumber(const wxPGProperty& row)
-{
-    const int min = static_cast<int>(row.GetAttributeAsLong(kMin, 0));
-    const int max = static_cast<int>(row.GetAttributeAsLong(kMax, 0));
-    return ParseNumberRow(RowText(row), min, max).value_or(0);
-}
-
 void CGroupExpansion::Remember(const wxPropertyGridManager& grid)
 {
     for (auto it = grid.GetGrid()->GetIterator(wxPG_ITERATE_CATEGORIES); !it.AtEnd(); ++it)

@@ -24,10 +24,9 @@ wxPGProperty* FolderRow(const wxString& label, const wxString& name, const std::
 wxPGProperty* FileRow(const wxString& label, const wxString& name, const std::string& file, const wxString& wildcard,
                       const wxString& help);
 
-// What a page stores from a row: the text, 0/1 of a Yes/No row, a number row's number.
+// What a page stores from a row: the text, 0/1 of a Yes/No row.
 std::string RowText(const wxPGProperty& row);
 int RowYesNo(const wxPGProperty& row);
-int RowNumber(const wxPGProperty& row);
 
 // The expansion of a page's group rows by name, read before the grid is cleared and applied
 // after it was built again.
