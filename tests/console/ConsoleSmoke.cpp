@@ -9,6 +9,7 @@
 //   ConsoleSmoke first-start <png folder> (no configuration: the set-up wizard, driven to Finish)
 // Exit code 0 when every check held; each failed check is printed.
 #include <wx/app.h>
+#include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/dataview.h>
 #include <wx/fileconf.h>
@@ -16,6 +17,7 @@
 #include <wx/hyperlink.h>
 #include <wx/image.h>
 #include <wx/panel.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/textdlg.h>
 #include <wx/wizard.h>
@@ -619,6 +621,35 @@ void VisitHelpForum(CMainFrame& frame, const consoletest::RecordingLauncher& lau
 }
 void VisitMemberDialogs(const fs::path& out);
 
+// The scheduler page on a machine without the task: a save of the configuration while the page
+// was only looked at creates no task; after the enabled box was clicked, the save creates it (to
+// run as the current user) and the page shows the task's next run at once.
+void VisitSchedulerSave(CMainFrame& frame, CMasterConfig& config, const fs::path& out)
+{
+    frame.SelectView(ID_VIEW_SCHEDULER);
+    wxWindow* page = frame.ShownWindow();
+    auto* enabled = dynamic_cast<wxCheckBox*>(wxWindow::FindWindowByLabel(WxText(229), page));
+    auto* nextRun = dynamic_cast<wxStaticText*>(wxWindow::FindWindowByName("nextRun", page));
+    Check(enabled != nullptr && nextRun != nullptr, "the scheduler page shows its enabled box and next run");
+    if (enabled == nullptr || nextRun == nullptr)
+        return;
+    Check(frame.SaveSettings(), "save with the scheduler page looked at");
+    const fs::path cronFile = platform::UnderRoot("/etc/cron.d/sorvane10");
+    Check(!fs::exists(cronFile), "a save creates no task the admin did not set up");
+    config.TaskUser = ::getpwuid(::geteuid())->pw_name;
+    for (bool value : {false, true}) {
+        enabled->SetValue(value);
+        wxCommandEvent click(wxEVT_CHECKBOX, enabled->GetId());
+        click.SetEventObject(enabled);
+        click.SetInt(value ? 1 : 0);
+        enabled->HandleWindowEvent(click);
+    }
+    Check(frame.SaveSettings(), "save of the scheduler page");
+    Check(fs::exists(cronFile), "the save created the task");
+    Check(!nextRun->GetLabel().empty(), "the page shows the saved task's next run");
+    Screenshot(&frame, out / "scheduler-saved.png");
+}
+
 int Pages(const fs::path& out)
 {
     UseTemporarySystemRoot();
@@ -658,6 +689,7 @@ int Pages(const fs::path& out)
     VisitReceiveSettingsPages(frame, app, prompt, out);
     VisitAccountsPage(frame, app.m_config, out);
 
+    VisitSchedulerSave(frame, app.m_config, out);
     Check(frame.SaveSettings(), "save");
     Check(fs::exists(app.m_strDataFolder + "TelmoraSorvane.xml"), "save wrote the main file");
     Check(ReadDataFolderFromRegistry(registry) == app.m_strDataFolder, "save wrote the data folder value");
