@@ -13,6 +13,7 @@
 #include <wx/choice.h>
 #include <wx/dataview.h>
 #include <wx/fileconf.h>
+#include <wx/frame.h>
 #include <wx/persist/dataview.h>
 #include <wx/hyperlink.h>
 #include <wx/image.h>
@@ -650,6 +651,43 @@ void VisitSchedulerSave(CMainFrame& frame, CMasterConfig& config, const fs::path
     Screenshot(&frame, out / "scheduler-saved.png");
 }
 
+// The plug-ins page with a configured plug-in: selecting it shows Active and Type, both
+// read-only (an Active edited here would be lost at the next start).
+void VisitPluginRows(CMainFrame& frame, const fs::path& out)
+{
+    consoletest::ConsoleApp fixture;
+    _PLUGININFO entry;
+    std::strncpy(entry.name, "headerfilter", sizeof entry.name - 1);
+    entry.Active = 1;
+    fixture.app.m_config.m_pluginManager.m_settings.push_back(entry);
+    consoletest::ScriptedPrompt prompt;
+    consoletest::RecordingStatusPane pane;
+    consoletest::RecordingLauncher launcher;
+    WxMemberPicker picker(&frame, fixture.app, prompt);
+    const PageServices services{fixture.app, prompt, pane, launcher, picker, frame};
+    CPluginsPage page(fixture.app);
+    page.InitialUpdate();
+    auto* window = new wxFrame(nullptr, wxID_ANY, "plug-ins", wxDefaultPosition, wxSize(700, 400));
+    auto* view = new CPluginsPageView(window, "Plug-ins", page, services);
+    window->Show();
+    view->List().SetSelection(0);
+    wxCommandEvent selected(wxEVT_LISTBOX, view->List().GetId());
+    selected.SetEventObject(&view->List());
+    selected.SetInt(0);
+    view->List().HandleWindowEvent(selected);
+    Settle();
+    wxPropertyGrid* grid = FindGrid(*view);
+    wxPGProperty* active = grid != nullptr ? grid->GetPropertyByName("Active") : nullptr;
+    wxPGProperty* type = grid != nullptr ? grid->GetPropertyByName("Type") : nullptr;
+    Check(active != nullptr && type != nullptr, "a selected plug-in shows Active and Type");
+    Check(active != nullptr && active->HasFlag(wxPG_PROP_READONLY) && type != nullptr &&
+              type->HasFlag(wxPG_PROP_READONLY),
+          "the plug-in rows are read-only");
+    Screenshot(window, out / "plugins-selected.png");
+    window->Destroy();
+    Settle();
+}
+
 int Pages(const fs::path& out)
 {
     UseTemporarySystemRoot();
@@ -690,6 +728,7 @@ int Pages(const fs::path& out)
     VisitAccountsPage(frame, app.m_config, out);
 
     VisitSchedulerSave(frame, app.m_config, out);
+    VisitPluginRows(frame, out);
     Check(frame.SaveSettings(), "save");
     Check(fs::exists(app.m_strDataFolder + "TelmoraSorvane.xml"), "save wrote the main file");
     Check(ReadDataFolderFromRegistry(registry) == app.m_strDataFolder, "save wrote the data folder value");
