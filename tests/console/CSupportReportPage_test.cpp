@@ -47,6 +47,9 @@ INSTANTIATE_TEST_SUITE_P(
                       CheckCase{"InvalidSender", "anna", "today", "it hangs", 143},
                       CheckCase{"SenderCheckedFirst", "anna", "", "", 143},
                       CheckCase{"TwoSenders", "anna@example.test;bob@example.test", "today", "it hangs", 0},
+                      // The sender becomes the mail's From: a line break would add a header.
+                      CheckCase{"SenderWithHeaderBreak", "anna@example.test\r\nBcc: eve@example.test", "today",
+                                "it hangs", 143},
                       CheckCase{"NoErrorTime", "anna@example.test", "", "it hangs", 144},
                       CheckCase{"BlankErrorTimeCounts", "anna@example.test", "  ", "it hangs", 0},
                       CheckCase{"NoDescription", "anna@example.test", "today", "", 145},

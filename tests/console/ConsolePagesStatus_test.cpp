@@ -268,6 +268,11 @@ TEST_F(SchedulerPageTest, ShowingNeverCreatesTheTaskASaveDoes)
     EXPECT_FALSE(std::filesystem::exists(m_machine.Path() / "cron.d" / "sorvane10"));
     EXPECT_EQ(page.NextRunText(), "");
     page.CommitSettings();
+    EXPECT_FALSE(std::filesystem::exists(m_machine.Path() / "cron.d" / "sorvane10"))
+        << "the frame's save of another page creates no task";
+    EXPECT_TRUE(m_pane.tasks.empty());
+    page.SetEnabled(true);
+    page.CommitSettings();
     EXPECT_TRUE(std::filesystem::exists(m_machine.Path() / "cron.d" / "sorvane10"));
     const SchedulerForm& form = page.Form();
     EXPECT_EQ(form.period, RunPeriod::Daily);
@@ -297,6 +302,39 @@ TEST_F(SchedulerPageTest, CommitWritesTheTriggerAndReloads)
     ASSERT_TRUE(stored.Ok());
     EXPECT_EQ(stored.Value().MinutesInterval, 120);
     EXPECT_EQ(page.Form().unit, RepeatUnit::Hours);
+}
+
+// The form shows a monthly trigger by week day as "Monthly" and cannot show the trigger's own
+// flags; a save of the configuration while the page was only looked at leaves them alone.
+TEST_F(SchedulerPageTest, UnchangedPageLeavesATriggerItCannotShow)
+{
+    TaskTrigger byWeekDay = taskstest::Daily(6, 15);
+    byWeekDay.TriggerType = TaskTriggerType::MonthlyDow;
+    byWeekDay.wWhichWeek = tasks::kLastWeek;
+    byWeekDay.rgfDaysOfTheWeek = 1 << 5;
+    byWeekDay.rgfMonths = 0xFFF;
+    byWeekDay.rgFlags = tasks::kTriggerKillAtDurationEnd;
+    ASSERT_TRUE(Task().Open().SetTaskTrigger(byWeekDay).Ok());
+    ASSERT_TRUE(Task().Open().EnableTask(false).Ok());
+    const TaskTrigger stored = Task().Open().GetTaskTrigger().Value();
+
+    CSchedulerPage page(Task(), m_prompt, m_pane);
+    page.InitialUpdate();
+    page.OnShow();
+    EXPECT_EQ(page.Form().period, RunPeriod::Monthly);
+    EXPECT_FALSE(page.Enabled());
+    page.CommitSettings();
+    EXPECT_EQ(Task().Open().GetTaskTrigger().Value(), stored);
+    EXPECT_FALSE(Task().Open().IsTaskEnabled().Value());
+    EXPECT_TRUE(m_pane.tasks.empty()) << "nothing saved, nothing reported";
+
+    // Showing the page again reads the task again: an edit left unsaved is not written later.
+    SchedulerForm form = page.Form();
+    form.startHour = 7;
+    page.SetForm(form);
+    page.OnShow();
+    page.CommitSettings();
+    EXPECT_EQ(Task().Open().GetTaskTrigger().Value(), stored);
 }
 
 TEST_F(SchedulerPageTest, RefusedFormKeepsTheTask)

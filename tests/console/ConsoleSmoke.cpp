@@ -9,13 +9,16 @@
 //   ConsoleSmoke first-start <png folder> (no configuration: the set-up wizard, driven to Finish)
 // Exit code 0 when every check held; each failed check is printed.
 #include <wx/app.h>
+#include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/dataview.h>
 #include <wx/fileconf.h>
+#include <wx/frame.h>
 #include <wx/persist/dataview.h>
 #include <wx/hyperlink.h>
 #include <wx/image.h>
 #include <wx/panel.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/textdlg.h>
 #include <wx/wizard.h>
@@ -657,6 +660,72 @@ void VisitHelpForum(CMainFrame& frame, const consoletest::RecordingLauncher& lau
 }
 void VisitMemberDialogs(const fs::path& out);
 
+// The scheduler page on a machine without the task: a save of the configuration while the page
+// was only looked at creates no task; after the enabled box was clicked, the save creates it (to
+// run as the current user) and the page shows the task's next run at once.
+void VisitSchedulerSave(CMainFrame& frame, CMasterConfig& config, const fs::path& out)
+{
+    frame.SelectView(ID_VIEW_SCHEDULER);
+    wxWindow* page = frame.ShownWindow();
+    auto* enabled = dynamic_cast<wxCheckBox*>(wxWindow::FindWindowByLabel(WxText(229), page));
+    auto* nextRun = dynamic_cast<wxStaticText*>(wxWindow::FindWindowByName("nextRun", page));
+    Check(enabled != nullptr && nextRun != nullptr, "the scheduler page shows its enabled box and next run");
+    if (enabled == nullptr || nextRun == nullptr)
+        return;
+    Check(frame.SaveSettings(), "save with the scheduler page looked at");
+    const fs::path cronFile = platform::UnderRoot("/etc/cron.d/sorvane10");
+    Check(!fs::exists(cronFile), "a save creates no task the admin did not set up");
+    config.TaskUser = ::getpwuid(::geteuid())->pw_name;
+    for (bool value : {false, true}) {
+        enabled->SetValue(value);
+        wxCommandEvent click(wxEVT_CHECKBOX, enabled->GetId());
+        click.SetEventObject(enabled);
+        click.SetInt(value ? 1 : 0);
+        enabled->HandleWindowEvent(click);
+    }
+    Check(frame.SaveSettings(), "save of the scheduler page");
+    Check(fs::exists(cronFile), "the save created the task");
+    Check(!nextRun->GetLabel().empty(), "the page shows the saved task's next run");
+    Screenshot(&frame, out / "scheduler-saved.png");
+}
+
+// The plug-ins page with a configured plug-in: selecting it shows Active and Type, both
+// read-only (an Active edited here would be lost at the next start).
+void VisitPluginRows(CMainFrame& frame, const fs::path& out)
+{
+    consoletest::ConsoleApp fixture;
+    _PLUGININFO entry;
+    std::strncpy(entry.name, "headerfilter", sizeof entry.name - 1);
+    entry.Active = 1;
+    fixture.app.m_config.m_pluginManager.m_settings.push_back(entry);
+    consoletest::ScriptedPrompt prompt;
+    consoletest::RecordingStatusPane pane;
+    consoletest::RecordingLauncher launcher;
+    WxMemberPicker picker(&frame, fixture.app, prompt);
+    const PageServices services{fixture.app, prompt, pane, launcher, picker, frame};
+    CPluginsPage page(fixture.app);
+    page.InitialUpdate();
+    auto* window = new wxFrame(nullptr, wxID_ANY, "plug-ins", wxDefaultPosition, wxSize(700, 400));
+    auto* view = new CPluginsPageView(window, "Plug-ins", page, services);
+    window->Show();
+    view->List().SetSelection(0);
+    wxCommandEvent selected(wxEVT_LISTBOX, view->List().GetId());
+    selected.SetEventObject(&view->List());
+    selected.SetInt(0);
+    view->List().HandleWindowEvent(selected);
+    Settle();
+    wxPropertyGrid* grid = FindGrid(*view);
+    wxPGProperty* active = grid != nullptr ? grid->GetPropertyByName("Active") : nullptr;
+    wxPGProperty* type = grid != nullptr ? grid->GetPropertyByName("Type") : nullptr;
+    Check(active != nullptr && type != nullptr, "a selected plug-in shows Active and Type");
+    Check(active != nullptr && active->HasFlag(wxPG_PROP_READONLY) && type != nullptr &&
+              type->HasFlag(wxPG_PROP_READONLY),
+          "the plug-in rows are read-only");
+    Screenshot(window, out / "plugins-selected.png");
+    window->Destroy();
+    Settle();
+}
+
 int Pages(const fs::path& out)
 {
     UseTemporarySystemRoot();
@@ -697,6 +766,8 @@ int Pages(const fs::path& out)
     VisitAccountsPage(frame, app.m_config, out);
     EditSmtpAndDatabaseSecrets(frame, app.m_config);
 
+    VisitSchedulerSave(frame, app.m_config, out);
+    VisitPluginRows(frame, out);
     Check(frame.SaveSettings(), "save");
     Check(fs::exists(app.m_strDataFolder + "TelmoraSorvane.xml"), "save wrote the main file");
     Check(ReadDataFolderFromRegistry(registry) == app.m_strDataFolder, "save wrote the data folder value");

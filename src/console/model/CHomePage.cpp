@@ -2,9 +2,9 @@
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 
 #include "app/CSorvane10App.h"
+#include "console/model/CLogPage.h"
 #include "platform/LogLine.h"
 #include "platform/StringTable.h"
 
@@ -92,13 +92,7 @@ bool CHomePage::CheckUpdates() const { return Config().CheckUpdates != 0; }
 
 void CHomePage::ShowErrorInformation()
 {
-    const std::filesystem::path logs = std::filesystem::path(m_app.m_strDataFolder) / "Logs";
-    std::error_code error;
-    std::filesystem::create_directories(logs, error);
-    if (error)
-        m_app.m_logging.WriteOldLogEntry(LogLevelNormal, LogKindAdmin,
-                                         "Cannot create the log folder " + logs.string() + ": " + error.message());
-    m_launcher.Open(logs.string());
+    OpenLogsFolder(m_app.m_strDataFolder, m_app.m_logging, m_launcher);
 }
 
 }  // namespace console

@@ -35,17 +35,20 @@ void CSchedulerPage::LoadTrigger(tasks::ScheduledTask& task)
         return;
     m_trigger = trigger.Value();
     m_form = FormFromTrigger(m_trigger);
+    m_bChanged = false;
 }
 
 void CSchedulerPage::SetForm(const SchedulerForm& form)
 {
     m_form = form;
+    m_bChanged = true;
     MarkModified();
 }
 
 void CSchedulerPage::SetEnabled(bool enabled)
 {
     m_bEnabled = enabled;
+    m_bChanged = true;
     MarkModified();
 }
 
@@ -61,12 +64,16 @@ void CSchedulerPage::RunAs(const std::optional<std::string>& user)
     }
     Config().TaskUser = *user;
     m_runAs = *user;
+    m_bChanged = true;
     MarkModified();
 }
 
 void CSchedulerPage::CommitSettings()
 {
-    if (!m_bLoaded)
+    // The frame's save commits every page. A page the admin only looked at writes nothing: the
+    // form cannot show every trigger (a monthly trigger by week day, the trigger's own flags),
+    // so rewriting it would change the task, and a missing task would be created.
+    if (!m_bLoaded || !m_bChanged)
         return;
     tasks::ScheduledTask task = m_task.Open();
     auto trigger = TriggerFromForm(m_form, m_trigger);

@@ -1,11 +1,12 @@
-// CSchedulerPage: the model of the scheduler page. Each showing opens the scheduled task,
-// creating it with the default trigger when it is missing, and loads its enabled state, its
-// trigger (as a SchedulerForm), its run times and the run-as user. A commit writes the enabled
-// state and the form's trigger back through tasks::ScheduledTask and loads again, so the page
-// shows what the task really holds; a form the task could not run as shown is refused with a
-// message box and writes no trigger. The task's own failures are logged by ScheduledTask and
-// shown in the tasks pane with a link to the admin log. The task properties dialog of a first
-// start edits the task through this model too. Main (UI) thread only.
+// CSchedulerPage: the model of the scheduler page. Each showing opens the scheduled task (a
+// missing task is not created: the page then shows the default trigger) and loads its enabled
+// state, its trigger (as a SchedulerForm), its run times and the run-as user. A commit after
+// the admin changed a value of the page writes the enabled state and the form's trigger back
+// through tasks::ScheduledTask and loads again, so the page shows what the task really holds;
+// a commit of an unchanged page writes nothing. A form the task could not run as shown is
+// refused with a message box and writes no trigger. The task's own failures are logged by
+// ScheduledTask and shown in the tasks pane with a link to the admin log. The task properties
+// dialog of a first start edits the task through this model too. Main (UI) thread only.
 #pragma once
 
 #include <functional>
@@ -26,8 +27,8 @@ public:
     void OnShow() override { Load(); }
     void CommitSettings() override;
 
-    // Reads the task into the page (creating a missing task first); changes nothing when the
-    // task can be neither opened nor created.
+    // Reads the task into the page; changes nothing when there is no task or it cannot be
+    // read.
     void Load();
 
     const SchedulerForm& Form() const { return m_form; }
@@ -62,6 +63,7 @@ private:
     tasks::TaskTrigger m_trigger;  // the task's trigger as last loaded
     bool m_bEnabled = true;
     bool m_bLoaded = false;
+    bool m_bChanged = false;  // the admin changed a value since the task was loaded
     std::string m_lastRun;
     std::string m_nextRun;
     std::string m_runAs;

@@ -38,7 +38,14 @@ public:
     void SelectReceiveView(int commandId);
     void OnAccountTask(int commandId);
     void SetTasksPaneStatus(const std::string& text, bool expand, int logKind);
-    bool SaveSettings() { return m_saver.Save(); }
+    // Saves, then shows the shown page again: a page that read its state back after the save
+    // (the scheduler page reads its task again) shows what was really stored.
+    bool SaveSettings()
+    {
+        const bool saved = m_saver.Save();
+        Render();
+        return saved;
+    }
     void ChooseSettingsFolder();
     void ShowProgress(bool show);
 

@@ -61,8 +61,10 @@ void CPluginsPageView::ShowRows()
         return;
     wxPGProperty* active = m_grid->Append(YesNoRow(WxText(IDS_ACTIVE), "Active", rows->active ? 1 : 0, WxText(IDS_USE_PLUGIN)));
     wxPGProperty* type = m_grid->Append(OptionRow("Type", "Type", {"1", "2", "3"}, std::to_string(rows->kind), false, "Plugin type"));
-    m_grid->SetPropertyReadOnly(active);
-    m_grid->SetPropertyReadOnly(type);
+    // Through the grid itself: the manager's own call refreshes through a page lookup that
+    // this page-less manager fails, and crashed on the first selected plug-in.
+    m_grid->GetGrid()->SetPropertyReadOnly(active);
+    m_grid->GetGrid()->SetPropertyReadOnly(type);
 }
 
 }  // namespace console

@@ -67,6 +67,7 @@ void CSchedulerPageView::Build()
     m_minutes = new wxSpinCtrl(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0, 59);
     m_lastRun = new wxStaticText(this, wxID_ANY, "");
     m_nextRun = new wxStaticText(this, wxID_ANY, "");
+    m_nextRun->SetName("nextRun");
     m_runAs = new wxStaticText(this, wxID_ANY, "");
     auto* runAs = new wxButton(this, wxID_ANY, WxText(243));
 
