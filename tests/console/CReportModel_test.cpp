@@ -143,6 +143,23 @@ TEST(ReportDelete, SpoolRowAfterYesOnlyAndNoChangesNothing)
     EXPECT_EQ(f.prompt.asked.back(), platform::LoadString(169));
 }
 
+// Two rows or more (Ctrl+A, then Del): one question with the text for several mails.
+TEST(ReportDelete, SeveralRowsAskOnceWithTheTextForSeveral)
+{
+    ReportFixture f;
+    Write(f.folder + kId1 + ".mail", "a");
+    Write(f.folder + kId2 + ".send", "b");
+    Write(f.folder + kId3 + ".send", "c");
+    f.model.ShowMails(f.account, console::SourceFileSystem, "");
+    f.prompt.answers = {true};
+    EXPECT_TRUE(f.model.Delete({0, 2}));
+    ASSERT_EQ(f.prompt.asked.size(), 1u);
+    EXPECT_EQ(f.prompt.asked[0], platform::LoadString(283));
+    ASSERT_EQ(f.model.Rows().size(), 1u);
+    EXPECT_EQ(testsupport::FolderEntries(f.folder).size(), 1u);
+    EXPECT_TRUE(fs::exists(console::SpoolFileOfStatus(f.folder, f.model.Rows()[0].id, f.model.Rows()[0].status)));
+}
+
 // ------------------------------------------------------------------ against real peers
 
 const std::string kPassword = "report-pass";
