@@ -10,6 +10,7 @@
 #include "ConsoleFakes.h"
 #include "console/model/ConsoleIds.h"
 #include "peers/DovecotServer.h"
+#include "peers/MariaDbServer.h"
 #include "peers/ScriptedPeer.h"
 #include "peers/SmtpSink.h"
 #include "platform/StringTable.h"
@@ -142,6 +143,23 @@ TEST(ReportDelete, SpoolRowAfterYesOnlyAndNoChangesNothing)
     EXPECT_EQ(f.prompt.asked.back(), platform::LoadString(169));
 }
 
+// Two rows or more (Ctrl+A, then Del): one question with the text for several mails.
+TEST(ReportDelete, SeveralRowsAskOnceWithTheTextForSeveral)
+{
+    ReportFixture f;
+    Write(f.folder + kId1 + ".mail", "a");
+    Write(f.folder + kId2 + ".send", "b");
+    Write(f.folder + kId3 + ".send", "c");
+    f.model.ShowMails(f.account, console::SourceFileSystem, "");
+    f.prompt.answers = {true};
+    EXPECT_TRUE(f.model.Delete({0, 2}));
+    ASSERT_EQ(f.prompt.asked.size(), 1u);
+    EXPECT_EQ(f.prompt.asked[0], platform::LoadString(283));
+    ASSERT_EQ(f.model.Rows().size(), 1u);
+    EXPECT_EQ(testsupport::FolderEntries(f.folder).size(), 1u);
+    EXPECT_TRUE(fs::exists(console::SpoolFileOfStatus(f.folder, f.model.Rows()[0].id, f.model.Rows()[0].status)));
+}
+
 // ------------------------------------------------------------------ against real peers
 
 const std::string kPassword = "report-pass";
@@ -256,11 +274,21 @@ TEST(ReportMailbox, PullAfterTheSessionEndedOpensAnotherOne)
     EXPECT_TRUE(fs::exists(f.folder + id + ".mail"));
 }
 
-// The statistics database "stats.db" (SQLite) in the data folder, as the settings turn it on.
-void UseDatabase(ReportFixture& f, const std::string& file = "stats.db")
+enum class Backend { Sqlite, MariaDb };
+
+// The statistics database as the settings turn it on: "stats.db" (SQLite) in the data folder,
+// or an emptied database on the test MariaDB server.
+void UseDatabase(ReportFixture& f, Backend backend)
 {
     f.app.app.m_config.UseDatabase = 1;
-    f.app.app.m_reporting.Init(0, 0, 1, file, "", "", "", "");
+    if (backend == Backend::Sqlite) {
+        f.app.app.m_reporting.Init(DatabaseAccess, 0, 1, "stats.db", "", "", "", "");
+    } else {
+        const testsupport::MariaDbServer& server = testsupport::MariaDbServer::Shared();
+        server.ResetDatabase();
+        f.app.app.m_reporting.Init(DatabaseMySql, 0, 1, "", server.User(), server.Password(),
+                                   "127.0.0.1:" + std::to_string(server.Port()), server.Database());
+    }
     f.app.app.m_reporting.m_bEnabled = 1;
 }
 
@@ -286,10 +314,17 @@ void UseSink(ReportFixture& f, const testsupport::SmtpSink& sink)
     f.account->SplitDestinations();
 }
 
-TEST(ReportDatabase, SearchIsLiteralAndIgnoresCase)
+class ReportDatabase : public ::testing::TestWithParam<Backend> {};
+
+INSTANTIATE_TEST_SUITE_P(Backends, ReportDatabase, ::testing::Values(Backend::Sqlite, Backend::MariaDb),
+                         [](const ::testing::TestParamInfo<Backend>& param) {
+                             return param.param == Backend::Sqlite ? "SQLite" : "MariaDB";
+                         });
+
+TEST_P(ReportDatabase, SearchIsLiteralAndIgnoresCase)
 {
     ReportFixture f;
-    UseDatabase(f);
+    UseDatabase(f, GetParam());
     WriteRow(f, kId1, "Invoice March", 200);
     WriteRow(f, kId2, "Hello", 0);
     WriteRow(f, kId3, "100% off", 400);
@@ -302,40 +337,82 @@ TEST(ReportDatabase, SearchIsLiteralAndIgnoresCase)
     EXPECT_TRUE(f.pane.tasks.empty());
 }
 
-TEST(ReportDatabase, ListingStatusComesFromTheDatabaseRow)
+// The database row decides; a mail without a row goes by its spool file, else -1.
+TEST_P(ReportDatabase, ListingStatusesComeFromTheRowElseTheSpool)
 {
     MailboxFixture f;
-    UseDatabase(f);
-    f.dovecot.DropMail("sales", Mail("known", "x"));
+    UseDatabase(f, GetParam());
+    for (const char* subject : {"pulled", "delivered", "failed", "spooled", "server only"})
+        f.dovecot.DropMail("sales", Mail(subject, "x"));
     f.List();
-    ASSERT_EQ(f.model.Rows().size(), 1u);
-    WriteRow(f, f.model.Rows()[0].id, "known", 200);
+    ASSERT_EQ(f.model.Rows().size(), 5u);
+    for (const ReportRow& row : f.model.Rows())
+        EXPECT_EQ(row.status, MailStatusOnServer) << row.subject;
+    const auto idOf = [&f](const std::string& subject) { return f.model.Rows()[f.RowOf(subject)].id; };
+    WriteRow(f, idOf("pulled"), "pulled", 0);
+    WriteRow(f, idOf("delivered"), "delivered", 200);
+    WriteRow(f, idOf("failed"), "failed", 400);
+    Write(f.folder + idOf("delivered") + ".mail", "x");  // the row wins over the spool
+    Write(f.folder + idOf("spooled") + ".send", "x");
     f.List();
-    EXPECT_EQ(f.model.Rows()[0].status, 200);
+    const std::pair<const char*, int> expected[] = {
+        {"pulled", 0}, {"delivered", 200}, {"failed", 400}, {"spooled", 200}, {"server only", -1}};
+    for (const auto& [subject, status] : expected)
+        EXPECT_EQ(f.model.Rows()[f.RowOf(subject)].status, status) << subject;
 }
 
-TEST(ReportDatabase, FailureSwitchesStatisticsOffForThisRunOnly)
+// Pull writes the statistics row the batch run writes: status 0, the header's subject.
+TEST_P(ReportDatabase, PullWritesARowWithStatusZero)
+{
+    MailboxFixture f;
+    UseDatabase(f, GetParam());
+    const std::string bytes = Mail("Invoice April", "body");
+    f.dovecot.DropMail("sales", bytes);
+    f.List();
+    ASSERT_EQ(f.model.Rows().size(), 1u);
+    const std::string id = f.model.Rows()[0].id;
+    f.model.Pull({0});
+    EXPECT_EQ(testsupport::ReadFileText(f.folder + id + ".mail"), bytes);
+    EXPECT_EQ(f.app.app.m_reporting.GetMailStatus(id), MailStatusPulled);
+    f.model.ShowMails(f.account, console::SourceDatabase, "invoice");
+    ASSERT_EQ(f.model.Rows().size(), 1u);
+    EXPECT_EQ(f.model.Rows()[0].id, id);
+    EXPECT_EQ(f.model.Rows()[0].status, MailStatusPulled);
+}
+
+// SQLite in a folder that does not exist, MariaDB on a port nobody listens on.
+TEST_P(ReportDatabase, FailureSwitchesStatisticsOffForThisRunOnly)
 {
     testsupport::SmtpSink sink;
     ReportFixture f;
     UseSink(f, sink);
-    UseDatabase(f, (f.app.data.Path() / "missing" / "folder" / "stats.db").string());
+    f.app.app.m_config.UseDatabase = 1;
+    if (GetParam() == Backend::Sqlite) {
+        f.app.app.m_reporting.Init(DatabaseAccess, 0, 1, (f.app.data.Path() / "missing" / "folder" / "stats.db").string(),
+                                   "", "", "", "");
+    } else {
+        const testsupport::MariaDbServer& server = testsupport::MariaDbServer::Shared();
+        f.app.app.m_reporting.Init(DatabaseMySql, 0, 1, "", server.User(), server.Password(), "127.0.0.1:1",
+                                   server.Database());
+    }
+    f.app.app.m_reporting.m_bEnabled = 1;
     Write(f.folder + kId1 + ".mail", Mail("queued", "x"));
     f.model.ShowMails(f.account, console::SourceFileSystem, "");
     f.model.Deliver({0});
     EXPECT_EQ(f.model.Rows()[0].status, 200);
+    EXPECT_FALSE(f.model.Rows()[0].failed);
     EXPECT_EQ(f.app.app.m_reporting.m_bEnabled, 0);
     EXPECT_EQ(f.app.app.m_config.UseDatabase, 1);
 }
 
-TEST(ReportDeliver, RefusedMailWaitsForItsRetriesThenLiesInBadEmails)
+TEST_P(ReportDatabase, DeliverRefusedMailWaitsForItsRetriesThenLiesInBadEmails)
 {
     testsupport::SmtpSinkOptions options;
     options.dataReply = "550 5.7.1 refused";
     testsupport::SmtpSink sink(options);
     ReportFixture f;
     UseSink(f, sink);
-    UseDatabase(f);
+    UseDatabase(f, GetParam());
     Write(f.folder + kId1 + ".mail", Mail("refused", "x"));
     WriteRow(f, kId1, "refused", 0);
     f.model.ShowMails(f.account, console::SourceFileSystem, "");
@@ -354,21 +431,72 @@ TEST(ReportDeliver, RefusedMailWaitsForItsRetriesThenLiesInBadEmails)
     EXPECT_EQ(f.pane.tasks.back().text, "error on sending the mail file");
 }
 
-TEST(ReportDelete, BySource)
+// The file of the row's status goes (the other two stay) and so does the database row.
+TEST_P(ReportDatabase, DeleteRemovesTheFileOfTheRowsStatusAndTheRow)
 {
-    {  // database: the file of the row's status and the row
+    for (int status : {MailStatusPulled, MailStatusDelivered, MailStatusFailed}) {
         ReportFixture f;
-        UseDatabase(f);
-        WriteRow(f, kId1, "gone", 200);
-        Write(f.folder + kId1 + ".send", "x");
+        UseDatabase(f, GetParam());
+        WriteRow(f, kId1, "gone", status);
+        for (int each : {MailStatusPulled, MailStatusDelivered, MailStatusFailed})
+            Write(console::SpoolFileOfStatus(f.folder, kId1, each), "x");
         f.model.ShowMails(f.account, console::SourceDatabase, "");
+        ASSERT_EQ(f.model.Rows().size(), 1u);
         f.prompt.answers = {true};
         ASSERT_TRUE(f.model.Delete({0}));
-        EXPECT_FALSE(fs::exists(f.folder + kId1 + ".send"));
+        for (int each : {MailStatusPulled, MailStatusDelivered, MailStatusFailed})
+            EXPECT_EQ(fs::exists(console::SpoolFileOfStatus(f.folder, kId1, each)), each != status) << status;
         EXPECT_EQ(f.app.app.m_reporting.GetMailStatus(kId1), MailStatusOnServer);
+        EXPECT_TRUE(f.model.Rows().empty());
         f.model.ShowMails(f.account, console::SourceDatabase, "");
         EXPECT_TRUE(f.model.Rows().empty());
     }
+}
+
+// The connection the list was read with is gone (closed under it): the row stays, shown failed,
+// and the next Delete opens a new connection and removes it.
+TEST_P(ReportDatabase, DeleteTheDatabaseRefusedKeepsTheRow)
+{
+    ReportFixture f;
+    UseDatabase(f, GetParam());
+    WriteRow(f, kId2, "kept", MailStatusDelivered);
+    f.model.ShowMails(f.account, console::SourceDatabase, "");
+    ASSERT_EQ(f.model.Rows().size(), 1u);
+    ASSERT_TRUE(f.app.app.m_reporting.OpenDBConnection());  // closes the list's connection
+    f.prompt.answers = {true, true};
+    ASSERT_TRUE(f.model.Delete({0}));
+    ASSERT_EQ(f.model.Rows().size(), 1u);
+    EXPECT_TRUE(f.model.Rows()[0].failed);
+    ASSERT_FALSE(f.pane.tasks.empty());
+    EXPECT_NE(f.pane.tasks.back().text.find(kId2), std::string::npos) << f.pane.tasks.back().text;
+    EXPECT_EQ(f.app.app.m_reporting.GetMailStatus(kId2), MailStatusDelivered);
+    ASSERT_TRUE(f.model.Delete({0}));
+    EXPECT_TRUE(f.model.Rows().empty());
+    EXPECT_EQ(f.app.app.m_reporting.GetMailStatus(kId2), MailStatusOnServer);
+}
+
+// Spool rows: the file of the row's status goes, the files of the same ID's other statuses stay.
+TEST(ReportDelete, SpoolRowDeletesTheFileOfItsStatusOnly)
+{
+    for (int status : {MailStatusPulled, MailStatusDelivered, MailStatusFailed}) {
+        ReportFixture f;
+        for (int each : {MailStatusPulled, MailStatusDelivered, MailStatusFailed})
+            Write(console::SpoolFileOfStatus(f.folder, kId1, each), "x");
+        f.model.ShowMails(f.account, console::SourceFileSystem, "");
+        ASSERT_EQ(f.model.Rows().size(), 3u);
+        size_t index = 0;
+        while (f.model.Rows()[index].status != status)
+            ++index;
+        f.prompt.answers = {true};
+        ASSERT_TRUE(f.model.Delete({index}));
+        for (int each : {MailStatusPulled, MailStatusDelivered, MailStatusFailed})
+            EXPECT_EQ(fs::exists(console::SpoolFileOfStatus(f.folder, kId1, each)), each != status) << status;
+        EXPECT_EQ(f.model.Rows().size(), 2u);
+    }
+}
+
+TEST(ReportDelete, MailboxRowGoesFromTheServerWhenTheSessionEnds)
+{
     for (int servertype : {ServerTypePop3, ServerTypeImap}) {  // mailbox: gone once the session ends
         MailboxFixture f(servertype);
         f.dovecot.DropMail("sales", Mail("keep", "x"));
@@ -389,21 +517,39 @@ TEST(ReportDelete, BySource)
     }
 }
 
-// The server answers the listing and then drops the connection; it takes no second session.
-TEST(ReportMailbox, PullAfterTheServerDroppedTheSessionFailsTheRowOnly)
+using Peer = testsupport::ScriptedPeer;
+
+// A scripted POP3 server's login and the STAT, LIST and UIDL answers of a listing, followed by
+// `rest`; the account points at `peer`.
+std::vector<Peer::Step> ListingScript(const std::string& list, const std::string& uidl, std::vector<Peer::Step> rest)
 {
-    using Peer = testsupport::ScriptedPeer;
-    Peer peer({Peer::Send("+OK ready\r\n"), Peer::ReadLine(), Peer::Send("+OK\r\n"), Peer::ReadLine(),
-               Peer::Send("+OK\r\n"), Peer::ReadLine(), Peer::Send("+OK 1 100\r\n"), Peer::ReadLine(),
-               Peer::Send("+OK\r\n1 100\r\n.\r\n"), Peer::ReadLine(), Peer::Send("+OK\r\n1 uid-one\r\n.\r\n"),
-               Peer::ReadLine(), Peer::Send("+OK\r\nSubject: dropped\r\nFrom: anna@example.test\r\n\r\n.\r\n"),
-               Peer::Close()});
-    ReportFixture f;
+    std::vector<Peer::Step> script = {Peer::Send("+OK ready\r\n"), Peer::ReadLine(), Peer::Send("+OK\r\n"),
+                                      Peer::ReadLine(), Peer::Send("+OK\r\n"), Peer::ReadLine(),
+                                      Peer::Send("+OK 1 100\r\n"), Peer::ReadLine(),
+                                      Peer::Send("+OK\r\n" + list + ".\r\n"), Peer::ReadLine(),
+                                      Peer::Send("+OK\r\n" + uidl + ".\r\n")};
+    script.insert(script.end(), rest.begin(), rest.end());
+    return script;
+}
+
+void UseScriptedServer(ReportFixture& f, const Peer& peer)
+{
     f.account->m_POPHOST = "127.0.0.1";
     f.account->port = peer.Port();
     f.account->m_UID = "sales";
     f.account->m_PWD = kPassword;
     f.account->timeout = 1;
+}
+
+// The server answers the listing and then drops the connection; it takes no second session.
+TEST(ReportMailbox, PullAfterTheServerDroppedTheSessionFailsTheRowOnly)
+{
+    Peer peer(ListingScript("1 100\r\n", "1 uid-one\r\n",
+                            {Peer::ReadLine(),
+                             Peer::Send("+OK\r\nSubject: dropped\r\nFrom: anna@example.test\r\n\r\n.\r\n"),
+                             Peer::Close()}));
+    ReportFixture f;
+    UseScriptedServer(f, peer);
     f.model.ShowMails(f.account, console::SourceMailbox, "");
     ASSERT_EQ(f.model.Rows().size(), 1u);
     f.model.Pull({0});
@@ -412,6 +558,23 @@ TEST(ReportMailbox, PullAfterTheServerDroppedTheSessionFailsTheRowOnly)
     EXPECT_EQ(f.model.Rows()[0].status, MailStatusOnServer);
     EXPECT_FALSE(f.pane.tasks.empty());
     EXPECT_TRUE(testsupport::FolderEntries(f.folder).empty());
+}
+
+// A server whose LIST names more mails than its UIDL: the listing ends with its error text and
+// keeps the rows listed so far; the console stays up.
+TEST(ReportMailbox, ListsThatDisagreeEndTheListingWithItsError)
+{
+    const std::string header = "+OK\r\nSubject: first\r\nFrom: anna@example.test\r\n\r\n.\r\n";
+    Peer peer(ListingScript("1 100\r\n2 100\r\n", "1 uid-one\r\n",
+                            {Peer::ReadLine(), Peer::Send(header), Peer::ReadLine(), Peer::Send(header),
+                             Peer::ReadLine(), Peer::Send("+OK bye\r\n"), Peer::Close()}));
+    ReportFixture f;
+    UseScriptedServer(f, peer);
+    f.model.ShowMails(f.account, console::SourceMailbox, "");
+    ASSERT_EQ(f.model.Rows().size(), 1u);
+    EXPECT_EQ(f.model.Rows()[0].subject, "first");
+    ASSERT_FALSE(f.pane.tasks.empty());
+    EXPECT_EQ(f.pane.tasks.back().text, "error on listing mails on mailbox");
 }
 
 TEST(ReportDeliver, OutcomesByStatus)

@@ -27,6 +27,8 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -373,6 +375,49 @@ void VisitRouting(CMainFrame& frame, CSorvane10App& app, const fs::path& out)
     valuesDialog.Hide();
 }
 
+// A delivered and a failed mail beside the fixture's pulled one: bold, plain and red rows on the
+// screenshot. The extra files go again afterwards.
+void ShowReportStyles(CMainFrame& frame, CReportPageView& view, wxDataViewIndexListModel& rows, const fs::path& out)
+{
+    const fs::path folder = frame.Model().ReportAccount()->datadir;
+    const fs::path extra[] = {folder / "4712.send", folder / "BadEmails" / "4713.mail"};
+    fs::create_directories(folder / "BadEmails");
+    // Older than the fixture's mail, an hour apart: the grid's order is newest first.
+    for (int age = 1; const fs::path& file : extra) {
+        testsupport::WriteFileText(file, "Subject: fixture\r\n\r\nbody\r\n");
+        fs::last_write_time(file, fs::last_write_time(folder / "4711.mail") - std::chrono::hours(age++));
+    }
+    view.OnShown();
+    Settle();
+    Check(rows.GetCount() == 3, "the mail list shows the pulled, delivered and failed fixture mails");
+    if (rows.GetCount() != 3)
+        return;
+    int bold = 0, plain = 0, red = 0;
+    for (unsigned int row = 0; row < rows.GetCount(); ++row) {
+        wxDataViewItemAttr attr;
+        rows.GetAttrByRow(row, 0, attr);
+        bold += attr.GetBold() ? 1 : 0;
+        red += attr.HasColour() && attr.GetColour() == wxColour(255, 0, 0) ? 1 : 0;
+        plain += attr.IsDefault() ? 1 : 0;
+    }
+    Check(bold == 1 && plain == 1 && red == 1, "one bold, one plain and one red row");
+    // On screen the newest mail comes first: the rows' date and time by their place from the top.
+    std::vector<std::pair<int, wxString>> shown;
+    for (unsigned int row = 0; row < rows.GetCount(); ++row) {
+        wxVariant date, time;
+        rows.GetValueByRow(date, row, 5);
+        rows.GetValueByRow(time, row, 6);
+        shown.emplace_back(view.Grid().GetItemRect(rows.GetItem(row)).y, date.GetString() + " " + time.GetString());
+    }
+    std::sort(shown.begin(), shown.end());
+    Check(shown[0].second > shown[1].second && shown[1].second > shown[2].second, "the newest mail first on screen");
+    Screenshot(&frame, out / "report-filesystem.png");
+    for (const fs::path& file : extra)
+        fs::remove(file);
+    view.OnShown();
+    Settle();
+}
+
 // The mail list of the first account from its spool: the fixture's mail as a row.
 void VisitReport(CMainFrame& frame, const fs::path& out)
 {
@@ -392,7 +437,9 @@ void VisitReport(CMainFrame& frame, const fs::path& out)
         return;
     auto* rows = dynamic_cast<wxDataViewIndexListModel*>(view->Grid().GetModel());
     Check(rows != nullptr && rows->GetCount() == 1, "the mail list shows the spooled fixture mail");
-    Screenshot(&frame, out / "report-filesystem.png");
+    if (rows == nullptr)
+        return;
+    ShowReportStyles(frame, *view, *rows, out);
 
     // The layout round trip, in a configuration file of its own: a column shown is kept.
     testsupport::TempDir home;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <stdexcept>
 #include <system_error>
 
 #include "app/CSorvane10App.h"
@@ -125,6 +126,12 @@ void CReportModel::ReadMailbox(const CAccounts& account, const std::string& sear
     } catch (const CPOP3Exception& failure) {
         Log(LogKindReceive, "POP3 exception: " + failure.Response() + " ");
         m_statusPane.SetLogTask(kMailboxListFailed, true, LogKindReceive);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& failure) {
+        // A server whose lists disagree (more sizes than unique IDs) ends the listing too.
+        Log(LogKindReceive, std::string("mailbox listing: ") + failure.what());
+        m_statusPane.SetLogTask(kMailboxListFailed, true, LogKindReceive);
     }
 }
 
@@ -156,6 +163,24 @@ int CReportModel::LiveNumber(const CAccounts& account, const ReportRow& row)
     if (!m_mailbox.IsOpen())
         m_mailbox.Reopen(account);
     return m_mailbox.NumberOf(account, row.id);
+}
+
+template <class Step>
+bool CReportModel::OnLiveMail(const CAccounts& account, const ReportRow& row, Step&& step)
+{
+    for (int attempt = 0;; ++attempt) {
+        try {
+            const int number = LiveNumber(account, row);
+            if (number == 0)
+                throw std::runtime_error("the mail " + row.id + " is no longer in the mailbox");
+            return step(number);
+        } catch (const CPOP3Exception& failure) {
+            // A session the server dropped or let time out is opened once more.
+            if (attempt > 0 || failure.Class() != kvEmailFramework::ReplyClass::BrokenConnection)
+                throw;
+            m_mailbox.End();
+        }
+    }
 }
 
 void CReportModel::RemoveRows(std::vector<std::size_t> indexes)
@@ -196,22 +221,10 @@ bool CReportModel::PullRow(CAccounts& account, ReportRow& row)
         !m_prompt.AskYesNo(kPullAgain, PromptIcon::Question))
         return false;
     const bool pulled = Guarded(row, LogKindReceive, [&] {
-        for (int attempt = 0;; ++attempt) {
-            try {
-                const int number = LiveNumber(account, row);
-                if (number == 0) {
-                    Fail(row, "the mail " + row.id + " is no longer in the mailbox", LogKindReceive);
-                    return false;
-                }
-                EngineContext context = m_app.MakeEngineContext();
-                return PullMailOfSession(account, context, m_mailbox.Session(), number, row.id, Database());
-            } catch (const CPOP3Exception& failure) {
-                // A session the server dropped or let time out is opened once more.
-                if (attempt > 0 || failure.Class() != kvEmailFramework::ReplyClass::BrokenConnection)
-                    throw;
-                m_mailbox.End();
-            }
-        }
+        return OnLiveMail(account, row, [&](int number) {
+            EngineContext context = m_app.MakeEngineContext();
+            return PullMailOfSession(account, context, m_mailbox.Session(), number, row.id, Database());
+        });
     });
     row.status = StatusOf(account, row.id);
     if (!pulled && !row.failed)
@@ -307,24 +320,29 @@ bool CReportModel::Delete(const std::vector<std::size_t>& selection)
 void CReportModel::DeleteRow(CAccounts& account, const ReportRow& row)
 {
     if (m_source == SourceMailbox && row.serverIndex >= 0) {
-        const int number = LiveNumber(account, row);
-        if (number == 0)
-            throw std::runtime_error("the mail " + row.id + " is no longer in the mailbox");
-        if (m_mailbox.IsImap()) {
-            if (!m_mailbox.Session().DeleteIMAP(number))
-                throw std::runtime_error("the IMAP server refused to flag the mail " + row.id + " as deleted: " +
-                                         m_mailbox.Session().GetLastResponse());
-        } else {
-            m_mailbox.Session().Delete(number);
-        }
+        OnLiveMail(account, row, [&](int number) {
+            if (m_mailbox.IsImap()) {
+                if (!m_mailbox.Session().DeleteIMAP(number))
+                    throw std::runtime_error("the IMAP server refused to flag the mail " + row.id + " as deleted: " +
+                                             m_mailbox.Session().GetLastResponse());
+            } else {
+                m_mailbox.Session().Delete(number);
+            }
+            return true;
+        });
     }
     const std::string file = IsMailFileId(row.id) ? SpoolFileOfStatus(Folder(account), row.id, row.status) : "";
     if (!file.empty()) {
         std::error_code error;
         std::filesystem::remove(file, error);
+        if (error)
+            throw std::runtime_error("cannot delete the file " + file + ": " + error.message());
     }
-    if (m_source == SourceDatabase && Database())
-        m_app.m_reporting.DeleteMailFromDB(row.id, m_database);
+    // A row the database kept stays in the list; a dead connection is opened again next time.
+    if (m_source == SourceDatabase && (!Database() || !m_app.m_reporting.DeleteMailFromDB(row.id, m_database))) {
+        m_database.reset();
+        throw std::runtime_error("error on deleting the mail " + row.id + " from the database");
+    }
     Log(LogKindAdmin, "DeleteMail file: " + file + ", ID: " + std::to_string(row.serverIndex) + ", " + row.id +
                           ", status: " + std::to_string(row.status));
 }

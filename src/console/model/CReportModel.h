@@ -58,6 +58,11 @@ private:
     // The number of the row's mail in a live session, opening one again when needed; 0 when
     // the mailbox no longer holds it. Throws: CPOP3Exception.
     int LiveNumber(const CAccounts& account, const ReportRow& row);
+    // Runs `step` with the live number of the row's mail; a session the server dropped is
+    // opened once more and the step run again. Throws: CPOP3Exception, std::runtime_error (the
+    // mail is no longer in the mailbox).
+    template <class Step>
+    bool OnLiveMail(const CAccounts& account, const ReportRow& row, Step&& step);
     // Runs `step` for the row; an exception becomes the row's failure. True when it succeeded.
     template <class Step>
     bool Guarded(ReportRow& row, int logKind, Step&& step);

@@ -62,12 +62,19 @@ public:
     bool SetValueByRow(const wxVariant&, unsigned int, unsigned int) override { return false; }
 
     // By the cells' values (the index model's own order is the rows' order); equal dates go
-    // by their times.
+    // by their times. The base comparison never answers "equal" (it falls back to the items'
+    // order), so the dates are compared here first.
     int Compare(const wxDataViewItem& first, const wxDataViewItem& second, unsigned int column,
                 bool ascending) const override
     {
-        const int result = wxDataViewModel::Compare(first, second, column, ascending);
-        return result != 0 || column != ColDate ? result : wxDataViewModel::Compare(first, second, ColTime, ascending);
+        if (column == ColDate) {
+            wxVariant firstDate, secondDate;
+            GetValue(firstDate, first, ColDate);
+            GetValue(secondDate, second, ColDate);
+            if (firstDate.GetString() == secondDate.GetString())
+                column = ColTime;
+        }
+        return wxDataViewModel::Compare(first, second, column, ascending);
     }
     bool HasDefaultCompare() const override { return false; }
 
