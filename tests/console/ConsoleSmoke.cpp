@@ -329,6 +329,24 @@ void VisitRouting(CMainFrame& frame, CSorvane10App& app, const fs::path& out)
     wxGridEvent changed(grid.GetId(), wxEVT_GRID_CELL_CHANGED, &grid, templates, 3);
     grid.GetEventHandler()->ProcessEvent(changed);
     Check(app.m_config.m_routingTemplates.back().DistributionType == MailDelete, "a chosen distribution type is stored");
+    // A destination still in its cell editor when the save runs (the Save link's click reaches
+    // the frame before the grid closes its editor) is saved all the same.
+    CCustGridWnd& ruleGrid = page->Rules();
+    ruleGrid.SetGridCursor(rules, 2);
+    ruleGrid.EnableCellEditControl();
+    wxGridCellEditor* destinationEditor = ruleGrid.GetCellEditor(rules, 2);
+    if (auto* typing = wxDynamicCast(destinationEditor->GetControl(), wxTextCtrl))
+        typing->SetValue("archive@example.org");
+    destinationEditor->DecRef();
+    auto* store = dynamic_cast<RoutingStore*>(frame.Model().ReceiveView(kRoutingReceiveIndex));
+    Check(store != nullptr, "the routing page saves templates and rules");
+    if (store != nullptr) {
+        store->SaveTemplates();
+        store->SaveRules();
+    }
+    Check(app.m_config.m_routingRules.back().Destination == "archive@example.org",
+          "a destination still being typed is saved");
+    ruleGrid.DisableCellEditControl();
     Screenshot(&frame, out / "routing-page.png");
 
     // A real click on the ellipsis opens the conditions dialog modally; Cancel (pressed by a
