@@ -338,15 +338,11 @@ void VisitRouting(CMainFrame& frame, CSorvane10App& app, const fs::path& out)
     if (auto* typing = wxDynamicCast(destinationEditor->GetControl(), wxTextCtrl))
         typing->SetValue("archive@example.org");
     destinationEditor->DecRef();
-    auto* store = dynamic_cast<RoutingStore*>(frame.Model().ReceiveView(kRoutingReceiveIndex));
-    Check(store != nullptr, "the routing page saves templates and rules");
-    if (store != nullptr) {
-        store->SaveTemplates();
-        store->SaveRules();
-    }
+    Check(frame.SaveSettings(), "the routing page is saved");
     Check(app.m_config.m_routingRules.back().Destination == "archive@example.org",
           "a destination still being typed is saved");
-    ruleGrid.DisableCellEditControl();
+    Settle();
+    Check(app.m_config.m_bModified == 0, "the saved destination is no edit after the save");
     Screenshot(&frame, out / "routing-page.png");
 
     // A real click on the ellipsis opens the conditions dialog modally; Cancel (pressed by a
@@ -492,6 +488,14 @@ void VisitReceiveSettingsPages(CMainFrame& frame, CSorvane10App& app, consoletes
     if (auto* limits = ShowReceivePage<CViewSettingsReceiveLimitsView>(frame, ID_RECEIVE_LIMITS)) {
         Check(limits->Grid().GetGrid()->GetPropertyValueAsString("from") == "00:00:00", "limits window start");
         Check(limits->Grid().GetGrid()->GetPropertyValueAsString("to") == "23:59:59", "limits window end");
+        // A window start still in its editor when Save is clicked is saved all the same.
+        wxPropertyGrid& grid = *limits->Grid().GetGrid();
+        grid.SelectProperty("from", true);
+        Settle();
+        if (auto* editor = wxDynamicCast(grid.GetEditorControl(), wxTextCtrl))
+            editor->SetValue("08:00:00");
+        Check(frame.SaveSettings() && app.m_config.m_strMailSizeFrom == "08:00:00",
+              "a window start still being typed is saved");
         Screenshot(&frame, out / "receive-limits.png");
     }
     if (auto* attachments = ShowReceivePage<CViewSettingsReceiveAttachmentsView>(frame, ID_RECEIVE_ATTACHMENTS)) {

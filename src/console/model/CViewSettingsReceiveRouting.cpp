@@ -249,16 +249,12 @@ const MailRoutingRule* CViewSettingsReceiveRouting::CurrentRule() const
 
 void CViewSettingsReceiveRouting::SaveTemplates()
 {
-    if (m_takePendingEdits)
-        m_takePendingEdits();
     for (size_t row = 0; IsTemplateRow(row); ++row)
         WriteTemplateRow(row);
 }
 
 void CViewSettingsReceiveRouting::SaveRules()
 {
-    if (m_takePendingEdits)
-        m_takePendingEdits();
     for (size_t row = 0; IsRuleRow(row); ++row)
         WriteRuleRow(row);
 }

@@ -8,7 +8,6 @@
 // scratch lists between Begin... and End...; only OK copies them back. Main thread only.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -77,9 +76,6 @@ public:
     const CMailRoutingTemplate* CurrentTemplate() const;
     const MailRoutingRule* CurrentRule() const;
 
-    // The view's way to hand over a cell edit its grids still hold open: the save can run
-    // before a grid closes its editor, and takes that edit first. Empty: nothing held.
-    void SetPendingEdits(std::function<void()> takePendingEdits) { m_takePendingEdits = std::move(takePendingEdits); }
     void SaveTemplates() override;
     void SaveRules() override;
 
@@ -103,7 +99,6 @@ private:
     int m_ruleFocus = -1;
     std::optional<size_t> m_currentTemplate;
     std::optional<size_t> m_currentRule;
-    std::function<void()> m_takePendingEdits;
 };
 
 }  // namespace console

@@ -38,7 +38,8 @@ public:
     void SelectReceiveView(int commandId);
     void OnAccountTask(int commandId);
     void SetTasksPaneStatus(const std::string& text, bool expand, int logKind);
-    bool SaveSettings() { return m_saver.Save(); }
+    // Takes an edit still open in the shown page's grids, then saves.
+    bool SaveSettings();
     void ChooseSettingsFolder();
     void ShowProgress(bool show);
 

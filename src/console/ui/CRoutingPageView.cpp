@@ -73,13 +73,6 @@ CRoutingPageView::CRoutingPageView(wxWindow* parent, const wxString& name, CView
     m_rules->onChanged = [this](int row, int col) { OnRuleChanged(row, col); };
     m_templates->onEllipsis = [this](int row) { EditTemplateConditions(row); };
     m_rules->onEllipsis = [this](int row) { EditRuleValues(row); };
-    // A grid closes its editor only after losing the focus has been handled, so the Save link's
-    // click runs first; the save then takes the open edit itself (reported as a finished edit).
-    // The page and this window are built once with the frame, which frees the page first.
-    m_model.SetPendingEdits([this] {
-        m_templates->SaveEditControlValue();
-        m_rules->SaveEditControlValue();
-    });
     EnableButtons();
 }
 
