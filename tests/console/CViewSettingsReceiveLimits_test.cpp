@@ -49,6 +49,8 @@ TEST(LimitsPageTimes, OnlyATimeOfDayIsStored)
         page.InitialUpdate();
         page.Edited().from = c.typed;
         page.Edited().to = c.typed;
+        // The save commits the shown receive page twice; a refused value is told of once.
+        page.CommitSettings();
         page.CommitSettings();
         EXPECT_EQ(config.m_strMailSizeFrom, c.stored ? std::string(c.typed) : "00:00:00");
         EXPECT_EQ(config.m_strMailSizeTo, c.stored ? std::string(c.typed) : "18:00:00");
@@ -71,6 +73,8 @@ TEST(LimitsPageNumbers, OnlyANonNegativeWholeNumberInRangeIsStored)
     const Case cases[] = {
         {"2048", 2048}, {"0", 0},   {"2048KB", -1}, {"abc", -1},           {"-5", -1},
         {"99999999999", -1},        {" 64 ", 64},   {"2147483647", 2147483647}, {"2147483648", -1},
+        // An emptied row would read as 0, which with the limit on pulls no mail at all.
+        {"", -1},                   {"  ", -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("typed \"") + c.typed + "\"");
@@ -83,6 +87,7 @@ TEST(LimitsPageNumbers, OnlyANonNegativeWholeNumberInRangeIsStored)
         page.InitialUpdate();
         page.Edited().sizeKB = c.typed;
         page.Edited().limit = c.typed;
+        page.CommitSettings();
         page.CommitSettings();
         const int expected = c.stored >= 0 ? c.stored : 512;
         EXPECT_EQ(config.m_nMailSizeKB, expected);

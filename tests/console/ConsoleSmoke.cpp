@@ -100,6 +100,7 @@ void MakeFixture(CSorvane10App& app)
     app.m_config.m_smtpServers.emplace_back("backup", "127.0.0.2", 587, "postmaster@example.org", 0, "", "", 0, 1, 1, 1,
                                             0, 1, 0);
     app.m_config.m_nAccounts = static_cast<int>(app.m_config.m_accounts.size());
+    app.m_config.SetDefaultPreparsedHeaders();  // a read configuration always lists the built-in headers
     app.m_config.m_bLoaded = 1;
     app.m_bNoConfiguration = 0;
     app.m_config.m_bModified = 0;
@@ -333,6 +334,20 @@ void VisitRouting(CMainFrame& frame, CSorvane10App& app, const fs::path& out)
     wxGridEvent changed(grid.GetId(), wxEVT_GRID_CELL_CHANGED, &grid, templates, 3);
     grid.GetEventHandler()->ProcessEvent(changed);
     Check(app.m_config.m_routingTemplates.back().DistributionType == MailDelete, "a chosen distribution type is stored");
+    // A destination still in its cell editor when the save runs (the Save link's click reaches
+    // the frame before the grid closes its editor) is saved all the same.
+    CCustGridWnd& ruleGrid = page->Rules();
+    ruleGrid.SetGridCursor(rules, 2);
+    ruleGrid.EnableCellEditControl();
+    wxGridCellEditor* destinationEditor = ruleGrid.GetCellEditor(rules, 2);
+    if (auto* typing = wxDynamicCast(destinationEditor->GetControl(), wxTextCtrl))
+        typing->SetValue("archive@example.org");
+    destinationEditor->DecRef();
+    Check(frame.SaveSettings(), "the routing page is saved");
+    Check(app.m_config.m_routingRules.back().Destination == "archive@example.org",
+          "a destination still being typed is saved");
+    Settle();
+    Check(app.m_config.m_bModified == 0, "the saved destination is no edit after the save");
     Screenshot(&frame, out / "routing-page.png");
 
     // A real click on the ellipsis opens the conditions dialog modally; Cancel (pressed by a
@@ -476,16 +491,27 @@ void VisitReceiveSettingsPages(CMainFrame& frame, CSorvane10App& app, consoletes
     if (auto* header = ShowReceivePage<CViewSettingsReceiveHeaderView>(frame, ID_RECEIVE_HEADER_FIELDS)) {
         const auto rows = [header] { return header->Grid().GetGrid()->GetRoot()->GetChildCount(); };
         Check(rows() == app.m_config.m_preparsed.size(), "a row per header field");
+        wxPropertyGrid& grid = *header->Grid().GetGrid();
+        CFormViewEx& model = *frame.Model().ReceiveView(ID_RECEIVE_HEADER_FIELDS - kReceiveCommandBase);
+        // A real click on a row's box toggles it; the save takes the state over.
+        const auto clickBox = [&grid](wxPGProperty* row) {
+            grid.Update();
+            Settle();
+            const wxRect cell = grid.GetPropertyRect(row, row);
+            consoletest::ClickAt(grid, wxPoint(grid.GetSplitterPosition() / 2, cell.GetTop() + cell.GetHeight() / 2));
+            Settle();
+        };
+        // A built-in row keeps its name read-only, yet its box toggles: CC unchecked is stored.
+        app.m_config.m_bModified = 0;
+        clickBox(grid.GetRoot()->Item(1));
+        Check(app.m_config.m_bModified == 1, "a toggled built-in box marks the configuration modified");
+        model.CommitSettings();
+        Check(app.m_config.m_preparsed[1].header == "CC" && app.m_config.m_preparsed[1].enabled == 0,
+              "a clicked built-in box (CC) is stored by the save");
         header->PressNew();
         Check(rows() == app.m_config.m_preparsed.size() && rows() > 0, "New adds a header field row");
-        // A real click on the new row's box unchecks it; the save takes the state over.
-        wxPropertyGrid& grid = *header->Grid().GetGrid();
-        grid.Update();
-        Settle();
-        const wxRect cell = grid.GetPropertyRect(grid.GetRoot()->Last(), grid.GetRoot()->Last());
-        consoletest::ClickAt(grid, wxPoint(grid.GetSplitterPosition() / 2, cell.GetTop() + cell.GetHeight() / 2));
-        Settle();
-        frame.Model().ReceiveView(ID_RECEIVE_HEADER_FIELDS - kReceiveCommandBase)->CommitSettings();
+        clickBox(grid.GetRoot()->Last());
+        model.CommitSettings();
         Check(app.m_config.m_preparsed.back().enabled == 0, "a clicked box is stored by the save");
         // A name typed into the row's editor: a refused one leaves the row and the
         // configuration as they were, with a message; a valid one is stored at once.
@@ -512,6 +538,14 @@ void VisitReceiveSettingsPages(CMainFrame& frame, CSorvane10App& app, consoletes
     if (auto* limits = ShowReceivePage<CViewSettingsReceiveLimitsView>(frame, ID_RECEIVE_LIMITS)) {
         Check(limits->Grid().GetGrid()->GetPropertyValueAsString("from") == "00:00:00", "limits window start");
         Check(limits->Grid().GetGrid()->GetPropertyValueAsString("to") == "23:59:59", "limits window end");
+        // A window start still in its editor when Save is clicked is saved all the same.
+        wxPropertyGrid& grid = *limits->Grid().GetGrid();
+        grid.SelectProperty("from", true);
+        Settle();
+        if (auto* editor = wxDynamicCast(grid.GetEditorControl(), wxTextCtrl))
+            editor->SetValue("08:00:00");
+        Check(frame.SaveSettings() && app.m_config.m_strMailSizeFrom == "08:00:00",
+              "a window start still being typed is saved");
         Screenshot(&frame, out / "receive-limits.png");
     }
     if (auto* attachments = ShowReceivePage<CViewSettingsReceiveAttachmentsView>(frame, ID_RECEIVE_ATTACHMENTS)) {

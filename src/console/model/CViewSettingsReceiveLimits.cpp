@@ -1,5 +1,7 @@
 #include "console/model/CViewSettingsReceiveLimits.h"
 
+#include <optional>
+
 #include "config/CMasterConfig.h"
 #include "console/model/ConsoleServices.h"
 #include "console/model/PageText.h"
@@ -56,20 +58,23 @@ void CViewSettingsReceiveLimits::CommitSettings()
     CommitTime(kEndTime, m_values.to, config.m_strMailSizeTo);
 }
 
-void CViewSettingsReceiveLimits::CommitNumber(int captionId, const std::string& text, int& target)
+void CViewSettingsReceiveLimits::CommitNumber(int captionId, std::string& text, int& target)
 {
     if (text == FormatNumberRow(target))
         return;  // not edited: the stored value stays as it is
-    if (const auto number = ParseNumberRow(util::Trim(text), 0, kMaxLimit)) {
+    // An emptied row is no number: taken as 0 it would turn an enabled limit into "pull nothing".
+    const std::string trimmed = util::Trim(text);
+    if (const auto number = trimmed.empty() ? std::nullopt : ParseNumberRow(trimmed, 0, kMaxLimit)) {
         target = *number;
         return;
     }
     m_prompt.Show(PageText(kNotANumber, {platform::LoadString(captionId), text, "0", std::to_string(kMaxLimit),
                                        std::to_string(target)}),
                   PromptIcon::Exclamation);
+    text = FormatNumberRow(target);  // told once: the save commits the shown receive page twice
 }
 
-void CViewSettingsReceiveLimits::CommitTime(int captionId, const std::string& text, std::string& target)
+void CViewSettingsReceiveLimits::CommitTime(int captionId, std::string& text, std::string& target)
 {
     if (text == target)
         return;  // not edited: the stored value stays as it is
@@ -78,6 +83,7 @@ void CViewSettingsReceiveLimits::CommitTime(int captionId, const std::string& te
         return;
     }
     m_prompt.Show(PageText(kNotATime, {platform::LoadString(captionId), text, target}), PromptIcon::Exclamation);
+    text = target;  // told once: the save commits the shown receive page twice
 }
 
 }  // namespace console

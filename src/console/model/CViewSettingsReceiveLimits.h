@@ -3,7 +3,7 @@
 // run) of the configuration. The grid's values are held here as typed and reach the
 // configuration only on the save (CommitSettings). There each value is checked: a window time
 // must be HH:MM:SS from 00:00:00 to 23:59:59 and a number a whole number from 0 to
-// kMaxLimit; a value that is not gets a message naming the row and the configuration keeps its
+// kMaxLimit (an emptied row is none); a value that is not gets a message naming the row and the configuration keeps its
 // previous value, so nothing typed here can make the receive engine hold back every mail. A
 // value left as it was filled is kept as stored, even one an older file holds in another form.
 // Main (UI) thread only.
@@ -46,9 +46,10 @@ protected:
     void Fill() override;
 
 private:
-    // Stores the number row's text into `target`, or tells why not.
-    void CommitNumber(int captionId, const std::string& text, int& target);
-    void CommitTime(int captionId, const std::string& text, std::string& target);
+    // Stores the row's text into `target`, or tells why not and takes the kept value as the
+    // row's value, so that committing again says nothing more.
+    void CommitNumber(int captionId, std::string& text, int& target);
+    void CommitTime(int captionId, std::string& text, std::string& target);
 
     Prompt& m_prompt;
     Values m_values;

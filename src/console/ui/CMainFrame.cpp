@@ -3,7 +3,9 @@
 
 #include <wx/busyinfo.h>
 #include <wx/dirdlg.h>
+#include <wx/grid.h>
 #include <wx/panel.h>
+#include <wx/propgrid/manager.h>
 #include <wx/sizer.h>
 #include <wx/settings.h>
 #include <wx/statusbr.h>
@@ -24,6 +26,19 @@ wxString PageName(int commandId)
     if (commandId >= kReceiveCommandBase)
         return WxText(kReceiveCaptions[static_cast<size_t>(commandId - kReceiveCommandBase)]);
     return WxText(kPages[static_cast<size_t>(commandId - kViewCommandBase)].captionId);
+}
+
+// Ends the edit a grid in `window` still holds open, as leaving the editor would. A grid ends it
+// only after its loss of focus has been handled, so the Save link's click (or the closing) runs
+// first and would save without it.
+void EndOpenEdits(wxWindow& window)
+{
+    if (auto* manager = dynamic_cast<wxPropertyGridManager*>(&window))
+        (void)manager->GetGrid()->CommitChangesFromEditor();
+    else if (auto* grid = dynamic_cast<wxGrid*>(&window))
+        grid->DisableCellEditControl();  // closed, so the later focus loss reports nothing twice
+    for (wxWindow* child : window.GetChildren())
+        EndOpenEdits(*child);
 }
 
 }  // namespace
@@ -264,8 +279,19 @@ void CMainFrame::Render()
     m_bRendering = false;
 }
 
+bool CMainFrame::SaveSettings()
+{
+    if (wxWindow* page = m_book->GetCurrentPage())
+        EndOpenEdits(*page);
+    const bool saved = m_saver.Save();
+    Render();
+    return saved;
+}
+
 void CMainFrame::OnClose(wxCloseEvent& event)
 {
+    if (wxWindow* page = m_book->GetCurrentPage())
+        EndOpenEdits(*page);  // an open edit counts when asking whether to save
     m_saver.CloseFrame();
     event.Skip();  // the frame closes either way
 }

@@ -38,14 +38,10 @@ public:
     void SelectReceiveView(int commandId);
     void OnAccountTask(int commandId);
     void SetTasksPaneStatus(const std::string& text, bool expand, int logKind);
-    // Saves, then shows the shown page again: a page that read its state back after the save
-    // (the scheduler page reads its task again) shows what was really stored.
-    bool SaveSettings()
-    {
-        const bool saved = m_saver.Save();
-        Render();
-        return saved;
-    }
+    // Takes an edit still open in the shown page's grids, saves, then shows the shown page
+    // again: a page that read its state back after the save (the scheduler page reads its task
+    // again) shows what was really stored.
+    bool SaveSettings();
     void ChooseSettingsFolder();
     void ShowProgress(bool show);
 
