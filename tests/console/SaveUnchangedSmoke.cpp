@@ -40,6 +40,25 @@ void StoreFixture(CSorvane10App& app, const CMasterConfig::FileContext& files, c
             for (int member = 0; member < 1200; ++member)
                 account->m_members.push_back(std::make_unique<DomainMember>(
                     "member" + std::to_string(member) + "@example.org", "Member " + std::to_string(member)));
+    // Values of the other pages that are valid but not what a page would fill in by itself.
+    config.LogLevel = 4;
+    config.m_bShortenLog = 1;
+    config.m_nShortenLogLength = 777;
+    config.m_bArchive = 1;
+    config.m_nArchivePeriod = ArchiveDaily;
+    config.m_nArchiveDeleteMode = DeleteNever;
+    config.m_bMailSizeOn = 1;
+    config.m_nMailSizeKB = 2048;
+    config.m_strMailSizeFrom = "22:00:00";
+    config.m_strMailSizeTo = "06:00:00";
+    config.m_bMailLimitOn = 1;
+    config.m_nMailLimit = 0;
+    kvRSSFramework::CFeedSource feed;
+    feed.Description = "News";
+    feed.Link = "https://news.example.org/feed.xml";
+    feed.Destination = "news@example.org";
+    feed.RefreshRate = 2;
+    config.m_feeds.push_back(feed);
     config.CheckUpdates = 0;  // no update servers in a test
     Check(config.WriteMasterXml(files).Ok(), "the fixture is stored");
     Check(config.SaveRSSXML(files).Ok(), "the feeds are stored");
@@ -89,6 +108,9 @@ int SaveUnchanged(const std::string& storedFile)
     StoreFixture(app, files, storedFile);
     const fs::path mainFile = app.m_strDataFolder + "TelmoraSorvane.xml";
     const std::string before = testsupport::ReadFileText(mainFile);
+    const fs::path feedFile = app.m_strDataFolder + "TelmoraSorvaneRss.xml";
+    const std::string feedsBefore = testsupport::ReadFileText(feedFile);
+    Check(feedsBefore.find("news.example.org") != std::string::npos, "the feed list is stored");
     Check(before.find("DistributionType=\"5\"") != std::string::npos, "the stored file has routing type 5");
     Check(before.find("member1199@example.org") != std::string::npos, "the stored file has all members");
 
@@ -110,6 +132,9 @@ int SaveUnchanged(const std::string& storedFile)
     const std::string after = testsupport::ReadFileText(mainFile);
     Check(before == after, "a save after only looking writes the same file; first difference at " +
                                FirstDifference(before, after));
+    const std::string feedsAfter = testsupport::ReadFileText(feedFile);
+    Check(feedsBefore == feedsAfter, "a save after only looking writes the same feeds; first difference at " +
+                                         FirstDifference(feedsBefore, feedsAfter));
     started.frame->Close(true);
     Settle();
     return consoletest::g_smokeFailures == 0 ? 0 : 1;
