@@ -359,6 +359,34 @@ TEST(AccountNameTest, GoodNamesRenameEverywhere)
     EXPECT_TRUE(f.prompt.shown.empty());
 }
 
+// A name another account has, in any case, would give a new account the other one's spool
+// folder and let the mail view and the scheduled deletions (both found by name) take the other
+// account: refused on every way in. The account's own name in another case stays allowed.
+TEST(AccountNameTest, NameOfAnotherAccountIsRefusedEverywhere)
+{
+    AccountsFixture f(2);
+    f.Open();
+    f.accountList.UserAdded("ACCOUNT1");
+    EXPECT_EQ(f.config.m_accounts.size(), 2u);
+    EXPECT_EQ(f.accountList.Entries(), (std::vector<std::string>{"account0", "account1"}));
+    f.accountList.UserSelect(0);
+    f.SetRow("Name", "Account1");
+    EXPECT_EQ(f.RowValue("Name"), "account0");
+    f.accountList.UserRenamed(0, "account1");
+    EXPECT_EQ(f.accountList.Text(0), "account0");
+    f.page.SetRowValue("Name", "account1");  // an edit still open when the page commits
+    f.page.CommitSettings();
+    EXPECT_EQ(f.config.m_accounts[0]->m_strName, "account0");
+    ASSERT_EQ(f.prompt.shown.size(), 3u);
+    for (const auto& shown : f.prompt.shown)
+        EXPECT_NE(shown.text.find("another account has this name"), std::string::npos) << shown.text;
+
+    f.SetRow("Name", "Account0");
+    EXPECT_EQ(f.config.m_accounts[0]->m_strName, "Account0");
+    EXPECT_EQ(f.accountList.Text(0), "Account0");
+    EXPECT_EQ(f.prompt.shown.size(), 3u);
+}
+
 // --- the SMTP server by index ---
 
 TEST(AccountSmtpServerTest, IndexOutsideTheListShowsEmptyAndStoresNone)

@@ -243,7 +243,7 @@ void CViewSettingsAccounts::CommitSettings()
         return;
     CAccounts& a = *m_pAccount;
     // The Name row holds a refused name only until OnPropertyChanged put the old one back.
-    if (Value(kName) != a.m_strName && platform::CheckPathComponent(Value(kName)))
+    if (Value(kName) != a.m_strName && platform::CheckPathComponent(Value(kName)) && !NameTaken(Value(kName), &a))
         a.m_strName = Value(kName);
     a.m_bDomainAccount = util::EqualsNoCase(Value(kType), platform::LoadString(kSingleAccount)) ? 0 : 1;
     a.dest = Value(kDestination);
@@ -335,20 +335,34 @@ void CViewSettingsAccounts::OnPropertyChanged(const std::string& property)
     CFormViewEx::OnPropertyChanged(property);
 }
 
-bool CViewSettingsAccounts::AcceptName(const std::string& name)
+bool CViewSettingsAccounts::NameTaken(const std::string& name, const CAccounts* renamed) const
+{
+    const auto& accounts = Config().m_accounts;
+    return std::any_of(accounts.begin(), accounts.end(), [&](const std::unique_ptr<CAccounts>& account) {
+        return account.get() != renamed && util::EqualsNoCase(account->m_strName, name);
+    });
+}
+
+bool CViewSettingsAccounts::AcceptName(const std::string& name, const CAccounts* renamed)
 {
     // The configuration's own rule for names that become folder names.
     auto check = platform::CheckPathComponent(name);
-    if (!check)
+    if (!check) {
         m_prompt.Show("Invalid account name '" + name + "': " + check.Error().text, PromptIcon::Exclamation);
-    return static_cast<bool>(check);
+        return false;
+    }
+    if (NameTaken(name, renamed)) {
+        m_prompt.Show("Invalid account name '" + name + "': another account has this name", PromptIcon::Exclamation);
+        return false;
+    }
+    return true;
 }
 
 bool CViewSettingsAccounts::RenameAccount(const std::string& name)
 {
     if (name == m_pAccount->m_strName)
         return true;
-    if (!AcceptName(name))
+    if (!AcceptName(name, m_pAccount))
         return false;
     m_pAccount->m_strName = name;
     AccountsChanged();

@@ -135,8 +135,12 @@ private:
     void CommitSmtpServer();
     void CommitMembers();
     void AccountsChanged();
-    // Whether `name` can be an account's folder name; says why not.
-    bool AcceptName(const std::string& name);
+    // Whether another account than `renamed` has `name` (in any case): the name keys the account's
+    // spool folder, its scheduled deletions and its mail view, so it must be its own.
+    bool NameTaken(const std::string& name, const CAccounts* renamed) const;
+    // Whether `name` can be the name of account `renamed` (none for a new account): a valid folder
+    // name that no other account has; says why not.
+    bool AcceptName(const std::string& name, const CAccounts* renamed);
     // Renames the current account when the configuration accepts the name as a folder name;
     // otherwise says why and answers false.
     bool RenameAccount(const std::string& name);

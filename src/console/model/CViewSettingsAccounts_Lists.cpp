@@ -81,7 +81,7 @@ void CViewSettingsAccounts::AccountRenamed(int index)
         return;
     CAccounts* renamed = accounts[static_cast<std::size_t>(index)].get();
     const std::string name = m_accounts->Text(index);
-    if (!AcceptName(name)) {
+    if (!AcceptName(name, renamed)) {
         m_accounts->SetItemText(index, renamed->m_strName);
         return;
     }
@@ -103,7 +103,7 @@ void CViewSettingsAccounts::AccountAdded(int index)
         TakeOutFrom(*m_accounts, index);
         return;
     }
-    if (!AcceptName(name)) {
+    if (!AcceptName(name, nullptr)) {
         TakeOutFrom(*m_accounts, index);
         return;
     }
