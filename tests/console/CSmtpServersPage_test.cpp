@@ -195,6 +195,73 @@ TEST_F(SmtpServerAccountsTest, RenamingAServerKeepsItsAccountsOnIt)
     EXPECT_EQ(fixture.config().FindSMTPServerIndex("B renamed"), 1);
 }
 
+// Click sequences around empty lists, selections outside the list and a removal under the grid:
+// the list box and the configuration stay in step and every edit lands on the server shown.
+struct SmtpSequence {
+    const char* label;
+    void (*clicks)(SmtpPageFixture& f, consoletest::ScriptedPrompt& prompt);
+    std::vector<std::string> names;
+    std::vector<int> defaults;
+    const char* shown;  // the server whose rows the page shows afterwards; nullptr: none
+};
+
+class SmtpSequenceTest : public SmtpServerAccountsTest, public ::testing::WithParamInterface<SmtpSequence> {};
+
+TEST_P(SmtpSequenceTest, ListAndConfigurationStayInStep)
+{
+    const SmtpSequence& sequence = GetParam();
+    consoletest::ScriptedPrompt prompt;
+    sequence.clicks(fixture, prompt);
+    fixture.page.CommitSettings();
+    fixture.page.CommitSettings();
+    EXPECT_EQ(ServerNames(), sequence.names);
+    EXPECT_EQ(fixture.list.Entries(), sequence.names);
+    EXPECT_EQ(fixture.Defaults(), sequence.defaults);
+    ASSERT_EQ(fixture.page.Rows().has_value(), sequence.shown != nullptr);
+    if (sequence.shown == nullptr)
+        return;
+    EXPECT_EQ(fixture.page.Rows()->name, sequence.shown);
+    EXPECT_EQ(fixture.list.Selected(), fixture.page.Current());
+    EXPECT_EQ(fixture.config().m_smtpServers[static_cast<size_t>(fixture.page.Current())].Host,
+              fixture.page.Rows()->host);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, SmtpSequenceTest,
+    ::testing::Values(
+        SmtpSequence{"DeleteEveryServerThenDeleteTestAndNew",
+                     [](SmtpPageFixture& f, consoletest::ScriptedPrompt& prompt) {
+                         f.list.UserSelect(0);
+                         prompt.answers = {true, true, true};
+                         while (f.list.UserDelete(prompt)) {
+                         }
+                         EXPECT_FALSE(f.page.OnConnectionTest());
+                         f.list.UserAdded("D");
+                     },
+                     {"D"}, {1}, "D"},
+        SmtpSequence{"SelectNothingThenPastTheEnd",
+                     [](SmtpPageFixture& f, consoletest::ScriptedPrompt& prompt) {
+                         f.list.UserSelect(-1);
+                         f.list.UserSelect(7);
+                         f.page.OnSelectionChanged(7);
+                         EXPECT_FALSE(f.list.UserDelete(prompt));
+                         f.page.OnPropertyChanged(CSmtpServersPage::kDefaultServer);
+                     },
+                     {"A", "B", "C"}, {1, 0, 0}, nullptr},
+        SmtpSequence{"DeleteTheShownServerThenEditTheGrid",
+                     [](SmtpPageFixture& f, consoletest::ScriptedPrompt& prompt) {
+                         f.list.UserSelect(1);
+                         f.page.Rows()->host = "b.example.org";
+                         prompt.answers = {true};
+                         ASSERT_TRUE(f.list.UserDelete(prompt));
+                         f.page.Rows()->host = "c.example.org";
+                         f.page.Rows()->defaultServer = true;
+                         f.page.OnPropertyChanged(CSmtpServersPage::kDefaultServer);
+                         EXPECT_EQ(f.config().m_smtpServers[1].Host, "");  // not before the commit
+                     },
+                     {"A", "C"}, {0, 1}, "C"}),
+    testsupport::ByLabel());
+
 struct AuthCase {
     const char* label;
     int stored;

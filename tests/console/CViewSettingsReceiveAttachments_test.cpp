@@ -99,6 +99,31 @@ TEST_F(AttachmentsPageTest, RenameAndRemoveChangeTheEntryAtTheirPosition)
     EXPECT_EQ(config.m_bModified, 1);
 }
 
+// An emptied list, events naming no entry and a double commit: each box keeps showing exactly
+// its own stored list, and the other list is never touched.
+TEST_F(AttachmentsPageTest, EmptiedListAndIndexesOutsideItKeepBoxAndListInStep)
+{
+    prompt.answers = {true, true};
+    blacklist.UserSelect(0);
+    while (blacklist.UserDelete(prompt)) {
+    }
+    EXPECT_FALSE(blacklist.UserDelete(prompt));
+    for (int index : {-1, 0, 3}) {
+        page.BlacklistEvents().OnItemRemoved(index);
+        page.BlacklistEvents().OnItemRenamed(index);
+        page.BlacklistEvents().OnItemAdded(index);
+        page.BlacklistEvents().OnSelectionChanged(index);
+    }
+    blacklist.UserRenamed(0, "bat");
+    blacklist.UserAdded(".bat");
+    page.CommitSettings();
+    page.CommitSettings();
+    EXPECT_EQ(config.m_badTypes, (Types{"bat"}));
+    EXPECT_EQ(blacklist.Entries(), config.m_badTypes);
+    EXPECT_EQ(config.m_goodTypes, (Types{"pdf"}));
+    EXPECT_EQ(whitelist.Entries(), config.m_goodTypes);
+}
+
 TEST_F(AttachmentsPageTest, AListEditRewritesTheSpamListsFileASwitchOnlySaveDoesNot)
 {
     page.Edited().extract = true;

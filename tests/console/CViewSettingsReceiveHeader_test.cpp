@@ -125,6 +125,31 @@ TEST_F(HeaderFieldsPageTest, DeletingAUserFieldRemovesExactlyThatRow)
     EXPECT_EQ(page.Fields()[13].name, "X-C");
 }
 
+// Rows that do not exist (no selection, past the end, a row just deleted) change nothing, and a
+// second commit writes the same: the page's rows and the stored list stay one to one.
+TEST_F(HeaderFieldsPageTest, RowsOutsideTheListChangeNothing)
+{
+    ASSERT_TRUE(page.NewField());
+    const int added = static_cast<int>(page.Fields().size()) - 1;
+    ASSERT_TRUE(page.RenameField(added, "X-Mine"));
+    EXPECT_TRUE(page.DeleteField(added));
+    for (int index : {-1, added, 40}) {
+        SCOPED_TRACE(index);
+        EXPECT_FALSE(page.DeleteField(index));
+        EXPECT_FALSE(page.RenameField(index, "X-Ghost"));
+        page.SetChecked(index, false);
+    }
+    page.CommitSettings();
+    page.CommitSettings();
+    ASSERT_EQ(page.Fields().size(), config.m_preparsed.size());
+    for (std::size_t index = 0; index < page.Fields().size(); ++index) {
+        EXPECT_EQ(page.Fields()[index].name, config.m_preparsed[index].header);
+        EXPECT_EQ(page.Fields()[index].checked, config.m_preparsed[index].enabled != 0);
+    }
+    EXPECT_EQ(config.IsPreparsedHeader("TO"), 1);
+    EXPECT_TRUE(prompt.shown.empty());
+}
+
 TEST_F(HeaderFieldsPageTest, AToggleMarksTheConfigurationModifiedAndIsStoredOnSave)
 {
     const int cc = RowOf("CC");

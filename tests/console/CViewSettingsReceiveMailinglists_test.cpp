@@ -167,4 +167,28 @@ TEST_F(MailingListsPageTest, ANewListBecomesTheSelectedOne)
     EXPECT_EQ(Addresses("sales@example.org"), (Texts{"hal@example.org"}));
 }
 
+// Events naming no entry (nothing selected, past the end of either box) and a selection past the
+// end followed by the member buttons: nothing is stored, removed or renamed.
+TEST_F(MailingListsPageTest, IndexesOutsideTheBoxesChangeNothing)
+{
+    lists.UserSelect(0);
+    for (int index : {-1, 2, 9}) {
+        SCOPED_TRACE(index);
+        for (ListEvents* events : {&page.ListsEvents(), &page.MembersEvents()}) {
+            events->OnItemRemoved(index);
+            events->OnItemRenamed(index);
+            events->OnItemAdded(index);
+        }
+    }
+    lists.UserSelect(5);
+    EXPECT_FALSE(page.CanAddMembers());
+    EXPECT_FALSE(members.UserDelete(prompt));
+    members.ApplyPicks(true, {"fay@example.org"});
+    EXPECT_TRUE(members.Entries().empty());
+    EXPECT_EQ(Names(), (Texts{"team@example.org", "news@example.org"}));
+    EXPECT_EQ(Addresses("team@example.org"), (Texts{"ann@example.org", "bob@example.org"}));
+    EXPECT_EQ(Addresses("news@example.org"), (Texts{"cat@example.org"}));
+    EXPECT_TRUE(prompt.shown.empty());
+}
+
 }  // namespace

@@ -158,6 +158,40 @@ TEST_F(RoutingPageTest, NewTemplatesGetDistinctIds)
     EXPECT_EQ(config.m_bModified, 1);
 }
 
+// Focus past the end, buttons without a focus, edits and dialogs on a row just deleted, and a
+// save run twice: nothing lands on a row that moved up, and grids and lists stay one to one.
+TEST_F(RoutingPageTest, RowsOutsideTheListsChangeNothing)
+{
+    page.OnTemplateFocus(7);
+    EXPECT_FALSE(page.CanDeleteTemplate());
+    page.OnDeleteTemplate();
+    page.OnRuleFocus(-1);
+    page.OnDeleteRule();
+    page.OnRuleFocus(1);
+    page.OnDeleteRule();
+    page.SetRuleDestination(1, "lost@example.com");
+    page.SetRuleActive(1, false);
+    page.SetTemplateMatch(3, "One");
+    page.SetTemplateActive(3, false);
+    EXPECT_FALSE(page.BeginTemplateConditions(3));
+    EXPECT_FALSE(page.BeginRuleValues(1));
+    page.EndTemplateConditions(true);
+    page.EndRuleValues(true);
+    for (int save = 0; save < 2; ++save) {
+        page.SaveTemplates();
+        page.SaveRules();
+    }
+    ASSERT_EQ(config.m_routingRules.size(), 1u);
+    EXPECT_EQ(page.RuleRows().size(), 1u);
+    EXPECT_EQ(config.m_routingRules[0].TemplateID, "{unknown}");
+    EXPECT_EQ(config.m_routingRules[0].Destination, "");
+    EXPECT_EQ(config.m_routingRules[0].Active, 1);
+    ASSERT_EQ(config.m_routingTemplates.size(), 3u);
+    EXPECT_EQ(page.TemplateRows().size(), 3u);
+    EXPECT_EQ(config.m_routingTemplates[2].DistributionType, MailNoDelivery);
+    EXPECT_TRUE(prompt.asked.empty());
+}
+
 struct DeleteCase {
     const char* label;
     int row;

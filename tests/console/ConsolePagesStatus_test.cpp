@@ -466,6 +466,54 @@ TEST_F(RssPageTest, RenameReachesTheFeedAtTheCommit)
     EXPECT_EQ(m_app.m_config.m_feeds[1].Description, "B2") << "a feed not shown takes the name at once";
 }
 
+// Click sequences on an emptied list and on selections outside it: an edit reaches only the feed
+// the grid shows, and committing twice changes nothing more. Feeds as "description|link".
+TEST_F(RssPageTest, SequencesOnEmptyAndOutsideSelectionsWriteOnlyTheShownFeed)
+{
+    struct Sequence {
+        const char* label;
+        void (*clicks)(CRSSFeedsPage& page);
+        std::vector<std::string> feeds;
+    };
+    const Sequence sequences[] = {
+        {"DeleteEveryFeedThenEditAndNew",
+         [](CRSSFeedsPage& page) {
+             for (int i = 0; i < 2; ++i) {
+                 page.OnSelectionChanged(0);
+                 page.OnItemRemoved(0);
+             }
+             page.OnSelectionChanged(-1);
+             page.SetField(kFeedLink, "https://example.com/lost");
+             page.OnItemAdded(0, "C");
+         },
+         {"C|"}},
+        {"EditThenSelectPastTheEnd",
+         [](CRSSFeedsPage& page) {
+             page.OnSelectionChanged(1);
+             page.SetField(kFeedLink, "https://example.com/kept");
+             page.OnSelectionChanged(5);
+             page.SetField(kFeedDescription, "into nothing");
+             page.OnItemRenamed(5, "nothing");
+             page.OnSelectionChanged(-1);
+         },
+         {"A|https://example.com/A", "B|https://example.com/kept"}},
+    };
+    const auto stored = m_app.m_config.m_feeds;
+    for (const Sequence& sequence : sequences) {
+        SCOPED_TRACE(sequence.label);
+        m_app.m_config.m_feeds = stored;
+        CRSSFeedsPage page(m_app.m_config);
+        page.InitialUpdate();
+        sequence.clicks(page);
+        page.CommitSettings();
+        page.CommitSettings();
+        std::vector<std::string> feeds;
+        for (const auto& feed : m_app.m_config.m_feeds)
+            feeds.push_back(feed.Description + "|" + feed.Link);
+        EXPECT_EQ(feeds, sequence.feeds);
+    }
+}
+
 // --- version page against local servers ---
 
 std::string SourceFile(const std::string& path)
