@@ -311,6 +311,68 @@ TEST(AccountRemovalTest, RemovedAccountKeepsItsFolder)
     EXPECT_EQ(f.config.m_bModified, 1);
 }
 
+// Click sequences around an emptied list, selections of nothing or past the end, and a removal
+// of the shown account with a grid edit pending: the list shows exactly the accounts, and an edit
+// reaches the account shown when it was made. Accounts as "name|host".
+TEST(AccountSequenceTest, ListAndAccountsStayInStep)
+{
+    struct Sequence {
+        const char* label;
+        void (*clicks)(AccountsFixture& f);
+        std::vector<std::string> accounts;
+    };
+    const Sequence sequences[] = {
+        {"DeleteEveryAccountThenDeleteTestAndNew",
+         [](AccountsFixture& f) {
+             f.accountList.UserSelect(0);
+             f.prompt.answers = {true, true};
+             while (f.accountList.UserDelete(f.prompt)) {
+             }
+             EXPECT_EQ(f.page.OnConnectionTest(), 1);
+             f.SetRow("HostName", "pop.example.com");
+             f.accountList.UserAdded("fresh");
+             f.SetRow("HostName", "fresh.example.com");
+         },
+         {"fresh|fresh.example.com"}},
+        {"SelectNothingThenPastTheEndThenEdit",
+         [](AccountsFixture& f) {
+             f.accountList.UserSelect(0);
+             f.SetRow("HostName", "kept.example.com");
+             f.accountList.UserSelect(-1);
+             f.accountList.UserSelect(9);
+             f.page.AccountEvents().OnSelectionChanged(9);
+             f.SetRow("HostName", "lost.example.com");
+             EXPECT_FALSE(f.accountList.UserDelete(f.prompt));
+         },
+         {"account0|kept.example.com", "account1|"}},
+        {"DeleteTheShownAccountThenEditTheGrid",
+         [](AccountsFixture& f) {
+             f.accountList.UserSelect(0);
+             f.SetRow("HostName", "gone.example.com");
+             f.prompt.answers = {true};
+             ASSERT_TRUE(f.accountList.UserDelete(f.prompt));
+             f.SetRow("HostName", "next.example.com");
+         },
+         {"account1|next.example.com"}},
+    };
+    for (const Sequence& sequence : sequences) {
+        SCOPED_TRACE(sequence.label);
+        AccountsFixture f(2);
+        f.Open();
+        sequence.clicks(f);
+        f.page.CommitSettings();
+        f.page.CommitSettings();
+        std::vector<std::string> accounts;
+        std::vector<std::string> names;
+        for (const auto& account : f.config.m_accounts) {
+            accounts.push_back(account->m_strName + "|" + account->m_POPHOST);
+            names.push_back(account->m_strName);
+        }
+        EXPECT_EQ(accounts, sequence.accounts);
+        EXPECT_EQ(f.accountList.Entries(), names);
+    }
+}
+
 // --- account names become folders ---
 
 class AccountNameTest : public ::testing::TestWithParam<const char*> {};
