@@ -160,6 +160,37 @@ TEST(ReportDelete, SeveralRowsAskOnceWithTheTextForSeveral)
     EXPECT_TRUE(fs::exists(console::SpoolFileOfStatus(f.folder, f.model.Rows()[0].id, f.model.Rows()[0].status)));
 }
 
+// The spool rows stay shown while the accounts page removes or renames their account, or the
+// selection names no row: Delete, Deliver and Pull then ask nothing and touch no file.
+TEST(ReportFileSystem, ActionsWithoutTheShownAccountOrRowTouchNothing)
+{
+    struct Sequence {
+        const char* label;
+        void (*change)(CMasterConfig& config);
+        std::vector<std::size_t> selection;
+    };
+    const Sequence sequences[] = {
+        {"AccountRemoved", [](CMasterConfig& config) { config.m_accounts.clear(); }, {0}},
+        {"AccountRenamed", [](CMasterConfig& config) { config.m_accounts[0]->m_strName = "support"; }, {0}},
+        {"NoRowSelected", [](CMasterConfig&) {}, {}},
+        {"RowPastTheEnd", [](CMasterConfig&) {}, {4}},
+    };
+    for (const Sequence& sequence : sequences) {
+        SCOPED_TRACE(sequence.label);
+        ReportFixture f;
+        Write(f.folder + kId2 + ".send", "b");
+        f.model.ShowMails(f.account, console::SourceFileSystem, "");
+        sequence.change(f.app.app.m_config);
+        f.prompt.answers = {true};
+        f.model.Pull(sequence.selection);
+        f.model.Deliver(sequence.selection);
+        f.model.Delete(sequence.selection);
+        EXPECT_TRUE(fs::exists(f.folder + kId2 + ".send"));
+        EXPECT_EQ(f.Ids(), (std::vector<std::string>{kId2 + ":200"}));
+        EXPECT_TRUE(f.pane.tasks.empty());
+    }
+}
+
 // ------------------------------------------------------------------ against real peers
 
 const std::string kPassword = "report-pass";
