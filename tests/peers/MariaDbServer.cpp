@@ -33,6 +33,7 @@ MariaDbServer::MariaDbServer() : m_port(FreeTcpPort())
         std::vector<std::string>{"mariadbd", "--no-defaults", "--datadir=" + folder + "/data", "--socket=" + Socket(),
                                  "--port=" + std::to_string(m_port), "--bind-address=127.0.0.1", "--user=root",
                                  "--pid-file=" + folder + "/mariadbd.pid", "--log-error=" + folder + "/error.log",
+                                 "--tmpdir=" + folder,
                                  "--skip-log-bin", "--innodb-buffer-pool-size=16M"},
         folder + "/stdout.log");
     if (!WaitForPort(m_port, std::chrono::seconds(60)))
