@@ -1203,6 +1203,15 @@ void ChooseWizardItem(wxWindow& wizard, const char* name, int item)
     Settle();
 }
 
+// Next for the page shown, checked to lie below the page as on the first one: a wizard that
+// lost its page area lays its buttons over the page.
+void NextWizardPage(wxWizard& wizard, wxWindow& forward)
+{
+    Press(forward);
+    Check(forward.GetPosition().y >= wizard.GetCurrentPage()->GetRect().GetBottom(),
+          "the wizard's buttons lie below the page, at y " + std::to_string(forward.GetPosition().y));
+}
+
 // Enters the peers into the wizard as a new admin would, tests the mailbox login and finishes.
 void DriveWizardToPeers(const FirstStartPeers& peers, int protocol, consoletest::ScriptedPrompt& prompt,
                         const fs::path& out)
@@ -1211,12 +1220,12 @@ void DriveWizardToPeers(const FirstStartPeers& peers, int protocol, consoletest:
     if (wizard == nullptr)
         return;
     wxWindow& forward = *wizard->FindWindow(wxID_FORWARD);
-    Press(forward);
+    NextWizardPage(*wizard, forward);
     const std::string sinkPort = std::to_string(peers.sink.Port());
     SetWizardFields(*wizard, {{"smtpserver", "127.0.0.1"}, {"port", sinkPort.c_str()}});
-    Press(forward);
+    NextWizardPage(*wizard, forward);
     SetWizardFields(*wizard, {{"postmaster", "postmaster@example.test"}});
-    Press(forward);
+    NextWizardPage(*wizard, forward);
     SetWizardFields(*wizard, {{"name", "sales"}, {"destination", "inbox@example.test"},
                               {"server", "127.0.0.1"}, {"user", "sales"}, {"password", "secret"}});
     ChooseWizardItem(*wizard, "protocol", protocol);
