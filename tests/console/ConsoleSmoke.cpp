@@ -7,6 +7,8 @@
 //   ConsoleSmoke small-screen           (a 640 x 480 screen: the warning, "No" ends with 1)
 //   ConsoleSmoke enough-screen          (an 800 x 600 screen: no warning)
 //   ConsoleSmoke first-start <png folder> (no configuration: the set-up wizard, driven to Finish)
+//   ConsoleSmoke first-start-run <png folder> POP3|IMAP|SPOP3|SIMAP (the wizard given real servers; then
+//                                 sorvane10's batch run on what the console saved)
 // Exit code 0 when every check held; each failed check is printed.
 #include <wx/app.h>
 #include <wx/checkbox.h>
@@ -35,9 +37,12 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "ConsoleFakes.h"
+#include "SorvaneProcess.h"
 #include "console/ui/WxText.h"
 #include "SmokeSupport.h"
 #include "app/DataFolder.h"
@@ -72,9 +77,13 @@
 #include "console/ui/ConsoleStart.h"
 #include "console/ui/MemberImages.h"
 #include "console/ui/WxMemberPicker.h"
+#include "peers/DovecotServer.h"
+#include "peers/SmtpSink.h"
+#include "peers/TestCertificateAuthority.h"
 #include "platform/StringTable.h"
 #include "platform/SystemRoot.h"
 #include "support/FileText.h"
+#include "support/MailFixtures.h"
 #include "update/UpdateSettings.h"
 #include "support/TempDir.h"
 
@@ -878,17 +887,25 @@ void Press(wxWindow& button)
     Settle();
 }
 
-// Walks the wizard of a first start page by page: each page's checks gate Next or Finish.
-void DriveWizard(const fs::path& out)
+// The set-up wizard a first start shows, laid out; null (a failed check) when there is none.
+wxWizard* ShownWizard()
 {
     wxWizard* wizard = nullptr;
     for (wxWindow* window : wxTopLevelWindows)
         if ((wizard = dynamic_cast<wxWizard*>(window)) != nullptr)
             break;
     Check(wizard != nullptr, "a first start shows the set-up wizard");
+    if (wizard != nullptr)
+        Settle();
+    return wizard;
+}
+
+// Walks the wizard of a first start page by page: each page's checks gate Next or Finish.
+void DriveWizard(const fs::path& out)
+{
+    wxWizard* wizard = ShownWizard();
     if (wizard == nullptr)
         return;
-    Settle();
     wxWindow& forward = *wizard->FindWindow(wxID_FORWARD);
     Check(forward.IsEnabled(), "welcome page: Next");
     Screenshot(wizard, out / "wizard-welcome.png");
@@ -1157,12 +1174,147 @@ int ScreenCheck(bool expectWarning)
     return consoletest::g_smokeFailures == 0 ? 0 : 1;
 }
 
+// The peers of a first start that ends in a working configuration: an SMTP sink and a Dovecot
+// mailbox "sales" holding two mails. The wizard has no port for the mailbox, so Dovecot
+// listens on the protocols' own ports; clients trust the test CA, whose certificate Dovecot's
+// TLS ports present for 127.0.0.1.
+struct FirstStartPeers {
+    FirstStartPeers() : dovecot({{"sales", "secret"}}, nullptr, testsupport::DovecotPorts::Standard)
+    {
+        for (size_t index = 0; index < 2; ++index) {
+            mails.push_back(MailFixtures()[index].bytes);
+            dovecot.DropMail("sales", mails.back());
+        }
+    }
+    testsupport::TrustScope trust{testsupport::TestCertificateAuthority::Shared().CaFile()};
+    testsupport::SmtpSink sink;  // started first: a sink that fails leaves no Dovecot behind
+    testsupport::DovecotServer dovecot;
+    std::vector<std::string> mails;
+};
+
+void ChooseWizardItem(wxWindow& wizard, const char* name, int item)
+{
+    auto* choice = dynamic_cast<wxChoice*>(wxWindow::FindWindowByName(name, &wizard));
+    choice->SetSelection(item);
+    wxCommandEvent chosen(wxEVT_CHOICE, choice->GetId());
+    chosen.SetEventObject(choice);
+    chosen.SetInt(item);
+    choice->GetEventHandler()->ProcessEvent(chosen);
+    Settle();
+}
+
+// Next for the page shown, checked to lie below the page as on the first one: a wizard that
+// lost its page area lays its buttons over the page.
+void NextWizardPage(wxWizard& wizard, wxWindow& forward)
+{
+    Press(forward);
+    Check(forward.GetPosition().y >= wizard.GetCurrentPage()->GetRect().GetBottom(),
+          "the wizard's buttons lie below the page, at y " + std::to_string(forward.GetPosition().y));
+}
+
+// Enters the peers into the wizard as a new admin would, tests the mailbox login and finishes.
+void DriveWizardToPeers(const FirstStartPeers& peers, int protocol, consoletest::ScriptedPrompt& prompt,
+                        const fs::path& out)
+{
+    wxWizard* wizard = ShownWizard();
+    if (wizard == nullptr)
+        return;
+    wxWindow& forward = *wizard->FindWindow(wxID_FORWARD);
+    NextWizardPage(*wizard, forward);
+    const std::string sinkPort = std::to_string(peers.sink.Port());
+    SetWizardFields(*wizard, {{"smtpserver", "127.0.0.1"}, {"port", sinkPort.c_str()}});
+    NextWizardPage(*wizard, forward);
+    SetWizardFields(*wizard, {{"postmaster", "postmaster@example.test"}});
+    NextWizardPage(*wizard, forward);
+    SetWizardFields(*wizard, {{"name", "sales"}, {"destination", "inbox@example.test"},
+                              {"server", "127.0.0.1"}, {"user", "sales"}, {"password", "secret"}});
+    ChooseWizardItem(*wizard, "protocol", protocol);
+    Press(*wxWindow::FindWindowByName("connectiontest", wizard));
+    constexpr int kSuccessful = 154;
+    Check(!prompt.shown.empty() && prompt.shown.back().text == platform::LoadString(kSuccessful),
+          "the connection test logs in to the real mailbox: " +
+              (prompt.shown.empty() ? std::string("no message") : prompt.shown.back().text));
+    Screenshot(wizard, out / ("wizard-account-" + std::to_string(protocol) + ".png"));
+    Check(forward.IsEnabled(), "the account enables Finish");
+    Press(forward);
+}
+
+// A first start walked through to a working configuration: the wizard gets the real peers, the
+// console saves at closing, and sorvane10's batch run on the data folder it wrote carries both
+// mails to the sink byte for byte, taking them off the mailbox unless the account keeps them.
+int FirstStartRun(const fs::path& out, int protocol)
+{
+    fs::create_directories(out);
+    apptest::SorvaneRoot root;  // the console and the batch run share it
+    fs::create_directories(fs::path(root.Root()) / "etc/cron.d");
+    ::setenv("SORVANE_ROOT", root.Root().c_str(), 1);
+    FirstStartPeers peers;
+    DriveTaskDialogs(out);
+
+    // The data folder as start-up chooses it on a machine without a configuration.
+    const std::string dataFolder = ChooseDataFolder(ReadDataFolderFromRegistry()).folder;
+    Check(CreateDataFolder(dataFolder).Ok(), "the data folder is created");
+    CSorvane10App app(dataFolder);
+    app.ApplyConfiguration();
+    app.m_config.CheckUpdates = 0;  // no update servers in a test
+    consoletest::ScriptedPrompt prompt;
+    prompt.answers = {false, true};  // No to the import offer, Yes to saving at closing
+    consoletest::RecordingLauncher launcher;
+    wxTheApp->CallAfter([&] { DriveWizardToPeers(peers, protocol, prompt, out); });
+    const ConsoleStartResult started = StartConsole(
+        app, {prompt, launcher, [](const std::string&, const std::string&) { return std::optional<std::string>(); }});
+    Check(started.frame != nullptr, "the frame opens after the wizard");
+    if (started.frame == nullptr)
+        return 1;
+    Settle();
+    started.frame->Close(true);
+    Settle();
+    Check(app.m_config.m_bModified == 0, "closing saved the wizard's configuration");
+    const CAccounts* account = app.m_config.FindAccountByName("sales");
+    Check(account != nullptr, "the wizard's account is in the configuration");
+    if (account == nullptr)
+        return 1;
+
+    const apptest::ProcessResult run = root.Run({});
+    Check(run.exitCode == 0, "the batch run ends 0: " + run.err);
+    std::vector<std::string> delivered;
+    for (const testsupport::RecordedMail& mail : peers.sink.Mails()) {
+        Check(mail.recipients == std::vector<std::string>{"inbox@example.test"},
+              "a mail goes to the account's destination");
+        delivered.push_back(mail.content);
+    }
+    std::vector<std::string> sent = peers.mails;
+    std::sort(sent.begin(), sent.end());
+    std::sort(delivered.begin(), delivered.end());
+    Check(delivered == sent, "both mails reach the SMTP server byte for byte (" + std::to_string(delivered.size()) +
+                                 " delivered); receive log: " + root.LogText(LogKindReceive) +
+                                 " send log: " + root.LogText(LogKindSend));
+    const size_t left = account->leavemail != 0 ? sent.size() : 0;
+    Check(peers.dovecot.MailCount("sales") == left,
+          "the mailbox holds " + std::to_string(left) + " mails after the run, as the account says");
+    return consoletest::g_smokeFailures == 0 ? 0 : 1;
+}
+
+// The protocol by its name in the wizard's list; a peer that cannot start fails the check.
+int FirstStartRun(const fs::path& out, const std::string& protocolName)
+{
+    const std::vector<std::string> protocols{"POP3", "IMAP", "SPOP3", "SIMAP"};
+    const auto found = std::find(protocols.begin(), protocols.end(), protocolName);
+    if (found == protocols.end())
+        return 2;
+    try {
+        return FirstStartRun(out, static_cast<int>(found - protocols.begin()));
+    } catch (const std::exception& error) {
+        Check(false, std::string("the peers run: ") + error.what());
+        return 1;
+    }
+}
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 2 || !StartWx()) {
-        std::fprintf(stderr, "usage: ConsoleSmoke pages <folder> | small-screen | enough-screen | first-start <folder> (needs a display)\n");
+        std::fprintf(stderr, "usage: ConsoleSmoke pages <folder> | small-screen | enough-screen | first-start <folder> | first-start-run <folder> POP3|IMAP|SPOP3|SIMAP (needs a display)\n");
         return 2;
     }
     wxInitAllImageHandlers();
@@ -1179,6 +1331,8 @@ int main(int argc, char** argv)
         code = ScreenCheck(false);
     else if (std::strcmp(argv[1], "first-start") == 0 && argc == 3)
         code = FirstStart(argv[2]);
+    else if (std::strcmp(argv[1], "first-start-run") == 0 && argc == 4)
+        code = FirstStartRun(argv[2], argv[3]);
     StopWx();
     return code;
 }

@@ -34,9 +34,18 @@ void ChownTree(const std::filesystem::path& path, MailUser owner)
 
 }  // namespace
 
-DovecotServer::DovecotServer(std::vector<MailboxUser> users, const ServerCertificate* certificate)
-    : m_pop3Port(FreeTcpPort()), m_pop3sPort(FreeTcpPort()), m_imapPort(FreeTcpPort()), m_imapsPort(FreeTcpPort())
+DovecotServer::DovecotServer(std::vector<MailboxUser> users, const ServerCertificate* certificate, DovecotPorts ports)
 {
+    const bool standard = ports == DovecotPorts::Standard;
+    m_pop3Port = standard ? 110 : FreeTcpPort();
+    m_pop3sPort = standard ? 995 : FreeTcpPort();
+    m_imapPort = standard ? 143 : FreeTcpPort();
+    m_imapsPort = standard ? 993 : FreeTcpPort();
+    // A fixed port another server listens on would make the wait below find that server.
+    if (standard)
+        for (const int port : {m_pop3Port, m_pop3sPort, m_imapPort, m_imapsPort})
+            if (WaitForPort(port, std::chrono::milliseconds(0)))
+                throw std::runtime_error("port " + std::to_string(port) + " is in use already");
     // The mail processes run as "dovecot" and must reach the folder.
     std::filesystem::permissions(m_folder.Path(), std::filesystem::perms(0755));
     WriteConfig(users, certificate != nullptr ? *certificate : TestCertificateAuthority::Shared().Localhost());

@@ -21,10 +21,16 @@ struct MailboxUser {
     std::string password;
 };
 
+// Free ports, or the protocols' own ones (POP3 110, POP3S 995, IMAP 143, IMAPS 993) for a
+// client that has no port setting; those need root, and tests that use them must not run at
+// the same time.
+enum class DovecotPorts { Free, Standard };
+
 class DovecotServer {
 public:
     // `certificate`: the one the TLS listeners present (the test CA's localhost one by default).
-    explicit DovecotServer(std::vector<MailboxUser> users, const ServerCertificate* certificate = nullptr);
+    explicit DovecotServer(std::vector<MailboxUser> users, const ServerCertificate* certificate = nullptr,
+                           DovecotPorts ports = DovecotPorts::Free);
     DovecotServer(const DovecotServer&) = delete;
     DovecotServer& operator=(const DovecotServer&) = delete;
     ~DovecotServer();

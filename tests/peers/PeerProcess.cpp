@@ -33,7 +33,7 @@ int FreeTcpPort()
 bool WaitForPort(int port, std::chrono::milliseconds timeout)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
+    for (;;) {  // tries once at least, also with no time at all
         const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -43,9 +43,10 @@ bool WaitForPort(int port, std::chrono::milliseconds timeout)
         close(fd);
         if (connected)
             return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    return false;
 }
 
 PeerProcess::PeerProcess(std::vector<std::string> argv, const std::string& logFile)

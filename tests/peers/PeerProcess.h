@@ -9,7 +9,7 @@
 namespace testsupport {
 
 int FreeTcpPort();
-// True once 127.0.0.1:port accepts a connection, false after the time-out.
+// True once 127.0.0.1:port accepts a connection, false after the time-out (tried once at least).
 bool WaitForPort(int port, std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
 class PeerProcess {

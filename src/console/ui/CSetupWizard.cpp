@@ -56,7 +56,11 @@ CSetupWizard::CSetupWizard(wxWindow* parent, CSetupWizardModel& model, CMasterCo
     m_postmasterPage->GetSizer()->Add(postmasterGrid, 0, wxALIGN_CENTER | wxTOP, FromDIP(16));
     m_accountPage = AddPage(m_postmasterPage, kAccountIntro);
     BuildAccountPage(m_accountPage);
-    GetPageAreaSizer()->Add(m_welcome);
+    // Every page goes into the page area: a sizer whose windows are all hidden takes no room, so
+    // with the first page alone the area collapsed once it was left and the buttons were laid
+    // over the next page.
+    for (wxWizardPageSimple* page : {m_welcome, m_smtpPage, m_postmasterPage, m_accountPage})
+        GetPageAreaSizer()->Add(page);
     Bind(wxEVT_TEXT, [this](wxCommandEvent& event) {
         ReadFields();
         event.Skip();
