@@ -121,21 +121,33 @@ TEST_F(SettingsSaverTest, FailedSaveKeepsTheModifiedFlagAndSaysWhy)
 
 TEST_F(SettingsSaverTest, ClosingAsksOnlyWithUnsavedChanges)
 {
-    saver.CloseFrame();
+    EXPECT_TRUE(saver.CloseFrame());
     EXPECT_TRUE(prompt.asked.empty());
 
     app.m_config.m_bModified = 1;
     prompt.answers = {false};
-    saver.CloseFrame();
+    EXPECT_TRUE(saver.CloseFrame());
     ASSERT_EQ(prompt.asked.size(), 1u);
     EXPECT_EQ(prompt.asked[0], "Save the changes that were made to the configuration?");
     EXPECT_FALSE(fs::exists(DataFile("TelmoraSorvane.xml")));
     EXPECT_TRUE(record.empty());
 
     prompt.answers = {true};
-    saver.CloseFrame();
+    EXPECT_TRUE(saver.CloseFrame());
     EXPECT_TRUE(fs::exists(DataFile("TelmoraSorvane.xml")));
     EXPECT_EQ(app.m_config.m_bModified, 0);
+}
+
+// "Yes, save" with a save that fails keeps the console open: closing would lose the changes.
+TEST_F(SettingsSaverTest, FailedSaveAtClosingKeepsTheConsoleOpen)
+{
+    app.m_config.m_bModified = 1;
+    fs::create_directories(DataFile("TelmoraSorvane.xml") + "/inside");
+    prompt.answers = {true};
+    EXPECT_FALSE(saver.CloseFrame());
+    EXPECT_EQ(app.m_config.m_bModified, 1);
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    EXPECT_EQ(prompt.shown[0].icon, PromptIcon::Error);
 }
 
 }  // namespace

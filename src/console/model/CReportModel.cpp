@@ -275,9 +275,11 @@ bool CReportModel::DeliverRow(CAccounts& account, ReportRow& row)
         return DeliverQueuedMail(context, account, queued, Database());
     }();
     if (outcome == QueuedMailOutcome::NoConnection) {
-        // Nothing was tried: the file goes back where it was.
+        // Nothing was tried: the file goes back where it was. Should that fail, it stays queued
+        // in the account folder, where the next run delivers it; the log says where it is.
         if (file != queued)
-            (void)platform::RenameNoReplace(queued, file);
+            if (auto back = platform::RenameNoReplace(queued, file); !back)
+                Log(LogKindSend, "Rename File " + queued + " to " + file + " error " + back.Error().text);
         Log(LogKindSend, kConnectionFailed);
         Fail(row, kConnectionFailed, LogKindSend);
     } else if (outcome != QueuedMailOutcome::Delivered) {

@@ -71,10 +71,11 @@ platform::Result<void> CSettingsSaver::WriteFiles()
     return {};
 }
 
-void CSettingsSaver::CloseFrame()
+bool CSettingsSaver::CloseFrame()
 {
     if (m_app.m_config.m_bModified != 0 && m_prompt.AskYesNo(platform::LoadString(kSaveQuestion), PromptIcon::Question))
-        (void)Save();
+        return Save();  // a failure was shown and logged by Save
+    return true;
 }
 
 }  // namespace console

@@ -32,8 +32,9 @@ public:
 
     // True when everything was written.
     bool Save();
-    // Offers to save unsaved changes; the console closes either way.
-    void CloseFrame();
+    // Offers to save unsaved changes. False when the admin chose to save and the save failed:
+    // the console then stays open, so the changes are not lost with it.
+    [[nodiscard]] bool CloseFrame();
 
     // Writes the data folder into the registry value, when the program's key exists.
     [[nodiscard]] platform::Result<void> WriteDataFolderValue() const;

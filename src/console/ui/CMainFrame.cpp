@@ -292,8 +292,11 @@ void CMainFrame::OnClose(wxCloseEvent& event)
 {
     if (wxWindow* page = m_book->GetCurrentPage())
         EndOpenEdits(*page);  // an open edit counts when asking whether to save
-    m_saver.CloseFrame();
-    event.Skip();  // the frame closes either way
+    if (!m_saver.CloseFrame() && event.CanVeto()) {
+        event.Veto();  // the save failed: closing now would lose the changes
+        return;
+    }
+    event.Skip();
 }
 
 }  // namespace console
