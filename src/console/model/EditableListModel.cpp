@@ -1,21 +1,13 @@
 #include "console/model/EditableListModel.h"
 
 #include "console/model/ConsoleServices.h"
+#include "console/model/PageText.h"
 #include "platform/Invariant.h"
-#include "platform/StringTable.h"
 
 namespace console {
 
 namespace {
 constexpr int kReallyDelete = 361;
-
-std::string ReallyDeleteText(const std::string& entry)
-{
-    std::string text = platform::LoadString(kReallyDelete);
-    if (const auto at = text.find("%1"); at != std::string::npos)
-        text.replace(at, 2, entry);
-    return text;
-}
 }  // namespace
 
 BrowseDecision DecideBrowse(bool multi, int count, int selected, int picks)
@@ -76,7 +68,7 @@ void EditableListModel::UserSelect(int index)
 bool EditableListModel::UserDelete(Prompt& prompt)
 {
     const int index = m_selected;
-    if (!IsEntry(index) || !prompt.AskYesNo(ReallyDeleteText(Text(index)), PromptIcon::Question))
+    if (!IsEntry(index) || !prompt.AskYesNo(PageText(kReallyDelete, {Text(index)}), PromptIcon::Question))
         return false;
     m_events.OnItemRemoved(index);
     m_entries.erase(m_entries.begin() + index);
