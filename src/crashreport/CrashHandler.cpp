@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstddef>
 
+#include "crashreport/CoreDump.h"
 #include "crashreport/ReportSections.h"
 
 namespace crashreport {
@@ -79,6 +80,16 @@ void WriteReport(int signal, const siginfo_t* info, const ucontext_t* context, p
     crash.flags = State().flags.load();
     const std::uint32_t flags = crash.flags;
 
+    // The dump first: it shows the process as it was at the fault, before the report's reads.
+    static CreatedFile dump;
+    bool dumpWritten = false;
+    if ((flags & kDumpFile) != 0) {
+        CreateReportFile(State().directory, crash.time, State().executableName, ".dmp", false, dump);
+        if (dump.fd >= 0) {
+            dumpWritten = WriteCoreDump(dump.fd, crash);
+            ::close(dump.fd);
+        }
+    }
     static CreatedFile file;
     CreateReportFile(State().directory, crash.time, State().executableName, ".exception",
                      (flags & kNormalAttributes) == 0, file);
@@ -89,8 +100,8 @@ void WriteReport(int signal, const siginfo_t* info, const ucontext_t* context, p
     {
         ReportWriter out(file.fd);
         WriteHead(out, crash);
-        if ((flags & kDumpFile) != 0)
-            WriteCoreDumpNote(out);
+        if (dumpWritten)
+            WriteDumpNote(out, dump.path);
         if ((flags & kSystemDetails) != 0)
             WriteSystemDetails(out);
         if ((flags & kEnvironment) != 0)

@@ -10,6 +10,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -33,12 +34,18 @@ void Fail(const char* what)
 }
 
 // The host's own handler, installed before the library: it must still run after the report.
+// It notes the soft core size limit it finds, which the library must have left alone.
 void EarlierHandler(int signal)
 {
     const std::string marker = g_folder + "/earlier-handler-ran";
     const int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    if (fd >= 0)
+    if (fd >= 0) {
+        rlimit limit{};
+        ::getrlimit(RLIMIT_CORE, &limit);
+        const std::string soft = limit.rlim_cur == RLIM_INFINITY ? "unlimited" : std::to_string(limit.rlim_cur);
+        (void)!::write(fd, soft.data(), soft.size());
         ::close(fd);
+    }
     ::signal(signal, SIG_DFL);
 }
 
