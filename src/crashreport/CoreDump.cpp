@@ -7,12 +7,12 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <string_view>
 
 #include "crashreport/MemoryMap.h"
 #include "crashreport/ProcFile.h"
+#include "crashreport/ReportWriter.h"
 
 namespace crashreport {
 
@@ -85,18 +85,7 @@ Segments g_segments;
 
 bool WriteAt(int fd, const void* data, std::size_t length, off_t offset)
 {
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    while (length > 0) {
-        const ssize_t written = ::pwrite(fd, bytes, length, offset);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes += written;
-        length -= static_cast<std::size_t>(written);
-        offset += written;
-    }
-    return true;
+    return ::lseek(fd, offset, SEEK_SET) == offset && WriteAll(fd, data, length);
 }
 
 unsigned long FsBase()

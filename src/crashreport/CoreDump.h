@@ -6,7 +6,7 @@
 // debug information). Nothing else of the process's memory goes into it: the heap and the
 // other threads may hold mail and passwords, and the kernel's full core is never asked for.
 // The caller creates the file (0600, exclusively, in the report folder). Async-signal-safe:
-// fixed buffers, /proc reads, process_vm_readv and pwrite only. Crashing thread only.
+// fixed buffers, /proc reads, process_vm_readv and write only. Crashing thread only.
 #pragma once
 
 #include "crashreport/CrashContext.h"

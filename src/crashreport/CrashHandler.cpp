@@ -12,6 +12,7 @@
 
 #include "crashreport/CoreDump.h"
 #include "crashreport/ReportSections.h"
+#include "crashreport/SymbolHelper.h"
 
 namespace crashreport {
 
@@ -21,7 +22,8 @@ constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr std::size_t kSignalCount = sizeof kSignals / sizeof kSignals[0];
 // The handler's own frames and the report's fixed buffers, with room for sanitizer red zones.
 constexpr std::size_t kAlternateStackSize = 512 * 1024;
-constexpr unsigned kWatchdogSeconds = 20;
+// Room for the symbol helper's time (SymbolHelper.cpp) and the source lines after it.
+constexpr unsigned kWatchdogSeconds = 40;
 
 struct sigaction g_previous[kSignalCount];
 bool g_installed = false;
@@ -90,6 +92,10 @@ void WriteReport(int signal, const siginfo_t* info, const ucontext_t* context, p
             ::close(dump.fd);
         }
     }
+    const bool wantsVariables = ((flags & kCallStack) != 0 && (flags & kFrameVariables) != 0) ||
+                                ((flags & kModules) != 0 && (flags & kModuleVariables) != 0);
+    if (wantsVariables)
+        RunSymbolHelper(crash);
     static CreatedFile file;
     CreateReportFile(State().directory, crash.time, State().executableName, ".exception",
                      (flags & kNormalAttributes) == 0, file);

@@ -62,11 +62,35 @@ CRASH_CODE int Recurse(int depth)
     return Recurse(depth + 1) + pad[0];
 }
 
+struct Position {
+    int line;
+    int column;
+};
+
+struct Mailbox {
+    int port;
+    char host[16];
+    Position position;
+};
+
+// Crashes with a parameter, an int, a string and a nested structure in its frame.
+CRASH_CODE void CrashWithLocals(int depth)
+{
+    int count = 42;
+    std::string name = "postmaster";
+    Mailbox box{110, "mail.example", {3, 4}};
+    std::printf("%d %d %s %d\n", depth, count, name.c_str(), box.position.column);
+    int* volatile target = nullptr;
+    *target = count;
+}
+
 CRASH_CODE void CrashLevelC()
 {
     if (g_case == "nullwrite" || g_case == "chain" || g_case == "threads" || g_case == "unload") {
         int* volatile target = nullptr;
         *target = 1;
+    } else if (g_case == "locals") {
+        CrashWithLocals(7);
     } else if (g_case == "badread") {
         volatile int* volatile source = reinterpret_cast<int*>(0x10);
         std::printf("%d\n", *source);

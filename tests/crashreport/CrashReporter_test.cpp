@@ -39,17 +39,20 @@ struct Crash {
     std::string text;  // of the first report
 };
 
-// No core files from the tests: the kernel would write them into the test's folder.
-constexpr rlimit kNoCore{0, 0};
+struct HostOptions {
+    // No core files from the tests: the kernel would write them into the test's folder.
+    rlimit coreLimit{0, 0};
+    std::string library = CRASH_LIBRARY;
+};
 
 // Runs the host with the system root at `root`, which is also its working directory; reports
 // are looked for in `reportFolder`. `folder` and `flags` are the host's arguments ("-": the
 // library's own setting).
 Crash RunHostIn(const fs::path& root, const fs::path& reportFolder, const std::string& crashCase, const std::string& folder,
-                const char* flags, rlimit coreLimit = kNoCore)
+                const char* flags, const HostOptions& options = {})
 {
     const std::string rootVariable = "SORVANE_ROOT=" + root.string();
-    std::vector<std::string> arguments = {CRASH_HOST, CRASH_LIBRARY, crashCase, folder, flags};
+    std::vector<std::string> arguments = {CRASH_HOST, options.library, crashCase, folder, flags};
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
@@ -61,7 +64,7 @@ Crash RunHostIn(const fs::path& root, const fs::path& reportFolder, const std::s
     if (child < 0)
         return crash;
     if (child == 0) {
-        if (::setrlimit(RLIMIT_CORE, &coreLimit) != 0 || ::chdir(root.c_str()) != 0)
+        if (::setrlimit(RLIMIT_CORE, &options.coreLimit) != 0 || ::chdir(root.c_str()) != 0)
             ::_exit(126);
         ::execve(CRASH_HOST, argv.data(), environment.data());
         ::_exit(127);
@@ -280,7 +283,8 @@ TEST(CrashDump, DumpIsACoreFileInTheReportFolderAndTheCoreLimitIsLeftAlone)
     testsupport::TempDir folder;
     // A soft limit of 0 under an unlimited hard one: lifting it would let the kernel write a
     // full core, mail passwords and all, into the working directory.
-    const Crash crash = RunHostIn(folder.Path(), folder.Path(), "chain", folder.Path().string(), "FF7F", {0, RLIM_INFINITY});
+    const Crash crash = RunHostIn(folder.Path(), folder.Path(), "chain", folder.Path().string(), "FF7F",
+                                  HostOptions{{0, RLIM_INFINITY}, CRASH_LIBRARY});
     ExpectEndedBy(crash, SIGSEGV);
     ASSERT_EQ(crash.dumps.size(), 1u);
     const fs::path& dump = crash.dumps.front();
@@ -313,6 +317,57 @@ TEST(CrashDump, WithoutTheDumpFlagNoDumpIsWritten)
     ASSERT_EQ(crash.reports.size(), 1u);
     EXPECT_TRUE(crash.dumps.empty());
     EXPECT_EQ(crash.text.find("Core Dump:"), std::string::npos);
+}
+
+// The frame of CrashWithLocals: its parameter, an int, a string and a nested structure, each
+// with its name, place, type and value read through the program's debug information.
+TEST(CrashVariables, FrameVariablesShowNamesTypesAndValues)
+{
+    testsupport::TempDir folder;
+    const Crash crash = RunHost(folder, "locals", kAllButDump);
+    ExpectEndedBy(crash, SIGSEGV);
+    ASSERT_EQ(crash.reports.size(), 1u);
+    const std::size_t frame = crash.text.find(" CrashWithLocals+0x");
+    ASSERT_NE(frame, std::string::npos) << crash.text.substr(crash.text.find("Call Stack:"), 4000);
+    const std::string variables = crash.text.substr(frame, crash.text.find("  Frame Pointer:", frame) - frame);
+    ExpectInOrder(variables, {"\r\n  Variables\r\n",
+                              "   Parameter:  depth, Register Relative, Address: ", ", int, len: 1, value(s): 7 \r\n",
+                              "   Local:      count, Register Relative, Address: ", ", int, len: 1, value(s): 42 \r\n",
+                              "   Local:      name, Register Relative, Address: ", " basic_string<char,",
+                              "\t\t\t\t _M_p, pointer, Value: 0x", ", \"postmaster\"\r\n",
+                              "\t\t\t _M_string_length, unsigned long, len: 1, value(s): 10 \r\n",
+                              "   Local:      box, Register Relative, Address: ", " Mailbox\r\n"
+                              "\t\t\t port, int, len: 1, value(s): 110 \r\n"
+                              "\t\t\t host, char, len: 16, value(s): mail.example\r\n"
+                              "\t\t\t position\r\n"
+                              "\t\t\t\t line, int, len: 1, value(s): 3 \r\n"
+                              "\t\t\t\t column, int, len: 1, value(s): 4 \r\n"});
+    // The callers' frames have their own blocks; the host's main its parameters.
+    ExpectInOrder(crash.text, {" CrashLevelC+0x", "\r\n  Variables\r\n", " main+0x", "\r\n  Variables\r\n",
+                               "   Parameter:  argc, Register Relative, Address: ", ", int, len: 1, value(s): 5 \r\n"});
+}
+
+TEST(CrashVariables, ModuleVariablesAreListedUnderTheirModule)
+{
+    testsupport::TempDir folder;
+    const Crash crash = RunHost(folder, "locals", kAllButDump);
+    ASSERT_EQ(crash.reports.size(), 1u);
+    ExpectInOrder(crash.text, {"Modules:\r\n", " Name: crash_host\r\n", " Variables for this Module\r\n",
+                               "  g_case, Address: ", " basic_string<char,", ", \"locals\"\r\n", " Name: "});
+}
+
+TEST(CrashVariables, WithoutTheSymbolHelperVariablesAreNotAvailable)
+{
+    testsupport::TempDir folder;
+    const fs::path alone = folder.Path() / "library";
+    fs::create_directory(alone);
+    fs::copy_file(CRASH_LIBRARY, alone / fs::path(CRASH_LIBRARY).filename());
+    const Crash crash = RunHostIn(folder.Path(), folder.Path(), "locals", folder.Path().string(), kAllButDump,
+                                  HostOptions{{0, 0}, (alone / fs::path(CRASH_LIBRARY).filename()).string()});
+    ExpectEndedBy(crash, SIGSEGV);
+    ASSERT_EQ(crash.reports.size(), 1u);
+    ExpectInOrder(crash.text, {" Variables for this Module: Debug Help dll not availble, Cannot display variable details\r\n",
+                               " CrashWithLocals+0x", "\r\n  Variables: Debug Help not availble. Cannot display variable details\r\n"});
 }
 
 TEST(CrashReportDetails, WorldWritableFolderWithoutStickyBitIsRefused)
