@@ -92,9 +92,8 @@ void WriteReport(int signal, const siginfo_t* info, const ucontext_t* context, p
             ::close(dump.fd);
         }
     }
-    const bool wantsVariables = ((flags & kCallStack) != 0 && (flags & kFrameVariables) != 0) ||
-                                ((flags & kModules) != 0 && (flags & kModuleVariables) != 0);
-    if (wantsVariables)
+    // The helper unwinds the call stack and reads the variables.
+    if ((flags & kCallStack) != 0 || ((flags & kModules) != 0 && (flags & kModuleVariables) != 0))
         RunSymbolHelper(crash);
     static CreatedFile file;
     CreateReportFile(State().directory, crash.time, State().executableName, ".exception",
@@ -122,6 +121,7 @@ void WriteReport(int signal, const siginfo_t* info, const ucontext_t* context, p
             WriteRegisters(out, crash);
         if ((flags & kCallStack) != 0) {
             CollectFrames(crash, frames);
+            TakeUnwoundFrames(frames);
             WriteCallStack(out, frames, flags);
         }
     }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "crashreport/DwarfTypeWriter.h"
@@ -33,6 +34,9 @@ struct Scope {
     Dwfl_Frame* frame = nullptr;
     const ProcessMemory* memory = nullptr;
     std::optional<std::uint64_t> frameBase;
+    // A module's variables: the addresses written so far. A variable defined in a header
+    // (inline, template static) is described by every unit that uses it; it is shown once.
+    std::unordered_set<std::uint64_t>* shown = nullptr;
 };
 
 bool ReadRegister(const Scope& scope, unsigned number, std::uint64_t& value)
@@ -187,6 +191,7 @@ void WriteSymbol(std::string& out, const char* prefix, Dwarf_Die* variable, cons
     const char* name = NameOf(variable);
     if (name == nullptr)
         return;
+    const std::size_t start = out.size();
     out.append(prefix).append(" ").append(name);
     Dwarf_Attribute attr;
     Dwarf_Die type;
@@ -201,6 +206,9 @@ void WriteSymbol(std::string& out, const char* prefix, Dwarf_Die* variable, cons
             out += ", Register";
             if (hasType)
                 WriteValue(out, &type, ValueBytes::Held(*scope.memory, &place.value, sizeof place.value));
+        } else if (scope.shown != nullptr && !scope.shown->insert(place.address).second) {
+            out.resize(start);
+            return;
         } else {
             if (place.registerRelative)
                 out += ", Register Relative";
@@ -277,6 +285,8 @@ void WriteModuleVariables(std::string& out, Dwfl_Module* module, const ProcessMe
     Scope scope;
     scope.module = module;
     scope.memory = &memory;
+    std::unordered_set<std::uint64_t> shown;
+    scope.shown = &shown;
     Dwarf* dwarf = dwfl_module_getdwarf(module, &scope.bias);
     if (dwarf == nullptr)
         return;

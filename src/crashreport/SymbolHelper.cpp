@@ -89,19 +89,44 @@ void CollectAnswer(int output)
     }
 }
 
-// Marker lines are "\x1F" <kind> <hex key> "\n".
-bool ParseMarker(std::string_view line, char& kind, std::uintptr_t& key)
+bool ParseHex(std::string_view text, std::uintptr_t& value)
+{
+    value = 0;
+    for (const char c : text) {
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (digit < 0)
+            return false;
+        value = (value << 4) | static_cast<unsigned>(digit);
+    }
+    return !text.empty();
+}
+
+// Marker lines are "\x1F" <kind> <hex key> " " <hex detail> "\n".
+bool ParseMarker(std::string_view line, char& kind, std::uintptr_t& key, std::uintptr_t& detail)
 {
     if (line.size() < 3 || line[0] != kBlockMarker)
         return false;
     kind = line[1];
-    key = 0;
-    for (const char c : line.substr(2)) {
-        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-        if (digit < 0)
-            return false;
-        key = (key << 4) | static_cast<unsigned>(digit);
-    }
+    line.remove_prefix(2);
+    const std::size_t blank = line.find(' ');
+    return blank != std::string_view::npos && ParseHex(line.substr(0, blank), key) &&
+           ParseHex(line.substr(blank + 1), detail);
+}
+
+// The block at `at`: its marker's fields, its lines and where the next block starts.
+bool ReadBlock(std::size_t at, char& kind, std::uintptr_t& key, std::uintptr_t& detail, std::string_view& lines,
+               std::size_t& next)
+{
+    const std::string_view answer(g_answer, g_answerLength);
+    const std::size_t lineEnd = answer.find('\n', at);
+    if (at >= answer.size() || lineEnd == std::string_view::npos)
+        return false;
+    next = answer.find(kBlockMarker, lineEnd + 1);
+    if (next == std::string_view::npos)
+        next = answer.size();
+    lines = answer.substr(lineEnd + 1, next - lineEnd - 1);
+    if (!ParseMarker(answer.substr(at, lineEnd - at), kind, key, detail))
+        kind = 0;
     return true;
 }
 
@@ -170,24 +195,37 @@ bool HasSymbolAnswer() { return g_answerLength > 0; }
 
 bool FindSymbolBlock(char kind, std::uintptr_t key, std::size_t& cursor, std::string_view& block)
 {
-    const std::string_view answer(g_answer, g_answerLength);
-    for (std::size_t at = cursor; at < answer.size();) {
-        const std::size_t lineEnd = answer.find('\n', at);
-        if (lineEnd == std::string_view::npos)
-            return false;
-        char foundKind = 0;
-        std::uintptr_t foundKey = 0;
-        std::size_t next = answer.find(kBlockMarker, lineEnd + 1);
-        if (next == std::string_view::npos)
-            next = answer.size();
-        if (ParseMarker(answer.substr(at, lineEnd - at), foundKind, foundKey) && foundKind == kind && foundKey == key) {
-            block = answer.substr(lineEnd + 1, next - lineEnd - 1);
+    char foundKind = 0;
+    std::uintptr_t foundKey = 0;
+    std::uintptr_t detail = 0;
+    std::string_view lines;
+    for (std::size_t at = cursor, next = 0; ReadBlock(at, foundKind, foundKey, detail, lines, next); at = next) {
+        if (foundKind == kind && foundKey == key) {
+            block = lines;
             cursor = next;
             return true;
         }
-        at = next;
     }
     return false;
+}
+
+void TakeUnwoundFrames(FrameList& frames)
+{
+    char kind = 0;
+    std::uintptr_t programCounter = 0;
+    std::uintptr_t framePointer = 0;
+    std::string_view lines;
+    std::size_t count = 0;
+    for (std::size_t at = 0, next = 0; count < FrameList::kCapacity && ReadBlock(at, kind, programCounter, framePointer, lines, next);
+         at = next) {
+        if (kind != kFrameBlock)
+            continue;
+        frames.programCounter[count] = programCounter;
+        frames.framePointer[count] = framePointer;
+        ++count;
+    }
+    if (count > 0)
+        frames.count = count;
 }
 
 void WriteBlockLines(ReportWriter& out, std::string_view block)

@@ -12,13 +12,15 @@
 #include <string_view>
 
 #include "crashreport/CrashContext.h"
+#include "crashreport/ReportSections.h"
 
 namespace crashreport {
 
 // Remembers the helper's path (beside the library that holds this code). At load.
 void LocateSymbolHelper();
 
-// Runs the helper for the variables that `crash.flags` asks for; false when there is no answer.
+// Runs the helper for the frames and variables that `crash.flags` asks for; false when there
+// is no answer.
 bool RunSymbolHelper(const CrashContext& crash);
 bool HasSymbolAnswer();
 
@@ -26,8 +28,11 @@ bool HasSymbolAnswer();
 // moves past it); false when there is none.
 bool FindSymbolBlock(char kind, std::uintptr_t key, std::size_t& cursor, std::string_view& block);
 
+// The frames as the helper unwound them (with the call frame information, which also gets
+// through code without frame pointers), when it answered; otherwise `frames` stays as it is.
+void TakeUnwoundFrames(FrameList& frames);
+
 // Writes the lines of a block, each through the writer (so over-long lines are cut).
-class ReportWriter;
 void WriteBlockLines(ReportWriter& out, std::string_view block);
 
 }  // namespace crashreport

@@ -1,8 +1,9 @@
 // TelmoraErrorReportingSymbols: the crash reporter's symbol helper. Started by the crash
 // handler with a SymbolRequest on its standard input, it reports the crashed process's
 // modules from /proc, unwinds the crashing thread from the registers of the fault with the
-// modules' call frame information (libdwfl), and writes the variables of every frame and, when
-// asked, of every module to its standard output in the blocks SymbolRequest.h describes.
+// modules' call frame information (libdwfl), and writes the frames with, when asked, their
+// variables, and the variables of every module to its standard output in the blocks
+// SymbolRequest.h describes.
 // Every block is flushed when complete, so a helper stopped by the handler's time limit still
 // leaves what it had.
 #include <unistd.h>
@@ -29,9 +30,9 @@ struct Session {
     int frames = 0;
 };
 
-void WriteBlock(char kind, std::uint64_t key, const std::string& text)
+void WriteBlock(char kind, std::uint64_t key, std::uint64_t detail, const std::string& text)
 {
-    std::printf("%c%c%" PRIx64 "\n", kBlockMarker, kind, key);
+    std::printf("%c%c%" PRIx64 " %" PRIx64 "\n", kBlockMarker, kind, key, detail);
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
 }
@@ -69,9 +70,14 @@ int OnFrame(Dwfl_Frame* frame, void* argument)
     // A caller's address is its return address: the call itself is the byte before.
     const Dwarf_Addr address = activation ? pc : pc - 1;
     std::string text;
-    if (Dwfl_Module* module = dwfl_addrmodule(session.dwfl, address))
+    Dwfl_Module* module = dwfl_addrmodule(session.dwfl, address);
+    if (module != nullptr && (session.request.flags & kFrameVariables) != 0)
         WriteFrameVariables(text, module, address, frame, *session.memory);
-    WriteBlock(kFrameBlock, address, text);
+    // The frame pointer as the frame left it; where it is unknown, the stack pointer.
+    Dwarf_Word framePointer = 0;
+    if (dwfl_frame_reg(frame, 6, &framePointer) != 0 && dwfl_frame_reg(frame, 7, &framePointer) != 0)
+        framePointer = 0;
+    WriteBlock(kFrameBlock, address, framePointer, text);
     return DWARF_CB_OK;
 }
 
@@ -80,7 +86,7 @@ int OnModule(Dwfl_Module* module, void**, const char*, Dwarf_Addr start, void* a
     auto& session = *static_cast<Session*>(argument);
     std::string text;
     WriteModuleVariables(text, module, *session.memory);
-    WriteBlock(kModuleBlock, start, text);
+    WriteBlock(kModuleBlock, start, 0, text);
     return DWARF_CB_OK;
 }
 
@@ -114,7 +120,7 @@ int main()
     if (reported == 0) {
         // The frames first: they matter most if the time runs out.
         static const Dwfl_Thread_Callbacks threads = {NextThread, nullptr, ReadWord, SetInitialRegisters, nullptr, nullptr};
-        if ((session.request.flags & kFrameVariables) != 0 &&
+        if ((session.request.flags & kCallStack) != 0 &&
             dwfl_attach_state(session.dwfl, nullptr, session.request.pid, &threads, &session))
             dwfl_getthread_frames(session.dwfl, session.request.tid, OnFrame, &session);
         if ((session.request.flags & kModuleVariables) != 0)

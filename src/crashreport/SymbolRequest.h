@@ -8,9 +8,11 @@
 // handler, unwinds the crashing thread from the registers of the fault with the modules' call
 // frame information, and writes report text. The answer is a series of blocks, each opened by
 // a marker line and followed by finished report lines (CR LF):
-//   "\x1F" "F" <hex address> "\n"  the variables of the frame whose code address this is
-//                                   (the fault address, or a return address minus one)
-//   "\x1F" "M" <hex address> "\n"  the variables of the module loaded at this address
+//   "\x1F" "F" <hex address> " " <hex frame pointer> "\n"
+//        the variables of the frame whose code address this is (the fault address, or a
+//        return address minus one); the frames come innermost first, as unwound with the
+//        modules' call frame information
+//   "\x1F" "M" <hex address> " 0\n"  the variables of the module loaded at this address
 #pragma once
 
 #include <cstdint>
