@@ -1,8 +1,9 @@
-// "Call Stack:": the crashing thread's frames, found by following the frame-pointer chain from
-// the signal's context (and by scanning the stack for return addresses where code has no frame
-// pointers), each with its module, ELF section, symbol and the memory around it.
-// Every read of the stack goes through process_vm_readv, so a broken chain ends the walk
-// instead of faulting again.
+// "Call Stack:": the crashing thread's frames, each with its module, ELF section, symbol, its
+// variables (from the symbol helper) and the memory around it. The frames are those the symbol
+// helper unwound with the call frame information; without its answer they are found here by
+// following the frame-pointer chain from the signal's context (and by scanning the stack for
+// return addresses where code has no frame pointers). Every read of the stack goes through
+// process_vm_readv, so a broken chain ends the walk instead of faulting again.
 #include <cstring>
 #include <string_view>
 
