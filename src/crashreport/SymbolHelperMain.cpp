@@ -126,6 +126,8 @@ int main()
         if ((session.request.flags & kModuleVariables) != 0)
             dwfl_getmodules(session.dwfl, OnModule, &session, 0);
     }
+    // The waiting handler reads up to the end of the output: end it before cleaning up.
+    std::fclose(stdout);
     dwfl_end(session.dwfl);
     return 0;
 }

@@ -73,13 +73,16 @@ struct Mailbox {
     Position position;
 };
 
-// Crashes with a parameter, an int, a string and a nested structure in its frame.
+// Crashes with a parameter, an int, a string, a nested structure, a short array and a double in
+// its frame.
 CRASH_CODE void CrashWithLocals(int depth)
 {
     int count = 42;
     std::string name = "postmaster";
     Mailbox box{110, "mail.example", {3, 4}};
-    std::printf("%d %d %s %d\n", depth, count, name.c_str(), box.position.column);
+    short triple[3] = {-1, 2, 3};
+    double ratio = 2.5;
+    std::printf("%d %d %s %d %d %f\n", depth, count, name.c_str(), box.position.column, triple[0], ratio);
     int* volatile target = nullptr;
     *target = count;
 }

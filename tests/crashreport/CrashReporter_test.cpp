@@ -341,7 +341,9 @@ TEST(CrashVariables, FrameVariablesShowNamesTypesAndValues)
                               "\t\t\t host, char, len: 16, value(s): mail.example\r\n"
                               "\t\t\t position\r\n"
                               "\t\t\t\t line, int, len: 1, value(s): 3 \r\n"
-                              "\t\t\t\t column, int, len: 1, value(s): 4 \r\n"});
+                              "\t\t\t\t column, int, len: 1, value(s): 4 \r\n",
+                              "   Local:      triple, Register Relative, Address: ", ", short, len: 3, value(s): -1 2 3 \r\n",
+                              "   Local:      ratio, Register Relative, Address: ", ", double, Value: 2.500000\r\n"});
     // The callers' frames have their own blocks; the host's main its parameters.
     ExpectInOrder(crash.text, {" CrashLevelC+0x", "\r\n  Variables\r\n", " main+0x", "\r\n  Variables\r\n",
                                "   Parameter:  argc, Register Relative, Address: ", ", int, len: 1, value(s): 5 \r\n"});
