@@ -120,7 +120,7 @@ private:
 
     const platform::IClock& m_clock;
     std::optional<platform::InstanceLock> m_instanceLock;
-    CrashReporter m_crashReporter;
+    CrashReporter m_crashReporter{&m_logging};
 };
 
 // The folder of the running executable, ending with '/'.

@@ -28,6 +28,7 @@ platform::Result<void> CrashReporter::Load(const std::string& programFolder)
     m_module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (m_module == nullptr)
         return platform::PermanentFailure(LastDlError());
+    NoteDebugOutput("telmora crashreporter installed");
     return {};
 }
 
@@ -56,5 +57,12 @@ platform::Result<void> CrashReporter::Release()
     m_pfnSetEXCPTHDLRDirectory = nullptr;
     if (::dlclose(module) != 0)
         return platform::PermanentFailure(LastDlError());
+    NoteDebugOutput("telmora crashreporter uninstalled");
     return {};
+}
+
+void CrashReporter::NoteDebugOutput(const char* text) const
+{
+    if (m_log != nullptr)
+        m_log->WriteOldLogEntry(LogLevelDetail, LogKindReceive, text);
 }

@@ -1,8 +1,9 @@
-// "Call Stack:": the crashing thread's frames, found by following the frame-pointer chain from
-// the signal's context (and by scanning the stack for return addresses where code has no frame
-// pointers), each with its module, ELF section, symbol and the memory around it.
-// Every read of the stack goes through process_vm_readv, so a broken chain ends the walk
-// instead of faulting again.
+// "Call Stack:": the crashing thread's frames, each with its module, ELF section, symbol, its
+// variables (from the symbol helper) and the memory around it. The frames are those the symbol
+// helper unwound with the call frame information; without its answer they are found here by
+// following the frame-pointer chain from the signal's context (and by scanning the stack for
+// return addresses where code has no frame pointers). Every read of the stack goes through
+// process_vm_readv, so a broken chain ends the walk instead of faulting again.
 #include <cstring>
 #include <string_view>
 
@@ -10,6 +11,8 @@
 #include "crashreport/MemoryMap.h"
 #include "crashreport/ProcFile.h"
 #include "crashreport/ReportSections.h"
+#include "crashreport/SymbolHelper.h"
+#include "crashreport/SymbolRequest.h"
 
 namespace crashreport {
 
@@ -116,6 +119,20 @@ void WriteDumpLine(ReportWriter& out, std::uintptr_t address, const unsigned cha
     out.EndLine();
 }
 
+// The frame's variables from the symbol helper's answer; frames come in the same order there,
+// so the search goes on from the previous frame's block (a recursion repeats addresses).
+void WriteFrameVariables(ReportWriter& out, std::uintptr_t programCounter, std::size_t& cursor)
+{
+    if (!HasSymbolAnswer()) {
+        out.EndLine().Text("  Variables: Debug Help not availble. Cannot display variable details");
+        return;
+    }
+    out.EndLine().Text("  Variables").EndLine();
+    std::string_view block;
+    if (FindSymbolBlock(kFrameBlock, programCounter, cursor, block))
+        WriteBlockLines(out, block);
+}
+
 }  // namespace
 
 bool WriteAddressDetails(ReportWriter& out, std::uintptr_t address)
@@ -180,6 +197,7 @@ void WriteCallStack(ReportWriter& out, const FrameList& frames, std::uint32_t fl
 {
     out.Text("Call Stack:").EndLine();
     static Module module;
+    std::size_t variablesCursor = 0;
     for (std::size_t i = 0; i < frames.count; ++i) {
         const std::uintptr_t programCounter = frames.programCounter[i];
         out.Text(" 0x").Hex(programCounter, 8);
@@ -191,7 +209,7 @@ void WriteCallStack(ReportWriter& out, const FrameList& frames, std::uint32_t fl
                 out.Char(' ').Text(name).Text("+0x").Hex(displacement, 8);
         }
         if ((flags & kFrameVariables) != 0)
-            out.EndLine().Text("  Variables: Debug Help not availble. Cannot display variable details");
+            WriteFrameVariables(out, programCounter, variablesCursor);
         out.EndLine().Text("  Frame Pointer: 0x").Hex(frames.framePointer[i], 8).EndLine();
         if ((flags & kRawStack) != 0) {
             out.EndLine().Text("  Raw Stack Dump").EndLine();

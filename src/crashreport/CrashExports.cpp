@@ -6,6 +6,7 @@
 
 #include "crashreport/CrashHandler.h"
 #include "crashreport/CrashState.h"
+#include "crashreport/SymbolHelper.h"
 #include "platform/RegistryStore.h"
 #include "platform/SystemRoot.h"
 
@@ -53,6 +54,7 @@ public:
         // shared temporary folder, where other users could read or pre-create them.
         SetReportDirectory((platform::DefaultDataFolder() + "Logs").c_str());
         ReadHostFlags();
+        LocateSymbolHelper();
         InstallCrashHandler();
     }
     ~Installation() { UninstallCrashHandler(); }

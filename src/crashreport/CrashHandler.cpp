@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <cstddef>
 
+#include "crashreport/CoreDump.h"
 #include "crashreport/ReportSections.h"
+#include "crashreport/SymbolHelper.h"
 
 namespace crashreport {
 
@@ -20,7 +22,8 @@ constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr std::size_t kSignalCount = sizeof kSignals / sizeof kSignals[0];
 // The handler's own frames and the report's fixed buffers, with room for sanitizer red zones.
 constexpr std::size_t kAlternateStackSize = 512 * 1024;
-constexpr unsigned kWatchdogSeconds = 20;
+// Room for the symbol helper's time (SymbolHelper.cpp) and the source lines after it.
+constexpr unsigned kWatchdogSeconds = 40;
 
 struct sigaction g_previous[kSignalCount];
 bool g_installed = false;
@@ -79,6 +82,19 @@ void WriteReport(int signal, const siginfo_t* info, const ucontext_t* context, p
     crash.flags = State().flags.load();
     const std::uint32_t flags = crash.flags;
 
+    // The dump first: it shows the process as it was at the fault, before the report's reads.
+    static CreatedFile dump;
+    bool dumpWritten = false;
+    if ((flags & kDumpFile) != 0) {
+        CreateReportFile(State().directory, crash.time, State().executableName, ".dmp", false, dump);
+        if (dump.fd >= 0) {
+            dumpWritten = WriteCoreDump(dump.fd, crash);
+            ::close(dump.fd);
+        }
+    }
+    // The helper unwinds the call stack and reads the variables.
+    if ((flags & kCallStack) != 0 || ((flags & kModules) != 0 && (flags & kModuleVariables) != 0))
+        RunSymbolHelper(crash);
     static CreatedFile file;
     CreateReportFile(State().directory, crash.time, State().executableName, ".exception",
                      (flags & kNormalAttributes) == 0, file);
@@ -89,8 +105,8 @@ void WriteReport(int signal, const siginfo_t* info, const ucontext_t* context, p
     {
         ReportWriter out(file.fd);
         WriteHead(out, crash);
-        if ((flags & kDumpFile) != 0)
-            WriteCoreDumpNote(out);
+        if (dumpWritten)
+            WriteDumpNote(out, dump.path);
         if ((flags & kSystemDetails) != 0)
             WriteSystemDetails(out);
         if ((flags & kEnvironment) != 0)
@@ -105,6 +121,7 @@ void WriteReport(int signal, const siginfo_t* info, const ucontext_t* context, p
             WriteRegisters(out, crash);
         if ((flags & kCallStack) != 0) {
             CollectFrames(crash, frames);
+            TakeUnwoundFrames(frames);
             WriteCallStack(out, frames, flags);
         }
     }

@@ -9,6 +9,8 @@
 #include "crashreport/MemoryMap.h"
 #include "crashreport/ProcFile.h"
 #include "crashreport/ReportSections.h"
+#include "crashreport/SymbolHelper.h"
+#include "crashreport/SymbolRequest.h"
 
 namespace crashreport {
 
@@ -107,6 +109,23 @@ void WriteThreads(ReportWriter& out)
     });
 }
 
+namespace {
+
+void WriteModuleVariables(ReportWriter& out, const Module& module)
+{
+    if (!HasSymbolAnswer()) {
+        out.Text(" Variables for this Module: Debug Help dll not availble, Cannot display variable details").EndLine();
+        return;
+    }
+    out.Text(" Variables for this Module").EndLine();
+    std::size_t cursor = 0;
+    std::string_view block;
+    if (FindSymbolBlock(kModuleBlock, module.base, cursor, block))
+        WriteBlockLines(out, block);
+}
+
+}  // namespace
+
 void WriteModules(ReportWriter& out, std::uint32_t flags)
 {
     out.Text("Modules:").EndLine();
@@ -120,7 +139,7 @@ void WriteModules(ReportWriter& out, std::uint32_t flags)
         if (ElfImage(module).FindBuildId(buildId))
             out.Text(" Build ID: ").Text(buildId).EndLine();
         if ((flags & kModuleVariables) != 0)
-            out.Text(" Variables for this Module: Debug Help dll not availble, Cannot display variable details").EndLine();
+            WriteModuleVariables(out, module);
         out.EndLine();
     });
 }

@@ -1,5 +1,4 @@
-// The head of the report (always written), the core dump note and the environment.
-#include <sys/resource.h>
+// The head of the report (always written), the dump note and the environment.
 #include <unistd.h>
 
 #include <cstring>
@@ -95,14 +94,6 @@ void WriteCommandLine(ReportWriter& out)
     out.EndLine();
 }
 
-// The kernel's name of the process (at most 15 bytes of the executable's name), as %e has it.
-void WriteCommandName(ReportWriter& out)
-{
-    char name[32];
-    if (ReadSmallFile("/proc/self/comm", name, sizeof name))
-        out.Text(name);
-}
-
 // A NUL-terminated string at `address`, read in pieces; stops at unreadable memory.
 void WriteForeignString(ReportWriter& out, std::uintptr_t address)
 {
@@ -156,55 +147,9 @@ void WriteHead(ReportWriter& out, const CrashContext& crash)
     out.EndLine();
 }
 
-void WriteCoreDumpNote(ReportWriter& out)
+void WriteDumpNote(ReportWriter& out, const char* path)
 {
-    // The dump is the kernel's core file, written when the process ends with the signal's
-    // default action: lift the soft limit to the hard one and name where the kernel puts it.
-    rlimit limit{};
-    ::getrlimit(RLIMIT_CORE, &limit);
-    limit.rlim_cur = limit.rlim_max;
-    ::setrlimit(RLIMIT_CORE, &limit);
-    if (limit.rlim_cur == 0) {
-        out.Text("Core Dump: not written, the core file size limit is 0").EndLine().EndLine();
-        return;
-    }
-    char pattern[1024];
-    if (!ReadSmallFile("/proc/sys/kernel/core_pattern", pattern, sizeof pattern)) {
-        out.Text("Core Dump: [UNKNOWN]").EndLine().EndLine();
-        return;
-    }
-    if (pattern[0] == '|') {
-        out.Text("Core Dump: handed to ").Text(pattern + 1).EndLine().EndLine();
-        return;
-    }
-    out.Text("Core Dump: ");
-    if (pattern[0] != '/') {
-        char folder[kPathCapacity];
-        const ssize_t length = ::readlink("/proc/self/cwd", folder, sizeof folder - 1);
-        out.Text(folder, length > 0 ? static_cast<std::size_t>(length) : 0).Char('/');
-    }
-    // The specifiers the process can know; others are shown as the kernel's pattern has them.
-    for (const char* at = pattern; *at != '\0'; ++at) {
-        if (at[0] != '%' || at[1] == '\0') {
-            out.Char(*at);
-            continue;
-        }
-        ++at;
-        if (*at == 'p' || *at == 'P')
-            out.UDec(static_cast<unsigned>(::getpid()));
-        else if (*at == 'e')
-            WriteCommandName(out);
-        else if (*at == '%')
-            out.Char('%');
-        else
-            out.Char('%').Char(*at);
-    }
-    // Without %p in the pattern the kernel may add ".<pid>" itself.
-    char usesPid[8];
-    if (std::strstr(pattern, "%p") == nullptr && ReadSmallFile("/proc/sys/kernel/core_uses_pid", usesPid, sizeof usesPid) &&
-        usesPid[0] == '1')
-        out.Char('.').UDec(static_cast<unsigned>(::getpid()));
-    out.EndLine().EndLine();
+    out.Text("Core Dump: ").Text(path).EndLine().EndLine();
 }
 
 void WriteEnvironment(ReportWriter& out)

@@ -22,7 +22,8 @@ struct FrameList {
 // "hh:mm:ss.mmm D/M/Y (D/M/Y)", the report's form of a point in time.
 void WriteDateTime(ReportWriter& out, const CrashTime& when);
 void WriteHead(ReportWriter& out, const CrashContext& crash);
-void WriteCoreDumpNote(ReportWriter& out);
+// "Core Dump: <path>", the dump file written beside the report.
+void WriteDumpNote(ReportWriter& out, const char* path);
 void WriteSystemDetails(ReportWriter& out);
 void WriteEnvironment(ReportWriter& out);
 void WriteProcesses(ReportWriter& out);

@@ -16,19 +16,6 @@ constexpr std::size_t kReserve = sizeof kEllipsis - 1 + sizeof kLineEnd - 1;
 
 bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-void WriteAll(int fd, const char* data, std::size_t length)
-{
-    while (length > 0) {
-        const ssize_t written = ::write(fd, data, length);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return;
-        data += written;
-        length -= static_cast<std::size_t>(written);
-    }
-}
-
 // Digits of `value` in base 10 or 16 (upper case), most significant first.
 std::size_t FormatNumber(unsigned long long value, unsigned base, char* out)
 {
@@ -45,6 +32,21 @@ std::size_t FormatNumber(unsigned long long value, unsigned base, char* out)
 }
 
 }  // namespace
+
+bool WriteAll(int fd, const void* data, std::size_t length)
+{
+    const auto* bytes = static_cast<const char*>(data);
+    while (length > 0) {
+        const ssize_t written = ::write(fd, bytes, length);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes += written;
+        length -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
 
 std::size_t FormatUnsigned(unsigned long long value, char* out) { return FormatNumber(value, 10, out); }
 
@@ -91,7 +93,7 @@ ReportWriter& ReportWriter::EndLine()
 
 void ReportWriter::Flush()
 {
-    WriteAll(m_fd, m_buffer, m_length);
+    (void)WriteAll(m_fd, m_buffer, m_length);
     m_length = 0;
 }
 

@@ -42,6 +42,9 @@ private:
     bool m_cut = false;
 };
 
+// Writes all of `data` with write(2), going on after interruptions; false on an error.
+bool WriteAll(int fd, const void* data, std::size_t length);
+
 // Formats `value` as decimal / upper-case hexadecimal into `out` (at least 21 / 16 bytes);
 // returns the length. No terminator.
 std::size_t FormatUnsigned(unsigned long long value, char* out);

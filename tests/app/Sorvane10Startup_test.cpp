@@ -174,6 +174,23 @@ TEST(StartUp, CrashReporterBesideTheProgramIsLoadedWithTheLogsFolder)
     EXPECT_EQ(CountOf(log, "Failed to load libTelmoraErrorReporting.so"), 0u);
 }
 
+TEST(StartUp, UnloadingTheCrashReporterIsALevelFourLine)
+{
+    SorvaneRoot root;
+    CMasterConfig config;
+    config.m_strDataFolder = root.DefaultDataFolder();
+    config.LogLevel = 4;
+    root.WriteConfiguration(config, {});
+    ASSERT_EQ(root.Run({"/rss"}).exitCode, 0);
+    EXPECT_EQ(CountOf(root.LogText(LogKindReceive), "telmora crashreporter uninstalled"), 1u);
+
+    // At the usual level the debugging lines stay out of the log.
+    SorvaneRoot usual;
+    WriteThreeAccounts(usual);
+    ASSERT_EQ(usual.Run({"/rss"}).exitCode, 0);
+    EXPECT_EQ(usual.LogText(LogKindReceive).find("telmora crashreporter"), std::string::npos);
+}
+
 TEST(StartUp, StartLineGoesToTheReceiveAndTheSendLog)
 {
     SorvaneRoot root;

@@ -10,6 +10,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -33,12 +34,18 @@ void Fail(const char* what)
 }
 
 // The host's own handler, installed before the library: it must still run after the report.
+// It notes the soft core size limit it finds, which the library must have left alone.
 void EarlierHandler(int signal)
 {
     const std::string marker = g_folder + "/earlier-handler-ran";
     const int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    if (fd >= 0)
+    if (fd >= 0) {
+        rlimit limit{};
+        ::getrlimit(RLIMIT_CORE, &limit);
+        const std::string soft = limit.rlim_cur == RLIM_INFINITY ? "unlimited" : std::to_string(limit.rlim_cur);
+        (void)!::write(fd, soft.data(), soft.size());
         ::close(fd);
+    }
     ::signal(signal, SIG_DFL);
 }
 
@@ -55,11 +62,38 @@ CRASH_CODE int Recurse(int depth)
     return Recurse(depth + 1) + pad[0];
 }
 
+struct Position {
+    int line;
+    int column;
+};
+
+struct Mailbox {
+    int port;
+    char host[16];
+    Position position;
+};
+
+// Crashes with a parameter, an int, a string, a nested structure, a short array and a double in
+// its frame.
+CRASH_CODE void CrashWithLocals(int depth)
+{
+    int count = 42;
+    std::string name = "postmaster";
+    Mailbox box{110, "mail.example", {3, 4}};
+    short triple[3] = {-1, 2, 3};
+    double ratio = 2.5;
+    std::printf("%d %d %s %d %d %f\n", depth, count, name.c_str(), box.position.column, triple[0], ratio);
+    int* volatile target = nullptr;
+    *target = count;
+}
+
 CRASH_CODE void CrashLevelC()
 {
     if (g_case == "nullwrite" || g_case == "chain" || g_case == "threads" || g_case == "unload") {
         int* volatile target = nullptr;
         *target = 1;
+    } else if (g_case == "locals") {
+        CrashWithLocals(7);
     } else if (g_case == "badread") {
         volatile int* volatile source = reinterpret_cast<int*>(0x10);
         std::printf("%d\n", *source);

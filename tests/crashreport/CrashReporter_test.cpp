@@ -10,6 +10,7 @@
 #include <cctype>
 #include <csignal>
 #include <filesystem>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -28,22 +29,30 @@ namespace fs = std::filesystem;
 constexpr const char* kAsanOptions =
     "ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_abort=0:handle_sigfpe=0:handle_sigill=0:"
     "allow_user_segv_handler=1:detect_leaks=0";
-// Everything except the core dump, so the tests leave no core files behind.
+// Everything except the dump file.
 constexpr const char* kAllButDump = "7F7F";
 
 struct Crash {
     int status = -1;
     std::vector<fs::path> reports;
+    std::vector<fs::path> dumps;
     std::string text;  // of the first report
 };
 
-// Runs the host with the system root at `root`; reports are looked for in `reportFolder`.
-// `folder` and `flags` are the host's arguments ("-": the library's own setting).
+struct HostOptions {
+    // No core files from the tests: the kernel would write them into the test's folder.
+    rlimit coreLimit{0, 0};
+    std::string library = CRASH_LIBRARY;
+};
+
+// Runs the host with the system root at `root`, which is also its working directory; reports
+// are looked for in `reportFolder`. `folder` and `flags` are the host's arguments ("-": the
+// library's own setting).
 Crash RunHostIn(const fs::path& root, const fs::path& reportFolder, const std::string& crashCase, const std::string& folder,
-                const char* flags)
+                const char* flags, const HostOptions& options = {})
 {
     const std::string rootVariable = "SORVANE_ROOT=" + root.string();
-    std::vector<std::string> arguments = {CRASH_HOST, CRASH_LIBRARY, crashCase, folder, flags};
+    std::vector<std::string> arguments = {CRASH_HOST, options.library, crashCase, folder, flags};
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
@@ -55,9 +64,8 @@ Crash RunHostIn(const fs::path& root, const fs::path& reportFolder, const std::s
     if (child < 0)
         return crash;
     if (child == 0) {
-        // No core files from the tests: the kernel would write them into the build tree.
-        const rlimit noCore{0, 0};
-        ::setrlimit(RLIMIT_CORE, &noCore);
+        if (::setrlimit(RLIMIT_CORE, &options.coreLimit) != 0 || ::chdir(root.c_str()) != 0)
+            ::_exit(126);
         ::execve(CRASH_HOST, argv.data(), environment.data());
         ::_exit(127);
     }
@@ -65,6 +73,8 @@ Crash RunHostIn(const fs::path& root, const fs::path& reportFolder, const std::s
     for (const auto& entry : fs::directory_iterator(reportFolder))
         if (entry.path().extension() == ".exception")
             crash.reports.push_back(entry.path());
+        else if (entry.path().extension() == ".dmp")
+            crash.dumps.push_back(entry.path());
     if (!crash.reports.empty())
         crash.text = testsupport::ReadFileText(crash.reports.front());
     return crash;
@@ -252,14 +262,114 @@ TEST(CrashReportDetails, FlagsZeroGiveTheHeadOnly)
     EXPECT_EQ(crash.text.size(), at + last.size() + 8 + 4);
 }
 
-TEST(CrashReportDetails, DumpFlagNamesWhatBecomesOfTheCoreFile)
+// The standard output of a command line, or "" when it could not run.
+std::string CommandOutput(const std::string& command)
+{
+    std::string output;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return output;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        output.append(buffer, got);
+    ::pclose(pipe);
+    return output;
+}
+
+std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+TEST(CrashDump, DumpIsACoreFileInTheReportFolderAndTheCoreLimitIsLeftAlone)
 {
     testsupport::TempDir folder;
-    // The host runs with a hard core size limit of 0 (RunHost), which the library cannot lift.
-    const Crash crash = RunHost(folder, "divzero", "8000");
+    // A soft limit of 0 under an unlimited hard one: lifting it would let the kernel write a
+    // full core, mail passwords and all, into the working directory.
+    const Crash crash = RunHostIn(folder.Path(), folder.Path(), "chain", folder.Path().string(), "FF7F",
+                                  HostOptions{{0, RLIM_INFINITY}, CRASH_LIBRARY});
+    ExpectEndedBy(crash, SIGSEGV);
+    ASSERT_EQ(crash.dumps.size(), 1u);
+    const fs::path& dump = crash.dumps.front();
+    EXPECT_TRUE(MatchesShape(dump.filename().string(), "####_##_##_##_##_##_###__crash_host.dmp")) << dump;
+    struct stat status {};
+    ASSERT_EQ(::stat(dump.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    EXPECT_EQ(testsupport::ReadFileText(folder.Path() / "earlier-handler-ran"), "0");
+    for (const auto& entry : fs::directory_iterator(folder.Path()))
+        EXPECT_NE(entry.path().filename().string().rfind("core", 0), 0u) << entry.path();
     ASSERT_EQ(crash.reports.size(), 1u);
-    EXPECT_NE(crash.text.find("\r\n\r\nCore Dump: not written, the core file size limit is 0\r\n\r\n"), std::string::npos)
-        << crash.text;
+    EXPECT_NE(crash.text.find("\r\n\r\nCore Dump: " + dump.string() + "\r\n\r\n"), std::string::npos);
+
+    // The dump names the loaded modules with their build ids, and its registers and stack give
+    // the call stack.
+    const std::string modules = CommandOutput("eu-unstrip -n --core=" + Quoted(dump));
+    const std::size_t buildIdAt = crash.text.find(" Build ID: ", crash.text.find(" Name: crash_host\r\n"));
+    ASSERT_NE(buildIdAt, std::string::npos);
+    const std::string buildId = crash.text.substr(buildIdAt + 11, crash.text.find('\r', buildIdAt) - buildIdAt - 11);
+    EXPECT_NE(modules.find(buildId + "@0x"), std::string::npos) << modules;
+    EXPECT_NE(modules.find("libTelmoraErrorReporting.so"), std::string::npos) << modules;
+    const std::string stack = CommandOutput("eu-stack --core=" + Quoted(dump) + " -e " + Quoted(CRASH_HOST) + " 2>&1");
+    ExpectInOrder(stack, {" CrashLevelC\n", " CrashLevelB\n", " CrashLevelA\n", " main\n"});
+}
+
+TEST(CrashDump, WithoutTheDumpFlagNoDumpIsWritten)
+{
+    testsupport::TempDir folder;
+    const Crash crash = RunHost(folder, "divzero", kAllButDump);
+    ASSERT_EQ(crash.reports.size(), 1u);
+    EXPECT_TRUE(crash.dumps.empty());
+    EXPECT_EQ(crash.text.find("Core Dump:"), std::string::npos);
+}
+
+// The frame of CrashWithLocals: its parameter, an int, a string and a nested structure, each
+// with its name, place, type and value read through the program's debug information.
+TEST(CrashVariables, FrameVariablesShowNamesTypesAndValues)
+{
+    testsupport::TempDir folder;
+    const Crash crash = RunHost(folder, "locals", kAllButDump);
+    ExpectEndedBy(crash, SIGSEGV);
+    ASSERT_EQ(crash.reports.size(), 1u);
+    const std::size_t frame = crash.text.find(" CrashWithLocals+0x");
+    ASSERT_NE(frame, std::string::npos) << crash.text.substr(crash.text.find("Call Stack:"), 4000);
+    const std::string variables = crash.text.substr(frame, crash.text.find("  Frame Pointer:", frame) - frame);
+    ExpectInOrder(variables, {"\r\n  Variables\r\n",
+                              "   Parameter:  depth, Register Relative, Address: ", ", int, len: 1, value(s): 7 \r\n",
+                              "   Local:      count, Register Relative, Address: ", ", int, len: 1, value(s): 42 \r\n",
+                              "   Local:      name, Register Relative, Address: ", " basic_string<char,",
+                              "\t\t\t\t _M_p, pointer, Value: 0x", ", \"postmaster\"\r\n",
+                              "\t\t\t _M_string_length, unsigned long, len: 1, value(s): 10 \r\n",
+                              "   Local:      box, Register Relative, Address: ", " Mailbox\r\n"
+                              "\t\t\t port, int, len: 1, value(s): 110 \r\n"
+                              "\t\t\t host, char, len: 16, value(s): mail.example\r\n"
+                              "\t\t\t position\r\n"
+                              "\t\t\t\t line, int, len: 1, value(s): 3 \r\n"
+                              "\t\t\t\t column, int, len: 1, value(s): 4 \r\n",
+                              "   Local:      triple, Register Relative, Address: ", ", short, len: 3, value(s): -1 2 3 \r\n",
+                              "   Local:      ratio, Register Relative, Address: ", ", double, Value: 2.500000\r\n"});
+    // The callers' frames have their own blocks; the host's main its parameters.
+    ExpectInOrder(crash.text, {" CrashLevelC+0x", "\r\n  Variables\r\n", " main+0x", "\r\n  Variables\r\n",
+                               "   Parameter:  argc, Register Relative, Address: ", ", int, len: 1, value(s): 5 \r\n"});
+}
+
+TEST(CrashVariables, ModuleVariablesAreListedUnderTheirModule)
+{
+    testsupport::TempDir folder;
+    const Crash crash = RunHost(folder, "locals", kAllButDump);
+    ASSERT_EQ(crash.reports.size(), 1u);
+    ExpectInOrder(crash.text, {"Modules:\r\n", " Name: crash_host\r\n", " Variables for this Module\r\n",
+                               "  g_case, Address: ", " basic_string<char,", ", \"locals\"\r\n", " Name: "});
+}
+
+TEST(CrashVariables, WithoutTheSymbolHelperVariablesAreNotAvailable)
+{
+    testsupport::TempDir folder;
+    const fs::path alone = folder.Path() / "library";
+    fs::create_directory(alone);
+    fs::copy_file(CRASH_LIBRARY, alone / fs::path(CRASH_LIBRARY).filename());
+    const Crash crash = RunHostIn(folder.Path(), folder.Path(), "locals", folder.Path().string(), kAllButDump,
+                                  HostOptions{{0, 0}, (alone / fs::path(CRASH_LIBRARY).filename()).string()});
+    ExpectEndedBy(crash, SIGSEGV);
+    ASSERT_EQ(crash.reports.size(), 1u);
+    ExpectInOrder(crash.text, {" Variables for this Module: Debug Help dll not availble, Cannot display variable details\r\n",
+                               " CrashWithLocals+0x", "\r\n  Variables: Debug Help not availble. Cannot display variable details\r\n"});
 }
 
 TEST(CrashReportDetails, WorldWritableFolderWithoutStickyBitIsRefused)
