@@ -8,10 +8,9 @@
 #include <filesystem>
 #include <memory>
 
+#include "MailboxToSink.h"
 #include "SorvaneProcess.h"
 #include "app/ConsoleEntry.h"
-#include "peers/DovecotServer.h"
-#include "peers/SmtpSink.h"
 #include "platform/LogLine.h"
 
 namespace {
@@ -52,18 +51,11 @@ TEST(BatchProgram, LinksNoDesktopLibraryButTheModuleDoes)
 
 TEST(BatchProgram, DeliversWhereNoDesktopLibraryCanBeLoaded)
 {
-    testsupport::DovecotServer dovecot(std::vector<testsupport::MailboxUser>{{"sales", "secret"}});
-    testsupport::SmtpSink sink;
-    const std::string mail = "From: a@example.test\r\nTo: b@example.test\r\nSubject: headless\r\n\r\nbody\r\n";
-    dovecot.DropMail("sales", mail);
     SorvaneRoot root;
-    apptest::WriteMailboxToSink(root, dovecot.Pop3Port(), sink.Port());
-
+    const apptest::OneMailToSink peers(root);
     const ProcessResult run = root.Run({}, SORVANE10_EXE, {kNoDesktop, kDeadDisplay});
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    ASSERT_EQ(sink.Mails().size(), 1u);
-    EXPECT_EQ(sink.Mails()[0].content, mail);
-    EXPECT_EQ(dovecot.MailCount("sales"), 0u);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(peers.Delivered());
 }
 
 // A program folder of its own: sorvane10, and the given module file under the module's name.

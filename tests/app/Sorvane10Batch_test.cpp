@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "MailboxToSink.h"
 #include "SorvaneProcess.h"
 #include "peers/DovecotServer.h"
 #include "peers/SmtpSink.h"

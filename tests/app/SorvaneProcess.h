@@ -149,25 +149,6 @@ private:
     testsupport::TempDir m_output;
 };
 
-// The configuration of one account "sales" (password "secret") on the POP3 server at
-// 127.0.0.1:`pop3Port`, whose mail goes to "inbox@example.test" through the SMTP server at
-// 127.0.0.1:`smtpPort`.
-inline void WriteMailboxToSink(const SorvaneRoot& root, int pop3Port, int smtpPort)
-{
-    CMasterConfig config;
-    config.m_strDataFolder = root.DefaultDataFolder();
-    CAccounts* account = config.AddAccount("sales").Value();
-    account->m_POPHOST = "127.0.0.1";
-    account->port = pop3Port;
-    account->m_UID = "sales";
-    account->m_PWD = "secret";
-    account->m_bDomainAccount = 0;
-    account->dest = "inbox@example.test";
-    config.m_smtpServers.emplace_back("sink", "127.0.0.1", smtpPort, "postmaster@example.test", SmtpAuthNone, "", "", 0, 1,
-                                      1, 1, 1, 1, 1);
-    root.WriteConfiguration(config);
-}
-
 // A forked process holding the first lock, or both locks, of a system root until it is killed.
 class LockHolder {
 public:
