@@ -1,6 +1,7 @@
 // Loading the console module (app/ConsoleEntry.h) from the program folder. The module stays
-// loaded for the rest of the process: the GTK and GLib it brings cannot be unloaded. Main
-// thread only.
+// loaded for the rest of the process: the GTK and GLib it brings cannot be unloaded, and what
+// the console put into the application object (plug-ins, accounts, callbacks) may point into
+// its code until shutdown. Main thread only.
 #pragma once
 
 #include <string>
