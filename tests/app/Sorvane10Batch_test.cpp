@@ -147,6 +147,19 @@ const FailureCase kFailureCases[] = {
          return WriteAnd(s, {"SMTP server 'mail' (127.0.0.1:" + std::to_string(port) + ") unreachable: ",
                              "; 2 mails wait"});
      }},
+    {"RssFeedNotDownloaded", 7,
+     [](FailureSetup& s) {
+         s.account.pull = 0;
+         kvRSSFramework::CFeedSource feed;
+         feed.Link = "http://127.0.0.1:" + std::to_string(testsupport::FreeTcpPort()) + "/news.xml";
+         feed.Destination = "inbox@example.test";
+         s.config.m_feeds.push_back(feed);
+         const std::vector<std::string> mentions = WriteAnd(s, {"RSS feed " + feed.Link + ": "});
+         const CLogging silent;
+         if (!s.config.SaveRSSXML({silent, s.root.Root()}).Ok())
+             throw std::runtime_error("RSS list not written");
+         return mentions;
+     }},
     {"UnparsableConfiguration", 4,
      [](FailureSetup& s) {
          WriteAnd(s, {});
