@@ -51,6 +51,11 @@ public:
     // What the receive and delivery engines use of this object, by reference.
     EngineContext MakeEngineContext();
 
+    // The single-instance lock lives in the data folder: after the data folder changed (the
+    // console's settings folder move) it is taken in the new one, so the runs there see this
+    // instance. It stays in the old folder while another process holds the new one.
+    void MoveInstanceLock();
+
     // The batch run: receive, deliver, RSS and archive, each timed, as the step flags select.
     void RunEngine(const std::string& fullCommandLine);
     // False when the scheduled task started this run at a time its trigger has no run for
@@ -92,6 +97,8 @@ private:
     void LoadWithoutMainFile(const CMasterConfig::FileContext& files);
 
     ExitCode Run(const RunMode& mode, const std::string& fullCommandLine);
+    // A batch run or a pull: the step failures go to standard error and set the exit code.
+    ExitCode RunSteps(const RunMode& mode, const std::string& fullCommandLine);
     ExitCode ShowUsage(const RunMode& mode);
     // The windows come from the console module (app/ConsoleModule.h), loaded only for them.
     enum class Window { Console, RegexTester };
@@ -111,6 +118,9 @@ private:
 
     const platform::IClock& m_clock;
     std::optional<platform::InstanceLock> m_instanceLock;
+    // Why the main configuration file could not be used; a batch run does nothing then.
+    std::optional<std::string> m_unusableConfiguration;
+    int m_stepFailures = 0;
     CrashReporter m_crashReporter{&m_logging};
 };
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <string_view>
 
 #include "app/ConsoleModule.h"
 #include "app/DataFolder.h"
@@ -22,6 +23,22 @@
 namespace {
 
 constexpr int kClosingInText = 168;  // "Telmora Sorvane 10 instance closing in"
+
+// Line breaks and tabs of server replies as single blanks: one failure, one line.
+std::string OneLine(std::string_view text)
+{
+    std::string line;
+    for (const char c : text) {
+        const bool blank = c == '\r' || c == '\n' || c == '\t' || c == ' ';
+        if (!blank)
+            line += c;
+        else if (!line.empty() && line.back() != ' ')
+            line += ' ';
+    }
+    while (!line.empty() && line.back() == ' ')
+        line.pop_back();
+    return line;
+}
 
 bool HasDisplay()
 {
@@ -53,21 +70,38 @@ ExitCode CSorvane10App::Run(const RunMode& mode, const std::string& fullCommandL
         return ShowUsage(mode);
     case RunModeKind::Console:
         return OpenWindow(Window::Console, mode.consoleAsked ? "the administrator console" : nullptr);
-    case RunModeKind::PullNow:
-        return PullNow(mode.accountIndex);
     case RunModeKind::RegexTester:
         return OpenWindow(Window::RegexTester, "the regular-expression tester");
+    case RunModeKind::PullNow:
     case RunModeKind::Batch:
         break;
     }
-    if (!ScheduledRunIsDue())
-        return ExitCode::Success;
-    m_bRecvOnly = mode.recvOnly;
-    m_bSendOnly = mode.sendOnly;
-    m_bRssOnly = mode.rssOnly;
-    m_bArchiveOnly = mode.archiveOnly;
-    RunEngine(fullCommandLine);
-    return ExitCode::Success;
+    return RunSteps(mode, fullCommandLine);
+}
+
+ExitCode CSorvane10App::RunSteps(const RunMode& mode, const std::string& fullCommandLine)
+{
+    if (m_unusableConfiguration) {
+        // Logged where it was found; the default configuration would receive and deliver nothing.
+        std::fprintf(stderr, "sorvane10: %s; nothing was run\n", OneLine(*m_unusableConfiguration).c_str());
+        return ExitCode::NoConfiguration;
+    }
+    m_logging.SetFailureSink([this](std::string_view text) {
+        ++m_stepFailures;
+        std::fprintf(stderr, "sorvane10: %s\n", OneLine(text).c_str());
+    });
+    ExitCode code = ExitCode::Success;
+    if (mode.kind == RunModeKind::PullNow) {
+        code = PullNow(mode.accountIndex);
+    } else if (ScheduledRunIsDue()) {
+        m_bRecvOnly = mode.recvOnly;
+        m_bSendOnly = mode.sendOnly;
+        m_bRssOnly = mode.rssOnly;
+        m_bArchiveOnly = mode.archiveOnly;
+        RunEngine(fullCommandLine);
+    }
+    m_logging.SetFailureSink({});
+    return code == ExitCode::Success && m_stepFailures > 0 ? ExitCode::StepFailed : code;
 }
 
 ExitCode CSorvane10App::ShowUsage(const RunMode& mode)
@@ -179,7 +213,9 @@ void CSorvane10App::ReceiveStep()
         try {
             ReceiveMailsOfAccount(*account, context);
         } catch (const std::exception& error) {
-            Log(LogKindReceive, FormatText("account '%s': receive run stopped: %s", account->m_strName.c_str(), error.what()));
+            const std::string text = FormatText("account '%s': receive run stopped: %s", account->m_strName.c_str(), error.what());
+            Log(LogKindReceive, text);
+            m_logging.ReportFailure(text);
         }
     }
 }
@@ -195,14 +231,15 @@ void CSorvane10App::DeliverStep()
 }
 
 // The list is read again (the console may have changed it since start-up), every feed is
-// run, and the feeds' new state is stored; SaveRSSXML logs its own failure.
+// run, and the feeds' new state is stored; SaveRSSXML logs its own failure, the run reports it.
 void CSorvane10App::RssStep()
 {
     const CMasterConfig::FileContext files{m_logging, m_strProgramFolder, m_clock};
     m_config.ReadRSSXML("", files);
     const EngineContext context = MakeEngineContext();
     kvRSSFramework::CRSSFeedManager(context).UpdateFeeds();
-    (void)m_config.SaveRSSXML(files);
+    if (const auto saved = m_config.SaveRSSXML(files); !saved)
+        m_logging.ReportFailure("the RSS feed list was not saved: " + saved.Error().text);
 }
 
 // The mail run, then the log run; each logs its own outcome and a batch run shows nothing.

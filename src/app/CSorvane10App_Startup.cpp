@@ -19,11 +19,14 @@ ExitCode CSorvane10App::InitInstance(const std::string& commandLine, const std::
     // A server that closes the connection must give a write error, not end the process.
     std::signal(SIGPIPE, SIG_IGN);
     m_strProgramFolder = ExecutableFolder();
-    if (const auto refused = TakeInstanceLock())
-        return *refused;
+    // The usage text does not depend on the configuration; asking for it changes nothing on disk.
+    if (const RunMode asked = DecideRunMode(commandLine, false); asked.kind == RunModeKind::Usage)
+        return ShowUsage(asked);
     ReadSystemFacts();
     if (const auto failed = SetUpDataFolder())
         return *failed;
+    if (const auto refused = TakeInstanceLock())
+        return *refused;
     BindCrashReporter();
     m_config.m_strArchiveFolder = m_strDataFolder + "Archives";
     m_config.m_strLogArchiveFolder = m_strDataFolder + "Archives";
@@ -32,10 +35,11 @@ ExitCode CSorvane10App::InitInstance(const std::string& commandLine, const std::
     return Run(DecideRunMode(commandLine, m_bNoConfiguration != 0), fullCommandLine);
 }
 
-// Taken before any work, so two runs never share a spool folder or a configuration file.
+// Taken in the data folder before any work, so two runs never share a spool folder or a
+// configuration file, and no other user can hold the lock.
 std::optional<ExitCode> CSorvane10App::TakeInstanceLock()
 {
-    auto lock = platform::InstanceLock::Acquire();
+    auto lock = platform::InstanceLock::Acquire(m_strDataFolder);
     if (!lock) {
         std::fprintf(stderr, "cannot take the single-instance lock: %s\n", lock.Error().text.c_str());
         return ExitCode::StartFailure;
@@ -44,31 +48,39 @@ std::optional<ExitCode> CSorvane10App::TakeInstanceLock()
     case platform::InstanceRole::First:
         m_instanceLock.emplace(std::move(lock).Value());
         return std::nullopt;
-    case platform::InstanceRole::Second: {
-        // Told while the second lock is held, so a third start meanwhile stays silent. The
-        // log goes to the data folder the first instance uses, only if it exists already
-        // (the log writer would create it without its restricted mode).
-        const DataFolderChoice data = ChooseDataFolder(ReadDataFolderFromRegistry());
-        m_strDataFolder = CUtility::DirectoryExists(data.folder) ? data.folder : std::string();
-        ApplyConfiguration();
+    case platform::InstanceRole::Second:
+        // Told while the second lock is held, so a third start meanwhile stays silent.
         Report(LogKindReceive, platform::LoadString(kAlreadyRunningText));
         ShowAlreadyRunning(platform::LoadString(kAlreadyRunningText));
         return ExitCode::AlreadyRunning;
-    }
     case platform::InstanceRole::Third:
         break;
     }
     return ExitCode::AlreadyRunning;
 }
 
+void CSorvane10App::MoveInstanceLock()
+{
+    auto lock = platform::InstanceLock::Acquire(m_strDataFolder);
+    if (!lock) {
+        Log(LogKindAdmin, "the single-instance lock stays in the old data folder: " + lock.Error().text);
+        return;
+    }
+    if (lock.Value().Role() != platform::InstanceRole::First) {
+        Log(LogKindAdmin, "the single-instance lock stays in the old data folder: another instance runs in " +
+                              m_strDataFolder);
+        return;
+    }
+    m_instanceLock.emplace(std::move(lock).Value());
+}
+
 std::optional<ExitCode> CSorvane10App::SetUpDataFolder()
 {
     const DataFolderChoice data = ChooseDataFolder(ReadDataFolderFromRegistry());
     CUtility::InstallEventSource(m_eventLog, m_strProgramFolder + "sorvane10", 1);
-    const auto created = CreateDataFolder(data.folder);
-    if (!created) {
-        std::fprintf(stderr, "cannot create the data folder %s: %s\n", data.folder.c_str(),
-                     created.Error().text.c_str());
+    const auto prepared = PrepareDataFolder(data.folder);
+    if (!prepared) {
+        std::fprintf(stderr, "sorvane10: %s\n", prepared.Error().text.c_str());
         return ExitCode::StartFailure;
     }
     m_strDataFolder = data.folder;
@@ -119,17 +131,25 @@ void CSorvane10App::LoadMainFile(const CMasterConfig::FileContext& files)
     ApplyConfiguration();
     m_config.LoadSpamListsXML("", files);
     m_config.ReadRSSXML("", files);
-    // Only a file that could not be parsed is put aside; one that could not be read (rights,
-    // I/O) may be fine and stays where it is. The reader has logged why it failed.
-    if (m_config.m_bLoaded || m_config.m_loadFailure != CMasterConfig::LoadFailure::Unparsable)
+    if (m_config.m_bLoaded)
         return;
+    // The reader has logged why it failed. Only a file that could not be parsed is put aside;
+    // one that could not be read (rights, I/O) may be fine and stays where it is.
+    const std::string mainFile = "the configuration file " + m_strDataFolder + "TelmoraSorvane.xml";
+    if (m_config.m_loadFailure != CMasterConfig::LoadFailure::Unparsable) {
+        m_unusableConfiguration = mainFile + " cannot be read: " + m_config.m_strLoadError;
+        return;
+    }
+    m_unusableConfiguration = mainFile + " cannot be parsed (" + m_config.m_strLoadError + ")";
     const auto moved = m_config.BackupUnparsableMasterXml(files);
-    if (moved)
-        Log(LogKindReceive, "the main configuration file could not be parsed and was moved to " + moved.Value() +
-                                "; this run uses the default configuration");
-    else
+    if (moved) {
+        Log(LogKindReceive, "the main configuration file could not be parsed and was moved to " + moved.Value());
+        *m_unusableConfiguration += "; it was moved to " + moved.Value();
+    } else {
         Log(LogKindReceive, "the main configuration file could not be parsed and could not be moved aside: " +
                                 moved.Error().text);
+        *m_unusableConfiguration += "; it could not be moved aside: " + moved.Error().text;
+    }
 }
 
 void CSorvane10App::LoadWithoutMainFile(const CMasterConfig::FileContext& files)

@@ -1,12 +1,14 @@
 #include "app/DataFolder.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <variant>
 
+#include "platform/FolderAccess.h"
 #include "platform/SystemRoot.h"
 
 std::string ReadDataFolderFromRegistry(const platform::RegistryStore& store)
@@ -43,5 +45,22 @@ platform::Result<void> CreateDataFolder(const std::string& folder)
     std::error_code error;
     if (!std::filesystem::is_directory(folder, error))
         return platform::PermanentFailure(folder + " is not a folder");
+    return {};
+}
+
+platform::Result<void> PrepareDataFolder(const std::string& folder)
+{
+    const platform::Credentials self = platform::CredentialsOfProcess();
+    std::error_code error;
+    if (std::filesystem::exists(folder, error))
+        if (auto usable = platform::CheckCanUseDataFolder(self, folder); !usable)
+            return usable;
+    if (auto created = CreateDataFolder(folder); !created)
+        return platform::PermanentFailure("cannot create the data folder " + folder + ": " + created.Error().text);
+    if (auto usable = platform::CheckCanUseDataFolder(self, folder); !usable)
+        return usable;
+    // What the mode bits do not show: a read-only mount, an access list.
+    if (::access(folder.c_str(), R_OK | W_OK | X_OK) != 0)
+        return platform::TemporaryFailure("cannot write the data folder " + folder + ": " + std::strerror(errno));
     return {};
 }

@@ -26,3 +26,9 @@ DataFolderChoice ChooseDataFolder(const std::string& storedValue);
 
 // Creates every missing level of the folder with mode 0750; an existing folder is left alone.
 [[nodiscard]] platform::Result<void> CreateDataFolder(const std::string& folder);
+
+// Makes the data folder ready for this process: refused (before anything is created) to root
+// on a folder another user owns, whose files root would leave behind unusable for that user;
+// then created when missing; refused when this process cannot write it. The failure text
+// names the folder (and the owner to run as).
+[[nodiscard]] platform::Result<void> PrepareDataFolder(const std::string& folder);

@@ -1,14 +1,17 @@
 // The exit codes of sorvane10, so cron and systemd can tell a run that did its work from one
-// that did not. A batch run ends with Success when every step ran, whatever single mails did
-// (their failures are in the logs and the warning mails).
+// that did not. A batch run ends with Success when every step did its work, whatever single
+// mails did (their failures are in the logs and the warning mails); with StepFailed when a step
+// ran but failed for an account, a server, a feed or an archive (one line each on standard
+// error).
 #pragma once
 
 enum class ExitCode : int {
     Success = 0,
-    StartFailure = 1,      // the lock folder or the data folder cannot be used
+    StartFailure = 1,      // the data folder or its lock cannot be used
     UsageError = 2,        // the command line was not understood (the usage text was shown)
     AlreadyRunning = 3,    // another instance runs (the second one says so, a third is silent)
-    NoConfiguration = 4,   // a run that needs the configuration found none
+    NoConfiguration = 4,   // a run that needs the configuration found none, or one it cannot use
     BadAccountIndex = 5,   // "/pullnow N" with N outside the account list
     NoDisplay = 6,         // the console or the regular-expression tester cannot open
+    StepFailed = 7,        // a step could not do its work for an account, a server, a feed or an archive
 };

@@ -46,6 +46,7 @@ void ArchiveRun::Report(const std::string& text) const
 {
     Log(text);
     Show(text, true);
+    m_context.log.ReportFailure("archiving: " + text);
 }
 
 void ArchiveRun::Run(const ArchiveRunSettings& settings, const Sources& sources)

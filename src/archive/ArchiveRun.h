@@ -54,7 +54,8 @@ public:
                         const ArchiveWindow& window, bool keep, int& added) const;
 
     const std::filesystem::path& ArchivePath() const { return m_archivePath; }
-    // A line in the receive log, also shown in a manual run (with the link to the log).
+    // A failure: a line in the receive log, also shown in a manual run (with the link to the
+    // log) and reported as a failure of the run (CLogging::ReportFailure).
     void Report(const std::string& text) const;
     // A line in the receive log only.
     void Log(const std::string& text) const;

@@ -56,11 +56,14 @@ int CSmtpClient::Connect()
     if (server == nullptr) {
         LogSend(m_context.log, "invalid default smtp server index: -1 >= " +
                                    std::to_string(m_context.config.m_smtpServers.size()));
+        m_connectFailure = "account '" + (m_pAccount ? m_pAccount->m_strName : std::string()) + "': no SMTP server";
         return 0;
     }
     std::string host = server->Host;
-    if (host.empty())
+    if (host.empty()) {
+        m_connectFailure = "SMTP server '" + server->Name + "': no host name";
         return 0;
+    }
     if (const size_t colon = host.find(':'); colon != std::string::npos) {
         server->Port = std::atoi(host.c_str() + colon + 1);
         host.resize(colon);
@@ -82,6 +85,8 @@ int CSmtpClient::Connect()
         return 1;
     }
     const std::string text = "SMTP Host: " + host + ":" + std::to_string(server->Port) + "\r\nError: " + reply;
+    m_connectFailure =
+        "SMTP server '" + server->Name + "' (" + host + ":" + std::to_string(server->Port) + ") unreachable: " + reply;
     LogSend(m_context.log, text);
     DisconnectQuietly();
     SendWarningEmail(m_context, "", "Mail delivery error", WarningDelivery, text, "", m_pAccount);

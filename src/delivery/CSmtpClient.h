@@ -33,8 +33,10 @@ public:
     CSmtpClient& operator=(const CSmtpClient&) = delete;
     virtual ~CSmtpClient();
 
-    // 1 connected, 0 not; a failure is logged and sent as a warning mail here.
+    // 1 connected, 0 not; a failure is logged and sent as a warning mail here, and
+    // LastConnectFailure() names the server and the cause in one line.
     int Connect();
+    const std::string& LastConnectFailure() const { return m_connectFailure; }
     // `path` in/out: replaced by the secured copy's path when attachments were extracted.
     // Throws: CSMTPException (socket and TLS errors before DATA, TLS errors reading a reply).
     int SendMessageFromFile(std::string& path);
@@ -100,6 +102,7 @@ private:
     EngineContext& m_context;
     CSMTPConnection m_connection;
     kvEmailFramework::ReplyClass m_failureClass = kvEmailFramework::ReplyClass::PermanentFailure;
+    std::string m_connectFailure;
     // Working data of one SendMessageFromFile call.
     std::string m_senderText;
     long long m_mailSize = 0;

@@ -4,7 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
-#include <set>
+#include <map>
 #include <system_error>
 
 #include "delivery/CSmtpClient.h"
@@ -51,7 +51,13 @@ private:
     EngineContext& m_context;
     CSmtpClient m_client;
     DbConnection m_db;
-    std::set<int> m_unreachableServers;
+    // The servers this run could not reach (by index in the server list): why, and how many
+    // queued mails of their accounts wait for the next run.
+    struct Unreachable {
+        std::string failure;
+        std::size_t waiting = 0;
+    };
+    std::map<int, Unreachable> m_unreachableServers;
     QueuedMailOutcome m_outcome = QueuedMailOutcome::NoConnection;  // of the last DeliverMail
 };
 
@@ -67,6 +73,9 @@ void DeliveryRun::Run()
     for (const auto& account : m_context.config.m_accounts)
         DeliverAccount(*account);
     Log("Mail delivery complete\n\n");
+    for (const auto& [server, unreachable] : m_unreachableServers)
+        m_context.log.ReportFailure(unreachable.failure + "; " + std::to_string(unreachable.waiting) +
+                                    (unreachable.waiting == 1 ? " mail waits" : " mails wait"));
     m_context.reporting.CloseDBConnection();
 }
 
@@ -76,16 +85,18 @@ void DeliveryRun::DeliverAccount(CAccounts& account)
     m_client.m_pAccount = &account;
     LogBegin(account);
     const int server = account.GetSMTPServerIndex(m_context.config.m_smtpServers);
-    if (m_unreachableServers.count(server) != 0) {
+    const std::string folder = AccountSpoolFolder(account, m_context.dataFolder);
+    if (const auto unreachable = m_unreachableServers.find(server); unreachable != m_unreachableServers.end()) {
         Log("SMTP server of account '" + account.m_strName + "' unreachable in this run, its mails wait");
+        unreachable->second.waiting += QueuedMailFiles(folder).size();
         return;
     }
-    const std::string folder = AccountSpoolFolder(account, m_context.dataFolder);
     Log(folder + "*.mail");
-    for (const std::string& path : QueuedMailFiles(folder)) {
-        if (!DeliverMail(path)) {
+    const std::vector<std::string> queued = QueuedMailFiles(folder);
+    for (std::size_t next = 0; next < queued.size(); ++next) {
+        if (!DeliverMail(queued[next])) {
             Log("SMTP-Error - sending cancelled");
-            m_unreachableServers.insert(server);
+            m_unreachableServers[server] = {m_client.LastConnectFailure(), queued.size() - next};
             break;
         }
     }

@@ -146,3 +146,14 @@ void CLogging::WriteTransferLog(std::string_view server, std::string_view locati
         // The log writer has nowhere to report its own failure: the line is lost.
     }
 }
+
+void CLogging::ReportFailure(std::string_view text) const noexcept
+{
+    if (!m_failureSink)
+        return;
+    try {
+        m_failureSink(text);
+    } catch (const std::exception&) {
+        // A sink that cannot take the line loses it; the step's log line stays.
+    }
+}

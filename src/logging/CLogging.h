@@ -7,6 +7,7 @@
 // One instance in the application object; main thread only.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,14 @@ public:
     void WriteTransferLog(std::string_view server, std::string_view location, int direction, long long size,
                           std::string_view sender, std::string_view recipient, int status) const noexcept;
 
+    // A step of a run that failed for an account, a server, a feed or an archive (not for a
+    // single mail): one short line naming it and the cause, never a password. The step logs
+    // its own line as well; the sink is how a batch run shows the failure to cron or systemd
+    // (standard error and the exit code). Without a sink the line is dropped.
+    using FailureSink = std::function<void(std::string_view)>;
+    void SetFailureSink(FailureSink sink) { m_failureSink = std::move(sink); }
+    void ReportFailure(std::string_view text) const noexcept;
+
     // The file name of `kind` for the local date "%Y-%m-%d" ("sorvanesend_2026-12-12.log"),
     // empty for a kind without a file.
     static std::string LogFileName(int kind, std::string_view date);
@@ -52,4 +61,5 @@ private:
 
     const platform::IClock* m_clock;
     LogSettings m_settings;
+    FailureSink m_failureSink;
 };

@@ -5,22 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
 
-#include "platform/SystemRoot.h"
-
 namespace platform {
 namespace {
-
-bool IsWritableFolder(const std::filesystem::path& folder)
-{
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    return std::filesystem::is_directory(folder, error) && ::access(folder.c_str(), W_OK | X_OK) == 0;
-}
 
 Failure LockFailure(const char* call, const std::filesystem::path& path)
 {
@@ -43,17 +33,6 @@ Result<std::optional<UniqueFd>> TryLock(const std::filesystem::path& path)
 }
 
 }  // namespace
-
-std::filesystem::path InstanceLock::LockFolder()
-{
-    const std::filesystem::path folder = UnderRoot("run/lock");
-    if (IsWritableFolder(folder))
-        return folder;
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime != nullptr && *runtime == '/' && IsWritableFolder(runtime))
-        return runtime;
-    return folder;  // opening the lock file there reports why it cannot be used
-}
 
 Result<InstanceLock> InstanceLock::Acquire(const std::filesystem::path& folder, std::string_view name)
 {

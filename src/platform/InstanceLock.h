@@ -1,6 +1,8 @@
-// InstanceLock: the single-instance guard of sorvane10. Two lock files in the lock folder,
+// InstanceLock: the single-instance guard of sorvane10. Two lock files in the data folder,
 // "TelmoraSorvane10.lock" and "TelmoraSorvane10.2.lock", held with flock(2) for the life of
-// the object. The first process holds the first file and does its work; a second one (while
+// the object. Only the folder's owner can create files there, so no other local user can take
+// the lock ahead of the runs (as anyone can in a world-writable /run/lock); the files are
+// opened without following a link, mode 0600. The first process holds the first file and does its work; a second one (while
 // the first runs) holds the second file while it tells the admin that it ends; a third one
 // (while a second is telling) holds nothing and ends silently. The kernel drops a lock when its
 // holder dies, however it dies, so a killed run never blocks the next one. Descriptors are
@@ -24,13 +26,10 @@ enum class InstanceRole {
 
 class InstanceLock {
 public:
-    // "<root>/run/lock/" (created when missing); $XDG_RUNTIME_DIR when that folder cannot be
-    // created or written.
-    static std::filesystem::path LockFolder();
-
-    // Takes the first lock, else the second one. Fails (Temporary) only when a lock file
-    // cannot be opened or locked for another reason than another holder.
-    [[nodiscard]] static Result<InstanceLock> Acquire(const std::filesystem::path& folder = LockFolder(),
+    // Takes the first lock in `folder` (the data folder), else the second one. Fails
+    // (Temporary) only when a lock file cannot be opened or locked for another reason than
+    // another holder.
+    [[nodiscard]] static Result<InstanceLock> Acquire(const std::filesystem::path& folder,
                                                       std::string_view name = "TelmoraSorvane10");
 
     InstanceRole Role() const { return m_role; }

@@ -82,10 +82,11 @@ void ReceiveRun::HandleConnectionFailure(std::string errorText)
     Log(platform::LoadString(kStringConnectFailed));
     m_context.log.WriteTransferLog(m_account.m_POPHOST, m_account.datadir, TransferReceive, 0, "", "", 400);
     Log(FormatText("!!! connect time %f sec. !!!!", SecondsSinceStart()), LogKindTiming);
-    if (!WarningGateOpen())
-        return;
     if (errorText.empty())
         errorText = m_connection->GetLastErrorText();
+    ReportFailure(FormatText("%s:%d: %s", m_account.m_POPHOST.c_str(), m_account.port, errorText.c_str()));
+    if (!WarningGateOpen())
+        return;
     Warn("Connection error", FormatText("Error on connecting to server %s - %s", m_account.m_POPHOST.c_str(),
                                         errorText.c_str()));
 }
@@ -131,6 +132,7 @@ bool ReceiveRun::ReceiveConnected()
         return false;
     } catch (const std::exception& error) {
         Log(FormatText("Mail receive exception. %s", error.what()));
+        ReportFailure(FormatText("receive stopped: %s", error.what()));
     }
     return true;
 }
@@ -189,6 +191,11 @@ void ReceiveRun::Warn(const std::string& subject, const std::string& firstText)
 void ReceiveRun::Log(const std::string& text, int kind) const
 {
     m_context.log.WriteOldLogEntry(LogLevelNormal, kind, text, 0);
+}
+
+void ReceiveRun::ReportFailure(const std::string& cause) const
+{
+    m_context.log.ReportFailure("account '" + m_account.m_strName + "': " + cause);
 }
 
 double ReceiveRun::SecondsSinceStart()

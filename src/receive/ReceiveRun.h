@@ -56,6 +56,8 @@ private:
     bool WarningGateOpen();
     void Warn(const std::string& subject, const std::string& firstText);
     void Log(const std::string& text, int kind = LogKindReceive) const;
+    // The account could not be received: one line for the admin beside the log (CLogging).
+    void ReportFailure(const std::string& cause) const;
     double SecondsSinceStart();
     int Protocol() const;
 

@@ -109,4 +109,6 @@ void ReceiveRun::LogMailException(const Mail& mail, const std::exception& error)
     const char* format = m_kind == MailboxKind::Pop3 ? " POP3 Mail Receive Exception on email %d error %s"
                                                      : " IMAP Mail Receive Exception on email %d error %s";
     Log(FormatText(format, mail.number, error.what()));
+    // The mail stays on the server for the next run, but this run did not receive it.
+    ReportFailure(FormatText("mail %d not received: %s", mail.number, error.what()));
 }

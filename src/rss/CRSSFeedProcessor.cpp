@@ -46,16 +46,14 @@ void CRSSFeedProcessor::DownloadFeed(const std::string& link, const std::string&
         return true;
     });
     if (!response) {
-        LogRss(m_context, "rss exception on " + FeedLinkShown(link) + ": " + response.Error().text);
-        MarkFailed(destination);
+        MarkFailed(destination, "rss exception on " + FeedLinkShown(link) + ": " + response.Error().text);
         return;
     }
     // A 304 carries no document: this client never asks conditionally, so it is a broken answer.
     const long status = response.Value().status;
     if (status >= 400 || status == 304) {
-        LogRss(m_context, "RSS Failed to download HTTP status " + std::to_string(status) +
-                              " returned: " + response.Value().statusText);
-        MarkFailed(destination);
+        MarkFailed(destination, "RSS Failed to download HTTP status " + std::to_string(status) +
+                                    " returned: " + response.Value().statusText);
         return;
     }
     SetStatus("");
@@ -66,7 +64,7 @@ void CRSSFeedProcessor::ReadDocument(const std::string& body)
 {
     auto items = ParseFeedDocument(body, Source);
     if (!items) {
-        LogRss(m_context, "RSS feed " + FeedLinkShown(Source.Link) + " not read: " + items.Error().text);
+        Fail("RSS feed " + FeedLinkShown(Source.Link) + " not read: " + items.Error().text);
         return;
     }
     Items = SelectNewItems(items.Value(), Source.LastCheck);
@@ -74,8 +72,9 @@ void CRSSFeedProcessor::ReadDocument(const std::string& body)
 
 // The warning goes out when the feed turns to failing, not again while it keeps failing: the
 // status is stored with the feed, so the next run knows.
-void CRSSFeedProcessor::MarkFailed(const std::string& destination)
+void CRSSFeedProcessor::MarkFailed(const std::string& destination, const std::string& cause)
 {
+    Fail(cause);
     m_downloadFailed = true;
     if (util::EqualsNoCase(Source.Status, kInvalidLinkStatus))
         return;
@@ -119,16 +118,12 @@ bool CRSSFeedProcessor::SendItem(const CSMTPConfig& server, const CSMTPMessage& 
     try {
         if (!connection.Connect(endpoint.host, server.AuthMethod, login ? server.User : std::string(),
                                 login ? server.Pass : std::string(), endpoint.port, server.UseSSL != 0)) {
-            LogRss(m_context, "RSS Sender : Failed to connect to email server : " + connection.GetLastCommandResponse());
-            return false;
+            return Fail("RSS Sender : Failed to connect to email server : " + connection.GetLastCommandResponse());
         }
-        if (!connection.SendMessage(message)) {
-            LogRss(m_context, "Failed to send the SMTP message, error: " + connection.GetLastCommandResponse());
-            return false;
-        }
+        if (!connection.SendMessage(message))
+            return Fail("Failed to send the SMTP message, error: " + connection.GetLastCommandResponse());
     } catch (const CSMTPException& error) {
-        LogRss(m_context, "Failed to send the SMTP message, error: " + error.Response());
-        return false;
+        return Fail("Failed to send the SMTP message, error: " + error.Response());
     }
     // The server has taken the mail: a refused QUIT does not make it unsent.
     try {
@@ -138,6 +133,13 @@ bool CRSSFeedProcessor::SendItem(const CSMTPConfig& server, const CSMTPMessage& 
     }
     LogRss(m_context, "RSS item mailed to " + message.m_To.front().m_sEmailAddress + ": " + message.m_sSubject);
     return true;
+}
+
+bool CRSSFeedProcessor::Fail(const std::string& text) const
+{
+    LogRss(m_context, text);
+    m_context.log.ReportFailure("RSS feed " + FeedLinkShown(Source.Link) + ": " + text);
+    return false;
 }
 
 }  // namespace kvRSSFramework

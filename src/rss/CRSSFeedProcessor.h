@@ -44,7 +44,10 @@ public:
 private:
     void DownloadFeed(const std::string& link, const std::string& destination);
     void ReadDocument(const std::string& body);
-    void MarkFailed(const std::string& destination);
+    // Logs `cause` and marks the feed failing.
+    void MarkFailed(const std::string& destination, const std::string& cause);
+    // Logs `text` and reports it as a failure of this feed (CLogging::ReportFailure); false.
+    bool Fail(const std::string& text) const;
     void SetStatus(const std::string& status);
     // True when the server accepted the mail; a failure is logged here.
     bool SendItem(const CSMTPConfig& server, const CSMTPMessage& message);

@@ -12,5 +12,8 @@ namespace tasks {
 // empty name, a name with characters a unit file or cron line cannot carry, or an unknown user;
 // Temporary when the user database could not be read.
 [[nodiscard]] platform::Result<void> CheckRunAsAccount(const std::string& user);
+// CheckRunAsAccount, and the user can create files in the data folder (root only when root
+// owns it): a task that runs as anyone else would fail every run.
+[[nodiscard]] platform::Result<void> CheckRunAsAccountCanWrite(const std::string& user, const std::string& dataFolder);
 
 }  // namespace tasks

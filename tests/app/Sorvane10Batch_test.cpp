@@ -1,13 +1,19 @@
 // The whole batch run of sorvane10, as cron or the systemd timer starts it: mails go from a real
-// Dovecot mailbox through the spool to a real SMTP server, byte for byte.
+// Dovecot mailbox through the spool to a real SMTP server, byte for byte; and a run that fails
+// for an account, a server, its configuration or its data folder says so in its exit code and in
+// one line on standard error.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "MailboxToSink.h"
 #include "SorvaneProcess.h"
 #include "peers/DovecotServer.h"
+#include "peers/PeerProcess.h"
 #include "peers/SmtpSink.h"
 #include "platform/LogLine.h"
 #include "support/MailFixtures.h"
@@ -59,5 +65,154 @@ TEST(BatchRun, ReceivesAndDeliversEveryMailByteExact)
     EXPECT_EQ(again.exitCode, 0) << again.err;
     EXPECT_EQ(sink.Mails().size(), sent.size());
 }
+
+// --- failures: exit code and one line on standard error ---
+
+// The password the mailbox accepts and the wrong one a case may configure: neither may appear.
+const std::string kPassword = "Pw-7f3c-right";
+const std::string kWrongPassword = "Pw-91ab-wrong";
+
+// What a case arranges: the configuration (a POP3 account "sales" of the Dovecot, no SMTP
+// server) before it is written, and the system root around it.
+struct FailureSetup {
+    testsupport::DovecotServer& dovecot;
+    SorvaneRoot& root;
+    CMasterConfig& config;
+    CAccounts& account;
+    std::optional<apptest::OtherUser> runAs;
+};
+
+struct FailureCase {
+    const char* label;
+    int exitCode;
+    // Arranges the failure, writing the configuration; returns the texts the line must hold.
+    std::function<std::vector<std::string>(FailureSetup&)> arrange;
+};
+
+std::vector<std::string> WriteAnd(FailureSetup& setup, std::vector<std::string> mentions)
+{
+    setup.root.WriteConfiguration(setup.config);
+    return mentions;
+}
+
+std::string SalesAt(const std::string& host, int port)
+{
+    return "account 'sales': " + host + ":" + std::to_string(port) + ": ";
+}
+
+const FailureCase kFailureCases[] = {
+    {"WrongPassword", 7,
+     [](FailureSetup& s) {
+         s.account.m_PWD = kWrongPassword;
+         return WriteAnd(s, {SalesAt("127.0.0.1", s.dovecot.Pop3Port()), "Authentication failed"});
+     }},
+    {"ClosedPort", 7,
+     [](FailureSetup& s) {
+         s.account.port = testsupport::FreeTcpPort();
+         return WriteAnd(s, {SalesAt("127.0.0.1", s.account.port), "refused"});
+     }},
+    {"UnknownHost", 7,
+     [](FailureSetup& s) {
+         // The .invalid domain never resolves, with or without a network.
+         s.account.m_POPHOST = "pop.sorvane-test.invalid";
+         return WriteAnd(s, {SalesAt("pop.sorvane-test.invalid", s.account.port)});
+     }},
+    {"UntrustedCertificate", 7,
+     [](FailureSetup& s) {
+         // The test CA's certificate, and no SSL_CERT_FILE that trusts it.
+         s.account.servertype = ServerTypeSpop3;
+         s.account.port = s.dovecot.Pop3sPort();
+         return WriteAnd(s, {SalesAt("127.0.0.1", s.account.port), "certificate"});
+     }},
+    {"SmtpServerDownWithMailsWaiting", 7,
+     [](FailureSetup& s) {
+         s.account.pull = 0;
+         const int port = testsupport::FreeTcpPort();
+         s.config.m_smtpServers.emplace_back("mail", "127.0.0.1", port, "postmaster@example.test", SmtpAuthNone, "",
+                                             "", 0, 1, 1, 1, 1, 1, 1);
+         const std::filesystem::path spool = s.root.DefaultDataFolder() + "sales";
+         std::filesystem::create_directories(spool);
+         for (const char* id : {"20261212101010-1", "20261212101010-2"})
+             std::ofstream(spool / (std::string(id) + ".mail")) << "From: a@example.test\r\nTo: b@example.test\r\n\r\nbody\r\n";
+         return WriteAnd(s, {"SMTP server 'mail' (127.0.0.1:" + std::to_string(port) + ") unreachable: ",
+                             "; 2 mails wait"});
+     }},
+    {"RssFeedNotDownloaded", 7,
+     [](FailureSetup& s) {
+         s.account.pull = 0;
+         kvRSSFramework::CFeedSource feed;
+         feed.Link = "http://127.0.0.1:" + std::to_string(testsupport::FreeTcpPort()) + "/news.xml";
+         feed.Destination = "inbox@example.test";
+         s.config.m_feeds.push_back(feed);
+         const std::vector<std::string> mentions = WriteAnd(s, {"RSS feed " + feed.Link + ": "});
+         const CLogging silent;
+         if (!s.config.SaveRSSXML({silent, s.root.Root()}).Ok())
+             throw std::runtime_error("RSS list not written");
+         return mentions;
+     }},
+    {"UnparsableConfiguration", 4,
+     [](FailureSetup& s) {
+         WriteAnd(s, {});
+         std::ofstream(s.root.DefaultDataFolder() + "TelmoraSorvane.xml") << "<sorvan><Accounts><broken";
+         return std::vector<std::string>{"the configuration file " + s.root.DefaultDataFolder() +
+                                             "TelmoraSorvane.xml cannot be parsed",
+                                         "it was moved to " + s.root.DefaultDataFolder() + "TelmoraSorvane_backup_",
+                                         "nothing was run"};
+     }},
+    {"UnreadableConfiguration", 4,
+     [](FailureSetup& s) {
+         // A folder in place of the file cannot be read, whoever runs the test (root reads any file).
+         std::filesystem::create_directories(s.root.DefaultDataFolder() + "TelmoraSorvane.xml");
+         return std::vector<std::string>{
+             "the configuration file " + s.root.DefaultDataFolder() + "TelmoraSorvane.xml cannot be read: ",
+             "nothing was run"};
+     }},
+    {"ReadOnlyDataFolder", 1,
+     [](FailureSetup& s) {
+         WriteAnd(s, {});
+         s.runAs = apptest::Nobody();
+         s.root.OpenToOtherUsers();
+         const std::string folder = s.root.DefaultDataFolder();
+         if (::chown(folder.c_str(), s.runAs->uid, s.runAs->gid) != 0)
+             throw std::runtime_error("chown failed");
+         std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+         // The folder without its trailing '/', as the system names it.
+         return std::vector<std::string>{"user 'nobody' cannot write the data folder " +
+                                         folder.substr(0, folder.size() - 1) + "\n"};
+     }},
+};
+
+class BatchFailure : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(BatchFailure, ExitCodeAndOneStderrLineNamingWhatFailedNeverThePassword)
+{
+    const FailureCase& c = GetParam();
+    testsupport::DovecotServer dovecot(std::vector<testsupport::MailboxUser>{{"sales", kPassword}});
+    dovecot.DropMail("sales", MailFixtures().front().bytes);
+    SorvaneRoot root;
+    CMasterConfig config;
+    config.m_strDataFolder = root.DefaultDataFolder();
+    CAccounts& account = *config.AddAccount("sales").Value();
+    account.m_POPHOST = "127.0.0.1";
+    account.port = dovecot.Pop3Port();
+    account.m_UID = "sales";
+    account.m_PWD = kPassword;
+    account.dest = "inbox@example.test";
+    FailureSetup setup{dovecot, root, config, account, std::nullopt};
+    const std::vector<std::string> mentions = c.arrange(setup);
+
+    const ProcessResult run = root.Run({}, SORVANE10_EXE, {}, setup.runAs);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_EQ(apptest::CountOf(run.err, "\n"), 1u) << run.err;
+    EXPECT_EQ(run.err.rfind("sorvane10: ", 0), 0u) << run.err;
+    for (const std::string& mention : mentions)
+        EXPECT_NE(run.err.find(mention), std::string::npos) << mention << " in " << run.err;
+    EXPECT_EQ(run.err.find(kPassword), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(kWrongPassword), std::string::npos) << run.err;
+    EXPECT_EQ(dovecot.MailCount("sales"), 1u) << "nothing was received";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BatchFailure, testing::ValuesIn(kFailureCases),
+                         [](const testing::TestParamInfo<FailureCase>& param) { return std::string(param.param.label); });
 
 }  // namespace

@@ -2,6 +2,7 @@
 // reporter, configuration load, the command line and the plug-ins' end notice.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -87,6 +88,33 @@ TEST(DataFolder, MissingValueGivesTheDefaultFolderWithBothLevels0750)
     EXPECT_NE(root.LogText(LogKindReceive).find(" Starting sorvane "), std::string::npos);
 }
 
+TEST(DataFolder, RootRefusesAFolderOfAnotherUserNamesTheOwnerAndCreatesNothing)
+{
+    SorvaneRoot root;
+    const apptest::OtherUser nobody = apptest::Nobody();
+    const std::string folder = root.DefaultDataFolder();
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(::chown(folder.c_str(), nobody.uid, nobody.gid), 0);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"/admin"}}) {
+        const ProcessResult run = root.Run(args);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, "sorvane10: the data folder " + folder.substr(0, folder.size() - 1) +
+                               " belongs to user 'nobody': run sorvane10 as that user (runuser -u nobody -- sorvane10)\n");
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
+
+TEST(DataFolder, UsageWritesNothing)
+{
+    SorvaneRoot root;
+    for (const char* option : {"/?", "-h"}) {
+        const ProcessResult run = root.Run({option});
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_NE(run.out.find("Available command line parameters are : "), std::string::npos);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(root.Root()));
+}
+
 TEST(DataFolder, RelativeOrUnexpandedValueIsRefusedWithALogLine)
 {
     for (const std::string value : {"relative/data", "%ProgramData%\\dravel", "$HOME/data"}) {
@@ -132,6 +160,25 @@ TEST(SingleInstance, SecondIsRefusedWithItsTextThirdIsSilentAKilledHolderDoesNot
     killed.Kill();
     const ProcessResult next = root.Run({"/rss"});
     EXPECT_EQ(next.exitCode, 0) << next.err;
+    EXPECT_NE(root.LogText(LogKindReceive).find(kBatchHeader), std::string::npos);
+}
+
+// Another local user can hold flock on any file of the world-writable /run/lock, but can create
+// nothing in the data folder, where the locks are.
+TEST(SingleInstance, LockFilesOfAnotherUserDoNotStopARun)
+{
+    SorvaneRoot root;
+    WriteThreeAccounts(root);
+    root.OpenToOtherUsers();
+    const std::filesystem::path runLock = std::filesystem::path(root.Root()) / "run/lock";
+    std::filesystem::create_directories(runLock);
+    std::filesystem::permissions(runLock, std::filesystem::perms::all | std::filesystem::perms::sticky_bit);
+    const apptest::OtherUser nobody = apptest::Nobody();
+    apptest::LockHolder planted(runLock, 2, nobody);
+    EXPECT_THROW(apptest::LockHolder(root.LockFolder(), 1, nobody), std::runtime_error);
+
+    const ProcessResult run = root.Run({"/rss"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(root.LogText(LogKindReceive).find(kBatchHeader), std::string::npos);
 }
 
@@ -205,14 +252,16 @@ TEST(StartUp, StartLineGoesToTheReceiveAndTheSendLog)
     }
 }
 
-TEST(StartUp, UnparsableMainFileIsMovedAsideAndTheRunGoesOn)
+// The batch run stops: with the default configuration it would receive and deliver nothing
+// and end as if all went well.
+TEST(StartUp, UnparsableMainFileIsMovedAsideAndTheBatchDoesNothing)
 {
     SorvaneRoot root;
     std::filesystem::create_directories(root.DefaultDataFolder());
     const std::string mainFile = root.DefaultDataFolder() + "TelmoraSorvane.xml";
     std::ofstream(mainFile) << "<sorvan><Accounts><broken";
     const ProcessResult run = root.Run({});
-    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.exitCode, 4) << run.err;
     EXPECT_FALSE(std::filesystem::exists(mainFile));
     int backups = 0;
     for (const auto& entry : std::filesystem::directory_iterator(root.DefaultDataFolder())) {
@@ -226,8 +275,7 @@ TEST(StartUp, UnparsableMainFileIsMovedAsideAndTheRunGoesOn)
     const std::string log = root.LogText(LogKindReceive);
     EXPECT_NE(log.find("could not be parsed and was moved to " + root.DefaultDataFolder() + "TelmoraSorvane_backup_"),
               std::string::npos);
-    EXPECT_NE(log.find(kBatchHeader), std::string::npos);
-    EXPECT_NE(root.LogText(LogKindSend).find("*** SMTP Server list empty ***"), std::string::npos);
+    EXPECT_EQ(log.find(kBatchHeader), std::string::npos);
 }
 
 TEST(StartUp, UnreadableMainFileStaysWhereItIs)
@@ -237,7 +285,7 @@ TEST(StartUp, UnreadableMainFileStaysWhereItIs)
     const std::string mainFile = root.DefaultDataFolder() + "TelmoraSorvane.xml";
     std::filesystem::create_directories(mainFile);
     const ProcessResult run = root.Run({"/rss"});
-    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.exitCode, 4) << run.err;
     EXPECT_TRUE(std::filesystem::is_directory(mainFile));
     for (const auto& entry : std::filesystem::directory_iterator(root.DefaultDataFolder()))
         EXPECT_EQ(entry.path().filename().string().rfind("TelmoraSorvane_backup_", 0), std::string::npos);
@@ -282,15 +330,16 @@ TEST_P(CommandLine, RunsWhatTheOptionsAsk)
 INSTANTIATE_TEST_SUITE_P(
     Table, CommandLine,
     testing::Values(
-        CommandLineCase{"NoOption", {}, 0, "abc", true, true, "", false},
-        CommandLineCase{"Recv", {"/recv"}, 0, "abc", false, true, "", false},
+        // The accounts' port is closed: a run that receives them ends with 7.
+        CommandLineCase{"NoOption", {}, 7, "abc", true, true, "", false},
+        CommandLineCase{"Recv", {"/recv"}, 7, "abc", false, true, "", false},
         CommandLineCase{"Send", {"/send"}, 0, "", true, true, "", false},
         CommandLineCase{"Rss", {"/rss"}, 0, "", false, true, "", false},
         CommandLineCase{"Archive", {"/archive"}, 0, "", false, true, "", false},
         CommandLineCase{"TwoStepsRunNothing", {"/recv", "/send"}, 0, "", false, true, "", false},
-        CommandLineCase{"PullNowUpperCaseTakesTheThird", {"/PULLNOW", "2"}, 0, "c", false, false, "", false},
-        CommandLineCase{"PullNowAfterAnotherOption", {"/recv", "/pullnow", "1"}, 0, "b", false, false, "", false},
-        CommandLineCase{"PullNowAloneRunsTheBatch", {"/pullnow"}, 0, "abc", true, true, "", false},
+        CommandLineCase{"PullNowUpperCaseTakesTheThird", {"/PULLNOW", "2"}, 7, "c", false, false, "", false},
+        CommandLineCase{"PullNowAfterAnotherOption", {"/recv", "/pullnow", "1"}, 7, "b", false, false, "", false},
+        CommandLineCase{"PullNowAloneRunsTheBatch", {"/pullnow"}, 7, "abc", true, true, "", false},
         CommandLineCase{"PullNowPastTheEnd", {"/pullnow", "3"}, 5, "", false, false, "invalid account index 3", false},
         CommandLineCase{"PullNowNegative", {"/pullnow", "-1"}, 5, "", false, false, "invalid account index -1", false},
         CommandLineCase{"Hello", {"/hello"}, 0, "", false, false, "", true},

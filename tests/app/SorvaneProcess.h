@@ -1,9 +1,12 @@
 // What the process tests of sorvane10 share: a temporary system root (SORVANE_ROOT) in which
-// the real executable runs as a child process, a configuration file written into its data
-// folder, lock holders forked from the test, and readers of the logs a run left behind.
+// the real executable runs as a child process (as the test's user or as another one), a
+// configuration file written into its data folder, lock holders forked from the test, and
+// readers of the logs a run left behind.
 #pragma once
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,6 +45,28 @@ inline std::string ReadAll(const std::filesystem::path& path)
     return content.str();
 }
 
+// A user of the machine other than the test's own ("nobody"), for runs and lock holders that
+// must not be root.
+struct OtherUser {
+    uid_t uid;
+    gid_t gid;
+};
+
+inline OtherUser Nobody()
+{
+    const passwd* entry = ::getpwnam("nobody");
+    if (entry == nullptr)
+        throw std::runtime_error("the user nobody does not exist");
+    return {entry->pw_uid, entry->pw_gid};
+}
+
+// In a forked child: becomes `user` for good; ends the child when that fails.
+inline void BecomeUser(const OtherUser& user)
+{
+    if (::setgroups(0, nullptr) != 0 || ::setgid(user.gid) != 0 || ::setuid(user.uid) != 0)
+        ::_exit(125);
+}
+
 inline size_t CountOf(const std::string& text, const std::string& part)
 {
     size_t count = 0;
@@ -56,12 +81,22 @@ class SorvaneRoot {
 public:
     std::string Root() const { return m_root.Folder(); }
     std::string DefaultDataFolder() const { return Root() + "var/lib/dravel/Telmora Sorvane 10/"; }
-    std::filesystem::path LockFolder() const { return m_root.Path() / "run/lock"; }
+    // The single-instance locks lie in the data folder.
+    std::filesystem::path LockFolder() const { return DefaultDataFolder(); }
+    // Lets another user reach the folders below the root (mkdtemp made it 0700).
+    void OpenToOtherUsers() const
+    {
+        std::filesystem::permissions(m_root.Path(), std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                                        std::filesystem::perms::group_exec |
+                                                        std::filesystem::perms::others_read |
+                                                        std::filesystem::perms::others_exec);
+    }
 
-    // Runs `exe` with the arguments; the display variables are removed, `extraEnv` added
-    // ("NAME=value"). Killed after two minutes.
+    // Runs `exe` with the arguments, as `asUser` when given; the display variables are
+    // removed, `extraEnv` added ("NAME=value"). Killed after two minutes.
     ProcessResult Run(const std::vector<std::string>& args, const std::string& exe = SORVANE10_EXE,
-                      const std::vector<std::string>& extraEnv = {}) const
+                      const std::vector<std::string>& extraEnv = {},
+                      const std::optional<OtherUser>& asUser = std::nullopt) const
     {
         std::vector<std::string> env{"SORVANE_ROOT=" + m_root.Path().string()};
         env.insert(env.end(), extraEnv.begin(), extraEnv.end());
@@ -81,7 +116,7 @@ public:
         const std::string errPath = (m_output.Path() / "stderr").string();
         const pid_t pid = ::fork();
         if (pid == 0)
-            ExecChild(argv, env, outPath, errPath);
+            ExecChild(argv, env, outPath, errPath, asUser);
         ProcessResult result;
         result.exitCode = Wait(pid);
         result.out = ReadAll(outPath);
@@ -112,12 +147,15 @@ public:
 
 private:
     [[noreturn]] static void ExecChild(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                                       const std::string& outPath, const std::string& errPath)
+                                       const std::string& outPath, const std::string& errPath,
+                                       const std::optional<OtherUser>& asUser)
     {
         const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0)
             ::_exit(126);
+        if (asUser)
+            BecomeUser(*asUser);
         std::vector<char*> args;
         for (const std::string& arg : argv)
             args.push_back(const_cast<char*>(arg.c_str()));
@@ -149,10 +187,11 @@ private:
     testsupport::TempDir m_output;
 };
 
-// A forked process holding the first lock, or both locks, of a system root until it is killed.
+// A forked process holding the first lock, or both locks, in a folder until it is killed; it
+// runs as `asUser` when given. Throws when it cannot take them.
 class LockHolder {
 public:
-    LockHolder(const std::filesystem::path& lockFolder, int locks)
+    LockHolder(const std::filesystem::path& lockFolder, int locks, const std::optional<OtherUser>& asUser = std::nullopt)
     {
         std::filesystem::create_directories(lockFolder);
         int ready[2];
@@ -161,6 +200,8 @@ public:
         m_pid = ::fork();
         if (m_pid == 0) {
             ::close(ready[0]);
+            if (asUser)
+                BecomeUser(*asUser);
             // Each Acquire opens its own descriptor, so the second one finds the first lock taken.
             auto first = platform::InstanceLock::Acquire(lockFolder);
             std::optional<platform::Result<platform::InstanceLock>> second;
@@ -177,8 +218,10 @@ public:
         char answer = 'n';
         (void)!::read(ready[0], &answer, 1);
         ::close(ready[0]);
-        if (answer != 'y')
+        if (answer != 'y') {
+            Kill();
             throw std::runtime_error("the lock holder could not take its locks");
+        }
     }
     LockHolder(const LockHolder&) = delete;
     LockHolder& operator=(const LockHolder&) = delete;

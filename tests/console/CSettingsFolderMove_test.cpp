@@ -8,6 +8,7 @@
 
 #include "ConsoleFakes.h"
 #include "app/DataFolder.h"
+#include "platform/InstanceLock.h"
 #include "support/FileText.h"
 
 using namespace console;
@@ -62,6 +63,10 @@ TEST_F(SettingsFolderMoveTest, MovesAllFourFilesIntoANewFolder)
     EXPECT_EQ(prompt.shown[0].text, "Config was moved to new folder: " + folder);
     // The move is logged in the folder it leaves.
     EXPECT_NE(ReadFileText(oldLog).find("Application settings path changed to " + folder), std::string::npos);
+    // A run started in the new folder finds the console's single-instance lock there.
+    const auto run = platform::InstanceLock::Acquire(folder);
+    ASSERT_TRUE(run.Ok()) << run.Error().text;
+    EXPECT_EQ(run.Value().Role(), platform::InstanceRole::Second);
 }
 
 // A folder on another file system (here the tmpfs of /dev/shm) cannot take the files by a

@@ -366,6 +366,30 @@ TEST_F(SchedulerPageTest, RunAsCancelAndUnknownUser)
     EXPECT_EQ(m_app.m_config.TaskUser, taskstest::CurrentUser());
 }
 
+// A task that runs as a user who cannot write the data folder would fail every run.
+TEST_F(SchedulerPageTest, RunAsUserWhoCannotWriteTheDataFolderIsRefused)
+{
+    CSchedulerPage page(Task(), m_prompt, m_pane);
+    page.InitialUpdate();
+    page.OnShow();
+    page.RunAs(std::string("nobody"));  // the data folder is the test's 0700 folder
+    ASSERT_EQ(m_prompt.shown.size(), 1u);
+    EXPECT_EQ(m_prompt.shown[0].text,
+              "The task cannot run as \"nobody\": user 'nobody' cannot write the data folder " + m_data.Path().string());
+    EXPECT_EQ(m_app.m_config.TaskUser, taskstest::CurrentUser());
+
+    // The first-start dialog asks through the same page: the task is not created.
+    m_app.m_config.TaskUser.clear();
+    EXPECT_EQ(page.ShowTaskSchedulerWizard([] { return std::optional<std::string>("nobody"); }, [] { return true; }), 1);
+    EXPECT_EQ(m_prompt.shown.size(), 2u);
+    EXPECT_FALSE(std::filesystem::exists(m_machine.Path() / "cron.d" / "sorvane10"));
+
+    std::filesystem::permissions(m_data.Path(), std::filesystem::perms::all);
+    page.RunAs(std::string("nobody"));
+    EXPECT_EQ(m_prompt.shown.size(), 2u);
+    EXPECT_EQ(m_app.m_config.TaskUser, "nobody");
+}
+
 TEST_F(SchedulerPageTest, FirstStartCreatesThenShowsTheDialog)
 {
     m_app.m_config.TaskUser.clear();

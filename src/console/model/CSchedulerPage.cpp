@@ -58,7 +58,7 @@ void CSchedulerPage::RunAs(const std::optional<std::string>& user)
         m_runAs.clear();
         return;
     }
-    if (auto known = tasks::CheckRunAsAccount(*user); !known) {
+    if (auto known = tasks::CheckRunAsAccountCanWrite(*user, Config().m_strDataFolder); !known) {
         m_prompt.Show("The task cannot run as \"" + *user + "\": " + known.Error().text, PromptIcon::Exclamation);
         return;
     }

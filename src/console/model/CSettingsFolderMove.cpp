@@ -124,6 +124,7 @@ void CSettingsFolderMove::SetDataFolder(const std::string& folder)
     LogSettings settings = m_app.m_logging.Settings();
     settings.dataFolder = folder;
     m_app.m_logging.Configure(settings);
+    m_app.MoveInstanceLock();
 }
 
 void CSettingsFolderMove::ReportNoFolder(int systemError)
