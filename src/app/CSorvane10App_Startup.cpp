@@ -76,7 +76,8 @@ void CSorvane10App::MoveInstanceLock()
 
 std::optional<ExitCode> CSorvane10App::SetUpDataFolder()
 {
-    const DataFolderChoice data = ChooseDataFolder(ReadDataFolderFromRegistry());
+    const std::string storedFolder = ReadDataFolderFromRegistry();
+    const DataFolderChoice data = ChooseDataFolder(storedFolder);
     CUtility::InstallEventSource(m_eventLog, m_strProgramFolder + "sorvane10", 1);
     const auto prepared = PrepareDataFolder(data.folder);
     if (!prepared) {
@@ -86,6 +87,12 @@ std::optional<ExitCode> CSorvane10App::SetUpDataFolder()
     m_strDataFolder = data.folder;
     m_config.m_strDataFolder = data.folder;
     ApplyConfiguration();
+    m_logging.WriteOldLogEntry(LogLevelDetail, LogKindReceive,
+                               FormatText(" Get registry special folder %s", storedFolder.c_str()));
+    // The registry named no usable folder: the default one was taken (and created when missing).
+    if (data.folder != storedFolder && data.folder != storedFolder + "/")
+        m_logging.WriteOldLogEntry(LogLevelDetail, LogKindReceive,
+                                   FormatText(" Create special folder %s", data.folder.c_str()));
     if (!data.refusedValue.empty())
         Log(LogKindReceive, FormatText("data folder \"%s\" of the registry value %s is not an absolute path; using %s",
                                        data.refusedValue.c_str(), kDataFolderValueName, data.folder.c_str()));
