@@ -118,7 +118,7 @@ platform::Result<int> CUpdater::CheckForUpdates()
         return list.Error();
     CIniFile file;
     file.Load(list.Value());
-    m_arrUpdates = ReadUpdateList(file);
+    m_arrUpdates = ReadUpdateList(file, [this](const std::string& text) { Log(text); });
     MarkCurrentEntries(m_arrUpdates, m_updateInfoList);
     return CountNeeded(m_arrUpdates);
 }
