@@ -8,11 +8,6 @@
 
 namespace {
 
-bool Holds(const std::vector<std::string>& list, std::string_view address)
-{
-    return std::any_of(list.begin(), list.end(), [&](const std::string& entry) { return util::EqualsNoCase(entry, address); });
-}
-
 // The piece without the name of a group it opens: "team: a@x.example" gives "a@x.example"
 // (a group "team: a@x.example, b@x.example;" names its members after the colon). A colon
 // after an at sign or an angle bracket belongs to an address and stays.
@@ -24,16 +19,16 @@ std::string_view WithoutGroupName(std::string_view piece)
     return piece.substr(colon + 1);
 }
 
-void AppendAddressOf(std::string_view piece, std::vector<std::string>& list)
+void AppendAddressOf(std::string_view piece, UniqueAddresses& list)
 {
-    const std::string address = util::Trim(CUtility::ExtractEmailAddress(util::Trim(WithoutGroupName(piece))));
-    if (CUtility::IsValidEmailAddress(address) && !Holds(list, address))
-        list.push_back(address);
+    std::string address = util::Trim(CUtility::ExtractEmailAddress(util::Trim(WithoutGroupName(piece))));
+    if (!list.Holds(address) && CUtility::IsValidEmailAddress(address))
+        list.Append(std::move(address));
 }
 
 // One pass over the pieces cut at either separator: a pass per separator would lose the middle
 // address of a mixed list ("a, b;c": "b;c" is no address and "a, b" yields only a).
-void AppendPieces(std::string_view text, std::vector<std::string>& list)
+void AppendPieces(std::string_view text, UniqueAddresses& list)
 {
     size_t start = 0;
     for (;;) {
@@ -68,17 +63,39 @@ bool DomainEndsAt(std::string_view text, size_t end)
 
 }  // namespace
 
-void ParseAddressList(std::string_view text, std::vector<std::string>& list)
+UniqueAddresses::UniqueAddresses(std::vector<std::string> held) : m_list(std::move(held))
+{
+    for (const std::string& address : m_list)
+        m_lowered.insert(util::ToLower(address));
+}
+
+bool UniqueAddresses::Holds(std::string_view address) const
+{
+    return m_lowered.count(util::ToLower(address)) != 0;
+}
+
+bool UniqueAddresses::Append(std::string address)
+{
+    if (!m_lowered.insert(util::ToLower(address)).second)
+        return false;
+    m_list.push_back(std::move(address));
+    return true;
+}
+
+void ParseAddressList(std::string_view text, UniqueAddresses& list)
 {
     AppendPieces(text, list);
 }
 
-int CollectDomainAddresses(std::string_view domain, std::string_view text, std::vector<std::string>& list)
+int CollectDomainAddresses(std::string_view domain, std::string_view text, UniqueAddresses& list)
 {
     const std::string key = "@" + util::ToLower(util::Trim(domain));
     const std::string lowered = util::ToLower(text);
     std::string collected;
+    size_t takenUpTo = 0;  // the end of the last piece taken: a piece is taken once
     for (size_t at = lowered.find(key); at != std::string::npos; at = lowered.find(key, at + 1)) {
+        if (at < takenUpTo)
+            continue;
         // With an empty domain the key is "@" alone and every address counts.
         if (key.size() > 1 && !DomainEndsAt(lowered, at + key.size()))
             continue;
@@ -91,6 +108,7 @@ int CollectDomainAddresses(std::string_view domain, std::string_view text, std::
         while (end < lowered.size() && !IsAddressEnd(lowered[end]))
             ++end;
         collected += lowered.substr(start, end - start) + "; ";
+        takenUpTo = end;
     }
     if (!collected.empty())
         ParseAddressList(collected, list);

@@ -55,6 +55,10 @@ public:
     int pull = 1;
     int usescheduleddeleting = 0;
     int scheduleddeletingdays = 3;
+    // The day counts scheduled deleting takes: a century at most keeps every due date far
+    // inside the calendar the program counts in (it ends in 2262).
+    static constexpr int kMinScheduledDeletingDays = 0;
+    static constexpr int kMaxScheduledDeletingDays = 36500;
     int allowanonymous = 1;
     int sendtopostmaster = 1;
     int timeout = 60;  // seconds

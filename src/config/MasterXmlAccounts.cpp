@@ -1,4 +1,6 @@
 // The accounts of the main configuration file ("accounts", one element per account).
+#include <algorithm>
+
 #include "config/ConfigXmlValues.h"
 #include "config/MasterXmlSections.h"
 #include "util/CUtility.h"
@@ -45,6 +47,20 @@ void ReadAccountFolder(CAccounts& account, const std::string& text, const CMaste
     account.datadir = folder.find('/') == std::string::npos ? fallback : folder;
 }
 
+// A day count outside what scheduled deleting takes comes to its nearest end, so a count
+// meant as "keep for good" still keeps the mails on the server.
+int ReadScheduledDeletingDays(const CAccounts& account, const std::string& text, const CMasterConfig::FileContext& context)
+{
+    const int days = TextToInt(text);
+    const int taken = std::clamp(days, CAccounts::kMinScheduledDeletingDays, CAccounts::kMaxScheduledDeletingDays);
+    if (taken != days)
+        LogConfigLine(context.log, "account '" + account.m_strName + "' scheduleddeletingdays " + text +
+                                       " is outside " + std::to_string(CAccounts::kMinScheduledDeletingDays) + " to " +
+                                       std::to_string(CAccounts::kMaxScheduledDeletingDays) + ", " +
+                                       std::to_string(taken) + " taken");
+    return taken;
+}
+
 // Older layouts store "pull" the other way round: "false" means the account receives.
 int ReadPull(const std::string& text, ConfigLayout layout)
 {
@@ -80,7 +96,7 @@ void ReadAccountSetting(CAccounts& account, const XmlElement& setting, const CMa
     else if (key == "port") account.port = TextToInt(text);
     else if (key == "timeout" && v10) account.timeout = TextToInt(text);
     else if (key == "usescheduleddeleting") account.usescheduleddeleting = CUtility::TextToBool(text);
-    else if (key == "scheduleddeletingdays") account.scheduleddeletingdays = TextToInt(text);
+    else if (key == "scheduleddeletingdays") account.scheduleddeletingdays = ReadScheduledDeletingDays(account, text, context);
     else if (key == "pinnedfingerprint" && v10) account.m_strPinnedFingerprint = text;
 }
 

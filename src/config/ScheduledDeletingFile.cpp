@@ -24,32 +24,35 @@ void ReadAccountSchedules(CAccounts& account, const XmlElement& element)
 }
 
 // The account's element: by its "Name" attribute, or in the older form (no attribute) by the
-// element's own name.
-XmlElement FindAccountElement(const XmlElement& root, const std::string& accountName)
-{
-    for (const XmlElement& element : root.Children())
-        if (util::EqualsNoCase(AccountNameOfElement(element), accountName))
-            return element;
-    return {};
-}
-
+// element's own name. The load reads every element of an account, so further elements of the
+// same account (a file edited by hand) are merged into the first: an entry read from any of
+// them is then removed where it stands.
 XmlElement AccountElementForSave(XmlElement& root, const std::string& accountName)
 {
-    XmlElement element = FindAccountElement(root, accountName);
+    XmlElement element;
+    for (const XmlElement& candidate : root.Children()) {
+        if (!util::EqualsNoCase(AccountNameOfElement(candidate), accountName))
+            continue;
+        if (!element) {
+            element = candidate;
+            continue;
+        }
+        for (const XmlElement& child : candidate.Children())
+            element.MoveChildToEnd(child);
+        root.RemoveChild(candidate);
+    }
     if (!element)
         element = root.AppendChild(AccountElementName(accountName));
     element.SetAttribute("Name", accountName);
     return element;
 }
 
-void RemoveEmailElement(XmlElement& element, const std::string& id)
+// Every element of the ID goes: one left behind would be loaded as due again on every run.
+void RemoveEmailElements(XmlElement& element, const std::string& id)
 {
-    for (const XmlElement& email : element.Children("EMAIL")) {
-        if (email.Attribute("ID") == id) {
+    for (const XmlElement& email : element.Children("EMAIL"))
+        if (email.Attribute("ID") == id)
             element.RemoveChild(email);
-            return;
-        }
-    }
 }
 
 bool TakesPartInScheduledDeleting(const CAccounts& account)
@@ -66,7 +69,7 @@ void WriteAccountSchedules(const CAccounts& account, XmlElement& root)
             email.SetAttribute("ID", schedule.ID);
             email.SetAttribute("DATE", schedule.date);
         } else if (schedule.status == DeleteScheduleDeleted) {
-            RemoveEmailElement(element, schedule.ID);
+            RemoveEmailElements(element, schedule.ID);
         }
     }
     root.MoveChildToEnd(element);

@@ -58,7 +58,8 @@ public:
     std::vector<XmlElement> Children(std::string_view name) const;
     XmlElement AppendChild(std::string_view name);
     void RemoveChild(const XmlElement& child);
-    // Moves an existing child behind the last child.
+    // Moves an element of the same document (a child of this one or of another element)
+    // behind the last child.
     void MoveChildToEnd(const XmlElement& child);
 
 private:

@@ -11,9 +11,9 @@ namespace {
 
 using kvSpamScanFramework::CMessage;
 
-std::vector<std::string> CandidatesOf(const CMessage& message, const CAccounts& account, const CLogging& log)
+UniqueAddresses CandidatesOf(const CMessage& message, const CAccounts& account, const CLogging& log)
 {
-    std::vector<std::string> candidates;
+    UniqueAddresses candidates;
     if (message.m_pRootPart) {
         const kvSpamScanFramework::_MimeHeaderLine* rcpt = message.m_pRootPart->FindHeader(kvSpamScanFramework::HeaderTelmoraRcpt);
         if (rcpt && !rcpt->value.empty()) {
@@ -71,7 +71,8 @@ int DetermineRecipients(CMessage* message, const CAccounts* account, const CLogg
 {
     if (message == nullptr || account == nullptr)
         return 0;
-    for (const std::string& candidate : CandidatesOf(*message, *account, log)) {
+    const UniqueAddresses candidates = CandidatesOf(*message, *account, log);
+    for (const std::string& candidate : candidates.List()) {
         const std::optional<int> member = Accept(*account, candidate);
         if (!member)
             continue;
@@ -83,7 +84,7 @@ int DetermineRecipients(CMessage* message, const CAccounts* account, const CLogg
     return message->m_destinations.empty() ? 0 : 1;
 }
 
-std::string SplitAddressList(const std::string& text, std::vector<std::string>& addresses, const CLogging& log)
+std::string SplitAddressList(const std::string& text, UniqueAddresses& addresses, const CLogging& log)
 {
     LogSend(log, "Outbound addresslist len " + std::to_string(text.size()) + " " + text, LogLevelDetail);
     ParseAddressList(text, addresses);

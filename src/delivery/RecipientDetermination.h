@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "config/AddressLists.h"
 #include "config/CAccounts.h"
 #include "mime/CMessage.h"
 
@@ -20,4 +21,4 @@ int DetermineRecipients(kvSpamScanFramework::CMessage* message, const CAccounts*
 
 // Appends each valid address of an address-list text (pieces split at "," and at ";") that
 // `addresses` does not hold yet (ignoring case). Returns an empty text.
-std::string SplitAddressList(const std::string& text, std::vector<std::string>& addresses, const CLogging& log);
+std::string SplitAddressList(const std::string& text, UniqueAddresses& addresses, const CLogging& log);

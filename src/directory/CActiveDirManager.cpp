@@ -93,10 +93,11 @@ int CActiveDirManager::ImportADUsers(std::vector<ImportedADUsers>& users)
         return ImportNoNamingContext;
     }
     m_namingContext = context.Value();
+    m_searchBounds = {m_settings.maxPages, std::chrono::steady_clock::now() + m_settings.searchTime};
     // Filled aside, so a search that breaks off between pages leaves the caller's list as it was.
     std::vector<ImportedADUsers> found;
     auto searched = m_session.PagedSearch(m_namingContext, kUserFilter, kUserAttributes, m_settings.pageSize,
-                                          [&](const LdapEntry& entry) { ReadEntry(entry, found); });
+                                          m_searchBounds, [&](const LdapEntry& entry) { ReadEntry(entry, found); });
     if (!searched) {
         Fail(searched.Error().text);
         return ImportDone;
@@ -136,7 +137,7 @@ std::string CActiveDirManager::GetADUserMail(const std::string& distinguishedNam
     const std::string filter = "(&(objectClass=user)(cn=" + EscapeFilterValue(commonName) + "))";
     std::string mail;
     auto searched = m_session.PagedSearch(
-        m_namingContext, filter, kLookupAttributes, m_settings.pageSize, [&](const LdapEntry& entry) {
+        m_namingContext, filter, kLookupAttributes, m_settings.pageSize, m_searchBounds, [&](const LdapEntry& entry) {
             // Only the user itself may give its address, never a namesake elsewhere in the tree.
             if (!mail.empty() || strcasecmp(DistinguishedNameOf(entry).c_str(), distinguishedName.c_str()) != 0)
                 return;

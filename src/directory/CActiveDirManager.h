@@ -54,5 +54,6 @@ private:
     LdapSession m_session;
     std::string m_connectedUri;
     std::string m_namingContext;
+    SearchBounds m_searchBounds;  // of the import under way
     std::string m_lastError;
 };

@@ -24,7 +24,13 @@ struct DirectorySettings {
     // Entries per page of the paged search: no page is larger than a server's size limit, so
     // no entry is cut off.
     int pageSize = 500;
+    // Every wait for the server.
     std::chrono::seconds timeout{30};
+    // A server that never stops offering pages holds the console no longer than this: one
+    // import (its search and the address look-ups) ends after `searchTime`, a search after
+    // `maxPages` pages (at 500 entries a page far more than any directory of its users holds).
+    std::chrono::seconds searchTime{300};
+    int maxPages = 10000;
     // Where SRV records come from; empty: the system resolver (libldap).
     SrvLookup lookupSrv;
 };

@@ -22,9 +22,9 @@ struct ControlsFree {
 };
 using ControlsPtr = std::unique_ptr<LDAPControl*, ControlsFree>;
 
-timeval ToTimeval(std::chrono::seconds timeout)
+timeval ToTimeval(std::chrono::microseconds timeout)
 {
-    return timeval{static_cast<time_t>(timeout.count()), 0};
+    return timeval{static_cast<time_t>(timeout.count() / 1000000), static_cast<suseconds_t>(timeout.count() % 1000000)};
 }
 
 // The GSSAPI mechanism asks only for an optional authorisation identity; leaving every
@@ -227,58 +227,89 @@ LdapEntry LdapSession::ReadEntry(LDAPMessage* entry) const
     return read;
 }
 
+platform::Result<LdapSession::Page> LdapSession::SearchPage(const PageRequest& request, const std::string& cookie,
+                                                            std::chrono::microseconds timeout,
+                                                            const std::function<void(const LdapEntry&)>& onEntry)
+{
+    berval sent{static_cast<ber_len_t>(cookie.size()), const_cast<char*>(cookie.data())};
+    LDAPControl* control = nullptr;
+    if (const int code = ldap_create_page_control(m_ld, request.pageSize, &sent, 0, &control); code != LDAP_SUCCESS)
+        return LdapFailure("paged results control", code);
+    LDAPControl* controls[] = {control, nullptr};
+    LDAPMessage* raw = nullptr;
+    timeval wait = ToTimeval(timeout);
+    const int code = ldap_search_ext_s(m_ld, request.base.c_str(), LDAP_SCOPE_SUBTREE, request.filter.c_str(),
+                                       request.names, 0, controls, nullptr, &wait, LDAP_NO_LIMIT, &raw);
+    ldap_control_free(control);
+    MessagePtr result(raw);
+    if (code == LDAP_TIMEOUT)
+        return Page{true, 0, {}};
+    // A server that ignores the (non-critical) paging control may cut the answer at its size
+    // limit: what it sent is kept, as the directory gives no more.
+    if (code != LDAP_SUCCESS && code != LDAP_SIZELIMIT_EXCEEDED)
+        return LdapFailure(request.what, code);
+    Page page;
+    for (LDAPMessage* entry = ldap_first_entry(m_ld, result.get()); entry != nullptr;
+         entry = ldap_next_entry(m_ld, entry)) {
+        onEntry(ReadEntry(entry));
+        ++page.entries;
+    }
+    LDAPControl** rawControls = nullptr;
+    int outcome = LDAP_SUCCESS;
+    if (const int parsed = ldap_parse_result(m_ld, result.get(), &outcome, nullptr, nullptr, nullptr, &rawControls, 0);
+        parsed != LDAP_SUCCESS)
+        return LdapFailure("search result", parsed);
+    ControlsPtr serverControls(rawControls);
+    LDAPControl* response = ldap_control_find(LDAP_CONTROL_PAGEDRESULTS, serverControls.get(), nullptr);
+    ber_int_t estimate = 0;
+    berval next{0, nullptr};
+    if (code == LDAP_SIZELIMIT_EXCEEDED || response == nullptr ||
+        ldap_parse_pageresponse_control(m_ld, response, &estimate, &next) != LDAP_SUCCESS)
+        return page;  // a server without paging sent everything it will send
+    page.nextCookie.assign(next.bv_val != nullptr ? next.bv_val : "", next.bv_len);
+    ber_memfree(next.bv_val);
+    return page;
+}
+
 platform::Result<int> LdapSession::PagedSearch(const std::string& base, const std::string& filter,
                                                const std::vector<std::string>& attributes, int pageSize,
+                                               const SearchBounds& bounds,
                                                const std::function<void(const LdapEntry&)>& onEntry)
 {
     std::vector<char*> names;
     for (const std::string& attribute : attributes)
         names.push_back(const_cast<char*>(attribute.c_str()));
     names.push_back(nullptr);
-    berval* cookie = nullptr;
+    const PageRequest request{"search " + filter + " below " + base, base, filter, names.data(), pageSize};
+    const auto stopped = [&](int pages, const char* why) {
+        return request.what + " (" + m_uri + "): stopped after " + std::to_string(pages) + " pages, " + why;
+    };
+    constexpr const char* kTimeRanOut = "the time for the search ran out";
+    std::string cookie;
     int count = 0;
-    for (;;) {
-        LDAPControl* page = nullptr;
-        if (const int code = ldap_create_page_control(m_ld, pageSize, cookie, 0, &page); code != LDAP_SUCCESS) {
-            ber_bvfree(cookie);
-            return LdapFailure("paged results control", code);
+    for (int pages = 0;; ++pages) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::microseconds>(bounds.deadline - std::chrono::steady_clock::now());
+        if (left <= std::chrono::microseconds::zero())
+            return platform::TemporaryFailure(stopped(pages, kTimeRanOut));
+        if (pages >= bounds.maxPages)
+            return platform::PermanentFailure(stopped(pages, "the server offers more pages than a search may take"));
+        const bool deadlineFirst = left < m_timeout;
+        auto page = SearchPage(request, cookie, deadlineFirst ? left : m_timeout, onEntry);
+        if (!page)
+            return page.Error();
+        if (page.Value().timedOut) {
+            if (deadlineFirst)
+                return platform::TemporaryFailure(stopped(pages, kTimeRanOut));
+            return LdapFailure(request.what, LDAP_TIMEOUT);
         }
-        ber_bvfree(cookie);
-        cookie = nullptr;
-        LDAPControl* controls[] = {page, nullptr};
-        LDAPMessage* raw = nullptr;
-        timeval wait = ToTimeval(m_timeout);
-        const int code = ldap_search_ext_s(m_ld, base.c_str(), LDAP_SCOPE_SUBTREE, filter.c_str(), names.data(), 0,
-                                           controls, nullptr, &wait, LDAP_NO_LIMIT, &raw);
-        ldap_control_free(page);
-        MessagePtr result(raw);
-        // A server that ignores the (non-critical) paging control may cut the answer at its size
-        // limit: what it sent is kept, as the directory gives no more.
-        if (code != LDAP_SUCCESS && code != LDAP_SIZELIMIT_EXCEEDED)
-            return LdapFailure("search " + filter + " below " + base, code);
-        for (LDAPMessage* entry = ldap_first_entry(m_ld, result.get()); entry != nullptr;
-             entry = ldap_next_entry(m_ld, entry)) {
-            onEntry(ReadEntry(entry));
-            ++count;
-        }
-        LDAPControl** rawControls = nullptr;
-        int outcome = LDAP_SUCCESS;
-        if (const int parsed = ldap_parse_result(m_ld, result.get(), &outcome, nullptr, nullptr, nullptr,
-                                                 &rawControls, 0);
-            parsed != LDAP_SUCCESS)
-            return LdapFailure("search result", parsed);
-        ControlsPtr serverControls(rawControls);
-        LDAPControl* response = ldap_control_find(LDAP_CONTROL_PAGEDRESULTS, serverControls.get(), nullptr);
-        ber_int_t estimate = 0;
-        berval next{0, nullptr};
-        if (code == LDAP_SIZELIMIT_EXCEEDED || response == nullptr ||
-            ldap_parse_pageresponse_control(m_ld, response, &estimate, &next) != LDAP_SUCCESS)
-            return count;  // a server without paging sent everything it will send
-        if (next.bv_len == 0) {
-            ber_memfree(next.bv_val);
+        count += page.Value().entries;
+        if (page.Value().nextCookie.empty())
             return count;
-        }
-        cookie = ber_bvdup(&next);
-        ber_memfree(next.bv_val);
+        // The cookie names the page to come: the one just sent again would ask for the same
+        // page for ever.
+        if (page.Value().nextCookie == cookie)
+            return platform::PermanentFailure(stopped(pages + 1, "the server sent the same paging cookie twice"));
+        cookie = std::move(page.Value().nextCookie);
     }
 }

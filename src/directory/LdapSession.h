@@ -26,6 +26,13 @@ struct LdapEntry {
     std::map<std::string, std::vector<std::string>> attributes;
 };
 
+// Where a paged search stops even when the server keeps offering pages: after `maxPages`
+// pages, or at `deadline` (which also shortens the wait for each page).
+struct SearchBounds {
+    int maxPages = 10000;
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+};
+
 class LdapSession {
 public:
     LdapSession() = default;
@@ -44,13 +51,32 @@ public:
     [[nodiscard]] platform::Result<std::string> NamingContext();
     // A subtree search below `base` with the paged-results control, page by page until the
     // server has no more; `onEntry` sees every entry in the server's order. Returns the
-    // number of entries.
+    // number of entries. A server that sends the same cookie twice (it would be asked for the
+    // same page for ever), or more pages than `bounds` allow, or pages past its deadline,
+    // fails the search.
     [[nodiscard]] platform::Result<int> PagedSearch(const std::string& base, const std::string& filter,
                                                     const std::vector<std::string>& attributes, int pageSize,
+                                                    const SearchBounds& bounds,
                                                     const std::function<void(const LdapEntry&)>& onEntry);
     bool HasTls() const { return m_tls; }
 
 private:
+    struct PageRequest {
+        std::string what;  // "search <filter> below <base>", for failures
+        const std::string& base;
+        const std::string& filter;
+        char** names;  // the attributes, null-terminated
+        int pageSize;
+    };
+    struct Page {
+        bool timedOut = false;   // no answer within the time-out: nothing else is set
+        int entries = 0;
+        std::string nextCookie;  // empty: the server has no more pages
+    };
+    // One page of a paged search, asked for with `cookie` (empty for the first).
+    [[nodiscard]] platform::Result<Page> SearchPage(const PageRequest& request, const std::string& cookie,
+                                                    std::chrono::microseconds timeout,
+                                                    const std::function<void(const LdapEntry&)>& onEntry);
     [[nodiscard]] platform::Result<void> SetOptions(std::chrono::seconds timeout);
     [[nodiscard]] platform::Result<void> SimpleBind(const std::string& user, const std::string& password);
     [[nodiscard]] platform::Result<void> KerberosBind();

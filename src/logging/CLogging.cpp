@@ -10,6 +10,7 @@
 #include "platform/DurableFile.h"
 #include "platform/UniqueFd.h"
 #include "util/CUtility.h"
+#include "util/Text.h"
 
 namespace {
 
@@ -55,6 +56,21 @@ void AppendToFile(const std::string& path, const std::string& header, const std:
     // One write per entry, so an entry is never interleaved with another one.
     // A failed write loses the entry: the log writer has nowhere to report it.
     (void)platform::WriteAll(fd.Get(), isNew ? header + line : line, path);
+}
+
+// The time prefix ends with a blank and the format puts one more before the text. An entry
+// stays on its one line: CR and LF inside it (a header value, a server's reply) are written
+// as "\r" and "\n", so no text can start a line that passes for an entry of its own. Line
+// breaks at its start and end are the entry's layout, blank lines around it; those at the
+// start go before the time, so whatever follows them still stands behind a time of the writer.
+std::string EntryLine(const std::string& time, std::string_view entry)
+{
+    const size_t first = entry.find_first_not_of("\r\n");
+    if (first == std::string_view::npos)
+        return time + "  " + std::string(entry) + "\n";
+    const size_t end = entry.find_last_not_of("\r\n") + 1;
+    return std::string(entry.substr(0, first)) + time + "  " + util::EscapeLineBreaks(entry.substr(first, end - first)) +
+           std::string(entry.substr(end)) + "\n";
 }
 
 }  // namespace
@@ -120,8 +136,7 @@ void CLogging::WriteOldLogEntry(int level, int kind, std::string_view text, int 
         if (removeNewlines != 0)
             entry.erase(std::remove(entry.begin(), entry.end(), '\n'), entry.end());
         CreateFolderIfMissing(LogsFolder());
-        // The time prefix ends with a blank and the format puts one more before the text.
-        AppendToFile(path, HeaderLines(now), platform::FormatLocalTime(now, kTimeFormat) + "  " + entry + "\n");
+        AppendToFile(path, HeaderLines(now), EntryLine(platform::FormatLocalTime(now, kTimeFormat), entry));
     } catch (const std::exception&) {
         // The log writer has nowhere to report its own failure: the entry is lost.
     }

@@ -3,7 +3,9 @@
 // delivered mail to the daily transfer log there. Each call opens, appends and closes its
 // file; nothing is buffered. Neither call throws or reports a failure to its caller: a
 // folder that cannot be created or a file that cannot be opened loses the entry.
-// Files are UTF-8 with LF line ends, mode 0640, one per kind and local day.
+// Files are UTF-8 with LF line ends, mode 0640, one per kind and local day. An entry is one
+// line: CR and LF inside its text are written as "\r" and "\n" (line breaks at its start and
+// end stay, as blank lines around it), so text from a mail or a server cannot forge entries.
 // One instance in the application object; main thread only.
 #pragma once
 

@@ -1,6 +1,7 @@
 #include "mime/AttachmentName.h"
 
 #include "util/BareFileName.h"
+#include "util/Charset.h"
 
 namespace kvSpamScanFramework {
 namespace {
@@ -11,12 +12,7 @@ constexpr size_t kMaxExtensionBytes = 32;  // with its dot
 // Cuts to `limit` bytes without splitting a UTF-8 sequence.
 std::string CutUtf8(std::string text, size_t limit)
 {
-    if (text.size() <= limit)
-        return text;
-    size_t end = limit;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    text.resize(end);
+    text.resize(util::Utf8SafeCut(text, limit));
     return text;
 }
 
@@ -40,10 +36,11 @@ std::string CutKeepingExtension(std::string name)
 
 std::string CleanAttachmentName(std::string_view raw)
 {
-    std::string name = util::BareFileName(raw);
-    if (name.empty())
-        return "attachment";
-    return CutKeepingExtension(std::move(name));
+    std::string name = CutKeepingExtension(util::BareFileName(raw));
+    // Never nameless and never hidden, whatever the cut left.
+    if (name.empty() || name.front() == '.')
+        name.insert(0, "attachment");
+    return name;
 }
 
 std::string AttachmentExtension(std::string_view name)

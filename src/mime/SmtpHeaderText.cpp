@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "util/CUtility.h"
+#include "util/Charset.h"
 
 namespace kvEmailFramework {
 namespace {
@@ -11,8 +12,6 @@ namespace {
 constexpr std::size_t kMaxLine = 78;
 // 45 bytes give 60 Base64 characters: with "=?utf-8?B?" and "?=" a word stays under 75.
 constexpr std::size_t kDisplayNamePiece = 45;
-
-bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 bool NeedsEncoding(std::string_view name)
 {
@@ -25,16 +24,6 @@ bool NeedsEncoding(std::string_view name)
 }
 
 }  // namespace
-
-std::size_t Utf8SafeCut(std::string_view text, std::size_t maxBytes)
-{
-    if (text.size() <= maxBytes)
-        return text.size();
-    std::size_t cut = maxBytes;
-    while (cut > 0 && IsContinuationByte(text[cut]))
-        --cut;
-    return cut > 0 ? cut : std::max<std::size_t>(1, maxBytes);
-}
 
 std::string FormatSubjectHeader(std::string_view subject, std::string_view charset)
 {
@@ -50,7 +39,7 @@ std::string EncodeDisplayName(std::string_view name)
         return "\"" + std::string(name) + "\"";
     std::string words;
     while (!name.empty()) {
-        const std::size_t cut = Utf8SafeCut(name, kDisplayNamePiece);
+        const std::size_t cut = util::Utf8SafeCut(name, kDisplayNamePiece);
         if (!words.empty())
             words += "\r\n ";
         words += "=?utf-8?B?" + CUtility::Base64Encode(name.substr(0, cut), CUtility::Base64NoLineBreaks).bytes + "?=";
@@ -69,7 +58,7 @@ std::string FoldHeaderLine(std::string_view line)
     std::string folded;
     std::size_t piece = kMaxLine;
     while (rest.size() > kMaxLine) {
-        const std::size_t cut = Utf8SafeCut(rest, piece);
+        const std::size_t cut = util::Utf8SafeCut(rest, piece);
         folded += std::string(rest.substr(0, cut)) + "\r\n ";
         rest.remove_prefix(cut);
         piece = kMaxLine - 1;

@@ -11,10 +11,6 @@
 
 namespace kvEmailFramework {
 
-// The longest prefix of at most `maxBytes` bytes that ends on a UTF-8 character boundary
-// (at least one byte when the text is not empty, so cutting always advances).
-std::size_t Utf8SafeCut(std::string_view text, std::size_t maxBytes);
-
 // "Subject: " and the subject as Q-encoded words of at most 75 characters on lines of their own
 // (CUtility::QEncodeHeader), the first line within 76 characters.
 std::string FormatSubjectHeader(std::string_view subject, std::string_view charset);

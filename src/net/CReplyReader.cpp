@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/Invariant.h"
+#include "util/Text.h"
 
 namespace kvEmailFramework {
 namespace {
@@ -19,17 +20,7 @@ std::string Seconds(std::chrono::milliseconds time)
 
 std::string LoggableText(std::string_view text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : WithoutLineEnd(text)) {
-        if (c == '\r')
-            out += "\\r";
-        else if (c == '\n')
-            out += "\\n";
-        else
-            out += c;
-    }
-    return out;
+    return util::EscapeLineBreaks(WithoutLineEnd(text));
 }
 
 std::string LoggableLine(std::string_view text)

@@ -1,6 +1,48 @@
 #include "platform/Clock.h"
 
+#include <cerrno>
+#include <climits>
+
 namespace platform {
+
+namespace {
+
+// Whole seconds since the epoch to a time point. The time point counts nanoseconds, so it
+// ends in April 2262 (and begins in 1677): a moment beyond either end is that end, never a
+// value wrapped round into the other half of the calendar.
+TimePoint FromSeconds(long long seconds)
+{
+    using std::chrono::duration_cast;
+    const long long latest = duration_cast<std::chrono::seconds>(TimePoint::max().time_since_epoch()).count();
+    const long long earliest = duration_cast<std::chrono::seconds>(TimePoint::min().time_since_epoch()).count();
+    if (seconds >= latest)
+        return TimePoint::max();
+    if (seconds <= earliest)
+        return TimePoint::min();
+    return TimePoint(std::chrono::seconds(seconds));
+}
+
+// Which end of time a calendar moment too far off for mktime lies at: years, months and days
+// may each be out of range before normalisation, so they are weighed together.
+TimePoint EndOfTimeFor(const std::tm& local)
+{
+    const long long days = static_cast<long long>(local.tm_year) * 366 + static_cast<long long>(local.tm_mon) * 31 +
+                           local.tm_mday;
+    return days >= 0 ? TimePoint::max() : TimePoint::min();
+}
+
+TimePoint FromLocalTm(std::tm local)
+{
+    local.tm_isdst = -1;  // let mktime decide whether DST applies at that wall-clock time
+    const std::tm asked = local;
+    errno = 0;
+    const std::time_t seconds = std::mktime(&local);
+    if (seconds == static_cast<std::time_t>(-1) && errno == EOVERFLOW)
+        return EndOfTimeFor(asked);
+    return FromSeconds(seconds);
+}
+
+}  // namespace
 
 const IClock& DefaultClock()
 {
@@ -16,16 +58,13 @@ std::tm LocalTime(TimePoint when)
     return local;
 }
 
-static TimePoint FromLocalTm(std::tm local)
-{
-    local.tm_isdst = -1;  // let mktime decide whether DST applies at that wall-clock time
-    return std::chrono::system_clock::from_time_t(std::mktime(&local));
-}
-
 TimePoint MakeLocalTime(int year, int month, int day, int hour, int minute, int second)
 {
+    const long long tmYear = static_cast<long long>(year) - 1900;
+    if (tmYear < INT_MIN)
+        return TimePoint::min();
     std::tm local{};
-    local.tm_year = year - 1900;
+    local.tm_year = static_cast<int>(tmYear);
     local.tm_mon = month - 1;
     local.tm_mday = day;
     local.tm_hour = hour;
@@ -45,7 +84,11 @@ std::string FormatLocalTime(TimePoint when, const char* format)
 TimePoint AddLocalDays(TimePoint when, int days)
 {
     std::tm local = LocalTime(when);
-    local.tm_mday += days;
+    const long long day = static_cast<long long>(local.tm_mday) + days;
+    // Beyond what a day of the month can count the result lies past either end of time anyway.
+    if (day > INT_MAX || day < INT_MIN)
+        return FromSeconds(day > 0 ? LLONG_MAX : LLONG_MIN);
+    local.tm_mday = static_cast<int>(day);
     return FromLocalTm(local);
 }
 

@@ -1,6 +1,8 @@
 // The clock through which all code reads the current time, so tests can fix it.
 // SystemClock is stateless and thread-safe; FixedClock is for tests and one thread.
 // Time texts of the system are local time: LocalTime/MakeLocalTime/FormatLocalTime convert.
+// A time point counts nanoseconds and so holds the years 1677 to 2262: a calendar moment
+// outside them becomes TimePoint::min() or TimePoint::max() (the end of time it lies beyond).
 #pragma once
 
 #include <chrono>
@@ -41,7 +43,8 @@ std::tm LocalTime(TimePoint when);
 TimePoint MakeLocalTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
 // strftime on the local time of `when`.
 std::string FormatLocalTime(TimePoint when, const char* format);
-// Adds whole calendar days in local time, keeping the wall-clock time across DST changes.
+// Adds whole calendar days in local time, keeping the wall-clock time across DST changes;
+// beyond the end of time the result is that end.
 TimePoint AddLocalDays(TimePoint when, int days);
 
 }  // namespace platform

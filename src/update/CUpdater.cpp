@@ -124,7 +124,7 @@ platform::Result<int> CUpdater::CheckForUpdates()
     file.Load(list.Value());
     if (auto fresh = AcceptSigningTime(file); !fresh)
         return fresh.Error();
-    m_arrUpdates = ReadUpdateList(file);
+    m_arrUpdates = ReadUpdateList(file, [this](const std::string& text) { Log(text); });
     MarkCurrentEntries(m_arrUpdates, m_updateInfoList);
     return CountNeeded(m_arrUpdates);
 }

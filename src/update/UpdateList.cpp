@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "archive/ArchiveEntryName.h"
 #include "update/VersionNumber.h"
 #include "util/Text.h"
 
@@ -32,7 +33,27 @@ bool IsPlainFile(const std::string& fileName)
     return fileName.find(".xml") != std::string::npos || fileName.find(".mdb") != std::string::npos;
 }
 
-std::optional<tagINFOVERSION> ReadEntry(const CIniFile& list, const std::string& section)
+// The sections "1".."count" the list holds, in number order: a count far beyond the sections
+// present costs nothing.
+std::vector<int> EntrySections(const CIniFile& list, int count)
+{
+    std::vector<int> numbers;
+    for (const platform::IniSection& section : list.Sections()) {
+        const std::string& name = section.name;
+        if (name.empty() || name.size() > 10 || name.front() == '0' ||
+            name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const long long number = std::stoll(name);
+        if (number <= count)
+            numbers.push_back(static_cast<int>(number));
+    }
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    return numbers;
+}
+
+std::optional<tagINFOVERSION> ReadEntry(const CIniFile& list, const std::string& section,
+                                        const std::function<void(const std::string&)>& refuse)
 {
     tagINFOVERSION entry;
     entry.strTitle = TrimLineEnds(list.GetValue(section, "Title"));
@@ -46,6 +67,13 @@ std::optional<tagINFOVERSION> ReadEntry(const CIniFile& list, const std::string&
     const size_t slash = fileName.rfind('/');
     entry.strFileName = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
     entry.strFolder = slash == std::string::npos ? std::string() : fileName.substr(0, slash);
+    // The name becomes a file of the working folder and of the program folder ('\' names a
+    // subfolder there): each of its parts must be one plain name.
+    if (auto plain = kvArchive::CheckEntryName(entry.strFileName); !plain) {
+        if (refuse)
+            refuse("update list entry " + section + " skipped: " + plain.Error().text);
+        return std::nullopt;
+    }
     entry.bNeeded = 1;
     entry.bPackage = IsPlainFile(fileName) ? 0 : 1;
     entry.strDescription = list.GetValue(section, "Description");
@@ -66,12 +94,12 @@ bool IsCurrent(const tagINFOVERSION& entry, const tagINFOVERSION& component)
 
 }  // namespace
 
-std::vector<tagINFOVERSION> ReadUpdateList(const CIniFile& list)
+std::vector<tagINFOVERSION> ReadUpdateList(const CIniFile& list, const std::function<void(const std::string&)>& refuse)
 {
     std::vector<tagINFOVERSION> entries;
     const int count = std::atoi(list.GetValue("UPDATES", "num").c_str());
-    for (int i = 1; i <= count; ++i)
-        if (auto entry = ReadEntry(list, std::to_string(i)))
+    for (const int number : EntrySections(list, count))
+        if (auto entry = ReadEntry(list, std::to_string(number), refuse))
             entries.push_back(std::move(*entry));
     return entries;
 }

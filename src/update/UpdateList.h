@@ -6,6 +6,8 @@
 // "Priority". An entry lacking "Filename", "MD5", "SHA256", "Version" or "Title" is skipped.
 #pragma once
 
+#include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -14,8 +16,12 @@
 
 namespace update {
 
-// Every complete entry of the list, in section order, each needed and "Added".
-std::vector<tagINFOVERSION> ReadUpdateList(const CIniFile& list);
+// Every complete entry of the list, in section order, each needed and "Added". Only the
+// sections the list holds are read, however large "num" is. An entry whose file name is not
+// a plain name (parts separated by '\', none empty, ".", ".." or with a leading '.') is
+// skipped, and `refuse` (when given) gets a line that says why.
+std::vector<tagINFOVERSION> ReadUpdateList(const CIniFile& list,
+                                           const std::function<void(const std::string&)>& refuse = {});
 
 // Marks an entry current (bNeeded = 0) when an own component of the same file name (ASCII case
 // ignored) has the entry's MD5 (case ignored) or, for a plain file, an equal version (compared

@@ -1,5 +1,7 @@
 #include "util/Charset.h"
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
@@ -122,6 +124,20 @@ bool IsValidUtf8(std::string_view bytes)
         pos += length;
     }
     return true;
+}
+
+std::size_t Utf8SafeCut(std::string_view text, std::size_t maxBytes)
+{
+    if (text.size() <= maxBytes)
+        return text.size();
+    constexpr std::size_t kMostContinuationBytes = 3;
+    const auto continues = [&](std::size_t at) { return (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80; };
+    std::size_t cut = maxBytes;
+    while (cut > 0 && maxBytes - cut < kMostContinuationBytes && continues(cut))
+        --cut;
+    if (continues(cut))
+        cut = maxBytes;
+    return cut > 0 ? cut : std::max<std::size_t>(1, maxBytes);
 }
 
 void AppendUtf8(std::string& text, char32_t codePoint)

@@ -32,6 +32,12 @@ std::string RepairUtf8(std::string_view bytes);
 // Windows-1252 never need one.
 [[nodiscard]] platform::Result<std::string> ConvertToUtf8(std::string_view bytes, std::string_view charset);
 
+// The longest prefix of at most `maxBytes` bytes that ends on a UTF-8 character boundary (at
+// least one byte when the text is not empty, so cutting always advances). A character has at
+// most four bytes, so the cut steps back over three continuation bytes at most: bytes that
+// continue no character (stray continuation bytes) are cut at `maxBytes` itself.
+std::size_t Utf8SafeCut(std::string_view text, std::size_t maxBytes);
+
 // Appends the UTF-8 form of one code point.
 void AppendUtf8(std::string& text, char32_t codePoint);
 

@@ -52,6 +52,21 @@ std::string Trim(std::string_view text)
     return std::string(platform::TrimChars(text, " \t\r\n"));
 }
 
+std::string EscapeLineBreaks(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        if (c == '\r')
+            out += "\\r";
+        else if (c == '\n')
+            out += "\\n";
+        else
+            out += c;
+    }
+    return out;
+}
+
 }  // namespace util
 
 void TrimBlanksAndTabs(std::string& text)

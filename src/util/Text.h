@@ -19,6 +19,9 @@ std::string ToLower(std::string_view text);
 std::string ToUpper(std::string_view text);
 // Strips blanks, tabs, CR and LF at both ends.
 std::string Trim(std::string_view text);
+// Every CR shown as the two characters "\r" and every LF as "\n": the text fits on one line
+// (of a log file), and what it held stays readable.
+std::string EscapeLineBreaks(std::string_view text);
 
 }  // namespace util
 

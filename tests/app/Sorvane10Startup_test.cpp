@@ -20,7 +20,7 @@ using apptest::CountOf;
 using apptest::ProcessResult;
 using apptest::SorvaneRoot;
 
-const std::string kBatchHeader = "\n" + std::string(30, '*');
+const std::string kBatchHeader = "  " + std::string(30, '*') + "\n";  // the banner entry
 const std::string kNoConfiguration = "no configuration: run sorvane10 /admin or create TelmoraSorvane.xml";
 
 unsigned Mode(const std::filesystem::path& path)

@@ -340,7 +340,8 @@ TEST_F(ArchiveRunTest, AFailedArchiveWriteDeletesNothingAndKeepsTheEarlierArchiv
     EXPECT_TRUE(std::filesystem::exists(small));
     EXPECT_TRUE(ReadFileText(archive) == before) << "the earlier archive changed";
     EXPECT_EQ(testsupport::FolderEntries(archive.parent_path()), std::vector<std::string>{archive.filename().string()});
-    EXPECT_TRUE(Logged("Error while processing archive " + archive.string() + "\n"));
+    // The cause follows on the same log line, its line break shown as "\n".
+    EXPECT_TRUE(Logged("Error while processing archive " + archive.string() + "\\n"));
     EXPECT_TRUE(Logged("archiving incomplete"));
     EXPECT_EQ(Stored("LastArchiveTime"), platform::RegistryValue(kvArchive::StoredSeconds(m_now)));
 }

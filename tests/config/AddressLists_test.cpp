@@ -28,18 +28,18 @@ TEST(ParseAddressList, Table)
         {"apostrophe kept", "o'brien@example.test", {}, {"o'brien@example.test"}},
     };
     for (const Case& c : cases) {
-        List list = c.before;
+        UniqueAddresses list(c.before);
         ParseAddressList(c.text, list);
-        EXPECT_EQ(list, c.after) << c.label;
+        EXPECT_EQ(list.List(), c.after) << c.label;
     }
 }
 
 TEST(ParseAddressList, AddressesJoinedBySemicolonsNeverFormOneEntry)
 {
     // The address pattern accepts "a@x;b@y" as one text; as one recipient it would be refused.
-    List list;
+    UniqueAddresses list;
     ParseAddressList("a@example.test;b@example.test", list);
-    EXPECT_EQ(list, (List{"a@example.test", "b@example.test"}));
+    EXPECT_EQ(list.List(), (List{"a@example.test", "b@example.test"}));
 }
 
 TEST(CollectDomainAddresses, Table)
@@ -63,25 +63,47 @@ TEST(CollectDomainAddresses, Table)
          {"k@example.test", "d@example.test"}},
     };
     for (const Case& c : cases) {
-        List list = c.before;
+        UniqueAddresses list(c.before);
         EXPECT_EQ(CollectDomainAddresses(c.domain, c.text, list), 0) << c.label;
-        EXPECT_EQ(list, c.after) << c.label;
+        EXPECT_EQ(list.List(), c.after) << c.label;
     }
 }
 
 TEST(CollectDomainAddresses, LongerDomainsAreNoAddressesOfTheDomain)
 {
-    List list;
+    UniqueAddresses list;
     (void)CollectDomainAddresses("example.test", "x@example.test.evil.test, y@example.testing, z@example.test-x.org", list);
-    EXPECT_TRUE(list.empty()) << list.front();
+    EXPECT_TRUE(list.List().empty()) << list.List().front();
 }
 
 TEST(CollectDomainAddresses, CommaWithoutBlankDoesNotGlueTheNeighbourOn)
 {
     // Reaching back only to white space took "a@other.test" and lost "b@example.test".
-    List list;
+    UniqueAddresses list;
     (void)CollectDomainAddresses("example.test", "To: a@other.test,b@example.test;c@example.test", list);
-    EXPECT_EQ(list, (List{"b@example.test", "c@example.test"}));
+    EXPECT_EQ(list.List(), (List{"b@example.test", "c@example.test"}));
+}
+
+// One piece naming the domain again and again ("@d.test.@d.test....", the fuzzer's stalling
+// input) is looked at once: the work grows with the text, not with its square.
+TEST(CollectDomainAddresses, PieceRepeatingTheDomainIsTakenOnce)
+{
+    std::string piece;
+    for (int i = 0; i < 200000; ++i)
+        piece += "@d.test.";
+    UniqueAddresses list;
+    (void)CollectDomainAddresses("d.test", "by " + piece + " for <a@d.test>; " + piece, list);
+    EXPECT_EQ(list.List(), (List{"a@d.test"}));
+}
+
+// Many addresses found one header after another: the list holds each once.
+TEST(UniqueAddresses, HoldsEachAddressOnceWhateverItsCase)
+{
+    UniqueAddresses list({"Anna@d.test"});
+    EXPECT_FALSE(list.Append("anna@D.TEST"));
+    EXPECT_TRUE(list.Append("bob@d.test"));
+    EXPECT_TRUE(list.Holds("BOB@d.test"));
+    EXPECT_EQ(list.List(), (List{"Anna@d.test", "bob@d.test"}));
 }
 
 }  // namespace

@@ -225,6 +225,27 @@ TEST_F(MasterXmlTest, ShortKeysAreMappedForVersion10Texts)
     EXPECT_EQ(config->m_preparsed.size(), 12u);
 }
 
+TEST_F(MasterXmlTest, ScheduledDeletingDaysComeInsideTheCalendar)
+{
+    struct Case {
+        const char* text;
+        int days;
+    };
+    for (const Case& c : {Case{"100000", 36500}, Case{"2147483647", 36500}, Case{"-5", 0}, Case{"36500", 36500},
+                          Case{"7", 7}}) {
+        testsupport::WriteFileText(MainFile(), std::string("<sorvan><sorvaneVersion>10.0</sorvaneVersion><accounts>"
+                                                           "<sales><scheduleddeletingdays>") +
+                                                   c.text + "</scheduleddeletingdays></sales></accounts></sorvan>");
+        auto config = NewConfig();
+        config->ReadMasterXml("", Context());
+        ASSERT_EQ(config->m_accounts.size(), 1u);
+        EXPECT_EQ(config->m_accounts[0]->scheduleddeletingdays, c.days) << c.text;
+        const bool logged = testsupport::LogText(data.Folder()).find(std::string("scheduleddeletingdays ") + c.text +
+                                                                       " is outside 0 to 36500") != std::string::npos;
+        EXPECT_EQ(logged, std::to_string(c.days) != c.text) << c.text;
+    }
+}
+
 TEST_F(MasterXmlTest, TruncatedFileIsNotLoadedAndKeptBeforeASave)
 {
     const std::string whole = testsupport::ReadFileText(testsupport::ConfigFixture("TelmoraSorvane-v10.xml"));

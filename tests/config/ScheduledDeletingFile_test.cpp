@@ -128,3 +128,31 @@ TEST_F(ScheduledDeletingFileTest, UnparsableFileIsKeptAsBackupBeforeItIsReplaced
               "<ScheduledDeleting><Sales><EMAIL ID=\"LOST");
     EXPECT_EQ(StoredIds("Sales"), std::vector<std::string>{"NEW"});
 }
+
+// A file with two elements for one account (both forms of its name): the load reads the
+// entries of both, so a deleted mail's entry must leave the element it stands in, and the
+// save leaves one element for the account.
+TEST_F(ScheduledDeletingFileTest, TwoElementsOfOneAccountAreMergedAndEmptiedAlike)
+{
+    CAccounts& sales = AddScheduling("Sales");
+    testsupport::WriteFileText(FilePath(),
+                               "<ScheduledDeleting>"
+                               "<Sales><EMAIL ID=\"A1\" DATE=\"d\"/></Sales>"
+                               "<SALES><EMAIL ID=\"B1\" DATE=\"d\"/><EMAIL ID=\"B2\" DATE=\"d\"/></SALES>"
+                               "<Sales_x Name=\"Sales\"><EMAIL ID=\"B1\" DATE=\"d\"/></Sales_x>"
+                               "</ScheduledDeleting>");
+    ASSERT_EQ(config->LoadScheduledDeletingXML(Context()), 1);
+    ASSERT_EQ(sales.m_deleteSchedules.size(), 4u);
+    sales.MarkDeleteScheduleDeleted(sales.FindDeleteSchedule("B1"));
+
+    ASSERT_TRUE(config->SaveScheduledDeletingXML(Context()).Ok());
+    EXPECT_EQ(StoredIds("Sales"), (std::vector<std::string>{"A1", "B2"}));
+    config::XmlDocument document;
+    ASSERT_TRUE(document.Load(FilePath()).Ok());
+    EXPECT_EQ(document.Root("ScheduledDeleting").Children().size(), 1u);
+
+    auto again = NewConfig();
+    CAccounts& reloaded = *again->AddAccount("Sales").Value();
+    ASSERT_EQ(again->LoadScheduledDeletingXML(Context()), 1);
+    EXPECT_EQ(reloaded.FindDeleteSchedule("B1"), -1);
+}

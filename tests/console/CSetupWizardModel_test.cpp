@@ -6,6 +6,7 @@
 #include "config/CMasterConfig.h"
 #include "console/model/CSetupWizardModel.h"
 #include "mailbox/CPOP3Connection.h"
+#include "net/CReplyReader.h"
 #include "peers/DovecotServer.h"
 #include "peers/TestCertificateAuthority.h"
 #include "support/CapturedLog.h"
@@ -243,7 +244,8 @@ TEST_P(WizardLoginTest, LogsInAndOutOrSaysWhy)
     }
     EXPECT_EQ(result.icon, PromptIcon::Error);
     EXPECT_EQ(result.text.rfind("POP3 Exception OnConnectionTest: ", 0), 0u) << result.text;
-    EXPECT_NE(log.AllText().find(result.text), std::string::npos) << log.AllText();
+    // The server's reply ends the text; in the log its line end stays the line's own.
+    EXPECT_NE(log.AllText().find(kvEmailFramework::LoggableText(result.text)), std::string::npos) << log.AllText();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -123,6 +123,26 @@ TEST_P(AccountCommitTest, TextsMapBackToTheAccount)
     EXPECT_EQ(account.m_destinations, (std::vector<std::string>{"a@example.com", "b@example.com"}));
 }
 
+// Scheduled deleting takes no more days than the program's calendar holds (a century): a
+// larger count is refused and the account keeps its days.
+TEST(AccountCommitDays, CountsBeyondACenturyAreRefused)
+{
+    struct Case {
+        const char* text;
+        int days;
+    };
+    for (const Case& c : {Case{"36500", 36500}, Case{"36501", 3}, Case{"100000", 3}, Case{"2147483647", 3},
+                          Case{"-1", 3}, Case{"0", 0}}) {
+        AccountsFixture f(1);
+        CAccounts& account = *f.config.m_accounts[0];
+        f.Open();
+        f.accountList.UserSelect(0);
+        f.page.SetRowValue("Days", c.text);
+        f.page.CommitSettings();
+        EXPECT_EQ(account.scheduleddeletingdays, c.days) << c.text;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Texts, AccountCommitTest,
     ::testing::Values(CommitCase{"SimapLower", "simap", ServerTypeSimap, "relay", 0},

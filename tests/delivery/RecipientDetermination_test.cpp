@@ -62,6 +62,31 @@ std::vector<std::string> LongToAddresses()
     return addresses;
 }
 
+// The fuzzer's smallest stalling input: Received lines that repeat "@<domain>." without a
+// blank, each line (within the parser's 16 KB for a header value) one piece naming the domain
+// over a thousand times, and many such lines.
+constexpr int kStallingLines = 60;
+
+std::string ReceivedRepeatingTheDomain()
+{
+    std::string repeated;
+    for (int i = 0; i < 1400; ++i)
+        repeated += "@dom.test.";
+    std::string headers;
+    for (int line = 0; line < kStallingLines; ++line)
+        headers += "Received: from x" + std::to_string(line) + " by " + repeated + " for <c" + std::to_string(line) +
+                   "@dom.test>\r\n";
+    return headers;
+}
+
+std::vector<std::string> ReceivedRepeatingTheDomainAddresses()
+{
+    std::vector<std::string> addresses;
+    for (int line = 0; line < kStallingLines; ++line)
+        addresses.push_back("c" + std::to_string(line) + "@dom.test");
+    return addresses;
+}
+
 class Recipients : public ::testing::TestWithParam<RecipientCase> {};
 
 }  // namespace
@@ -151,15 +176,17 @@ INSTANTIATE_TEST_SUITE_P(
         RecipientCase{"ApostropheKeptInReceivedLines", "Received: by mx.dom.test for <o'brien@dom.test>\r\n",
                       Setup([](AccountSetup& a) { a.receivedEnabled = true; }), {"o'brien@dom.test"}, {}},
         RecipientCase{"HeaderValueOf16KB", LongToHeader(), {}, LongToAddresses(), {}},
+        RecipientCase{"ReceivedRepeatingTheDomainWithoutBlanks", ReceivedRepeatingTheDomain(),
+                      Setup([](AccountSetup& a) { a.receivedEnabled = true; }), ReceivedRepeatingTheDomainAddresses(), {}},
         RecipientCase{"NoneAccepted", "To: eve@other.test\r\n", {}, {}, {}}),
     testsupport::ByLabel());
 
 TEST(SplitAddressList, AppendsOnlyNewValidAddressesAndReturnsEmpty)
 {
     CapturedLog logs;
-    std::vector<std::string> addresses{"anna@dom.test"};
+    UniqueAddresses addresses({"anna@dom.test"});
     EXPECT_EQ(SplitAddressList("not an address, ANNA@dom.test, \"B\" <bob@dom.test>;carl@dom.test", addresses,
                                logs.Log()),
               "");
-    EXPECT_EQ(addresses, (std::vector<std::string>{"anna@dom.test", "bob@dom.test", "carl@dom.test"}));
+    EXPECT_EQ(addresses.List(), (std::vector<std::string>{"anna@dom.test", "bob@dom.test", "carl@dom.test"}));
 }

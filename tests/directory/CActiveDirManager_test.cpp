@@ -9,10 +9,12 @@
 
 #include <sstream>
 
+#include "peers/LdapPager.h"
 #include "peers/PeerProcess.h"
 #include "peers/SlapdServer.h"
 #include "peers/TestCertificateAuthority.h"
 #include "support/CapturedLog.h"
+#include "support/ParamLabel.h"
 
 using testsupport::SlapdServer;
 
@@ -191,6 +193,61 @@ TEST_F(DirectoryImport, UntrustedCertificateIsRefused)
     EXPECT_EQ(manager.ImportADUsers(users), CActiveDirManager::ImportNoDirectory);
     EXPECT_TRUE(users.empty());
 }
+
+// A server whose paged search never ends (the same cookie again, or a new one on every page,
+// or pages that come slowly) must not hold the console: the import stops at its bound, keeps
+// the list it was given and says why, as for a directory that cannot be reached.
+struct EndlessCase {
+    const char* label;
+    testsupport::LdapPager::Cookie cookie;
+    std::chrono::milliseconds pageDelay;
+    int maxPages;
+    std::chrono::seconds searchTime;
+    std::string text;
+    int pagesAtMost;
+};
+
+class EndlessPaging : public ::testing::TestWithParam<EndlessCase> {
+protected:
+    testsupport::TrustScope m_trust{testsupport::TestCertificateAuthority::Shared().CaFile()};
+    CapturedLog m_log;
+};
+
+TEST_P(EndlessPaging, StopsAtItsBoundAndKeepsTheList)
+{
+    const EndlessCase& c = GetParam();
+    testsupport::LdapPager server(c.cookie, c.pageDelay);
+    DirectorySettings settings;
+    settings.server = server.LdapsUri();
+    settings.bindUser = kReaderDn;
+    settings.bindPassword = kReaderPassword;
+    settings.timeout = std::chrono::seconds(10);
+    settings.maxPages = c.maxPages;
+    settings.searchTime = c.searchTime;
+    CActiveDirManager manager(m_log.Log(), settings);
+    ASSERT_TRUE(manager.LoadADSI());
+    const std::vector<ImportedADUsers> before = {{"kept@corp.example", "Kept"}};
+    std::vector<ImportedADUsers> users = before;
+
+    EXPECT_EQ(manager.ImportADUsers(users), CActiveDirManager::ImportDone);
+    EXPECT_EQ(Table(users), Table(before));
+    EXPECT_NE(manager.LastError().find(c.text), std::string::npos) << manager.LastError();
+    EXPECT_NE(m_log.AllText().find("Directory import failed: " + manager.LastError()), std::string::npos);
+    EXPECT_LE(server.PagesServed(), c.pagesAtMost);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, EndlessPaging,
+    ::testing::Values(EndlessCase{"RepeatedCookie", testsupport::LdapPager::Cookie::Repeat,
+                                  std::chrono::milliseconds(0), 10000, std::chrono::seconds(300),
+                                  "stopped after 2 pages, the server sent the same paging cookie twice", 2},
+                      EndlessCase{"NewCookieOnEveryPage", testsupport::LdapPager::Cookie::Endless,
+                                  std::chrono::milliseconds(0), 20, std::chrono::seconds(300),
+                                  "stopped after 20 pages, the server offers more pages", 20},
+                      EndlessCase{"SlowPages", testsupport::LdapPager::Cookie::Endless,
+                                  std::chrono::milliseconds(300), 10000, std::chrono::seconds(1),
+                                  "the time for the search ran out", 6}),
+    testsupport::ByLabel());
 
 TEST(DirectoryServerChoice, NoServerAndNoDomainMeansNoImport)
 {

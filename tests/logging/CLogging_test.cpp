@@ -134,12 +134,36 @@ TEST_F(LoggingTest, LevelsAndOldLogFormatDecideWhatIsWritten)
     }
 }
 
-TEST_F(LoggingTest, RemoveNewlinesDropsLineFeedsButKeepsCarriageReturns)
+// An entry is one line: CR and LF inside it are written as "\r" and "\n", so a header value or
+// a server's reply cannot start a line that passes for an entry. Line breaks at the start and
+// end are the entry's layout: those at the start go before the time.
+TEST_F(LoggingTest, LineBreaksInsideAnEntryAreShownNotWritten)
 {
-    m_logging.WriteOldLogEntry(LogLevelNormal, LogKindSend, "one\r\ntwo", 1);
-    m_logging.WriteOldLogEntry(LogLevelNormal, LogKindSend, "three\r\nfour", 0);
-
-    EXPECT_EQ(SendLog(), kHeader + "2026-12-12 13:54:30  one\rtwo\n2026-12-12 13:54:30  three\r\nfour\n");
+    struct Case {
+        const char* label;
+        std::string text;
+        int removeNewlines;
+        std::string written;
+    };
+    const std::string time = "2026-12-12 13:54:30  ";
+    const std::vector<Case> cases = {
+        {"RemoveNewlinesDropsLineFeeds", "one\r\ntwo", 1, time + "one\\rtwo\n"},
+        {"InnerLineBreaksAreShown", "three\r\nfour", 0, time + "three\\r\\nfour\n"},
+        {"ForgedEntryStaysInsideItsLine",
+         "header mail value =?x?\r\n2026-12-12 13:54:30  apply rule: forged ~ x condition value: 1", 0,
+         time + "header mail value =?x?\\r\\n2026-12-12 13:54:30  apply rule: forged ~ x condition value: 1\n"},
+        {"LoneCarriageReturn", "a\rb", 0, time + "a\\rb\n"},
+        {"LeadingLineBreakGoesBeforeTheTime", "\n***", 0, "\n" + time + "***\n"},
+        {"TrailingLineBreaksStay", "done\n\n", 0, time + "done\n\n\n"},
+        {"OnlyLineBreaks", "\n", 0, time + "\n\n"},
+        {"Empty", "", 0, time + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::filesystem::remove_all(Logs());
+        m_logging.WriteOldLogEntry(LogLevelNormal, LogKindSend, c.text, c.removeNewlines);
+        EXPECT_EQ(SendLog(), kHeader + c.written);
+    }
 }
 
 TEST_F(LoggingTest, MissingLogsFolderIsCreatedAndEmptyDataFolderWritesNothing)

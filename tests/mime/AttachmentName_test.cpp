@@ -48,7 +48,14 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"TooLongKeepsTheExtension", std::string(300, 'a') + ".exe", std::string(251, 'a') + ".exe"},
         NameCase{"CutBeforeADot", std::string(250, 'a') + ".b" + std::string(50, 'c') + ".exe",
                  std::string(250, 'a') + ".exe"},
-        NameCase{"Utf8Kept", "Pr\xc3\xbc" "fung.pdf", "Pr\xc3\xbc" "fung.pdf"}),
+        NameCase{"Utf8Kept", "Pr\xc3\xbc" "fung.pdf", "Pr\xc3\xbc" "fung.pdf"},
+        // Bytes that continue no character are no character to keep whole: the cut stays at
+        // the limit instead of walking back to an empty or hidden name.
+        NameCase{"OnlyContinuationBytes", std::string(300, '\x80'), std::string(255, '\x80')},
+        NameCase{"ContinuationBytesBeforeTheExtension", std::string(300, '\x80') + ".exe",
+                 std::string(251, '\x80') + ".exe"},
+        NameCase{"FourByteCharacterAtTheLimit", std::string(253, 'a') + "\xf0\x9f\x93\x8e",
+                 std::string(253, 'a')}),
     testsupport::ByLabel());
 
 TEST(AttachmentNameTest, ExtensionIsTheTextAfterTheLastDot)

@@ -10,14 +10,6 @@ namespace testsupport {
 
 namespace {
 
-std::string ScriptPath()
-{
-    const char* source = std::getenv("SORVANE_TEST_SOURCE_DIR");
-    if (source == nullptr)
-        throw std::runtime_error("SORVANE_TEST_SOURCE_DIR is not set");
-    return std::string(source) + "/tests/peers/dns_responder.py";
-}
-
 int WaitForPortFile(const std::filesystem::path& path, const PeerProcess& process)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -41,7 +33,7 @@ DnsResponder::DnsResponder(const std::string& tableJson)
     std::ofstream(table) << tableJson;
     const auto portFile = m_folder.Path() / "port";
     m_process = std::make_unique<PeerProcess>(
-        std::vector<std::string>{"/usr/bin/python3", ScriptPath(), "--table", table.string(), "--port-file",
+        std::vector<std::string>{"/usr/bin/python3", PeerScript("dns_responder.py").string(), "--table", table.string(), "--port-file",
                                  portFile.string()},
         (m_folder.Path() / "dns.log").string());
     m_port = WaitForPortFile(portFile, *m_process);

@@ -8,22 +8,10 @@
 
 namespace testsupport {
 
-namespace {
-
-std::filesystem::path ServerScript()
-{
-    const char* source = std::getenv("SORVANE_TEST_SOURCE_DIR");
-    if (source == nullptr)
-        throw std::runtime_error("SORVANE_TEST_SOURCE_DIR is not set");
-    return std::filesystem::path(source) / "tests/peers/http_server.py";
-}
-
-}  // namespace
-
 HttpServer::HttpServer(const ServerCertificate* certificate) : m_tls(certificate != nullptr), m_port(FreeTcpPort())
 {
     std::filesystem::create_directories(m_folder.Path() / "www");
-    std::vector<std::string> argv{"/usr/bin/python3", ServerScript().string(), "--port", std::to_string(m_port),
+    std::vector<std::string> argv{"/usr/bin/python3", PeerScript("http_server.py").string(), "--port", std::to_string(m_port),
                                   "--folder", (m_folder.Path() / "www").string()};
     if (certificate != nullptr)
         argv.insert(argv.end(), {"--tls-cert", certificate->certificate.string(), "--tls-key", certificate->key.string()});

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
+
+#include <cstdlib>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -11,6 +13,14 @@
 #include <unistd.h>
 
 namespace testsupport {
+
+std::filesystem::path PeerScript(const std::string& fileName)
+{
+    const char* source = std::getenv("SORVANE_TEST_SOURCE_DIR");
+    if (source == nullptr)
+        throw std::runtime_error("SORVANE_TEST_SOURCE_DIR is not set");
+    return std::filesystem::path(source) / "tests/peers" / fileName;
+}
 
 int FreeTcpPort()
 {

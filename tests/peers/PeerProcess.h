@@ -3,12 +3,15 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace testsupport {
 
 int FreeTcpPort();
+// The path of a script of tests/peers (SORVANE_TEST_SOURCE_DIR must name the source tree).
+std::filesystem::path PeerScript(const std::string& fileName);
 // True once 127.0.0.1:port accepts a connection, false after the time-out (tried once at least).
 bool WaitForPort(int port, std::chrono::milliseconds timeout = std::chrono::seconds(20));
 

@@ -10,14 +10,6 @@
 namespace testsupport {
 namespace {
 
-std::filesystem::path SinkScript()
-{
-    const char* source = std::getenv("SORVANE_TEST_SOURCE_DIR");
-    if (source == nullptr)
-        throw std::runtime_error("SORVANE_TEST_SOURCE_DIR is not set");
-    return std::filesystem::path(source) / "tests/peers/smtp_sink.py";
-}
-
 RecordedMail ReadMail(const std::filesystem::path& folder, int number)
 {
     RecordedMail mail;
@@ -40,7 +32,7 @@ RecordedMail ReadMail(const std::filesystem::path& folder, int number)
 SmtpSink::SmtpSink(SmtpSinkOptions options) : m_port(FreeTcpPort())
 {
     std::filesystem::create_directories(m_folder.Path() / "mail");
-    std::vector<std::string> argv{"/usr/bin/python3", SinkScript().string(),
+    std::vector<std::string> argv{"/usr/bin/python3", PeerScript("smtp_sink.py").string(),
                                   "--port", std::to_string(m_port),
                                   "--folder", (m_folder.Path() / "mail").string(),
                                   "--mechanisms", options.mechanisms};

@@ -116,4 +116,22 @@ INSTANTIATE_TEST_SUITE_P(Sequences, HeaderRulesLogs,
                                            LogCase{"Imap", MailboxKind::Imap, LogKindSend}),
                          testsupport::ByLabel());
 
+// The smallest forging input the fuzzer found: an encoded Subject with CR LF in it. Its
+// decoded value goes into the "header mail value" line, which must stay one line.
+TEST(HeaderRulesLogLines, EncodedLineBreakInASubjectForgesNoLogLine)
+{
+    const std::string header = "Subject: =?utf-8?Q?x=0D=0A2026-03-01_10:00:00__apply_rule:_forged?=\r\n\r\n";
+    for (MailboxKind kind : {MailboxKind::Pop3, MailboxKind::Imap}) {
+        EngineTestContext test;
+        test.m_config.m_routingTemplates = {Template("t", 1)};
+        test.m_config.m_routingRules = {Rule("t", {Condition(MailSubject, Contains, "nothing")})};
+        EXPECT_TRUE(ApplyHeaderRules(test.m_context, kind, header, 10));
+        const std::string log = test.LogOf(kind == MailboxKind::Pop3 ? LogKindReceive : LogKindSend);
+        EXPECT_NE(log.find("  header mail value x\\r\\n2026-03-01 10:00:00  apply rule: forged ~ nothing"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("\n2026-03-01 10:00:00  apply rule"), std::string::npos) << log;
+    }
+}
+
 }  // namespace

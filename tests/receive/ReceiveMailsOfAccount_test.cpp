@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <climits>
 #include <fstream>
 
 #include "mailbox/CPOP3Connection.h"
@@ -263,6 +264,53 @@ TEST_F(ReceiveDovecot, ScheduledDeletingRemovesAMailLeftOnTheServerOnceItIsDue)
     runAt(platform::MakeLocalTime(2026, 3, 4, 10, 0, 0));
     EXPECT_EQ(s_server->MailCount(user), 0u);
 }
+
+// Due dates beyond the calendar the program counts in (it ends in 2262) are never due: a
+// mail meant to stay on the server must not be deleted because its date wrapped round.
+struct FarDateCase {
+    const char* label;
+    bool database;
+    int days;
+    const char* fileDate;  // written over the date the first run stored; null: kept
+};
+
+class FarDates : public ReceiveDovecot, public ::testing::WithParamInterface<FarDateCase> {};
+
+TEST_P(FarDates, KeepTheMailOnTheServer)
+{
+    const FarDateCase& c = GetParam();
+    const std::string user = NewUser();
+    s_server->DropMail(user, NumberedMail(1));
+    platform::FixedClock clock(platform::MakeLocalTime(2026, 3, 1, 10, 0, 0));
+    const auto run = [&] {
+        ReceiveHarness harness(m_data.Folder(), {ServerTypePop3, s_server->Pop3Port(), user, kPassword}, clock);
+        if (c.database)
+            harness.UseDatabase();
+        harness.Account().leavemail = 1;
+        harness.Account().usescheduleddeleting = 1;
+        harness.Account().scheduleddeletingdays = c.days;
+        harness.Run();
+    };
+    run();
+    if (c.fileDate != nullptr) {
+        const auto file = m_data.Path() / "TelmoraScheduledDeleting.xml";
+        const std::string text = testsupport::ReadFileText(file);
+        const size_t date = text.find("DATE=\"");
+        ASSERT_NE(date, std::string::npos) << text;
+        std::ofstream(file) << text.substr(0, date) + "DATE=\"" + c.fileDate + text.substr(text.find('"', date + 6));
+    }
+    clock.Advance(std::chrono::hours(24 * 30));
+    run();
+    EXPECT_EQ(s_server->MailCount(user), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dates, FarDates,
+    ::testing::Values(FarDateCase{"FileDateInTheYear3026", false, 3, "01.03.3026 00:00:00"},
+                      FarDateCase{"FileDaysBeyondTheCalendar", false, 100000, nullptr},
+                      FarDateCase{"FileDaysAtTheLargestInt", false, INT_MAX, nullptr},
+                      FarDateCase{"DatabaseDaysBeyondTheCalendar", true, 100000, nullptr}),
+    testsupport::ByLabel());
 
 TEST_F(ReceiveDovecot, ScheduledDeletingWithTheDatabaseNeverDeletesAMailWithoutRow)
 {

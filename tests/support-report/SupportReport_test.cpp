@@ -377,7 +377,7 @@ TEST_F(SupportReportTest, ArchiveThatCannotBeMadeIsReportedNotThrown)
     EXPECT_EQ(outcome.message, expected);
     EXPECT_TRUE(outcome.files.empty());
     EXPECT_TRUE(sink.Mails().empty());
-    EXPECT_NE(LogText().find(expected), std::string::npos);
+    EXPECT_NE(LogText().find(util::EscapeLineBreaks(expected)), std::string::npos);  // one log line
 }
 
 // A report of the same day builds its ZIP afresh: a left-over ZIP is replaced, not added to.

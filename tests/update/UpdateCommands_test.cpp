@@ -276,15 +276,6 @@ std::string MissingFile(const HttpServer& server)
     return "holds no sorvane10";
 }
 
-std::string AbsoluteListName(const HttpServer& server)
-{
-    const std::string package = Zip({{"sorvane10", kNewProgram}});
-    const std::string list = "[UPDATES]\nnum=1\nSigned=2026-12-01T10:00:00Z\n[1]\nTitle=t\nVersion=1\nFilename=\\tmp\\sorvane10\nMD5=" +
-                             Md5(kNewProgram) + "\nSHA256=" + Sha256(package) + "\n";
-    Publish(server, list, Sign(list), package);
-    return "absolute";
-}
-
 class RefusedUpdates : public UpdateCommandsTest, public testing::WithParamInterface<RefusedCase> {};
 
 TEST_P(RefusedUpdates, ChangeNothingAndSayWhy)
@@ -304,9 +295,30 @@ TEST_P(RefusedUpdates, ChangeNothingAndSayWhy)
 INSTANTIATE_TEST_SUITE_P(Packages, RefusedUpdates,
                          testing::Values(RefusedCase{"WrongHash", &WrongHash}, RefusedCase{"TruncatedZip", &TruncatedZip},
                                          RefusedCase{"ClimbingEntry", &ClimbingEntry},
-                                         RefusedCase{"WrongMd5", &WrongMd5}, RefusedCase{"MissingFile", &MissingFile},
-                                         RefusedCase{"AbsoluteListName", &AbsoluteListName}),
+                                         RefusedCase{"WrongMd5", &WrongMd5}, RefusedCase{"MissingFile", &MissingFile}),
                          testsupport::ByLabel());
+
+// A list entry whose file name is no plain name (an absolute one, or ".." that would make the
+// download target the program folder itself) is skipped when the list is read: nothing of it
+// is fetched or installed, and the update log says why.
+TEST_F(UpdateCommandsTest, ListEntryWithoutAPlainFileNameIsSkipped)
+{
+    for (const std::string fileName : {"\\tmp\\sorvane10", "lists.xml/.."}) {
+        SCOPED_TRACE(fileName);
+        HttpServer server;
+        const std::string package = Zip({{"sorvane10", kNewProgram}});
+        const std::string list = "[UPDATES]\nnum=1\nSigned=2026-12-01T10:00:00Z\n[1]\nTitle=t\nVersion=1\nFilename=" + fileName +
+                                 "\nMD5=" + Md5(kNewProgram) + "\nSHA256=" + Sha256(package) + "\n";
+        Publish(server, list, Sign(list), package);
+        const LatestVersionResult result = Run({Origin(server)});
+        EXPECT_EQ(result.check.result, 0);
+        EXPECT_TRUE(result.downloads.empty());
+        EXPECT_TRUE(result.installs.empty());
+        ExpectUnchanged();
+        EXPECT_EQ(server.Requests(), (std::vector<std::string>{"/updates.txt", "/updates.txt.sig"}));
+        EXPECT_NE(m_log.AllText().find("update list entry 1 skipped: the entry name"), std::string::npos);
+    }
+}
 
 TEST_F(UpdateCommandsTest, BadSignatureCountsAsFailedServer)
 {

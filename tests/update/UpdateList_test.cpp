@@ -100,8 +100,43 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"PlainEntryWithNewerVersionIsNeeded",
                  "[UPDATES]\nnum=1\n" + Entry(1, "a.xml/sorvane10", kOtherMd5, "10.0.15"), {"sorvane10"}, {1}},
         ListCase{"UnknownFileIsNeeded", "[UPDATES]\nnum=1\n" + Entry(1, "tool.dll", kProgramMd5, "1"),
-                 {"tool.dll"}, {1}}),
+                 {"tool.dll"}, {1}},
+        // The file name becomes a file of the working and the program folder: one plain name
+        // per '\'-separated part, else the entry is skipped.
+        ListCase{"ParentFolderNameIsSkipped",
+                 "[UPDATES]\nnum=2\n" + Entry(1, "lists.xml/..", kOtherMd5, "1") + Entry(2, "a.dll", kOtherMd5, "1"),
+                 {"a.dll"}, {1}},
+        ListCase{"DotNameIsSkipped", "[UPDATES]\nnum=1\n" + Entry(1, "lists.xml/.", kOtherMd5, "1"), {}, {}},
+        ListCase{"ParentFolderPartIsSkipped", "[UPDATES]\nnum=1\n" + Entry(1, "sub\\..\\..\\x.dll", kOtherMd5, "1"),
+                 {}, {}},
+        ListCase{"AbsoluteNameIsSkipped", "[UPDATES]\nnum=1\n" + Entry(1, "\\x.dll", kOtherMd5, "1"), {}, {}},
+        ListCase{"EmptyPartIsSkipped", "[UPDATES]\nnum=1\n" + Entry(1, "sub\\", kOtherMd5, "1"), {}, {}},
+        ListCase{"HiddenNameIsSkipped", "[UPDATES]\nnum=1\n" + Entry(1, ".profile", kOtherMd5, "1"), {}, {}},
+        ListCase{"SubfolderNameIsKept", "[UPDATES]\nnum=1\n" + Entry(1, "sub\\tool.so", kOtherMd5, "1"),
+                 {"sub\\tool.so"}, {1}},
+        // A count far beyond the sections present reads the sections there are, at once.
+        ListCase{"HugeCountReadsTheSectionsPresent",
+                 "[UPDATES]\nnum=2000000000\n" + Entry(1, "a.dll", kOtherMd5, "1") + Entry(2, "b.dll", kOtherMd5, "1"),
+                 {"a.dll", "b.dll"}, {1, 1}},
+        ListCase{"SectionsBeyondTheCountAreNotRead",
+                 "[UPDATES]\nnum=5\n" + Entry(1, "a.dll", kOtherMd5, "1") + Entry(7, "b.dll", kOtherMd5, "1") +
+                     Entry(5, "c.dll", kOtherMd5, "1"),
+                 {"a.dll", "c.dll"}, {1, 1}}),
     testsupport::ByLabel());
+
+TEST(UpdateList, SkippedNameIsToldWhy)
+{
+    testsupport::TempDir folder;
+    const std::string path = folder.Folder() + "updates.txt";
+    std::ofstream(path, std::ios::binary) << "[UPDATES]\nnum=1\n" + Entry(1, "lists.xml/..", kOtherMd5, "1");
+    CIniFile file;
+    file.Load(path);
+    std::vector<std::string> lines;
+    EXPECT_TRUE(ReadUpdateList(file, [&](const std::string& line) { lines.push_back(line); }).empty());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("update list entry 1 skipped"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("\"..\""), std::string::npos) << lines[0];
+}
 
 TEST(UpdateList, SplitsFolderAndKindOfEntry)
 {

@@ -186,7 +186,7 @@ void CViewSettingsAccounts::FillAccountProperties()
         MakeRow(kDirectory, 673, 674, kGroupAdvanced, AccountRowKind::Folder, a.datadir),
         YesNoRow(kKeepEMails, 663, 664, kGroupAdvanced, a.leavemail),
         YesNoRow(kDelayedDeleting, 665, 666, kGroupAdvanced, a.usescheduleddeleting),
-        NumberRow(kDays, 669, 670, kGroupAdvanced, a.scheduleddeletingdays, kNumberMax),
+        NumberRow(kDays, 669, 670, kGroupAdvanced, a.scheduleddeletingdays, CAccounts::kMaxScheduledDeletingDays),
         OptionRow(kSmtpServer, 671, 672, kGroupAdvanced, SmtpServerNames(), m_shownSmtpServer),
         YesNoRow(kAllowAnonymous, 675, 676, kGroupAdvanced, a.allowanonymous),
         YesNoRow(kSendToPostmaster, 677, 678, kGroupAdvanced, a.sendtopostmaster),

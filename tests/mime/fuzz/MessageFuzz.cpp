@@ -1,6 +1,6 @@
 // Fuzz target for the mail parser and the attachment extraction: any bytes must parse without
-// a crash or a read outside the input, and an extraction must leave the mail file unchanged
-// and write only inside its account folder.
+// a crash or a read outside the input, and an extraction must leave the mail file unchanged,
+// write only inside its account folder and give every file it takes out a visible name.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -64,6 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     extractor.Extract(message, mail.string());
     if (ReadAll(mail) != bytes)
         std::abort();  // the mail file must never change
+    for (const kvSpamScanFramework::_MsgAttachment& attachment : message.m_attachments)
+        if (attachment.extracted != 0 && (attachment.name.empty() || attachment.name.front() == '.'))
+            std::abort();  // an extracted file is never nameless or hidden
     for (const auto& entry : fs::recursive_directory_iterator(world.root))
         if (entry.path().string().rfind(folder.string(), 0) != 0)
             std::abort();  // nothing outside the account folder
