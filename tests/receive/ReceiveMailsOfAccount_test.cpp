@@ -13,7 +13,7 @@
 #include "peers/ScriptedPeer.h"
 #include "peers/SmtpSink.h"
 #include "peers/TestCertificateAuthority.h"
-#include "receive/MailFileId.h"
+#include "spool/MailFileId.h"
 #include "receive/ReceiveHarness.h"
 #include "support/MailFixtures.h"
 #include "support/ParamLabel.h"
