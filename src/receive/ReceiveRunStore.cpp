@@ -123,7 +123,7 @@ void ReceiveRun::RecordStoredMail(const Mail& mail, const std::string& path)
     message.Reset();
     RegisterStoredMail(mail);
     if (bad)
-        MoveToBadEmails(path, m_context.log);
+        MoveToBadEmails(path, m_context.log, m_spool.Io());
     ++m_received;
     m_receivedBytes = static_cast<std::int32_t>(static_cast<std::uint32_t>(m_receivedBytes) +
                                                 static_cast<std::uint32_t>(mail.size));

@@ -73,13 +73,13 @@ std::optional<SpoolState> SpoolStateOfStatus(int status)
     }
 }
 
-AccountSpool AccountSpool::Of(const CAccounts& account, const std::string& dataFolder)
+AccountSpool AccountSpool::Of(const CAccounts& account, const std::string& dataFolder, const platform::IFileIo& io)
 {
-    return AccountSpool(account.datadir.find('/') == std::string::npos ? dataFolder + account.datadir
-                                                                       : account.datadir);
+    return AccountSpool(
+        account.datadir.find('/') == std::string::npos ? dataFolder + account.datadir : account.datadir, io);
 }
 
-AccountSpool::AccountSpool(std::string folder) : m_folder(std::move(folder))
+AccountSpool::AccountSpool(std::string folder, const platform::IFileIo& io) : m_folder(std::move(folder)), m_io(&io)
 {
     while (!m_folder.empty() && m_folder.back() == '/')
         m_folder.pop_back();
@@ -133,7 +133,7 @@ bool AccountSpool::HoldsMail(const std::string& id) const
 
 platform::Result<void> AccountSpool::MoveBetweenStates(const std::string& id, SpoolState from, SpoolState to) const
 {
-    return platform::RenameNoReplace(PathOf(id, from), PathOf(id, to));
+    return platform::RenameNoReplace(PathOf(id, from), PathOf(id, to), *m_io);
 }
 
 std::string AccountSpool::QueuedMailsPattern() const { return m_folder + "*" + kMailExtension; }

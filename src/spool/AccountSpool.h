@@ -7,8 +7,9 @@
 // a spool name themselves. The transitions live beside it: SpoolMailFile (durable store),
 // MarkDelivered (sent), MoveToBadEmails (bad), PerformRoutingFileAction (routed).
 //
-// A value (the folder text); lookups read the file system each time and treat a missing
-// folder, a missing file and an inaccessible path alike: no file. Any thread.
+// A value (the folder text and the IFileIo its transitions write, rename and flush through: the
+// system's calls unless a test hands in another); lookups read the file system each time and
+// treat a missing folder, a missing file and an inaccessible path alike: no file. Any thread.
 #pragma once
 
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileIo.h"
 #include "platform/Result.h"
 
 class CAccounts;
@@ -31,12 +33,14 @@ std::optional<SpoolState> SpoolStateOfStatus(int status);
 class AccountSpool {
 public:
     // The folder of `account`: its folder text, below `dataFolder` when the text holds no '/'.
-    static AccountSpool Of(const CAccounts& account, const std::string& dataFolder);
+    static AccountSpool Of(const CAccounts& account, const std::string& dataFolder,
+                           const platform::IFileIo& io = platform::SystemFileIo());
     // `folder` with or without trailing '/'.
-    explicit AccountSpool(std::string folder);
+    explicit AccountSpool(std::string folder, const platform::IFileIo& io = platform::SystemFileIo());
 
     // The folder, ending with exactly one '/'.
     const std::string& Folder() const { return m_folder; }
+    const platform::IFileIo& Io() const { return *m_io; }
     // Creates the folder itself when it is missing (its parent exists); false when it still
     // does not exist afterwards.
     bool EnsureFolder() const;
@@ -81,6 +85,7 @@ public:
 
 private:
     std::string m_folder;
+    const platform::IFileIo* m_io;
 };
 
 // The files of one kind the spool keeps for the report page and the archive.

@@ -15,6 +15,7 @@
 #include "peers/TestCertificateAuthority.h"
 #include "spool/MailFileId.h"
 #include "receive/ReceiveHarness.h"
+#include "support/FaultyFileIo.h"
 #include "support/MailFixtures.h"
 #include "support/ParamLabel.h"
 #include "support/TempDir.h"
@@ -432,6 +433,51 @@ TEST_F(ReceiveDovecot, FullDiskLeavesNoMailFileAndTheMailOnTheServer)
     EXPECT_EQ(s_server->MailCount(user), 1u);
     EXPECT_NE(harness->LogText(LogKindReceive).find("Error : Cannot create file "), std::string::npos);
 }
+
+// Whichever step of storing fails (a full disk, an I/O error, a refused rename, a folder that
+// cannot be flushed), no ".mail" file is left and the mail stays on the server; the next run
+// stores it once.
+struct StoreStepCase {
+    std::string label;
+    Route route;
+    const char* call;
+    int error;
+};
+
+std::vector<StoreStepCase> StoreStepCases()
+{
+    using F = testsupport::FaultyFileIo;
+    const std::pair<const char*, int> steps[] = {
+        {F::kWrite, ENOSPC}, {F::kSyncFile, EIO}, {F::kClose, EIO}, {F::kRename, EIO}, {F::kSyncFolder, EIO}};
+    std::vector<StoreStepCase> cases;
+    for (const Route& route : {kRoutes[0], kRoutes[2]})
+        for (const auto& [call, error] : steps)
+            cases.push_back({std::string(route.label) + "_" + call, route, call, error});
+    return cases;
+}
+
+class FailingStoreStep : public ReceiveDovecot, public ::testing::WithParamInterface<StoreStepCase> {};
+
+TEST_P(FailingStoreStep, LeavesNoMailFileAndTheMailOnTheServer)
+{
+    const std::string user = NewUser();
+    s_server->DropMail(user, NumberedMail(1));
+    testsupport::FaultyFileIo io;
+    io.FailAt(GetParam().call, GetParam().error);
+    auto harness = Harness(user, GetParam().route.servertype);
+    harness->SetFileIo(io);
+    harness->Run();
+    EXPECT_EQ(harness->SpoolNames(), std::vector<std::string>{});
+    EXPECT_EQ(s_server->MailCount(user), 1u);
+    EXPECT_NE(harness->LogText(LogKindReceive).find("Error : Cannot create file "), std::string::npos);
+
+    io.Clear();
+    harness->Run();
+    EXPECT_EQ(Contents(harness->SpoolFiles()), std::multiset<std::string>{NumberedMail(1)});
+    EXPECT_EQ(s_server->MailCount(user), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, FailingStoreStep, ::testing::ValuesIn(StoreStepCases()), testsupport::ByLabel());
 
 TEST(ReceiveScripted, ConnectionDroppedMidFetchLeavesNoMailFileAndSendsNoDelete)
 {
