@@ -128,7 +128,10 @@ std::optional<SpoolState> AccountSpool::StateOf(const std::string& id) const
 
 bool AccountSpool::HoldsMail(const std::string& id) const
 {
-    return IsFile(MailPath(id)) || IsFile(SentPath(id));
+    // A mail given up on counts as well: received again it would be given up again, under a
+    // numbered name, on every run for as long as the server keeps it.
+    return IsFile(MailPath(id)) || IsFile(SentPath(id)) || IsFile(PathOf(id, SpoolState::Bad)) ||
+           IsFile(BadPath(id));
 }
 
 platform::Result<void> AccountSpool::MoveBetweenStates(const std::string& id, SpoolState from, SpoolState to) const

@@ -479,6 +479,40 @@ TEST_P(FailingStoreStep, LeavesNoMailFileAndTheMailOnTheServer)
 
 INSTANTIATE_TEST_SUITE_P(Steps, FailingStoreStep, ::testing::ValuesIn(StoreStepCases()), testsupport::ByLabel());
 
+// A mail the parser refuses lands in BadEmails and counts as received: left on the server it is
+// not downloaded again on later runs (no numbered copies in BadEmails, no second warning), and
+// scheduled deleting deletes it on the server once it is due.
+TEST_P(LeaveOnServer, BadMailIsReceivedOnceAndDeletedWhenDue)
+{
+    const std::string user = NewUser();
+    const std::string bad = "X-Nothing: here\r\n\r\nno header the parser needs\r\n";
+    s_server->DropMail(user, bad);
+    platform::FixedClock clock(platform::MakeLocalTime(2026, 3, 1, 10, 0, 0));
+    const auto runAt = [&](platform::TimePoint when) {
+        clock.Set(when);
+        const int servertype = GetParam().route.servertype;
+        ReceiveHarness harness(m_data.Folder(), {servertype, PortOf(*s_server, servertype), user, kPassword}, clock);
+        if (GetParam().database)
+            harness.UseDatabase();
+        harness.Account().leavemail = 1;
+        harness.Account().usescheduleddeleting = 1;
+        harness.Account().scheduleddeletingdays = 3;
+        harness.Run();
+        return harness.LogText(LogKindReceive) + harness.LogText(LogKindSend);
+    };
+    EXPECT_NE(runAt(platform::MakeLocalTime(2026, 3, 1, 10, 0, 0)).find("LoadFromFile error"), std::string::npos);
+    EXPECT_EQ(runAt(platform::MakeLocalTime(2026, 3, 2, 10, 0, 0)).find("LoadFromFile error"), std::string::npos);
+    EXPECT_EQ(runAt(platform::MakeLocalTime(2026, 3, 3, 10, 0, 0)).find("LoadFromFile error"), std::string::npos);
+    EXPECT_EQ(s_server->MailCount(user), 1u);
+    const std::string badEmails = Harness(user, GetParam().route.servertype)->SpoolFolder() + "BadEmails";
+    ASSERT_EQ(testsupport::FolderEntries(badEmails).size(), 1u);
+    EXPECT_EQ(testsupport::ReadFileText(badEmails + "/" + testsupport::FolderEntries(badEmails)[0]), bad);
+
+    runAt(platform::MakeLocalTime(2026, 3, 4, 10, 0, 0));
+    EXPECT_EQ(s_server->MailCount(user), 0u);
+    EXPECT_EQ(testsupport::FolderEntries(badEmails).size(), 1u);
+}
+
 TEST(ReceiveScripted, ConnectionDroppedMidFetchLeavesNoMailFileAndSendsNoDelete)
 {
     const std::string mail = "Subject: cut\r\n\r\n" + std::string(4000, 'x') + "\r\n";
