@@ -9,9 +9,11 @@
 
 #include "delivery/CSmtpClient.h"
 #include "delivery/DeliveryLog.h"
-#include "delivery/SpoolFiles.h"
-#include "engine/BadEmails.h"
 #include "net/CSMTPException.h"
+#include "spool/AccountSpool.h"
+#include "spool/BadEmails.h"
+#include "spool/RoutingFileAction.h"
+#include "spool/SentMail.h"
 #include "statistics/_ReportMail.h"
 
 namespace {
@@ -61,7 +63,7 @@ private:
     QueuedMailOutcome m_outcome = QueuedMailOutcome::NoConnection;  // of the last DeliverMail
 };
 
-std::string IdOf(const std::string& path) { return fs::path(path).stem().string(); }
+std::string IdOf(const std::string& path) { return AccountSpool::IdOfPath(path); }
 
 void DeliveryRun::Run()
 {
@@ -85,14 +87,14 @@ void DeliveryRun::DeliverAccount(CAccounts& account)
     m_client.m_pAccount = &account;
     LogBegin(account);
     const int server = account.GetSMTPServerIndex(m_context.config.m_smtpServers);
-    const std::string folder = AccountSpoolFolder(account, m_context.dataFolder);
+    const AccountSpool spool = AccountSpool::Of(account, m_context.dataFolder, m_context.fileIo);
     if (const auto unreachable = m_unreachableServers.find(server); unreachable != m_unreachableServers.end()) {
         Log("SMTP server of account '" + account.m_strName + "' unreachable in this run, its mails wait");
-        unreachable->second.waiting += QueuedMailFiles(folder).size();
+        unreachable->second.waiting += spool.QueuedMails().size();
         return;
     }
-    Log(folder + "*.mail");
-    const std::vector<std::string> queued = QueuedMailFiles(folder);
+    Log(spool.QueuedMailsPattern());
+    const std::vector<std::string> queued = spool.QueuedMails();
     for (std::size_t next = 0; next < queued.size(); ++next) {
         if (!DeliverMail(queued[next])) {
             Log("SMTP-Error - sending cancelled");
@@ -151,12 +153,12 @@ void DeliveryRun::Delivered(const std::string& path, const std::string& sentPath
 {
     m_outcome = QueuedMailOutcome::Delivered;
     m_context.reporting.SetMailStatus(IdOf(path), MailStatusDelivered, m_db);
-    std::string delivered = MarkDelivered(path, m_context.log);
+    std::string delivered = MarkDelivered(path, m_context.log, m_context.fileIo);
     if (sentPath != path)
-        delivered = MarkDelivered(sentPath, m_context.log);  // the secured copy is what went out
+        delivered = MarkDelivered(sentPath, m_context.log, m_context.fileIo);  // the secured copy is what went out
     if (m_context.config.m_nRoutingFileAction >= 0)
         PerformRoutingFileAction(m_context.config.m_nRoutingFileAction, m_context.config.m_strRoutingFileFolder,
-                                 delivered, m_context.log);
+                                 delivered, m_context.log, m_context.fileIo);
 }
 
 void DeliveryRun::NotDelivered(const std::string& path, ReplyClass failureClass)
@@ -179,7 +181,7 @@ void DeliveryRun::GiveUp(const std::string& path)
 {
     m_outcome = QueuedMailOutcome::GivenUp;
     m_context.reporting.SetMailStatus(IdOf(path), MailStatusFailed, m_db);
-    MoveToBadEmails(path, m_context.log);
+    MoveToBadEmails(path, m_context.log, m_context.fileIo);
 }
 
 bool DeliveryRun::IsYoungerThanADay(const std::string& path) const

@@ -16,6 +16,7 @@
 #include "platform/Clock.h"
 #include "receive/MailboxKind.h"
 #include "receive/ReceiveMailsOfAccount.h"
+#include "spool/AccountSpool.h"
 #include "statistics/CReporting.h"
 #include "util/CHiResTimer.h"
 
@@ -95,7 +96,7 @@ private:
     MailboxKind m_kind = MailboxKind::Pop3;
     std::unique_ptr<CPOP3Connection> m_ownConnection;  // a run's own session
     CPOP3Connection* m_connection = nullptr;           // the session the steps use
-    std::string m_folder;  // ends with '/'
+    AccountSpool m_spool;
     platform::TimePoint m_runTime{};
     bool m_headerRules = false;
     DbConnection m_database;

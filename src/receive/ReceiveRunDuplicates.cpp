@@ -4,8 +4,8 @@
 
 #include "platform/Clock.h"
 #include "receive/FormatText.h"
-#include "receive/MailFileId.h"
 #include "receive/ReceiveRun.h"
+#include "spool/MailFileId.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ std::string ReceiveRun::MailFileIdOf(int number)
 
 bool ReceiveRun::IsDuplicate(const std::string& id)
 {
-    return SpoolFileExists(m_folder, id) || IsKnownInDatabase(id);
+    return m_spool.HoldsMail(id) || IsKnownInDatabase(id);
 }
 
 bool ReceiveRun::IsKnownInDatabase(const std::string& id)
@@ -42,13 +42,13 @@ ReceiveRun::Duplicate ReceiveRun::HandleDuplicate(Mail& mail)
     }
     if (m_kind == MailboxKind::Pop3)
         Log(FormatText("file %s already exists in file system or database. ID %s. leavemails on server is not active",
-                       MailPathOf(m_folder, mail.id).c_str(), mail.id.c_str()));
+                       m_spool.MailPath(mail.id).c_str(), mail.id.c_str()));
     if (!m_context.config.PullDuplicates) {
         DeleteDuplicateOnServer(mail);
         return Duplicate::Skip;
     }
     const std::string id =
-        NewFreeMailFileId(m_folder, [this](const std::string& candidate) { return IsKnownInDatabase(candidate); },
+        NewFreeMailFileId(m_spool, [this](const std::string& candidate) { return IsKnownInDatabase(candidate); },
                           m_context.clock);
     if (id.empty())
         throw std::runtime_error("no free mail file ID could be drawn");

@@ -29,7 +29,6 @@
 namespace soci {
 class session;
 }
-class CAccounts;
 class CLogging;
 
 // A shared database session; empty means "none". Operations that take one use it as given
@@ -41,7 +40,7 @@ struct ReportingEnvironment {
     const CLogging* log = nullptr;             // null: entries are dropped
     const platform::IClock* clock = nullptr;   // null: the system clock
     std::string version;                       // written to DBVersion; empty: the compiled-in one
-    std::string dataFolder;                    // ends with '/'; relative database files and spool folders
+    std::string dataFolder;                    // ends with '/'; relative database files
     int maxDeliveryRetries = 1;                // CMasterConfig::m_nMaxDeliveryRetries
 };
 
@@ -112,8 +111,6 @@ public:
     // The account's rows; a non-empty filter finds rows whose sender, recipient or subject
     // contains it literally.
     bool ReadAccountMails(std::string account, DbConnection connection, std::string filter);
-    // Records from the spool files of the account (.mail, .send, BadEmails/.mail).
-    bool ReadAccountMailFiles(const CAccounts* account);
 
     std::vector<_ReportMail> m_mails;
     int m_bEnabled = 0;

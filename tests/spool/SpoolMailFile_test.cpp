@@ -1,14 +1,17 @@
-#include "receive/SpoolMailFile.h"
+#include "spool/SpoolMailFile.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "platform/TempFile.h"
+#include "support/FaultyFileIo.h"
+#include "support/ParamLabel.h"
 #include "support/FileText.h"
 #include "support/TempDir.h"
 
@@ -51,7 +54,7 @@ private:
 TEST(SpoolMailFile, CommittedFileHoldsTheBytesInTheirPiecesUnderTheIdName)
 {
     testsupport::TempDir folder;
-    auto file = SpoolMailFile::Create(folder.Folder(), "ID1");
+    auto file = SpoolMailFile::Create(AccountSpool(folder.Folder()), "ID1");
     ASSERT_TRUE(file) << file.Error().text;
     ASSERT_TRUE(file.Value().Append("Subject: a\r\n"));
     ASSERT_TRUE(file.Value().Append("\r\n..dot\r\n"));
@@ -69,7 +72,7 @@ TEST(SpoolMailFile, UncommittedMailLeavesNoFile)
 {
     testsupport::TempDir folder;
     {
-        auto file = SpoolMailFile::Create(folder.Folder(), "ID2");
+        auto file = SpoolMailFile::Create(AccountSpool(folder.Folder()), "ID2");
         ASSERT_TRUE(file);
         ASSERT_TRUE(file.Value().Append("partial"));
     }
@@ -80,7 +83,7 @@ TEST(SpoolMailFile, CommitNeverReplacesAnExistingMailFile)
 {
     testsupport::TempDir folder;
     std::ofstream(folder.Path() / "ID3.mail") << "earlier mail";
-    auto file = SpoolMailFile::Create(folder.Folder(), "ID3");
+    auto file = SpoolMailFile::Create(AccountSpool(folder.Folder()), "ID3");
     ASSERT_TRUE(file);
     ASSERT_TRUE(file.Value().Append("later mail"));
     EXPECT_FALSE(file.Value().Commit());
@@ -91,7 +94,7 @@ TEST(SpoolMailFile, FullDiskFailsTheWriteAndTheCommitAndLeavesNoFile)
 {
     testsupport::TempDir folder;
     {
-        auto file = SpoolMailFile::Create(folder.Folder(), "ID4");
+        auto file = SpoolMailFile::Create(AccountSpool(folder.Folder()), "ID4");
         ASSERT_TRUE(file);
         const std::string chunk(64 * 1024, 'x');
         bool failed = false;
@@ -108,15 +111,67 @@ TEST(SpoolMailFile, FullDiskFailsTheWriteAndTheCommitAndLeavesNoFile)
     EXPECT_TRUE(Names(folder.Path()).empty());
 }
 
+// The mail is on disk before its name is, and its name before the commit returns: flushed and
+// closed before the rename, the folder flushed after it.
+TEST(SpoolMailFile, CommitFlushesTheFileBeforeTheRenameAndTheFolderAfterIt)
+{
+    testsupport::TempDir folder;
+    testsupport::FaultyFileIo io;
+    auto file = SpoolMailFile::Create(AccountSpool(folder.Folder(), io), "ID6");
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(file.Value().Append("Subject: a\r\n"));
+    ASSERT_TRUE(file.Value().Append("\r\nbody\r\n"));
+    ASSERT_TRUE(file.Value().Commit());
+    using F = testsupport::FaultyFileIo;
+    EXPECT_EQ(io.Calls(), (std::vector<std::string>{F::kWrite, F::kWrite, F::kSyncFile, F::kClose, F::kRename,
+                                                    F::kSyncFolder}));
+}
+
+// Whichever step of storing fails, the commit fails and no file is left: neither "<ID>.mail"
+// (which would make the mail a duplicate while it stays on the server) nor a temporary file.
+struct StepCase {
+    const char* label;
+    const char* call;
+    int error;
+};
+
+class FailingStoreStep : public ::testing::TestWithParam<StepCase> {};
+
+TEST_P(FailingStoreStep, LeavesNoFileAtAll)
+{
+    testsupport::TempDir folder;
+    testsupport::FaultyFileIo io;
+    io.FailAt(GetParam().call, GetParam().error);
+    {
+        auto file = SpoolMailFile::Create(AccountSpool(folder.Folder(), io), "ID7");
+        ASSERT_TRUE(file);
+        std::string reason = "stored";
+        if (auto appended = file.Value().Append("Subject: a\r\n\r\nbody\r\n"); !appended)
+            reason = appended.Error().text;
+        else if (auto committed = file.Value().Commit(); !committed)
+            reason = committed.Error().text;
+        EXPECT_NE(reason.find(std::strerror(GetParam().error)), std::string::npos) << reason;
+    }
+    EXPECT_TRUE(Names(folder.Path()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, FailingStoreStep,
+                         ::testing::Values(StepCase{"write", testsupport::FaultyFileIo::kWrite, ENOSPC},
+                                           StepCase{"fsync", testsupport::FaultyFileIo::kSyncFile, EIO},
+                                           StepCase{"close", testsupport::FaultyFileIo::kClose, EIO},
+                                           StepCase{"rename", testsupport::FaultyFileIo::kRename, EIO},
+                                           StepCase{"syncfolder", testsupport::FaultyFileIo::kSyncFolder, EIO}),
+                         testsupport::ByLabel());
+
 TEST(SpoolMailFile, UnfinishedFilesOfAKilledRunAreRemovedAndNothingElse)
 {
     testsupport::TempDir folder;
-    auto file = SpoolMailFile::Create(folder.Folder(), "ID5");
+    auto file = SpoolMailFile::Create(AccountSpool(folder.Folder()), "ID5");
     ASSERT_TRUE(file);
     const std::string tempName = Names(folder.Path()).front();
     for (const char* name : {"A.mail", "B.send", "C.bad", "notes.txt"})
         std::ofstream(folder.Path() / name) << "keep";
-    EXPECT_EQ(RemoveUnfinishedMailFiles(folder.Folder()), std::vector<std::string>{tempName});
+    EXPECT_EQ(AccountSpool(folder.Folder()).RemoveUnfinishedFiles(), std::vector<std::string>{tempName});
     EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"A.mail", "B.send", "C.bad", "notes.txt"}));
-    EXPECT_TRUE(RemoveUnfinishedMailFiles(folder.Folder() + "missing/").empty());
+    EXPECT_TRUE(AccountSpool(folder.Folder() + "missing/").RemoveUnfinishedFiles().empty());
 }
