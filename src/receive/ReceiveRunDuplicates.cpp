@@ -23,7 +23,9 @@ std::string ReceiveRun::MailFileIdOf(int number)
 
 bool ReceiveRun::IsDuplicate(const std::string& id)
 {
-    return SpoolFileExists(m_folder, id) || IsKnownInDatabase(id);
+    // After the IMAP mailbox was rebuilt, the files of its earlier mails stand for no mail of it.
+    const bool earlier = m_validity && m_validity->IsEarlier(id);
+    return (SpoolFileExists(m_folder, id) && !earlier) || IsKnownInDatabase(id);
 }
 
 bool ReceiveRun::IsKnownInDatabase(const std::string& id)
@@ -60,7 +62,7 @@ ReceiveRun::Duplicate ReceiveRun::HandleDuplicate(Mail& mail)
 
 void ReceiveRun::DeleteDuplicateOnServer(const Mail& mail)
 {
-    DeleteOnServer(mail.number);
+    DeleteOnServer(mail);
     Log(FormatText("account %s: deleted mail %s from pop3 server", m_account.m_strName.c_str(), mail.id.c_str()));
 }
 
@@ -111,7 +113,7 @@ void ReceiveRun::ScheduleFromList(const Mail& mail)
 void ReceiveRun::RegisterStoredMail(const Mail& mail)
 {
     if (!m_account.leavemail) {
-        DeleteOnServer(mail.number);
+        DeleteOnServer(mail);
         return;
     }
     if (m_context.config.UseDatabase || !m_account.usescheduleddeleting)
@@ -121,13 +123,15 @@ void ReceiveRun::RegisterStoredMail(const Mail& mail)
                    m_account.m_deleteSchedules.back().date.c_str()));
 }
 
-void ReceiveRun::DeleteOnServer(int number)
+void ReceiveRun::DeleteOnServer(const Mail& mail)
 {
-    if (m_kind == MailboxKind::Pop3) {
-        m_connection->Delete(number);
-        return;
-    }
-    if (!m_connection->DeleteIMAP(number))
-        throw std::runtime_error(FormatText("the IMAP server refused to flag mail %d as deleted: %s", number,
+    // Recorded first: should the session break before the server confirms, the next session
+    // deletes the mail instead of receiving it again.
+    RecordDeletion(mail);
+    if (m_kind == MailboxKind::Pop3)
+        m_connection->Delete(mail.number);
+    else if (!m_connection->DeleteIMAP(mail.number))
+        throw std::runtime_error(FormatText("the IMAP server refused to flag mail %d as deleted: %s", mail.number,
                                             m_connection->GetLastResponse().c_str()));
+    m_deletedInSession.insert(mail.serverId);
 }

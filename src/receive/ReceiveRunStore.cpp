@@ -30,7 +30,7 @@ bool ReceiveRun::StoreMailOfSession(CPOP3Connection& session, int number, const 
     m_runTime = m_context.clock.Now();
     // The schedule file holds every account's entries: read before adding, written after.
     LoadScheduledDeletingFile();
-    const bool stored = StoreMail(Mail{number, SizeOf(number), id, true});
+    const bool stored = StoreMail(Mail{number, SizeOf(number), id, true, id});
     if (stored && m_account.leavemail && m_account.usescheduleddeleting)
         SaveScheduledDeletingFile();
     return stored;
@@ -39,6 +39,7 @@ bool ReceiveRun::StoreMailOfSession(CPOP3Connection& session, int number, const 
 bool ReceiveRun::StoreMail(const Mail& mail)
 {
     const std::string path = MailPathOf(m_folder, mail.id);
+    ReleaseEarlierId(mail.id);
     auto created = SpoolMailFile::Create(m_folder, mail.id);
     if (!created) {
         LogCannotCreate(path, created.Error().text);
@@ -47,6 +48,10 @@ bool ReceiveRun::StoreMail(const Mail& mail)
     SpoolMailFile& file = created.Value();
     if (!Fetch(mail, file))
         return false;
+    // A mail to be deleted on the server is recorded before it gets its name: a run killed
+    // between the two would otherwise find it stored but not recorded, and receive it again.
+    if (!m_account.leavemail)
+        RecordDeletion(mail);
     auto committed = file.Commit();
     m_figures.commitTime += file.CommitTime();
     if (!committed) {

@@ -10,33 +10,51 @@ platform::Result<PendingDeletions> PendingDeletions::Load(const std::string& fol
     auto lines = ReadRecordLines(record.m_path);
     if (!lines)
         return lines.Error();
-    record.m_ids.insert(lines.Value().begin(), lines.Value().end());
+    for (const std::string& line : lines.Value()) {
+        const std::size_t blank = line.find(' ');
+        const std::string serverId = line.substr(0, blank);
+        record.m_entries[serverId] = blank == std::string::npos ? serverId : line.substr(blank + 1);
+    }
     return record;
 }
 
-platform::Result<void> PendingDeletions::Add(const std::string& id)
+std::optional<std::string> PendingDeletions::StoredIdOf(const std::string& serverId) const
 {
-    if (!m_ids.insert(id).second)
+    const auto found = m_entries.find(serverId);
+    if (found == m_entries.end())
+        return std::nullopt;
+    return found->second;
+}
+
+platform::Result<void> PendingDeletions::Add(const std::string& serverId, const std::string& storedId)
+{
+    const auto before = m_entries;
+    auto [entry, added] = m_entries.try_emplace(serverId, storedId);
+    if (!added && entry->second == storedId)
         return {};
+    entry->second = storedId;
     auto saved = Save();
     if (!saved)
-        m_ids.erase(id);
+        m_entries = before;
     return saved;
 }
 
-platform::Result<void> PendingDeletions::Drop(const std::function<bool(const std::string& id)>& done)
+platform::Result<void> PendingDeletions::Drop(const std::function<bool(const std::string& serverId)>& done)
 {
-    const std::set<std::string> before = m_ids;
-    std::erase_if(m_ids, done);
-    if (m_ids.size() == before.size())
+    const auto before = m_entries;
+    std::erase_if(m_entries, [&](const auto& entry) { return done(entry.first); });
+    if (m_entries.size() == before.size())
         return {};
     auto saved = Save();
     if (!saved)
-        m_ids = before;
+        m_entries = before;
     return saved;
 }
 
 platform::Result<void> PendingDeletions::Save() const
 {
-    return WriteRecordLines(m_path, std::vector<std::string>(m_ids.begin(), m_ids.end()));
+    std::vector<std::string> lines;
+    for (const auto& [serverId, storedId] : m_entries)
+        lines.push_back(serverId == storedId ? serverId : serverId + " " + storedId);
+    return WriteRecordLines(m_path, lines);
 }

@@ -5,14 +5,19 @@
 // spool already. The next session deletes a recorded mail without downloading it again, so it
 // is neither received nor delivered twice.
 //
-// The record is the file ".pending-deletions" in the account's spool folder, one mail file ID
-// per line. Add writes it durably before it returns, so the server may be asked to delete only
-// afterwards; Drop removes entries once the server confirmed their deletion or no longer holds
-// the mail. One object per run, on one thread.
+// An entry names the mail by the ID its unique ID on the server gives, and the ID it is stored
+// under (another one when it was received again as a duplicate under a new ID): the mail may
+// be deleted unread only while the spool or the statistics database holds it under that one.
+// The record is the file ".pending-deletions" in the account's spool folder, one entry per line
+// ("<server ID>" or "<server ID> <stored ID>"). Add writes it durably before it returns, so the
+// server may be asked to delete only afterwards (or the mail stored only afterwards); Drop
+// removes entries once the server confirmed their deletion or no longer holds the mail. One
+// object per run, on one thread.
 #pragma once
 
 #include <functional>
-#include <set>
+#include <map>
+#include <optional>
 #include <string>
 
 #include "platform/Result.h"
@@ -22,19 +27,21 @@ public:
     // The record of the spool folder `folder` (ending with '/'); a missing file is an empty record.
     [[nodiscard]] static platform::Result<PendingDeletions> Load(const std::string& folder);
 
-    bool Contains(const std::string& id) const { return m_ids.count(id) != 0; }
-    bool Empty() const { return m_ids.empty(); }
-    const std::set<std::string>& Ids() const { return m_ids; }
+    bool Empty() const { return m_entries.empty(); }
+    // The ID the mail of `serverId` is stored under, when it is recorded.
+    std::optional<std::string> StoredIdOf(const std::string& serverId) const;
+    // Server ID -> stored ID.
+    const std::map<std::string, std::string>& Entries() const { return m_entries; }
 
-    // Records `id` durably (nothing to write when it is recorded already).
-    [[nodiscard]] platform::Result<void> Add(const std::string& id);
-    // Removes the entries for which `done` is true, durably.
-    [[nodiscard]] platform::Result<void> Drop(const std::function<bool(const std::string& id)>& done);
+    // Records the mail durably (nothing to write when it is recorded so already).
+    [[nodiscard]] platform::Result<void> Add(const std::string& serverId, const std::string& storedId);
+    // Removes the entries whose server ID `done` is true for, durably.
+    [[nodiscard]] platform::Result<void> Drop(const std::function<bool(const std::string& serverId)>& done);
 
 private:
     explicit PendingDeletions(std::string path) : m_path(std::move(path)) {}
     platform::Result<void> Save() const;
 
     std::string m_path;
-    std::set<std::string> m_ids;
+    std::map<std::string, std::string> m_entries;
 };

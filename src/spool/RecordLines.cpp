@@ -1,8 +1,25 @@
 #include "spool/RecordLines.h"
 
+#include <cerrno>
 #include <sstream>
+#include <unistd.h>
 
 #include "platform/DurableFile.h"
+
+namespace {
+
+// An empty record is no file: the folder holds only what is still to do.
+platform::Result<void> RemoveRecord(const std::string& path)
+{
+    if (::unlink(path.c_str()) != 0) {
+        if (errno == ENOENT)
+            return {};
+        return platform::IoFailure("unlink", path, errno);
+    }
+    return platform::SyncDirectory(platform::FolderOf(path));
+}
+
+}  // namespace
 
 platform::Result<std::vector<std::string>> ReadRecordLines(const std::string& path)
 {
@@ -24,6 +41,8 @@ platform::Result<std::vector<std::string>> ReadRecordLines(const std::string& pa
 
 platform::Result<void> WriteRecordLines(const std::string& path, const std::vector<std::string>& lines)
 {
+    if (lines.empty())
+        return RemoveRecord(path);
     std::string bytes;
     for (const std::string& line : lines)
         bytes += line + "\n";

@@ -12,6 +12,7 @@
 // The non-empty lines of the file; none when it does not exist, a failure when it cannot be read.
 [[nodiscard]] platform::Result<std::vector<std::string>> ReadRecordLines(const std::string& path);
 
-// Replaces the file's content with `lines`, one per line; durable when it returns Ok.
+// Replaces the file's content with `lines`, one per line (no lines: removes the file); durable
+// when it returns Ok.
 [[nodiscard]] platform::Result<void> WriteRecordLines(const std::string& path, const std::vector<std::string>& lines);
 

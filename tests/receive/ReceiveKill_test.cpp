@@ -1,6 +1,6 @@
 // Receiving processes killed (SIGKILL) at random moments, then one run that ends on its own:
 // every mail is then on the server or complete in the spool (here, after the last run, always
-// the spool), never lost, and no ".mail" file holds anything but a whole mail.
+// the spool, exactly once), never lost, and no ".mail" file holds anything but a whole mail.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -12,6 +12,7 @@
 
 #include "peers/DovecotServer.h"
 #include "receive/ReceiveHarness.h"
+#include "support/MailFixtures.h"
 #include "support/ParamLabel.h"
 #include "support/TempDir.h"
 
@@ -24,16 +25,8 @@ const std::string kPassword = "kill-pass";
 constexpr int kMails = 40;
 constexpr int kKills = 25;
 
-std::string MailOf(int i)
-{
-    // Some mails are large enough that a kill lands inside their write more often than not.
-    const size_t bodyBytes = (i % 4 == 0) ? 300 * 1024 : 2 * 1024;
-    std::string body;
-    while (body.size() < bodyBytes)
-        body += "mail " + std::to_string(i) + " line of text for the body.\r\n";
-    return "From: anna@example.test\r\nTo: sales@example.test\r\nSubject: kill " + std::to_string(i) +
-           "\r\nReturn-Path: <anna@example.test>\r\nContent-Type: text/plain\r\n\r\n" + body;
-}
+// Some mails are large enough that a kill lands inside their write more often than not.
+std::string MailOf(int i) { return KillTestMail(i, 300 * 1024); }
 
 pid_t StartDriver(const std::string& folder, int servertype, int port, const std::string& user)
 {
@@ -101,10 +94,12 @@ TEST_P(KilledReceive, NoMailIsLostWhereverTheProcessDies)
         EXPECT_EQ(dropped.count(bytes), 1u) << name << " is no whole mail (" << bytes.size() << " bytes)";
         stored.insert(bytes);
     }
+    // Each mail exactly once: a mail stored before a kill is not received again by a later run.
     for (const std::string& mail : dropped)
-        EXPECT_GE(stored.count(mail), 1u) << "lost: " << mail.substr(0, 120);
+        EXPECT_EQ(stored.count(mail), 1u) << mail.substr(0, 120);
+    // Nothing left behind but the UIDVALIDITY of an IMAP mailbox: no deletion unconfirmed.
     for (const std::string& name : harness.SpoolNames())
-        EXPECT_TRUE(name.ends_with(".mail")) << "left behind: " << name;
+        EXPECT_TRUE(name.ends_with(".mail") || name == ".uidvalidity") << "left behind: " << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, KilledReceive,

@@ -38,29 +38,34 @@ TEST(PendingDeletions, EntriesOutliveTheRunUntilDropped)
     TempDir folder;
     PendingDeletions record = LoadedPending(folder.Folder());
     EXPECT_TRUE(record.Empty());
-    ASSERT_TRUE(record.Add(kFirst));
-    ASSERT_TRUE(record.Add(kSecond));
-    ASSERT_TRUE(record.Add(kFirst));
+    ASSERT_TRUE(record.Add(kFirst, kFirst));
+    ASSERT_TRUE(record.Add(kSecond, kThird));  // received again under a new ID
+    ASSERT_TRUE(record.Add(kFirst, kFirst));
 
     PendingDeletions next = LoadedPending(folder.Folder());
-    EXPECT_EQ(next.Ids(), (std::set<std::string>{kFirst, kSecond}));
+    EXPECT_EQ(next.Entries(), (std::map<std::string, std::string>{{kFirst, kFirst}, {kSecond, kThird}}));
+    EXPECT_EQ(next.StoredIdOf(kSecond), kThird);
+    EXPECT_EQ(next.StoredIdOf(kThird), std::nullopt);
     ASSERT_TRUE(next.Drop([](const std::string& id) { return id == kFirst; }));
-    EXPECT_EQ(LoadedPending(folder.Folder()).Ids(), std::set<std::string>{kSecond});
-    // No temporary file is left beside the record.
+    EXPECT_EQ(LoadedPending(folder.Folder()).Entries(), (std::map<std::string, std::string>{{kSecond, kThird}}));
+    // No temporary file is left beside the record, and an empty record is no file.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
+    ASSERT_TRUE(next.Drop([](const std::string&) { return true; }));
+    EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
 }
 
 TEST(PendingDeletions, FailedWriteKeepsTheRecordAsItWas)
 {
     TempDir folder;
     PendingDeletions record = LoadedPending(folder.Folder());
-    ASSERT_TRUE(record.Add(kFirst));
+    ASSERT_TRUE(record.Add(kFirst, kFirst));
+    ASSERT_TRUE(record.Add(kSecond, kSecond));
     // The folder gone: the next write cannot land anywhere.
     std::filesystem::remove_all(folder.Path());
-    EXPECT_FALSE(record.Add(kSecond));
-    EXPECT_FALSE(record.Contains(kSecond));
-    EXPECT_FALSE(record.Drop([](const std::string&) { return true; }));
-    EXPECT_TRUE(record.Contains(kFirst));
+    EXPECT_FALSE(record.Add(kThird, kThird));
+    EXPECT_FALSE(record.StoredIdOf(kThird));
+    EXPECT_FALSE(record.Drop([](const std::string& id) { return id == kFirst; }));
+    EXPECT_TRUE(record.StoredIdOf(kFirst));
 }
 
 TEST(PendingDeletions, UnreadableRecordIsAFailureNotAnEmptyRecord)
