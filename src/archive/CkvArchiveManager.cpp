@@ -1,6 +1,7 @@
 #include "archive/CkvArchiveManager.h"
 
 #include "archive/ArchiveRun.h"
+#include "spool/AccountSpool.h"
 
 namespace kvArchive {
 
@@ -9,11 +10,12 @@ namespace {
 constexpr ArchiveRunKind kMailRun{{"LastArchiveTime", "FirstArchive"}, "TsorvaneArchive_", " : ", "", true};
 constexpr ArchiveRunKind kLogRun{{"LastLogArchiveTime", "FirstLogArchive"}, "TsorvaneLogArchive_", ": ", " ", false};
 
-// An account's spool folder; a relative one lies below the data folder.
-std::filesystem::path AccountFolder(const CAccounts& account, const std::string& dataFolder)
+// A folder of the spool that holds files of `kind`, without a trailing '/'.
+std::filesystem::path FolderOfKind(const AccountSpool& spool, const SpoolFileKind& kind)
 {
-    const std::filesystem::path folder(account.datadir);
-    return folder.is_absolute() ? folder : std::filesystem::path(dataFolder) / folder;
+    std::string folder = spool.Folder() + kind.subfolder;
+    folder.pop_back();
+    return folder;
 }
 
 }  // namespace
@@ -29,10 +31,11 @@ void CkvArchiveManager::ArchiveMails(bool manual)
                     // Without the statistics database the spool files are the only record of
                     // the mails a leave-on-server account has received: they are never deleted.
                     const bool keep = config.UseDatabase == 0 && account->leavemail != 0;
-                    const auto folder = AccountFolder(*account, config.m_strDataFolder);
+                    const AccountSpool spool = AccountSpool::Of(*account, config.m_strDataFolder);
                     int added = 0;
-                    all &= run.AddFolderFiles(pass, folder, ".send", since, keep, added);
-                    all &= run.AddFolderFiles(pass, folder / "BadEmails", ".mail", since, keep, added);
+                    for (const SpoolFileKind& kind : ArchivedSpoolFileKinds())
+                        all &= run.AddFolderFiles(pass, FolderOfKind(spool, kind), kind.extension.c_str(), since,
+                                                  keep, added);
                     run.Log("Archiving " + std::to_string(added) + " files of account " + account->m_strName +
                             " in file " + run.ArchivePath().string() + " ");
                 }

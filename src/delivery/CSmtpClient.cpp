@@ -7,10 +7,10 @@
 #include "delivery/DeliveryLog.h"
 #include "delivery/RecipientDetermination.h"
 #include "delivery/RoutingRules.h"
-#include "delivery/SpoolFiles.h"
 #include "engine/PreparsedHeaders.h"
 #include "engine/WarningMail.h"
 #include "net/CSMTPException.h"
+#include "spool/AccountSpool.h"
 #include "util/CUtility.h"
 
 namespace {
@@ -259,7 +259,7 @@ std::pair<std::string, std::string> CSmtpClient::DataFolderTarget() const
 
 std::string CSmtpClient::SpoolFolder() const
 {
-    std::string folder = AccountSpoolFolder(*m_pAccount, m_context.dataFolder);
+    std::string folder = AccountSpool::Of(*m_pAccount, m_context.dataFolder).Folder();
     folder.pop_back();
     return folder;
 }

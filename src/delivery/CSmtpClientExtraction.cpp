@@ -11,6 +11,7 @@
 #include "delivery/DeliveryLog.h"
 #include "engine/WarningMail.h"
 #include "mime/CAttachmentExtractor.h"
+#include "spool/AccountSpool.h"
 
 namespace {
 
@@ -37,16 +38,17 @@ std::optional<std::string> CSmtpClient::ExtractAttachments(kvSpamScanFramework::
     const auto started = std::chrono::steady_clock::now();
     LogSend(m_context.log, "Begin attachment extract ");
     const fs::path mail(path);
-    const std::string id = mail.stem().string();
+    const std::string id = AccountSpool::IdOfPath(path);
     const std::string folder = SpoolFolder();
+    const std::string securedName = AccountSpool::SecuredName(id);
     // A copy left by a run that died before the mail was delivered is stale: the mail is still
     // queued and gets a fresh copy now.
     std::error_code ignored;
-    fs::remove(fs::path(folder) / (id + "_secured.mail"), ignored);
+    fs::remove(fs::path(folder) / securedName, ignored);
 
     const CMasterConfig& config = m_context.config;
     kvSpamScanFramework::ExtractionSettings settings{
-        [&config](std::string_view type) { return config.IsAttachmentTypeBlocked(type); }, folder,
+        [&config](std::string_view type) { return config.IsAttachmentTypeBlocked(type); }, folder, securedName,
         config.NoticePostmaster()};
     kvSpamScanFramework::CAttachmentExtractor extractor(std::move(settings), m_context.log);
     extractor.Extract(message, path);

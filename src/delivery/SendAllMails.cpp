@@ -9,9 +9,11 @@
 
 #include "delivery/CSmtpClient.h"
 #include "delivery/DeliveryLog.h"
-#include "delivery/SpoolFiles.h"
-#include "engine/BadEmails.h"
 #include "net/CSMTPException.h"
+#include "spool/AccountSpool.h"
+#include "spool/BadEmails.h"
+#include "spool/RoutingFileAction.h"
+#include "spool/SentMail.h"
 #include "statistics/_ReportMail.h"
 
 namespace {
@@ -54,7 +56,7 @@ private:
     QueuedMailOutcome m_outcome = QueuedMailOutcome::NoConnection;  // of the last DeliverMail
 };
 
-std::string IdOf(const std::string& path) { return fs::path(path).stem().string(); }
+std::string IdOf(const std::string& path) { return AccountSpool::IdOfPath(path); }
 
 void DeliveryRun::Run()
 {
@@ -79,9 +81,9 @@ void DeliveryRun::DeliverAccount(CAccounts& account)
         Log("SMTP server of account '" + account.m_strName + "' unreachable in this run, its mails wait");
         return;
     }
-    const std::string folder = AccountSpoolFolder(account, m_context.dataFolder);
-    Log(folder + "*.mail");
-    for (const std::string& path : QueuedMailFiles(folder)) {
+    const AccountSpool spool = AccountSpool::Of(account, m_context.dataFolder);
+    Log(spool.QueuedMailsPattern());
+    for (const std::string& path : spool.QueuedMails()) {
         if (!DeliverMail(path)) {
             Log("SMTP-Error - sending cancelled");
             m_unreachableServers.insert(server);

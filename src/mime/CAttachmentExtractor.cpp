@@ -364,7 +364,7 @@ int CAttachmentExtractor::Extract(CMessage& message, const std::string& mailPath
     // the closing delimiter of the top-level multipart (or at the end when that is missing).
     platform::Result<platform::TempFile> secured = platform::TempFile::CreateIn(accountFolder.Value(), "secured");
     if (!secured) {
-        log("CMessage Open mail file " + (accountFolder.Value().Path() / (baseName + "_secured.mail")).string() +
+        log("CMessage Open mail file " + (accountFolder.Value().Path() / m_settings.securedName).string() +
             "  failed " + secured.Error().text + ":");
         return 1;
     }
@@ -390,7 +390,7 @@ int CAttachmentExtractor::Extract(CMessage& message, const std::string& mailPath
         log("error extract attachment: " + written.Error().text);
         return 1;
     }
-    platform::Result<std::filesystem::path> committed = CommitNoReplace(secured.Value(), baseName + "_secured.mail");
+    platform::Result<std::filesystem::path> committed = CommitNoReplace(secured.Value(), m_settings.securedName);
     if (!committed) {
         log("error extract attachment: " + committed.Error().text);
         return 1;

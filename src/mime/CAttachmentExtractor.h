@@ -32,7 +32,7 @@ public:
     }
 
     int Extract(CMessage& message, const std::string& mailPath);
-    // The secured copy the last Extract wrote, empty when none: "<account folder>/<id>_secured.mail",
+    // The secured copy the last Extract wrote, empty when none: "<account folder>/<securedName>",
     // or a numbered variant when that name was taken.
     const std::string& SecuredPath() const { return m_securedPath; }
 

@@ -1,4 +1,4 @@
-// kvSpamScanFramework::CMessage: the parsed form of one mail, read from a stored ".mail" file
+// kvSpamScanFramework::CMessage: the parsed form of one mail, read from a stored mail file
 // or from a text in memory (a fetched header, a mail shown in the console). It owns a copy of
 // the mail bytes, never changes them, and owns the MIME part tree parsed from them, the
 // typed header list, the values the rest of the system reads (decoded Subject, From and To,

@@ -15,6 +15,8 @@ struct ExtractionSettings {
     std::function<bool(std::string_view extension)> isTypeBlocked;
     // The account's data folder: the secured copy goes here, the files into "Attachments".
     std::string accountFolder;
+    // The name the secured copy gets there (the first free numbered name when it is taken).
+    std::string securedName;
     // Sender of the notice part that names the extracted files.
     std::string postmaster;
 };

@@ -1,14 +1,11 @@
 #include "receive/ReceiveRun.h"
 
-#include <filesystem>
 #include <new>
-#include <system_error>
 
 #include "engine/WarningMail.h"
 #include "net/CPOP3Exception.h"
 #include "platform/StringTable.h"
 #include "receive/FormatText.h"
-#include "receive/SpoolMailFile.h"
 
 namespace {
 
@@ -32,7 +29,8 @@ void ReceiveMailsOfAccount(CAccounts& account, EngineContext& context, ReceiveFi
 ReceiveRun::ReceiveRun(CAccounts& account, EngineContext& context)
     : m_account(account),
       m_context(context),
-      m_kind(IsImapType(account.servertype) ? MailboxKind::Imap : MailboxKind::Pop3)
+      m_kind(IsImapType(account.servertype) ? MailboxKind::Imap : MailboxKind::Pop3),
+      m_spool(AccountSpool::Of(account, context.dataFolder))
 {
 }
 
@@ -108,15 +106,10 @@ void ReceiveRun::HandleConnectionFailure(std::string errorText)
 
 void ReceiveRun::PrepareAccountFolder()
 {
-    m_folder = m_account.datadir;
-    if (m_folder.find('/') == std::string::npos)
-        m_folder = m_context.dataFolder + m_folder;
-    std::error_code error;
-    std::filesystem::create_directory(m_folder, error);
-    if (m_folder.empty() || m_folder.back() != '/')
-        m_folder += '/';
+    // A failure to create it shows at the first mail stored.
+    (void)m_spool.EnsureFolder();
     // A run killed while writing a mail left its temporary file; the mail is still on the server.
-    for (const std::string& name : RemoveUnfinishedMailFiles(m_folder))
+    for (const std::string& name : m_spool.RemoveUnfinishedFiles())
         Log(FormatText("account %s: removed the unfinished mail file %s of an earlier run",
                        m_account.m_strName.c_str(), name.c_str()));
 }

@@ -19,6 +19,7 @@
 #include "platform/Clock.h"
 #include "receive/MailboxKind.h"
 #include "receive/ReceiveMailsOfAccount.h"
+#include "spool/AccountSpool.h"
 #include "spool/PendingDeletions.h"
 #include "spool/UidValidityStore.h"
 #include "statistics/CReporting.h"
@@ -111,6 +112,8 @@ private:
     void CheckUidValidity();
     void ForgetEarlierMailbox(const std::string& before, const std::string& seen);
     std::vector<std::string> HeldMailIds() const;
+    // When the IMAP mailbox was last rebuilt on the server; none for POP3 or before any rebuild.
+    std::optional<platform::TimePoint> MailboxRebuiltAt() const;
 
     // --- storing ---
     // True when the mail is complete on disk and recorded.
@@ -127,7 +130,7 @@ private:
     MailboxKind m_kind = MailboxKind::Pop3;
     std::unique_ptr<CPOP3Connection> m_ownConnection;  // a run's own session
     CPOP3Connection* m_connection = nullptr;           // the session the steps use
-    std::string m_folder;  // ends with '/'
+    AccountSpool m_spool;
     platform::TimePoint m_runTime{};
     bool m_headerRules = false;
     DbConnection m_database;

@@ -4,8 +4,8 @@
 
 #include "platform/Clock.h"
 #include "receive/FormatText.h"
-#include "receive/MailFileId.h"
 #include "receive/ReceiveRun.h"
+#include "spool/MailFileId.h"
 
 namespace {
 
@@ -25,12 +25,17 @@ bool ReceiveRun::IsDuplicate(const std::string& id)
 {
     // After the IMAP mailbox was rebuilt, the files of its earlier mails stand for no mail of it.
     const bool earlier = m_validity && m_validity->IsEarlier(id);
-    return (SpoolFileExists(m_folder, id) && !earlier) || IsKnownInDatabase(id);
+    return (m_spool.HoldsMail(id) && !earlier) || IsKnownInDatabase(id);
 }
 
 bool ReceiveRun::IsKnownInDatabase(const std::string& id)
 {
-    return m_context.reporting.m_bEnabled && m_context.reporting.MailExistsInDB(id, m_account.m_strName, m_database);
+    if (!m_context.reporting.m_bEnabled)
+        return false;
+    // After the IMAP mailbox was rebuilt, only rows of its own mails count.
+    if (const auto since = MailboxRebuiltAt())
+        return m_context.reporting.MailExistsInDBSince(id, m_account.m_strName, *since, m_database);
+    return m_context.reporting.MailExistsInDB(id, m_account.m_strName, m_database);
 }
 
 ReceiveRun::Duplicate ReceiveRun::HandleDuplicate(Mail& mail)
@@ -44,13 +49,13 @@ ReceiveRun::Duplicate ReceiveRun::HandleDuplicate(Mail& mail)
     }
     if (m_kind == MailboxKind::Pop3)
         Log(FormatText("file %s already exists in file system or database. ID %s. leavemails on server is not active",
-                       MailPathOf(m_folder, mail.id).c_str(), mail.id.c_str()));
+                       m_spool.MailPath(mail.id).c_str(), mail.id.c_str()));
     if (!m_context.config.PullDuplicates) {
         DeleteDuplicateOnServer(mail);
         return Duplicate::Skip;
     }
     const std::string id =
-        NewFreeMailFileId(m_folder, [this](const std::string& candidate) { return IsKnownInDatabase(candidate); },
+        NewFreeMailFileId(m_spool, [this](const std::string& candidate) { return IsKnownInDatabase(candidate); },
                           m_context.clock);
     if (id.empty())
         throw std::runtime_error("no free mail file ID could be drawn");
@@ -80,7 +85,9 @@ void ReceiveRun::ScheduleFromDatabase(const Mail& mail)
 {
     // A mail without a row has no pull date: it is never due, so a lost row cannot delete a
     // mail on the server that was never stored.
-    const auto pulled = m_context.reporting.GetPullDate(mail.id, m_database);
+    const auto since = MailboxRebuiltAt();
+    const auto pulled = since ? m_context.reporting.GetPullDateSince(mail.id, *since, m_database)
+                              : m_context.reporting.GetPullDate(mail.id, m_database);
     Log(FormatText("dtMail %s, dtNow %s, delete after %d days", pulled ? DateText(*pulled).c_str() : "-",
                    DateText(m_runTime).c_str(), m_account.scheduleddeletingdays));
     if (!pulled)

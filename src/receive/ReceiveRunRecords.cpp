@@ -8,13 +8,12 @@
 #include <stdexcept>
 
 #include "receive/FormatText.h"
-#include "receive/MailFileId.h"
 #include "receive/ReceiveRun.h"
 #include "spool/HeldMails.h"
 
 void ReceiveRun::LoadPendingDeletions()
 {
-    auto loaded = PendingDeletions::Load(m_folder);
+    auto loaded = PendingDeletions::Load(m_spool);
     if (!loaded)
         throw std::runtime_error("the record of unconfirmed deletions cannot be read: " + loaded.Error().text);
     m_pending.emplace(std::move(loaded).Value());
@@ -35,7 +34,7 @@ bool ReceiveRun::DeleteIfPending(Mail& mail)
     return true;
 }
 
-bool ReceiveRun::Holds(const std::string& id) { return SpoolFileExists(m_folder, id) || IsKnownInDatabase(id); }
+bool ReceiveRun::Holds(const std::string& id) { return m_spool.HoldsMail(id) || IsKnownInDatabase(id); }
 
 void ReceiveRun::RecordDeletion(const Mail& mail)
 {
@@ -78,7 +77,7 @@ void ReceiveRun::CheckUidValidity()
     const std::string& seen = m_connection->m_strUidValidity;
     if (seen.empty())
         return;
-    auto loaded = UidValidityStore::Load(m_folder);
+    auto loaded = UidValidityStore::Load(m_spool);
     if (!loaded)
         throw std::runtime_error("the stored UIDVALIDITY cannot be read: " + loaded.Error().text);
     m_validity.emplace(std::move(loaded).Value());
@@ -87,7 +86,7 @@ void ReceiveRun::CheckUidValidity()
         return;
     if (!before.empty())
         ForgetEarlierMailbox(before, seen);
-    auto stored = m_validity->Replace(seen, before.empty() ? std::vector<std::string>{} : HeldMailIds());
+    auto stored = before.empty() ? m_validity->Start(seen) : m_validity->Replace(seen, m_runTime, HeldMailIds());
     if (!stored)
         throw std::runtime_error("the UIDVALIDITY cannot be stored: " + stored.Error().text);
 }
@@ -117,7 +116,7 @@ void ReceiveRun::ReleaseEarlierId(const std::string& id)
         return;
     // Moved before the ID is forgotten, and forgotten before the new mail is stored: a run
     // killed in between finds the ID free or still earlier, never an old file taken for the new mail.
-    auto moved = MoveHeldMailAside(m_folder, id);
+    auto moved = MoveHeldMailAside(m_spool, id);
     if (!moved)
         throw std::runtime_error("the earlier mail " + id + " cannot be moved aside: " + moved.Error().text);
     auto forgotten = m_validity->ForgetEarlier(id);
@@ -125,4 +124,9 @@ void ReceiveRun::ReleaseEarlierId(const std::string& id)
         throw std::runtime_error("the earlier mail " + id + " cannot be forgotten: " + forgotten.Error().text);
 }
 
-std::vector<std::string> ReceiveRun::HeldMailIds() const { return ::HeldMailIds(m_folder); }
+std::optional<platform::TimePoint> ReceiveRun::MailboxRebuiltAt() const
+{
+    return m_validity ? m_validity->ChangedAt() : std::nullopt;
+}
+
+std::vector<std::string> ReceiveRun::HeldMailIds() const { return ::HeldMailIds(m_spool); }

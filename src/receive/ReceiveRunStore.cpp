@@ -6,14 +6,13 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/BadEmails.h"
 #include "engine/PreparsedHeaders.h"
 #include "mime/CMessage.h"
 #include "platform/LogLine.h"
 #include "receive/FormatText.h"
-#include "receive/MailFileId.h"
 #include "receive/ReceiveRun.h"
-#include "receive/SpoolMailFile.h"
+#include "spool/BadEmails.h"
+#include "spool/SpoolMailFile.h"
 
 bool PullMailOfSession(CAccounts& account, EngineContext& context, CPOP3Connection& session, int number,
                        const std::string& id, DbConnection database)
@@ -38,9 +37,9 @@ bool ReceiveRun::StoreMailOfSession(CPOP3Connection& session, int number, const 
 
 bool ReceiveRun::StoreMail(const Mail& mail)
 {
-    const std::string path = MailPathOf(m_folder, mail.id);
+    const std::string path = m_spool.MailPath(mail.id);
     ReleaseEarlierId(mail.id);
-    auto created = SpoolMailFile::Create(m_folder, mail.id);
+    auto created = SpoolMailFile::Create(m_spool, mail.id);
     if (!created) {
         LogCannotCreate(path, created.Error().text);
         return false;
@@ -86,7 +85,7 @@ bool ReceiveRun::Fetch(const Mail& mail, SpoolMailFile& file)
         return false;
     }
     if (writeFailure) {
-        LogCannotCreate(MailPathOf(m_folder, mail.id), writeFailure->text);
+        LogCannotCreate(m_spool.MailPath(mail.id), writeFailure->text);
         return false;
     }
     return true;

@@ -8,40 +8,40 @@
 
 namespace {
 
-const char* const kHeldExtensions[] = {".mail", ".send"};
 constexpr int kAsideAttempts = 1000;
 
 }  // namespace
 
-std::vector<std::string> HeldMailIds(const std::string& folder)
+std::vector<std::string> HeldMailIds(const AccountSpool& spool)
 {
+    const std::string probe = "x";
+    const std::set<std::string> extensions = {std::filesystem::path(spool.MailPath(probe)).extension().string(),
+                                              std::filesystem::path(spool.SentPath(probe)).extension().string()};
     std::set<std::string> ids;
     std::error_code error;
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    for (std::filesystem::directory_iterator it(spool.Folder(), error), end; !error && it != end;
+         it.increment(error)) {
         const std::filesystem::path name = it->path().filename();
         std::error_code entryError;
-        if (!it->is_regular_file(entryError) || name.stem().empty())
-            continue;
-        for (const char* extension : kHeldExtensions)
-            if (name.extension() == extension)
-                ids.insert(name.stem().string());
+        if (it->is_regular_file(entryError) && !name.stem().empty() && extensions.count(name.extension().string()))
+            ids.insert(name.stem().string());
     }
     return {ids.begin(), ids.end()};
 }
 
-platform::Result<void> MoveHeldMailAside(const std::string& folder, const std::string& id)
+platform::Result<void> MoveHeldMailAside(const AccountSpool& spool, const std::string& id)
 {
     bool moved = false;
-    for (const char* extension : kHeldExtensions) {
-        const std::filesystem::path path = folder + id + extension;
+    for (const std::filesystem::path path : {spool.MailPath(id), spool.SentPath(id)}) {
         std::error_code error;
         if (!std::filesystem::exists(std::filesystem::symlink_status(path, error)))
             continue;
+        const std::string extension = path.extension().string();
         auto renamed = platform::RenameToFirstFreeName(
             path, [&](int n) { return id + "_" + std::to_string(n + 1) + extension; }, kAsideAttempts);
         if (!renamed)
             return renamed.Error();
         moved = true;
     }
-    return moved ? platform::SyncDirectory(folder) : platform::Result<void>();
+    return moved ? platform::SyncDirectory(spool.Folder()) : platform::Result<void>();
 }

@@ -4,9 +4,9 @@
 
 #include "spool/RecordLines.h"
 
-platform::Result<PendingDeletions> PendingDeletions::Load(const std::string& folder)
+platform::Result<PendingDeletions> PendingDeletions::Load(const AccountSpool& spool)
 {
-    PendingDeletions record(folder + ".pending-deletions");
+    PendingDeletions record(spool.Folder() + ".pending-deletions");
     auto lines = ReadRecordLines(record.m_path);
     if (!lines)
         return lines.Error();

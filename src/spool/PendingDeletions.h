@@ -21,11 +21,12 @@
 #include <string>
 
 #include "platform/Result.h"
+#include "spool/AccountSpool.h"
 
 class PendingDeletions {
 public:
-    // The record of the spool folder `folder` (ending with '/'); a missing file is an empty record.
-    [[nodiscard]] static platform::Result<PendingDeletions> Load(const std::string& folder);
+    // The record of `spool`; a missing file is an empty record.
+    [[nodiscard]] static platform::Result<PendingDeletions> Load(const AccountSpool& spool);
 
     bool Empty() const { return m_entries.empty(); }
     // The ID the mail of `serverId` is stored under, when it is recorded.

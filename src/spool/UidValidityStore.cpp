@@ -1,24 +1,56 @@
 #include "spool/UidValidityStore.h"
 
+#include <charconv>
+
 #include "spool/RecordLines.h"
 
-platform::Result<UidValidityStore> UidValidityStore::Load(const std::string& folder)
+namespace {
+
+std::optional<platform::TimePoint> TimeOfSeconds(const std::string& text)
 {
-    UidValidityStore store(folder + ".uidvalidity");
+    long long seconds = 0;
+    const auto parsed = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (parsed.ec != std::errc() || parsed.ptr != text.data() + text.size() || seconds <= 0)
+        return std::nullopt;
+    return platform::TimePoint(std::chrono::seconds(seconds));
+}
+
+}  // namespace
+
+platform::Result<UidValidityStore> UidValidityStore::Load(const AccountSpool& spool)
+{
+    UidValidityStore store(spool.Folder() + ".uidvalidity");
     auto lines = ReadRecordLines(store.m_path);
     if (!lines)
         return lines.Error();
-    if (lines.Value().empty())
+    const std::vector<std::string>& read = lines.Value();
+    if (read.empty())
         return store;
-    store.m_validity = lines.Value().front();
-    store.m_earlier.insert(lines.Value().begin() + 1, lines.Value().end());
+    store.m_validity = read[0];
+    if (read.size() > 1)
+        store.m_changedAt = TimeOfSeconds(read[1]);
+    if (read.size() > 2)
+        store.m_earlier.insert(read.begin() + 2, read.end());
     return store;
 }
 
-platform::Result<void> UidValidityStore::Replace(const std::string& validity, const std::vector<std::string>& earlierIds)
+platform::Result<void> UidValidityStore::Start(const std::string& validity)
 {
     UidValidityStore next(m_path);
     next.m_validity = validity;
+    auto saved = next.Save();
+    if (saved)
+        *this = std::move(next);
+    return saved;
+}
+
+platform::Result<void> UidValidityStore::Replace(const std::string& validity, platform::TimePoint when,
+                                                 const std::vector<std::string>& earlierIds)
+{
+    UidValidityStore next(m_path);
+    next.m_validity = validity;
+    // Whole seconds, as the statistics rows keep their times.
+    next.m_changedAt = std::chrono::floor<std::chrono::seconds>(when);
     next.m_earlier.insert(earlierIds.begin(), earlierIds.end());
     auto saved = next.Save();
     if (saved)
@@ -38,7 +70,9 @@ platform::Result<void> UidValidityStore::ForgetEarlier(const std::string& id)
 
 platform::Result<void> UidValidityStore::Save() const
 {
-    std::vector<std::string> lines{m_validity};
+    const long long seconds =
+        m_changedAt ? std::chrono::duration_cast<std::chrono::seconds>(m_changedAt->time_since_epoch()).count() : 0;
+    std::vector<std::string> lines{m_validity, std::to_string(seconds)};
     lines.insert(lines.end(), m_earlier.begin(), m_earlier.end());
     return WriteRecordLines(m_path, lines);
 }

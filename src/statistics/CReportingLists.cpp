@@ -1,9 +1,6 @@
-// CReporting: the mail lists of the report page, from the database or from the spool files.
+// CReporting: the mail lists of the report page from the database.
 #include <soci/soci.h>
 
-#include <filesystem>
-
-#include "config/CAccounts.h"
 #include "statistics/CReporting.h"
 #include "logging/CLogging.h"
 
@@ -46,13 +43,6 @@ struct ReportRow {
     }
 };
 
-struct SpoolSearch {
-    std::string folder;  // below the account folder, ends with '/' or is empty
-    const char* extension;
-    int status;
-    const char* details;
-};
-
 }  // namespace
 
 bool CReporting::ReadAccountMails(std::string account, DbConnection connection, std::string filter)
@@ -84,55 +74,4 @@ bool CReporting::ReadAccountMails(std::string account, DbConnection connection, 
     if (!ok)
         CloseDBConnection();
     return ok;
-}
-
-bool CReporting::ReadAccountMailFiles(const CAccounts* account)
-{
-    if (account == nullptr)
-        return false;
-    m_mails.clear();
-    std::string folder = account->datadir;
-    if (folder.empty() || folder.front() != '/')
-        folder = m_env.dataFolder + folder;
-    while (!folder.empty() && folder.back() == '/')
-        folder.pop_back();
-    folder += '/';
-
-    const SpoolSearch searches[] = {
-        {"", ".mail", MailStatusPulled, ""},
-        {"", ".send", MailStatusDelivered, ""},
-        {"BadEmails/", ".mail", MailStatusFailed, "BadEmails"},
-    };
-    bool found = false;
-    for (const SpoolSearch& search : searches) {
-        const std::filesystem::path where = folder + search.folder;
-        Log(LogKindAdmin, where.string() + "*" + search.extension);
-        std::error_code error;
-        for (std::filesystem::directory_iterator it(where, error), end; !error && it != end; it.increment(error)) {
-            const std::filesystem::path& path = it->path();
-            if (path.extension() != search.extension || !it->is_regular_file(error))
-                continue;
-            _ReportMail mail;
-            mail.File = path.stem().string();
-            // Linux keeps no reliable creation time; the last change of a spool file is its
-            // arrival, as the program never rewrites a spooled mail in place.
-            const auto written = std::filesystem::last_write_time(path, error);
-            if (!error)
-                mail.PullDate = platform::FormatLocalTime(
-                    std::chrono::time_point_cast<platform::TimePoint::duration>(
-                        std::chrono::file_clock::to_sys(written)),
-                    "%Y-%m-%d %H:%M:%S");
-            const auto bytes = std::filesystem::file_size(path, error);
-            mail.Size = error ? 0.0 : static_cast<double>(bytes) / 1024.0;
-            mail.Account = account->m_strName;
-            mail.MailStatus = search.status;
-            mail.ErrorDetails = search.details;
-            m_mails.push_back(std::move(mail));
-            found = true;
-            error.clear();
-        }
-    }
-    if (!found)
-        Log(LogKindAdmin, "No mails found for account " + account->m_strName);
-    return found;
 }

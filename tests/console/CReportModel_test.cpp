@@ -14,6 +14,7 @@
 #include "peers/ScriptedPeer.h"
 #include "peers/SmtpSink.h"
 #include "platform/StringTable.h"
+#include "spool/MailFileId.h"
 #include "support/FileText.h"
 
 using console::CReportModel;
@@ -69,13 +70,10 @@ TEST(ReportRows, RecordConversionAndNewestFirst)
     EXPECT_EQ(rows[0].id + rows[1].id + rows[2].id + rows[3].id, "1203");
 }
 
-TEST(ReportRows, OnlyThirtyTwoHexDigitsNameAFile)
+// The spool file a status stands for in `folder`.
+std::string FileOfStatus(const std::string& folder, const std::string& id, int status)
 {
-    EXPECT_TRUE(console::IsMailFileId(kId1));
-    EXPECT_TRUE(console::IsMailFileId("0123456789abcdef0123456789abcdef"));
-    for (const std::string& bad : {std::string(), std::string("../../etc/passwd"), kId1 + "0", kId1.substr(1),
-                                  std::string("0123456789ABCDEF0123456789ABCDE/"), std::string(31, '0') + "G"})
-        EXPECT_FALSE(console::IsMailFileId(bad)) << bad;
+    return AccountSpool(folder).PathOf(id, *SpoolStateOfStatus(status));
 }
 
 void Write(const fs::path& path, const std::string& bytes)
@@ -117,7 +115,7 @@ TEST(ReportFileSystem, SpoolFilesByStatusAndBadFilesIgnored)
     Write(f.folder + "11111111111111111111111111111111.bad", "d");
     f.model.ShowMails(f.account, console::SourceFileSystem, "");
     EXPECT_EQ(f.Ids(), (std::vector<std::string>{kId3 + ":400", kId1 + ":0", kId2 + ":200"}));
-    EXPECT_EQ(console::SpoolStatusOf(f.folder, kId3), 400);
+    EXPECT_EQ(AccountSpool(f.folder).StateOf(kId3), SpoolState::Bad);
 }
 
 TEST(ReportFileSystem, EmptySpoolIsAnEmptyListWithoutError)
@@ -157,7 +155,7 @@ TEST(ReportDelete, SeveralRowsAskOnceWithTheTextForSeveral)
     EXPECT_EQ(f.prompt.asked[0], platform::LoadString(283));
     ASSERT_EQ(f.model.Rows().size(), 1u);
     EXPECT_EQ(testsupport::FolderEntries(f.folder).size(), 1u);
-    EXPECT_TRUE(fs::exists(console::SpoolFileOfStatus(f.folder, f.model.Rows()[0].id, f.model.Rows()[0].status)));
+    EXPECT_TRUE(fs::exists(FileOfStatus(f.folder, f.model.Rows()[0].id, f.model.Rows()[0].status)));
 }
 
 // The spool rows stay shown while the accounts page removes or renames their account, or the
@@ -233,7 +231,7 @@ TEST(ReportMailbox, ListingStatusesComeFromTheSpoolWithoutDatabase)
     ASSERT_EQ(f.model.Rows().size(), 4u);
     for (const ReportRow& row : f.model.Rows()) {
         EXPECT_EQ(row.status, MailStatusOnServer);
-        EXPECT_TRUE(console::IsMailFileId(row.id));
+        EXPECT_TRUE(IsMailFileId(row.id));
         EXPECT_EQ(row.date, "2026-03-03");
     }
     Write(f.folder + f.model.Rows()[f.RowOf("one")].id + ".mail", "x");
@@ -470,13 +468,13 @@ TEST_P(ReportDatabase, DeleteRemovesTheFileOfTheRowsStatusAndTheRow)
         UseDatabase(f, GetParam());
         WriteRow(f, kId1, "gone", status);
         for (int each : {MailStatusPulled, MailStatusDelivered, MailStatusFailed})
-            Write(console::SpoolFileOfStatus(f.folder, kId1, each), "x");
+            Write(FileOfStatus(f.folder, kId1, each), "x");
         f.model.ShowMails(f.account, console::SourceDatabase, "");
         ASSERT_EQ(f.model.Rows().size(), 1u);
         f.prompt.answers = {true};
         ASSERT_TRUE(f.model.Delete({0}));
         for (int each : {MailStatusPulled, MailStatusDelivered, MailStatusFailed})
-            EXPECT_EQ(fs::exists(console::SpoolFileOfStatus(f.folder, kId1, each)), each != status) << status;
+            EXPECT_EQ(fs::exists(FileOfStatus(f.folder, kId1, each)), each != status) << status;
         EXPECT_EQ(f.app.app.m_reporting.GetMailStatus(kId1), MailStatusOnServer);
         EXPECT_TRUE(f.model.Rows().empty());
         f.model.ShowMails(f.account, console::SourceDatabase, "");
@@ -512,7 +510,7 @@ TEST(ReportDelete, SpoolRowDeletesTheFileOfItsStatusOnly)
     for (int status : {MailStatusPulled, MailStatusDelivered, MailStatusFailed}) {
         ReportFixture f;
         for (int each : {MailStatusPulled, MailStatusDelivered, MailStatusFailed})
-            Write(console::SpoolFileOfStatus(f.folder, kId1, each), "x");
+            Write(FileOfStatus(f.folder, kId1, each), "x");
         f.model.ShowMails(f.account, console::SourceFileSystem, "");
         ASSERT_EQ(f.model.Rows().size(), 3u);
         size_t index = 0;
@@ -521,7 +519,7 @@ TEST(ReportDelete, SpoolRowDeletesTheFileOfItsStatusOnly)
         f.prompt.answers = {true};
         ASSERT_TRUE(f.model.Delete({index}));
         for (int each : {MailStatusPulled, MailStatusDelivered, MailStatusFailed})
-            EXPECT_EQ(fs::exists(console::SpoolFileOfStatus(f.folder, kId1, each)), each != status) << status;
+            EXPECT_EQ(fs::exists(FileOfStatus(f.folder, kId1, each)), each != status) << status;
         EXPECT_EQ(f.model.Rows().size(), 2u);
     }
 }

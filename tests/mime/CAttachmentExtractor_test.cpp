@@ -75,7 +75,7 @@ protected:
     kvSpamScanFramework::ExtractionSettings Settings()
     {
         return {[this](std::string_view type) { return m_config.IsAttachmentTypeBlocked(type); }, m_account->datadir,
-                m_config.NoticePostmaster()};
+                kId + "_secured.mail", m_config.NoticePostmaster()};
     }
 
     fs::path AccountFolder() const { return fs::path(m_account->datadir); }

@@ -13,7 +13,7 @@
 #include "peers/ScriptedPeer.h"
 #include "peers/SmtpSink.h"
 #include "peers/TestCertificateAuthority.h"
-#include "receive/MailFileId.h"
+#include "spool/MailFileId.h"
 #include "receive/ReceiveHarness.h"
 #include "support/MailFixtures.h"
 #include "support/ParamLabel.h"
@@ -249,6 +249,7 @@ INSTANTIATE_TEST_SUITE_P(Variants, LeaveOnServer,
 struct RebuildCase {
     const char* label;
     bool leavemail;  // with scheduled deleting due at once; else deleted after storing
+    bool database;   // statistics rows instead of the scheduled-deletion list
 };
 
 class RebuiltMailbox : public ReceiveDovecot, public ::testing::WithParamInterface<RebuildCase> {};
@@ -256,8 +257,14 @@ class RebuiltMailbox : public ReceiveDovecot, public ::testing::WithParamInterfa
 TEST_P(RebuiltMailbox, EveryNewMailIsDownloadedOnceAndNoneDeletedUnread)
 {
     const std::string user = NewUser();
+    // An hour between the runs, so no row of one run shares a second with the next.
+    platform::FixedClock clock(platform::MakeLocalTime(2026, 3, 1, 10, 0, 0));
     const auto run = [&] {
-        auto harness = Harness(user, ServerTypeImap);
+        clock.Set(clock.Now() + std::chrono::hours(1));
+        auto harness = std::make_unique<ReceiveHarness>(
+            m_data.Folder(), MailboxAddress{ServerTypeImap, s_server->ImapPort(), user, kPassword}, clock);
+        if (GetParam().database)
+            harness->UseDatabase();
         harness->Config().PullDuplicates = 0;
         harness->Account().leavemail = GetParam().leavemail ? 1 : 0;
         harness->Account().usescheduleddeleting = 1;
@@ -290,8 +297,10 @@ TEST_P(RebuiltMailbox, EveryNewMailIsDownloadedOnceAndNoneDeletedUnread)
 }
 
 INSTANTIATE_TEST_SUITE_P(Accounts, RebuiltMailbox,
-                         ::testing::Values(RebuildCase{"deleted_after_storing", false},
-                                           RebuildCase{"left_with_scheduled_deleting", true}),
+                         ::testing::Values(RebuildCase{"deleted_after_storing", false, false},
+                                           RebuildCase{"deleted_after_storing_database", false, true},
+                                           RebuildCase{"left_with_scheduled_deleting", true, false},
+                                           RebuildCase{"left_with_scheduled_deleting_database", true, true}),
                          testsupport::ByLabel());
 
 TEST_F(ReceiveDovecot, ScheduledDeletingRemovesAMailLeftOnTheServerOnceItIsDue)

@@ -19,14 +19,14 @@ const std::string kThird(32, 'C');
 
 PendingDeletions LoadedPending(const std::string& folder)
 {
-    auto loaded = PendingDeletions::Load(folder);
+    auto loaded = PendingDeletions::Load(AccountSpool(folder));
     EXPECT_TRUE(loaded) << (loaded ? "" : loaded.Error().text);
     return std::move(loaded).Value();
 }
 
 UidValidityStore LoadedValidity(const std::string& folder)
 {
-    auto loaded = UidValidityStore::Load(folder);
+    auto loaded = UidValidityStore::Load(AccountSpool(folder));
     EXPECT_TRUE(loaded) << (loaded ? "" : loaded.Error().text);
     return std::move(loaded).Value();
 }
@@ -73,8 +73,8 @@ TEST(PendingDeletions, UnreadableRecordIsAFailureNotAnEmptyRecord)
     TempDir folder;
     std::filesystem::create_directory(folder.Path() / ".pending-deletions");
     std::filesystem::create_directory(folder.Path() / ".uidvalidity");
-    EXPECT_FALSE(PendingDeletions::Load(folder.Folder()));
-    EXPECT_FALSE(UidValidityStore::Load(folder.Folder()));
+    EXPECT_FALSE(PendingDeletions::Load(AccountSpool(folder.Folder())));
+    EXPECT_FALSE(UidValidityStore::Load(AccountSpool(folder.Folder())));
 }
 
 TEST(UidValidityStore, NewValidityReplacesTheEarlierIdsAndForgettingLasts)
@@ -82,15 +82,18 @@ TEST(UidValidityStore, NewValidityReplacesTheEarlierIdsAndForgettingLasts)
     TempDir folder;
     UidValidityStore store = LoadedValidity(folder.Folder());
     EXPECT_EQ(store.Validity(), "");
-    ASSERT_TRUE(store.Replace("1700000001", {}));
-    ASSERT_TRUE(store.Replace("1700000002", {kFirst, kSecond}));
+    ASSERT_TRUE(store.Start("1700000001"));
+    EXPECT_EQ(LoadedValidity(folder.Folder()).ChangedAt(), std::nullopt);
+    const platform::TimePoint changed = platform::MakeLocalTime(2026, 3, 1, 10, 0, 0);
+    ASSERT_TRUE(store.Replace("1700000002", changed + std::chrono::milliseconds(700), {kFirst, kSecond}));
 
     UidValidityStore next = LoadedValidity(folder.Folder());
     EXPECT_EQ(next.Validity(), "1700000002");
+    EXPECT_EQ(next.ChangedAt(), changed);
     EXPECT_TRUE(next.IsEarlier(kFirst));
     EXPECT_FALSE(next.IsEarlier(kThird));
     ASSERT_TRUE(next.ForgetEarlier(kFirst));
-    ASSERT_TRUE(next.Replace("1700000002", {kSecond, kThird}));
+    ASSERT_TRUE(next.Replace("1700000002", changed, {kSecond, kThird}));
 
     UidValidityStore last = LoadedValidity(folder.Folder());
     EXPECT_FALSE(last.IsEarlier(kFirst));

@@ -8,12 +8,12 @@
 #include "app/CSorvane10App.h"
 #include "console/model/ConsoleIds.h"
 #include "delivery/SendAllMails.h"
-#include "delivery/SpoolFiles.h"
 #include "net/CPOP3Exception.h"
-#include "platform/DurableFile.h"
 #include "platform/LogLine.h"
 #include "platform/StringTable.h"
 #include "receive/ReceiveMailsOfAccount.h"
+#include "spool/MailFileId.h"
+#include "spool/SpoolListing.h"
 
 namespace console {
 
@@ -31,6 +31,14 @@ constexpr const char* kDeliveryComplete = "Mail delivery complete\n\n";
 
 bool HasCredentials(const CAccounts& account) { return !account.m_UID.empty() && !account.m_PWD.empty(); }
 
+// The spool file a row's status stands for; empty for an ID that may not become a path and for
+// a status without a file.
+std::string FileOfRow(const AccountSpool& spool, const ReportRow& row)
+{
+    const auto state = SpoolStateOfStatus(row.status);
+    return IsMailFileId(row.id) && state ? spool.PathOf(row.id, *state) : std::string();
+}
+
 }  // namespace
 
 CReportModel::CReportModel(CSorvane10App& app, Prompt& prompt, StatusPane& statusPane)
@@ -44,9 +52,9 @@ CReportModel::CReportModel(CSorvane10App& app, Prompt& prompt, StatusPane& statu
 
 CAccounts* CReportModel::Account() const { return m_app.m_config.FindAccountByName(m_accountName); }
 
-std::string CReportModel::Folder(const CAccounts& account) const
+AccountSpool CReportModel::Spool(const CAccounts& account) const
 {
-    return AccountSpoolFolder(account, m_app.m_strDataFolder);
+    return AccountSpool::Of(account, m_app.m_strDataFolder);
 }
 
 DbConnection CReportModel::Database()
@@ -65,7 +73,10 @@ int CReportModel::StatusOf(const CAccounts& account, const std::string& id)
         return MailStatusOnServer;
     const int status =
         Database() ? m_app.m_reporting.GetMailStatus(id, m_database) : static_cast<int>(MailStatusOnServer);
-    return status != MailStatusOnServer ? status : SpoolStatusOf(Folder(account), id);
+    if (status != MailStatusOnServer)
+        return status;
+    const auto state = Spool(account).StateOf(id);
+    return state ? MailStatusOfState(*state) : static_cast<int>(MailStatusOnServer);
 }
 
 void CReportModel::Log(int kind, const std::string& text) const
@@ -92,9 +103,10 @@ void CReportModel::ShowMails(const CAccounts* account, int source, const std::st
 // No spool file at all is an empty list, not a failure.
 void CReportModel::ReadFileSystem(const CAccounts& account)
 {
-    if (!m_app.m_reporting.ReadAccountMailFiles(&account))
+    std::vector<_ReportMail> mails;
+    if (!ReadSpoolMails(Spool(account), account.m_strName, &m_app.m_logging, mails))
         return;
-    for (const _ReportMail& mail : m_app.m_reporting.m_mails)
+    for (const _ReportMail& mail : mails)
         m_rows.push_back(RowFromReportMail(mail));
 }
 
@@ -113,7 +125,7 @@ void CReportModel::ReadDatabase(const CAccounts& account, const std::string& sea
 void CReportModel::ReadMailbox(const CAccounts& account, const std::string& search)
 {
     std::error_code error;
-    std::filesystem::create_directories(Folder(account), error);
+    std::filesystem::create_directories(Spool(account).Folder(), error);
     if (!HasCredentials(account)) {
         m_mailbox.End();
         return;
@@ -256,15 +268,16 @@ bool CReportModel::DeliverRow(CAccounts& account, ReportRow& row)
         Fail(row, text, LogKindSend);
         return false;
     }
-    const std::string folder = Folder(account);
-    const std::string file = SpoolFileOfStatus(folder, row.id, row.status);
-    if (!IsMailFileId(row.id) || file.empty()) {
+    const AccountSpool spool = Spool(account);
+    const std::string file = FileOfRow(spool, row);
+    if (file.empty()) {
         Fail(row, "no mail file for ID '" + row.id + "' and status " + std::to_string(row.status), LogKindSend);
         return false;
     }
-    const std::string queued = SpoolFileOfStatus(folder, row.id, MailStatusPulled);
+    const SpoolState state = *SpoolStateOfStatus(row.status);
+    const std::string queued = spool.PathOf(row.id, SpoolState::Received);
     if (file != queued) {
-        if (auto moved = platform::RenameNoReplace(file, queued); !moved) {
+        if (auto moved = spool.MoveBetweenStates(row.id, state, SpoolState::Received); !moved) {
             Log(LogKindSend, "Rename File " + file + " to " + queued + " error " + moved.Error().text);
             Fail(row, kSendFailed, LogKindSend);
             return false;
@@ -278,7 +291,7 @@ bool CReportModel::DeliverRow(CAccounts& account, ReportRow& row)
         // Nothing was tried: the file goes back where it was. Should that fail, it stays queued
         // in the account folder, where the next run delivers it; the log says where it is.
         if (file != queued)
-            if (auto back = platform::RenameNoReplace(queued, file); !back)
+            if (auto back = spool.MoveBetweenStates(row.id, SpoolState::Received, state); !back)
                 Log(LogKindSend, "Rename File " + queued + " to " + file + " error " + back.Error().text);
         Log(LogKindSend, kConnectionFailed);
         Fail(row, kConnectionFailed, LogKindSend);
@@ -333,7 +346,7 @@ void CReportModel::DeleteRow(CAccounts& account, const ReportRow& row)
             return true;
         });
     }
-    const std::string file = IsMailFileId(row.id) ? SpoolFileOfStatus(Folder(account), row.id, row.status) : "";
+    const std::string file = FileOfRow(Spool(account), row);
     if (!file.empty()) {
         std::error_code error;
         std::filesystem::remove(file, error);

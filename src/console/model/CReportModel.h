@@ -19,6 +19,7 @@
 #include "console/model/ConsoleServices.h"
 #include "console/model/ReportMailbox.h"
 #include "console/model/ReportRow.h"
+#include "spool/AccountSpool.h"
 #include "statistics/CReporting.h"
 
 class CSorvane10App;
@@ -48,7 +49,7 @@ public:
 
 private:
     CAccounts* Account() const;
-    std::string Folder(const CAccounts& account) const;
+    AccountSpool Spool(const CAccounts& account) const;
     DbConnection Database();
     // Status from the database when it knows the mail, else from the spool files.
     int StatusOf(const CAccounts& account, const std::string& id);

@@ -7,7 +7,7 @@
 #include "mime/CMessage.h"
 #include "net/CPOP3Exception.h"
 #include "platform/LogLine.h"
-#include "receive/MailFileId.h"
+#include "spool/MailFileId.h"
 
 namespace console {
 

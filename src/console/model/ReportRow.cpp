@@ -1,10 +1,7 @@
 #include "console/model/ReportRow.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 namespace console {
 
@@ -48,36 +45,6 @@ void SortNewestFirst(std::vector<ReportRow>& rows)
     std::stable_sort(rows.begin(), rows.end(), [](const ReportRow& a, const ReportRow& b) {
         return a.date != b.date ? a.date > b.date : a.time > b.time;
     });
-}
-
-bool IsMailFileId(const std::string& id)
-{
-    return id.size() == 32 &&
-           std::all_of(id.begin(), id.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
-}
-
-std::string SpoolFileOfStatus(const std::string& folder, const std::string& id, int status)
-{
-    switch (status) {
-    case MailStatusPulled:
-        return folder + id + ".mail";
-    case MailStatusDelivered:
-        return folder + id + ".send";
-    case MailStatusFailed:
-        return folder + "BadEmails/" + id + ".mail";
-    default:
-        return {};
-    }
-}
-
-int SpoolStatusOf(const std::string& folder, const std::string& id)
-{
-    for (int status : {MailStatusPulled, MailStatusDelivered, MailStatusFailed}) {
-        std::error_code error;
-        if (std::filesystem::is_regular_file(SpoolFileOfStatus(folder, id, status), error))
-            return status;
-    }
-    return MailStatusOnServer;
 }
 
 }  // namespace console

@@ -1,5 +1,5 @@
 // ReportRow: one row of the console's mail list (the report page) and what follows from its
-// fields: the style its status gives it, its spool files, the newest-first order. Rows come
+// fields: the style its status gives it and the newest-first order. Rows come
 // from the spool, the statistics database or a mailbox listing. Plain values and stateless
 // functions; any thread.
 #pragma once
@@ -36,14 +36,5 @@ ReportRow RowFromReportMail(const _ReportMail& mail);
 void SplitDateTime(const std::string& text, std::string& date, std::string& time);
 // Newest mail first (date, then time, both descending); equal rows keep their order.
 void SortNewestFirst(std::vector<ReportRow>& rows);
-
-// True for 32 hexadecimal digits, the only IDs that may become part of a path.
-bool IsMailFileId(const std::string& id);
-// The spool file of a mail by its status in the account folder `folder` (ends with '/'):
-// 0 "<ID>.mail", 200 "<ID>.send", 400 "BadEmails/<ID>.mail"; empty for any other status.
-std::string SpoolFileOfStatus(const std::string& folder, const std::string& id, int status);
-// The status the spool files give: ".mail" 0, else ".send" 200, else BadEmails' ".mail" 400,
-// else -1 (only on the server).
-int SpoolStatusOf(const std::string& folder, const std::string& id);
 
 }  // namespace console

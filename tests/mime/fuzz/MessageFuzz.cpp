@@ -23,7 +23,8 @@ struct FuzzWorld {
         root = fs::temp_directory_path() / ("sorvane-fuzz-" + std::to_string(::getpid()));
         fs::create_directories(root);
         // Every type is blocked: everything with a name is taken out.
-        settings = {[](std::string_view) { return true; }, (root / "fuzz").string(), "postmaster@localhost"};
+        settings = {[](std::string_view) { return true; }, (root / "fuzz").string(), "fuzz_secured.mail",
+                    "postmaster@localhost"};
     }
     ~FuzzWorld() { fs::remove_all(root); }
 

@@ -1,7 +1,7 @@
-#include "receive/MailFileId.h"
+#include "spool/MailFileId.h"
 
-#include <filesystem>
-#include <system_error>
+#include <algorithm>
+#include <cctype>
 
 #include "util/CMD5Digest.h"
 #include "util/CUtility.h"
@@ -19,12 +19,6 @@ std::string DigestOf(const std::string& text)
     return digest.DigestString(text);
 }
 
-bool IsFile(const std::string& path)
-{
-    std::error_code error;
-    return std::filesystem::exists(std::filesystem::symlink_status(path, error)) && !error;
-}
-
 }  // namespace
 
 std::string MakeMailFileId(const std::string& accountName, const std::string& uniqueId,
@@ -38,21 +32,18 @@ std::string MakeMailFileId(const std::string& accountName, const std::string& un
     return DigestOf(accountName + std::string(1, '\0') + uniqueId);
 }
 
-std::string MailPathOf(const std::string& folder, const std::string& id) { return folder + id + ".mail"; }
-
-std::string SentPathOf(const std::string& folder, const std::string& id) { return folder + id + ".send"; }
-
-bool SpoolFileExists(const std::string& folder, const std::string& id)
+bool IsMailFileId(const std::string& id)
 {
-    return IsFile(MailPathOf(folder, id)) || IsFile(SentPathOf(folder, id));
+    return id.size() == 32 &&
+           std::all_of(id.begin(), id.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
 }
 
-std::string NewFreeMailFileId(const std::string& folder, const std::function<bool(const std::string&)>& isKnown,
+std::string NewFreeMailFileId(const AccountSpool& spool, const std::function<bool(const std::string&)>& isKnown,
                               const platform::IClock& clock)
 {
     for (int draw = 0; draw < kRandomDraws; ++draw) {
         std::string id = CUtility::CreateUniqueName(clock);
-        if (!SpoolFileExists(folder, id) && !isKnown(id))
+        if (!spool.HoldsMail(id) && !isKnown(id))
             return id;
     }
     return {};

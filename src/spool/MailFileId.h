@@ -14,20 +14,16 @@
 #include <string>
 
 #include "platform/Clock.h"
+#include "spool/AccountSpool.h"
 
 std::string MakeMailFileId(const std::string& accountName, const std::string& uniqueId,
                            const platform::IClock& clock);
 
-// "<folder><id>.mail" and "<folder><id>.send"; `folder` ends with '/'.
-std::string MailPathOf(const std::string& folder, const std::string& id);
-std::string SentPathOf(const std::string& folder, const std::string& id);
+// True for 32 hexadecimal digits, the only IDs that may become part of a path.
+bool IsMailFileId(const std::string& id);
 
-// True when a spool file of `id` exists in `folder` (".mail" or ".send"); a missing folder or
-// an inaccessible path counts as no file.
-bool SpoolFileExists(const std::string& folder, const std::string& id);
-
-// A random ID that names no spool file in `folder` and that `isKnown` (the statistics
-// database) does not know; gives up after a bounded number of draws (empty result), which
-// only a broken random source can cause.
-std::string NewFreeMailFileId(const std::string& folder, const std::function<bool(const std::string&)>& isKnown,
+// A random ID that names no mail of `spool` and that `isKnown` (the statistics database) does
+// not know; gives up after a bounded number of draws (empty result), which only a broken
+// random source can cause.
+std::string NewFreeMailFileId(const AccountSpool& spool, const std::function<bool(const std::string&)>& isKnown,
                               const platform::IClock& clock);

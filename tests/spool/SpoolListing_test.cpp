@@ -7,7 +7,7 @@
 #include <map>
 
 #include "config/CMasterConfig.h"
-#include "statistics/CReporting.h"
+#include "spool/SpoolListing.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -24,13 +24,14 @@ protected:
     {
         m_config.m_strDataFolder = m_temp.Folder();
         m_account = m_config.AddAccount("sales").Value();
-        m_reporting.SetEnvironment({nullptr, nullptr, "", m_temp.Folder(), 1});
     }
+
+    bool Read() { return ReadSpoolMails(AccountSpool::Of(*m_account, m_temp.Folder()), "sales", nullptr, m_mails); }
 
     std::map<std::string, _ReportMail> ReadByFile()
     {
         std::map<std::string, _ReportMail> byFile;
-        for (const _ReportMail& mail : m_reporting.m_mails)
+        for (const _ReportMail& mail : m_mails)
             byFile[mail.File + "/" + std::to_string(mail.MailStatus)] = mail;
         return byFile;
     }
@@ -38,7 +39,7 @@ protected:
     testsupport::TempDir m_temp;
     CMasterConfig m_config;
     CAccounts* m_account = nullptr;
-    CReporting m_reporting;
+    std::vector<_ReportMail> m_mails;
 };
 
 TEST_F(ReportingFilesTest, ListsSpooledDeliveredAndBadMails)
@@ -53,7 +54,7 @@ TEST_F(ReportingFilesTest, ListsSpooledDeliveredAndBadMails)
     WriteFile(folder / "BadEmails" / "EEEE.send", 10);
     std::filesystem::create_directories(folder / "dir.mail");
 
-    ASSERT_TRUE(m_reporting.ReadAccountMailFiles(m_account));
+    ASSERT_TRUE(Read());
     const auto byFile = ReadByFile();
     ASSERT_EQ(byFile.size(), 4u);
     EXPECT_DOUBLE_EQ(byFile.at("AAAA/0").Size, 1.0);
@@ -71,17 +72,16 @@ TEST_F(ReportingFilesTest, ARelativeFolderIsBelowTheDataFolder)
 {
     m_account->datadir = "elsewhere";
     WriteFile(m_temp.Path() / "elsewhere" / "AAAA.send", 10);
-    ASSERT_TRUE(m_reporting.ReadAccountMailFiles(m_account));
-    ASSERT_EQ(m_reporting.m_mails.size(), 1u);
-    EXPECT_EQ(m_reporting.m_mails[0].MailStatus, MailStatusDelivered);
+    ASSERT_TRUE(Read());
+    ASSERT_EQ(m_mails.size(), 1u);
+    EXPECT_EQ(m_mails[0].MailStatus, MailStatusDelivered);
 }
 
 TEST_F(ReportingFilesTest, NothingFoundReplacesTheListAndIsFalse)
 {
-    m_reporting.m_mails.push_back(_ReportMail{});
-    EXPECT_FALSE(m_reporting.ReadAccountMailFiles(m_account));  // the folder does not even exist
-    EXPECT_TRUE(m_reporting.m_mails.empty());
-    EXPECT_FALSE(m_reporting.ReadAccountMailFiles(nullptr));
+    m_mails.push_back(_ReportMail{});
+    EXPECT_FALSE(Read());  // the folder does not even exist
+    EXPECT_TRUE(m_mails.empty());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "receive/MailFileId.h"
+#include "spool/MailFileId.h"
 
 #include <gtest/gtest.h>
 
@@ -73,27 +73,25 @@ TEST(MailFileId, NewFreeIdAvoidsSpoolFilesAndDatabaseIds)
         asked.insert(id);
         return asked.size() < 4;
     };
-    const std::string id = NewFreeMailFileId(folder.Folder(), known, platform::DefaultClock());
+    const std::string id = NewFreeMailFileId(AccountSpool(folder.Folder()), known, platform::DefaultClock());
     EXPECT_TRUE(HasIdShape(id)) << id;
     EXPECT_EQ(asked.size(), 4u);
-    EXPECT_FALSE(SpoolFileExists(folder.Folder(), id));
-}
-
-TEST(MailFileId, SpoolFileExistsForMailAndSendFilesOnly)
-{
-    testsupport::TempDir folder;
-    std::ofstream(folder.Path() / "AAA.mail") << "x";
-    std::ofstream(folder.Path() / "BBB.send") << "x";
-    std::ofstream(folder.Path() / "CCC.bad") << "x";
-    EXPECT_TRUE(SpoolFileExists(folder.Folder(), "AAA"));
-    EXPECT_TRUE(SpoolFileExists(folder.Folder(), "BBB"));
-    EXPECT_FALSE(SpoolFileExists(folder.Folder(), "CCC"));
-    EXPECT_FALSE(SpoolFileExists(folder.Folder() + "missing/", "AAA"));
+    EXPECT_FALSE(AccountSpool(folder.Folder()).HoldsMail(id));
 }
 
 TEST(MailFileId, NoFreeIdWhenEveryDrawIsKnown)
 {
     testsupport::TempDir folder;
-    EXPECT_EQ(NewFreeMailFileId(folder.Folder(), [](const std::string&) { return true; }, platform::DefaultClock()),
+    EXPECT_EQ(NewFreeMailFileId(AccountSpool(folder.Folder()), [](const std::string&) { return true; }, platform::DefaultClock()),
               "");
+}
+
+TEST(MailFileId, OnlyThirtyTwoHexDigitsNameAFile)
+{
+    const std::string id = "0123456789ABCDEF0123456789ABCDEF";
+    EXPECT_TRUE(IsMailFileId(id));
+    EXPECT_TRUE(IsMailFileId("0123456789abcdef0123456789abcdef"));
+    for (const std::string& bad : {std::string(), std::string("../../etc/passwd"), id + "0", id.substr(1),
+                                  std::string("0123456789ABCDEF0123456789ABCDE/"), std::string(31, '0') + "G"})
+        EXPECT_FALSE(IsMailFileId(bad)) << bad;
 }

@@ -6,7 +6,7 @@
 // returns Ok the mail is complete on disk under its final name, and only then may the caller
 // delete it on the server. A mail never committed leaves no file (the destructor removes the
 // temporary one); a process killed before the commit leaves only a temporary file, which
-// RemoveUnfinishedMailFiles clears at the next run.
+// AccountSpool::RemoveUnfinishedFiles clears at the next run.
 //
 // Failures are values (Temporary, with the call, the path and the system's reason); after a
 // failed Append the object refuses the commit. Move-only; one thread.
@@ -16,33 +16,29 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/Result.h"
 #include "platform/TempFile.h"
+#include "spool/AccountSpool.h"
 
 class SpoolMailFile {
 public:
-    // A temporary file in `folder` for the mail of `id`.
-    [[nodiscard]] static platform::Result<SpoolMailFile> Create(const std::string& folder, const std::string& id);
+    // A temporary file in the folder of `spool` for the mail of `id`.
+    [[nodiscard]] static platform::Result<SpoolMailFile> Create(const AccountSpool& spool, const std::string& id);
 
     // Appends bytes as they arrive; the first failure sticks.
     [[nodiscard]] platform::Result<void> Append(std::string_view bytes);
     long long Size() const { return m_file.Size(); }
-    // Makes the file "<folder><id>.mail" durably; returns its path.
+    // Makes the file the mail's received file ("<folder><id>.mail") durably; returns its path.
     [[nodiscard]] platform::Result<std::string> Commit();
     // Time spent in the commit (the disk flushes, the rename and the folder flush).
     std::chrono::nanoseconds CommitTime() const { return m_commitTime; }
 
 private:
-    SpoolMailFile(platform::TempFile file, std::string id) : m_file(std::move(file)), m_id(std::move(id)) {}
+    SpoolMailFile(platform::TempFile file, std::string name) : m_file(std::move(file)), m_name(std::move(name)) {}
 
     platform::TempFile m_file;
-    std::string m_id;
+    std::string m_name;  // the final name in the folder
     bool m_failed = false;
     std::chrono::nanoseconds m_commitTime{0};
 };
-
-// Removes the temporary files an earlier run left in `folder` when it was killed mid-mail.
-// Returns the names removed (for the log); files that cannot be removed are left.
-std::vector<std::string> RemoveUnfinishedMailFiles(const std::string& folder);

@@ -1,21 +1,20 @@
 // Moving a given-up mail out of the spool: into BadEmails, never over another file, with a
 // ".bad" name in place when the move fails, and a log line that says what really happened.
-#include "engine/BadEmails.h"
+#include "spool/BadEmails.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
-#include "engine/EngineTestContext.h"
 #include "platform/LogLine.h"
+#include "support/CapturedLog.h"
 #include "support/FileText.h"
 #include "support/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using testsupport::EngineTestContext;
 using testsupport::FolderEntries;
 using testsupport::ReadFileText;
 using testsupport::WriteFileText;
@@ -30,9 +29,9 @@ protected:
         WriteFileText(path, content);
         return path;
     }
-    std::string SendLog() const { return m_test.LogOf(LogKindSend); }
+    std::string SendLog() const { return ReadFileText(m_logs.Log().TodaysLogFilePath(LogKindSend)); }
 
-    EngineTestContext m_test;
+    CapturedLog m_logs;
     testsupport::TempDir m_folder;
     fs::path m_account = m_folder.Path() / "account";
 
@@ -42,7 +41,7 @@ protected:
 TEST_F(BadEmailsTest, FirstBadMailCreatesTheFolderAndMovesTheFile)
 {
     const fs::path mail = Spool(std::string(kId) + ".mail", "first");
-    EXPECT_EQ(MoveToBadEmails(mail.string(), m_test.m_logs.Log()), 1);
+    EXPECT_EQ(MoveToBadEmails(mail.string(), m_logs.Log()), 1);
 
     const fs::path target = m_account / "BadEmails" / (std::string(kId) + ".mail");
     EXPECT_FALSE(fs::exists(mail));
@@ -54,9 +53,9 @@ TEST_F(BadEmailsTest, FirstBadMailCreatesTheFolderAndMovesTheFile)
 TEST_F(BadEmailsTest, TakenNameInBadEmailsGetsANumberedNameNeverReplacesTheFile)
 {
     const std::string name = std::string(kId) + ".mail";
-    MoveToBadEmails(Spool(name, "first").string(), m_test.m_logs.Log());
-    MoveToBadEmails(Spool(name, "second").string(), m_test.m_logs.Log());
-    MoveToBadEmails(Spool(name, "third").string(), m_test.m_logs.Log());
+    MoveToBadEmails(Spool(name, "first").string(), m_logs.Log());
+    MoveToBadEmails(Spool(name, "second").string(), m_logs.Log());
+    MoveToBadEmails(Spool(name, "third").string(), m_logs.Log());
 
     const fs::path bad = m_account / "BadEmails";
     EXPECT_EQ(ReadFileText(bad / name), "first");
@@ -75,7 +74,7 @@ TEST_F(BadEmailsTest, FailedMoveRenamesOnlyTheFinalExtensionToBad)
     WriteFileText(m_account / "BadEmails", "not a folder");
     const fs::path mail = Spool(std::string(kId) + "_secured.mail", "secured");
 
-    EXPECT_EQ(MoveToBadEmails(mail.string(), m_test.m_logs.Log()), 1);
+    EXPECT_EQ(MoveToBadEmails(mail.string(), m_logs.Log()), 1);
 
     EXPECT_EQ(ReadFileText(m_account / (std::string(kId) + "_secured.bad")), "secured");
     EXPECT_FALSE(fs::exists(mail));
@@ -91,7 +90,7 @@ TEST_F(BadEmailsTest, FallbackNeverReplacesAnExistingBadFile)
     WriteFileText(m_account / (std::string(kId) + ".bad"), "earlier");
     const fs::path mail = Spool(std::string(kId) + ".mail", "later");
 
-    MoveToBadEmails(mail.string(), m_test.m_logs.Log());
+    MoveToBadEmails(mail.string(), m_logs.Log());
 
     EXPECT_EQ(ReadFileText(m_account / (std::string(kId) + ".bad")), "earlier");
     EXPECT_EQ(ReadFileText(m_account / (std::string(kId) + "_2.bad")), "later");
@@ -102,7 +101,7 @@ TEST_F(BadEmailsTest, FallbackNeverReplacesAnExistingBadFile)
 TEST_F(BadEmailsTest, FailedMoveAndFailedRenameAreLoggedNeverReportedAsDone)
 {
     const fs::path mail = m_account / (std::string(kId) + ".mail");
-    EXPECT_EQ(MoveToBadEmails(mail.string(), m_test.m_logs.Log()), 1);
+    EXPECT_EQ(MoveToBadEmails(mail.string(), m_logs.Log()), 1);
 
     const std::string log = SendLog();
     EXPECT_NE(log.find("renaming to .bad now"), std::string::npos);

@@ -1,4 +1,4 @@
-#include "receive/SpoolMailFile.h"
+#include "spool/SpoolMailFile.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -51,7 +51,7 @@ private:
 TEST(SpoolMailFile, CommittedFileHoldsTheBytesInTheirPiecesUnderTheIdName)
 {
     testsupport::TempDir folder;
-    auto file = SpoolMailFile::Create(folder.Folder(), "ID1");
+    auto file = SpoolMailFile::Create(AccountSpool(folder.Folder()), "ID1");
     ASSERT_TRUE(file) << file.Error().text;
     ASSERT_TRUE(file.Value().Append("Subject: a\r\n"));
     ASSERT_TRUE(file.Value().Append("\r\n..dot\r\n"));
@@ -69,7 +69,7 @@ TEST(SpoolMailFile, UncommittedMailLeavesNoFile)
 {
     testsupport::TempDir folder;
     {
-        auto file = SpoolMailFile::Create(folder.Folder(), "ID2");
+        auto file = SpoolMailFile::Create(AccountSpool(folder.Folder()), "ID2");
         ASSERT_TRUE(file);
         ASSERT_TRUE(file.Value().Append("partial"));
     }
@@ -80,7 +80,7 @@ TEST(SpoolMailFile, CommitNeverReplacesAnExistingMailFile)
 {
     testsupport::TempDir folder;
     std::ofstream(folder.Path() / "ID3.mail") << "earlier mail";
-    auto file = SpoolMailFile::Create(folder.Folder(), "ID3");
+    auto file = SpoolMailFile::Create(AccountSpool(folder.Folder()), "ID3");
     ASSERT_TRUE(file);
     ASSERT_TRUE(file.Value().Append("later mail"));
     EXPECT_FALSE(file.Value().Commit());
@@ -91,7 +91,7 @@ TEST(SpoolMailFile, FullDiskFailsTheWriteAndTheCommitAndLeavesNoFile)
 {
     testsupport::TempDir folder;
     {
-        auto file = SpoolMailFile::Create(folder.Folder(), "ID4");
+        auto file = SpoolMailFile::Create(AccountSpool(folder.Folder()), "ID4");
         ASSERT_TRUE(file);
         const std::string chunk(64 * 1024, 'x');
         bool failed = false;
@@ -111,12 +111,12 @@ TEST(SpoolMailFile, FullDiskFailsTheWriteAndTheCommitAndLeavesNoFile)
 TEST(SpoolMailFile, UnfinishedFilesOfAKilledRunAreRemovedAndNothingElse)
 {
     testsupport::TempDir folder;
-    auto file = SpoolMailFile::Create(folder.Folder(), "ID5");
+    auto file = SpoolMailFile::Create(AccountSpool(folder.Folder()), "ID5");
     ASSERT_TRUE(file);
     const std::string tempName = Names(folder.Path()).front();
     for (const char* name : {"A.mail", "B.send", "C.bad", "notes.txt"})
         std::ofstream(folder.Path() / name) << "keep";
-    EXPECT_EQ(RemoveUnfinishedMailFiles(folder.Folder()), std::vector<std::string>{tempName});
+    EXPECT_EQ(AccountSpool(folder.Folder()).RemoveUnfinishedFiles(), std::vector<std::string>{tempName});
     EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"A.mail", "B.send", "C.bad", "notes.txt"}));
-    EXPECT_TRUE(RemoveUnfinishedMailFiles(folder.Folder() + "missing/").empty());
+    EXPECT_TRUE(AccountSpool(folder.Folder() + "missing/").RemoveUnfinishedFiles().empty());
 }

@@ -7,8 +7,16 @@
 // as its callers expect. Nothing throws except std::bad_alloc. One thread at a time.
 #pragma once
 
+#include <filesystem>
 #include <string>
+
+#include "platform/Result.h"
 
 class CLogging;
 
 int MoveToBadEmails(const std::string& path, const CLogging& log);
+
+// Keeps a spool file in its folder but out of every pattern the runs look for: its own final
+// extension becomes ".bad" (or the first free "<ID>_<n>.bad"), never replacing a file. Does
+// not sync the folder. Returns the new path.
+[[nodiscard]] platform::Result<std::filesystem::path> RenameToBadFallback(const std::filesystem::path& mail);

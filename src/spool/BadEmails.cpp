@@ -1,4 +1,4 @@
-#include "engine/BadEmails.h"
+#include "spool/BadEmails.h"
 
 #include <filesystem>
 #include <system_error>
@@ -6,6 +6,7 @@
 #include "logging/CLogging.h"
 #include "platform/DurableFile.h"
 #include "platform/LogLine.h"
+#include "spool/AccountSpool.h"
 
 namespace {
 
@@ -17,12 +18,6 @@ constexpr int kNameAttempts = 1000;
 void Log(const CLogging& log, const std::string& text)
 {
     log.WriteOldLogEntry(LogLevelNormal, LogKindSend, text);
-}
-
-// "<stem><extension>" for the first name, "<stem>_<n><extension>" for the later ones.
-std::string NumberedName(const std::string& stem, const std::string& extension, int n)
-{
-    return n == 1 ? stem + extension : stem + "_" + std::to_string(n) + extension;
 }
 
 // The BadEmails folder beside the mail; the account folder exists, so one level is enough.
@@ -41,20 +36,9 @@ platform::Result<fs::path> MoveIntoBadEmails(const fs::path& mail, const fs::pat
 {
     if (auto made = EnsureFolder(badFolder); !made)
         return made.Error();
-    const std::string folderName = badFolder.filename().string();
-    const std::string stem = mail.stem().string();
-    const std::string extension = mail.extension().string();
+    const std::string fileName = mail.filename().string();
     return platform::RenameToFirstFreeName(
-        mail, [&](int n) { return folderName + "/" + NumberedName(stem, extension, n); }, kNameAttempts);
-}
-
-// Keeps the mail in its folder but takes it out of the ".mail" files the delivery looks for:
-// only the file's own final extension becomes ".bad", never a ".mail" in a folder name.
-platform::Result<fs::path> RenameToBad(const fs::path& mail)
-{
-    const std::string stem = mail.stem().string();
-    return platform::RenameToFirstFreeName(
-        mail, [&](int n) { return NumberedName(stem, ".bad", n); }, kNameAttempts);
+        mail, [&](int n) { return AccountSpool::BadEmailsName(fileName, n); }, kNameAttempts);
 }
 
 // A rename is durable only once the folders it touched are synced.
@@ -66,11 +50,19 @@ void SyncFolder(const fs::path& folder, const CLogging& log)
 
 }  // namespace
 
+// Only the file's own final extension becomes ".bad", never a ".mail" in a folder name.
+platform::Result<fs::path> RenameToBadFallback(const fs::path& mail)
+{
+    const std::string id = AccountSpool::IdOfPath(mail.string());
+    return platform::RenameToFirstFreeName(
+        mail, [&](int n) { return AccountSpool::BadFallbackName(id, n); }, kNameAttempts);
+}
+
 int MoveToBadEmails(const std::string& path, const CLogging& log)
 {
     const fs::path mail(path);
     const fs::path folder = platform::FolderOf(mail);
-    const fs::path badFolder = folder / "BadEmails";
+    const fs::path badFolder = AccountSpool(folder.string()).BadEmailsFolder();
     const fs::path target = badFolder / mail.filename();
 
     const auto moved = MoveIntoBadEmails(mail, badFolder);
@@ -84,7 +76,7 @@ int MoveToBadEmails(const std::string& path, const CLogging& log)
     }
     Log(log, "Error '" + moved.Error().text + "' on MoveFile(" + path + "," + target.string() +
                  "), renaming to .bad now");
-    const auto renamed = RenameToBad(mail);
+    const auto renamed = RenameToBadFallback(mail);
     if (!renamed) {
         Log(log, "Error '" + renamed.Error().text + "' on renaming " + path + " to .bad, the mail stays in place");
         return 1;

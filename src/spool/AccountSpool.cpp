@@ -1,0 +1,193 @@
+#include "spool/AccountSpool.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "config/CAccounts.h"
+#include "platform/DurableFile.h"
+#include "platform/TempFile.h"
+#include "statistics/_ReportMail.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kMailExtension = ".mail";
+const std::string kSentExtension = ".send";
+const std::string kBadExtension = ".bad";
+const std::string kBadEmails = "BadEmails/";
+const std::string kSecuredSuffix = "_secured";
+
+bool EndsWith(const std::string& text, const std::string& tail)
+{
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+bool IsQueuedMailName(const std::string& name)
+{
+    if (name.size() <= kMailExtension.size() || name.front() == '.' || !EndsWith(name, kMailExtension))
+        return false;
+    return !EndsWith(name.substr(0, name.size() - kMailExtension.size()), kSecuredSuffix);
+}
+
+// "<stem><extension>" for the first name, "<stem>_<n><extension>" for the later ones.
+std::string NumberedName(const std::string& stem, const std::string& extension, int n)
+{
+    return n == 1 ? stem + extension : stem + "_" + std::to_string(n) + extension;
+}
+
+// A file (or a link) at `path`; a missing folder or an inaccessible path counts as none.
+bool IsFile(const std::string& path)
+{
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error)) && !error;
+}
+
+}  // namespace
+
+int MailStatusOfState(SpoolState state)
+{
+    switch (state) {
+    case SpoolState::Received:
+        return MailStatusPulled;
+    case SpoolState::Bad:
+        return MailStatusFailed;
+    case SpoolState::Sent:
+    case SpoolState::Routed:
+        break;
+    }
+    return MailStatusDelivered;
+}
+
+std::optional<SpoolState> SpoolStateOfStatus(int status)
+{
+    switch (status) {
+    case MailStatusPulled:
+        return SpoolState::Received;
+    case MailStatusDelivered:
+        return SpoolState::Sent;
+    case MailStatusFailed:
+        return SpoolState::Bad;
+    default:
+        return std::nullopt;
+    }
+}
+
+AccountSpool AccountSpool::Of(const CAccounts& account, const std::string& dataFolder)
+{
+    return AccountSpool(account.datadir.find('/') == std::string::npos ? dataFolder + account.datadir
+                                                                       : account.datadir);
+}
+
+AccountSpool::AccountSpool(std::string folder) : m_folder(std::move(folder))
+{
+    while (!m_folder.empty() && m_folder.back() == '/')
+        m_folder.pop_back();
+    m_folder += '/';
+}
+
+bool AccountSpool::EnsureFolder() const
+{
+    std::error_code error;
+    fs::create_directory(m_folder, error);
+    return fs::is_directory(m_folder, error);
+}
+
+std::string AccountSpool::MailPath(const std::string& id) const { return m_folder + id + kMailExtension; }
+
+std::string AccountSpool::SentPath(const std::string& id) const { return m_folder + id + kSentExtension; }
+
+std::string AccountSpool::BadPath(const std::string& id) const { return m_folder + id + kBadExtension; }
+
+std::string AccountSpool::BadEmailsFolder() const { return m_folder + kBadEmails; }
+
+std::string AccountSpool::PathOf(const std::string& id, SpoolState state) const
+{
+    switch (state) {
+    case SpoolState::Received:
+        return MailPath(id);
+    case SpoolState::Sent:
+        return SentPath(id);
+    case SpoolState::Bad:
+        return BadEmailsFolder() + id + kMailExtension;
+    case SpoolState::Routed:
+        break;
+    }
+    return {};
+}
+
+std::optional<SpoolState> AccountSpool::StateOf(const std::string& id) const
+{
+    for (SpoolState state : {SpoolState::Received, SpoolState::Sent, SpoolState::Bad}) {
+        std::error_code error;
+        if (fs::is_regular_file(PathOf(id, state), error))
+            return state;
+    }
+    return std::nullopt;
+}
+
+bool AccountSpool::HoldsMail(const std::string& id) const
+{
+    return IsFile(MailPath(id)) || IsFile(SentPath(id));
+}
+
+platform::Result<void> AccountSpool::MoveBetweenStates(const std::string& id, SpoolState from, SpoolState to) const
+{
+    return platform::RenameNoReplace(PathOf(id, from), PathOf(id, to));
+}
+
+std::string AccountSpool::QueuedMailsPattern() const { return m_folder + "*" + kMailExtension; }
+
+std::vector<std::string> AccountSpool::QueuedMails() const
+{
+    std::vector<std::string> files;
+    std::error_code error;
+    for (fs::directory_iterator it(m_folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        std::error_code statusError;
+        if (IsQueuedMailName(name) && it->symlink_status(statusError).type() == fs::file_type::regular)
+            files.push_back(it->path().string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::vector<std::string> AccountSpool::RemoveUnfinishedFiles() const
+{
+    std::vector<std::string> removed;
+    std::error_code error;
+    for (fs::directory_iterator it(m_folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        std::error_code entryError;
+        if (platform::IsTempFileName(name) && it->is_regular_file(entryError) && fs::remove(it->path(), entryError))
+            removed.push_back(name);
+    }
+    return removed;
+}
+
+std::string AccountSpool::BadFallbackName(const std::string& id, int n) { return NumberedName(id, kBadExtension, n); }
+
+std::string AccountSpool::BadEmailsName(const std::string& fileName, int n)
+{
+    const fs::path name(fileName);
+    return kBadEmails + NumberedName(name.stem().string(), name.extension().string(), n);
+}
+
+std::string AccountSpool::SecuredName(const std::string& id) { return id + kSecuredSuffix + kMailExtension; }
+
+std::string AccountSpool::IdOfPath(const std::string& path) { return fs::path(path).stem().string(); }
+
+const std::vector<SpoolFileKind>& ListedSpoolFileKinds()
+{
+    static const std::vector<SpoolFileKind> kinds{{"", kMailExtension, SpoolState::Received},
+                                                  {"", kSentExtension, SpoolState::Sent},
+                                                  {kBadEmails, kMailExtension, SpoolState::Bad}};
+    return kinds;
+}
+
+const std::vector<SpoolFileKind>& ArchivedSpoolFileKinds()
+{
+    static const std::vector<SpoolFileKind> kinds{{"", kSentExtension, SpoolState::Sent},
+                                                  {kBadEmails, kMailExtension, SpoolState::Bad}};
+    return kinds;
+}

@@ -1,0 +1,96 @@
+// AccountSpool: the one owner of an account's spool folder and of every name in it. A received
+// mail waits as "<ID>.mail"; delivered it becomes "<ID>.send" (or "<ID>.bad" when that rename
+// fails); given up it lies in "BadEmails/<ID>.mail" (numbered "<ID>_2.mail", ... when the name
+// is taken; "<ID>.bad" beside the others when the move fails); the secured copy of a delivery is
+// "<ID>_secured.mail"; files being written carry a temporary name (platform::TempFile) that no
+// pattern here matches. Other components ask this class for a path or a lookup and never build
+// a spool name themselves. The transitions live beside it: SpoolMailFile (durable store),
+// MarkDelivered (sent), MoveToBadEmails (bad), PerformRoutingFileAction (routed).
+//
+// A value (the folder text); lookups read the file system each time and treat a missing
+// folder, a missing file and an inaccessible path alike: no file. Any thread.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Result.h"
+
+class CAccounts;
+
+// Where a mail of the spool is: waiting, delivered, given up, or routed out of the spool.
+enum class SpoolState { Received, Sent, Bad, Routed };
+
+// The statistics status a state shows (0, 200, 400; a routed mail was delivered), and back
+// (nullopt for a status no spool file stands for).
+int MailStatusOfState(SpoolState state);
+std::optional<SpoolState> SpoolStateOfStatus(int status);
+
+class AccountSpool {
+public:
+    // The folder of `account`: its folder text, below `dataFolder` when the text holds no '/'.
+    static AccountSpool Of(const CAccounts& account, const std::string& dataFolder);
+    // `folder` with or without trailing '/'.
+    explicit AccountSpool(std::string folder);
+
+    // The folder, ending with exactly one '/'.
+    const std::string& Folder() const { return m_folder; }
+    // Creates the folder itself when it is missing (its parent exists); false when it still
+    // does not exist afterwards.
+    bool EnsureFolder() const;
+
+    std::string MailPath(const std::string& id) const;  // "<folder><ID>.mail"
+    std::string SentPath(const std::string& id) const;  // "<folder><ID>.send"
+    std::string BadPath(const std::string& id) const;   // "<folder><ID>.bad"
+    std::string BadEmailsFolder() const;                // "<folder>BadEmails/"
+    // The file of a mail in a state: Received "<ID>.mail", Sent "<ID>.send", Bad
+    // "BadEmails/<ID>.mail"; empty for Routed (the file left the spool).
+    std::string PathOf(const std::string& id, SpoolState state) const;
+    // The state the spool files give: ".mail", else ".send", else BadEmails' ".mail";
+    // nullopt when the spool holds no such file.
+    std::optional<SpoolState> StateOf(const std::string& id) const;
+    // True when this folder holds a file of the mail in any state: the mail was received before
+    // (waiting, delivered, or given up: BadEmails or the ".bad" fallback).
+    bool HoldsMail(const std::string& id) const;
+
+    // Moves the mail's file from one state to another (the console puts a delivered or given-up
+    // mail back into the queue, and back again when nothing was tried); never replaces a file.
+    [[nodiscard]] platform::Result<void> MoveBetweenStates(const std::string& id, SpoolState from,
+                                                           SpoolState to) const;
+
+    // The search pattern of the queued mails, for the log: "<folder>*.mail".
+    std::string QueuedMailsPattern() const;
+    // The queued mails, read once and sorted by name: regular files (no links) named
+    // "<ID>.mail" with a non-empty ID. Secured copies and temporary files are no queued mails.
+    std::vector<std::string> QueuedMails() const;
+    // Removes the temporary files an earlier run left when it was killed mid-write. Returns
+    // the names removed (for the log); files that cannot be removed are left.
+    std::vector<std::string> RemoveUnfinishedFiles() const;
+
+    // Names in the folder (relative to it) for the n-th try, n from 1, of a rename that never
+    // replaces a file: the ".bad" fallback "<ID>.bad", "<ID>_2.bad", ...; in BadEmails the
+    // file's own name, then numbered ("BadEmails/<ID>.mail", "BadEmails/<ID>_2.mail", ...).
+    static std::string BadFallbackName(const std::string& id, int n);
+    static std::string BadEmailsName(const std::string& fileName, int n);
+    // The name of the secured copy a delivery makes of the mail `id`.
+    static std::string SecuredName(const std::string& id);
+    // The mail file ID of a spool path: the file name without its final extension.
+    static std::string IdOfPath(const std::string& path);
+
+private:
+    std::string m_folder;
+};
+
+// The files of one kind the spool keeps for the report page and the archive.
+struct SpoolFileKind {
+    std::string subfolder;  // "" or "BadEmails/"
+    std::string extension;  // ".mail" or ".send"
+    SpoolState state;
+};
+
+// Received mails in the folder, delivered ones in the folder, given-up ones in BadEmails.
+const std::vector<SpoolFileKind>& ListedSpoolFileKinds();
+// The files an archive run takes: delivered mails and given-up mails.
+const std::vector<SpoolFileKind>& ArchivedSpoolFileKinds();

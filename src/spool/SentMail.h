@@ -1,0 +1,13 @@
+// MarkDelivered: the spool transition of a mail the SMTP server accepted. The file gets its
+// own name with the final extension ".send"; when that rename fails, the ".bad" fallback, so
+// the mail is not delivered again on every run. No rename replaces an existing file; each
+// result is checked and a failure logged to the send log. Nothing throws except std::bad_alloc.
+// One thread at a time.
+#pragma once
+
+#include <string>
+
+class CLogging;
+
+// Returns the file's path afterwards.
+std::string MarkDelivered(const std::string& path, const CLogging& log);

@@ -1,0 +1,82 @@
+// The names and lookups of an account's spool folder: where a mail of each state lies, which
+// state the files give, which files are queued, and that nothing else is taken for a mail.
+#include "spool/AccountSpool.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "config/CMasterConfig.h"
+#include "statistics/_ReportMail.h"
+#include "support/FileText.h"
+#include "support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::WriteFileText;
+
+const std::string kId = "0123456789ABCDEF0123456789ABCDEF";
+
+TEST(AccountSpool, FolderTextWithoutSlashLiesBelowTheDataFolderAndEndsWithOneSlash)
+{
+    CMasterConfig config;
+    CAccounts& account = *config.AddAccount("sales").Value();
+    account.datadir = "sales";
+    EXPECT_EQ(AccountSpool::Of(account, "/data/").Folder(), "/data/sales/");
+    account.datadir = "/srv/spool/sales//";
+    EXPECT_EQ(AccountSpool::Of(account, "/data/").Folder(), "/srv/spool/sales/");
+}
+
+TEST(AccountSpool, EveryStateHasItsFileAndStatus)
+{
+    const AccountSpool spool("/spool/sales");
+    EXPECT_EQ(spool.PathOf(kId, SpoolState::Received), "/spool/sales/" + kId + ".mail");
+    EXPECT_EQ(spool.PathOf(kId, SpoolState::Sent), "/spool/sales/" + kId + ".send");
+    EXPECT_EQ(spool.PathOf(kId, SpoolState::Bad), "/spool/sales/BadEmails/" + kId + ".mail");
+    EXPECT_EQ(spool.PathOf(kId, SpoolState::Routed), "");
+    EXPECT_EQ(spool.BadPath(kId), "/spool/sales/" + kId + ".bad");
+    for (SpoolState state : {SpoolState::Received, SpoolState::Sent, SpoolState::Bad})
+        EXPECT_EQ(SpoolStateOfStatus(MailStatusOfState(state)), state);
+    EXPECT_EQ(SpoolStateOfStatus(MailStatusOnServer), std::nullopt);
+    EXPECT_EQ(AccountSpool::IdOfPath("/spool/a.mail/" + kId + ".mail"), kId);
+}
+
+TEST(AccountSpool, NumberedNamesNeverRepeatTheFirstOne)
+{
+    EXPECT_EQ(AccountSpool::BadFallbackName(kId, 1), kId + ".bad");
+    EXPECT_EQ(AccountSpool::BadFallbackName(kId, 2), kId + "_2.bad");
+    EXPECT_EQ(AccountSpool::BadEmailsName(kId + ".mail", 1), "BadEmails/" + kId + ".mail");
+    EXPECT_EQ(AccountSpool::BadEmailsName(kId + ".mail", 3), "BadEmails/" + kId + "_3.mail");
+    EXPECT_EQ(AccountSpool::SecuredName(kId), kId + "_secured.mail");
+}
+
+TEST(AccountSpool, StateFollowsTheFilesQueuedFirst)
+{
+    testsupport::TempDir folder;
+    const AccountSpool spool(folder.Folder());
+    EXPECT_EQ(spool.StateOf(kId), std::nullopt);
+    fs::create_directory(spool.BadEmailsFolder());
+    WriteFileText(spool.PathOf(kId, SpoolState::Bad), "x");
+    EXPECT_EQ(spool.StateOf(kId), SpoolState::Bad);
+    WriteFileText(spool.SentPath(kId), "x");
+    EXPECT_EQ(spool.StateOf(kId), SpoolState::Sent);
+    WriteFileText(spool.MailPath(kId), "x");
+    EXPECT_EQ(spool.StateOf(kId), SpoolState::Received);
+}
+
+TEST(AccountSpool, OnlyReceivedMailFilesAreQueued)
+{
+    testsupport::TempDir folder;
+    const AccountSpool spool(folder.Folder());
+    fs::create_directory(spool.BadEmailsFolder());
+    for (const char* name : {"B.mail", "A.mail", "A.send", "A.bad", "A_secured.mail", ".hidden.mail", ".mail",
+                                    ".~sorvane-tmp.C.x1y2z3", "notes.txt", "BadEmails/D.mail"})
+        WriteFileText(folder.Path() / name, "x");
+    fs::create_directory(folder.Path() / "dir.mail");
+    fs::create_symlink(folder.Path() / "B.mail", folder.Path() / "link.mail");
+    EXPECT_EQ(spool.QueuedMails(), (std::vector<std::string>{spool.MailPath("A"), spool.MailPath("B")}));
+    EXPECT_TRUE(AccountSpool(folder.Folder() + "missing").QueuedMails().empty());
+}
+
+}  // namespace
