@@ -110,8 +110,9 @@ public:
     }
 
     // The configuration of the batch tests: account "sales" (password "secret") on 127.0.0.1,
-    // its mails delivered to inbox@example.test over the SMTP server on 127.0.0.1:`smtpPort`.
-    void WriteSalesToSinkConfiguration(int servertype, int port, int smtpPort) const
+    // its mails delivered to inbox@example.test over the SMTP server on 127.0.0.1:`smtpPort`;
+    // `timeoutSeconds` 0 keeps the default time-out.
+    void WriteSalesToSinkConfiguration(int servertype, int port, int smtpPort, int timeoutSeconds = 0) const
     {
         CMasterConfig config;
         config.m_strDataFolder = DefaultDataFolder();
@@ -123,6 +124,8 @@ public:
         account->m_PWD = "secret";
         account->m_bDomainAccount = 0;
         account->dest = "inbox@example.test";
+        if (timeoutSeconds > 0)
+            account->timeout = timeoutSeconds;
         config.m_smtpServers.emplace_back("sink", "127.0.0.1", smtpPort, "postmaster@example.test", SmtpAuthNone, "", "",
                                           0, 1, 1, 1, 1, 1, 1);
         WriteConfiguration(config);

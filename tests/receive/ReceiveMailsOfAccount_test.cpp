@@ -10,6 +10,7 @@
 
 #include "mailbox/CPOP3Connection.h"
 #include "peers/DovecotServer.h"
+#include "peers/Pop3StallScripts.h"
 #include "peers/ScriptedPeer.h"
 #include "peers/SmtpSink.h"
 #include "peers/TestCertificateAuthority.h"
@@ -516,47 +517,6 @@ TEST(ReceiveScripted, ConnectionDroppedMidFetchLeavesNoMailFileAndSendsNoDelete)
     EXPECT_NE(log.find("account sales: pulling was not completed: "), std::string::npos) << log;
 }
 
-namespace {
-
-using Step = ScriptedPeer::Step;
-
-// A POP3 session over three mails up to and including LIST, then `rest`.
-std::vector<Step> Pop3Listed(const std::vector<std::string>& mails, std::vector<Step> rest)
-{
-    std::string uidl = "+OK\r\n";
-    std::string list = "+OK\r\n";
-    size_t total = 0;
-    for (size_t i = 0; i < mails.size(); ++i) {
-        uidl += std::to_string(i + 1) + " stall-uid-" + std::to_string(i + 1) + "\r\n";
-        list += std::to_string(i + 1) + " " + std::to_string(mails[i].size()) + "\r\n";
-        total += mails[i].size();
-    }
-    std::vector<Step> script = {ScriptedPeer::Send("+OK ready\r\n"), ScriptedPeer::ReadLine(), ScriptedPeer::Send("+OK\r\n"),
-                                ScriptedPeer::ReadLine(), ScriptedPeer::Send("+OK logged in\r\n"), ScriptedPeer::ReadLine(),
-                                ScriptedPeer::Send("+OK " + std::to_string(mails.size()) + " " + std::to_string(total) + "\r\n"),
-                                ScriptedPeer::ReadLine(), ScriptedPeer::Send(uidl + ".\r\n"), ScriptedPeer::ReadLine(),
-                                ScriptedPeer::Send(list + ".\r\n")};
-    script.insert(script.end(), rest.begin(), rest.end());
-    return script;
-}
-
-// Answers RETR with the whole mail, then DELE.
-std::vector<Step> RetrieveAndDelete(const std::string& mail)
-{
-    return {ScriptedPeer::ReadLine(), ScriptedPeer::Send("+OK\r\n" + mail + ".\r\n"), ScriptedPeer::ReadLine(),
-            ScriptedPeer::Send("+OK deleted\r\n")};
-}
-
-std::vector<Step> Joined(std::vector<std::vector<Step>> parts)
-{
-    std::vector<Step> all;
-    for (auto& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
-}  // namespace
-
 // A server that stalls in the middle of the third RETR: the session ends without QUIT, so the
 // server kept mails 1 and 2 though they are in the spool. The next run deletes them without
 // fetching them again and receives mail 3 once; each mail is in the spool exactly once.
@@ -565,10 +525,7 @@ TEST(ReceiveScripted, StallInTheThirdFetchLeavesNoMailTwiceAfterTheNextRun)
     const std::vector<std::string> mails = {NumberedMail(1), NumberedMail(2), NumberedMail(3)};
     TempDir data;
     {
-        ScriptedPeer stalling(Pop3Listed(
-            mails, Joined({RetrieveAndDelete(mails[0]), RetrieveAndDelete(mails[1]),
-                           {ScriptedPeer::ReadLine(), ScriptedPeer::Send("+OK\r\n" + mails[2].substr(0, 30)),
-                            ScriptedPeer::Hang()}})));
+        ScriptedPeer stalling(testsupport::Pop3StallingInThirdFetch(mails));
         ReceiveHarness harness(data.Folder(), {ServerTypePop3, stalling.Port(), "anna", "secret"});
         harness.Account().timeout = 1;
         harness.Run();
@@ -579,16 +536,11 @@ TEST(ReceiveScripted, StallInTheThirdFetchLeavesNoMailTwiceAfterTheNextRun)
         EXPECT_EQ(log.find("Pulling was completed successfully."), std::string::npos) << log;
         EXPECT_NE(log.find("account sales: pulling was not completed: "), std::string::npos) << log;
     }
-    ScriptedPeer next(Pop3Listed(mails, Joined({{ScriptedPeer::ReadLine(), ScriptedPeer::Send("+OK deleted\r\n"),
-                                                 ScriptedPeer::ReadLine(), ScriptedPeer::Send("+OK deleted\r\n")},
-                                                RetrieveAndDelete(mails[2]),
-                                                {ScriptedPeer::ReadLine(), ScriptedPeer::Send("+OK bye\r\n"),
-                                                 ScriptedPeer::Hang()}})));
+    ScriptedPeer next(testsupport::Pop3AfterTheStall(mails));
     ReceiveHarness harness(data.Folder(), {ServerTypePop3, next.Port(), "anna", "secret"});
     harness.Run();
     const std::vector<std::string> sent = next.ReceivedLines();
-    const std::vector<std::string> expected = {"STAT", "UIDL", "LIST", "DELE 1", "DELE 2", "RETR 3", "DELE 3", "QUIT"};
-    EXPECT_EQ(std::vector<std::string>(sent.begin() + 2, sent.end()), expected);
+    EXPECT_EQ(std::vector<std::string>(sent.begin() + 2, sent.end()), testsupport::Pop3CommandsAfterTheStall());
     EXPECT_EQ(Contents(harness.SpoolFiles()), (std::multiset<std::string>{mails[0], mails[1], mails[2]}));
     const std::string log = harness.LogText(LogKindReceive);
     for (const char* uid : {"stall-uid-1", "stall-uid-2"}) {
