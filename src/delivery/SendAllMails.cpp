@@ -81,7 +81,7 @@ void DeliveryRun::DeliverAccount(CAccounts& account)
         Log("SMTP server of account '" + account.m_strName + "' unreachable in this run, its mails wait");
         return;
     }
-    const AccountSpool spool = AccountSpool::Of(account, m_context.dataFolder);
+    const AccountSpool spool = AccountSpool::Of(account, m_context.dataFolder, m_context.fileIo);
     Log(spool.QueuedMailsPattern());
     for (const std::string& path : spool.QueuedMails()) {
         if (!DeliverMail(path)) {
@@ -141,12 +141,12 @@ void DeliveryRun::Delivered(const std::string& path, const std::string& sentPath
 {
     m_outcome = QueuedMailOutcome::Delivered;
     m_context.reporting.SetMailStatus(IdOf(path), MailStatusDelivered, m_db);
-    std::string delivered = MarkDelivered(path, m_context.log);
+    std::string delivered = MarkDelivered(path, m_context.log, m_context.fileIo);
     if (sentPath != path)
-        delivered = MarkDelivered(sentPath, m_context.log);  // the secured copy is what went out
+        delivered = MarkDelivered(sentPath, m_context.log, m_context.fileIo);  // the secured copy is what went out
     if (m_context.config.m_nRoutingFileAction >= 0)
         PerformRoutingFileAction(m_context.config.m_nRoutingFileAction, m_context.config.m_strRoutingFileFolder,
-                                 delivered, m_context.log);
+                                 delivered, m_context.log, m_context.fileIo);
 }
 
 void DeliveryRun::NotDelivered(const std::string& path, ReplyClass failureClass)
@@ -168,7 +168,7 @@ void DeliveryRun::GiveUp(const std::string& path)
 {
     m_outcome = QueuedMailOutcome::GivenUp;
     m_context.reporting.SetMailStatus(IdOf(path), MailStatusFailed, m_db);
-    MoveToBadEmails(path, m_context.log);
+    MoveToBadEmails(path, m_context.log, m_context.fileIo);
 }
 
 bool DeliveryRun::IsYoungerThanADay(const std::string& path) const

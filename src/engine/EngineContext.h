@@ -8,6 +8,7 @@
 #include "config/CMasterConfig.h"
 #include "logging/CLogging.h"
 #include "platform/Clock.h"
+#include "platform/FileIo.h"
 #include "statistics/CReporting.h"
 
 struct EngineContext {
@@ -19,4 +20,6 @@ struct EngineContext {
     std::string programFolder;  // ends with '/'
     std::string computerName;
     std::string title;
+    // The spool's writes, flushes and renames (the system's calls; tests hand in faults).
+    const platform::IFileIo& fileIo = platform::SystemFileIo();
 };

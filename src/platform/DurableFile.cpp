@@ -37,12 +37,14 @@ Result<void> WriteFileAtomically(const std::filesystem::path& path, std::string_
     return temp.Value().CommitReplacing(path);
 }
 
-Result<void> SyncDirectory(const std::filesystem::path& folder)
+Result<void> SyncDirectory(const std::filesystem::path& folder, const IFileIo& io)
 {
     const Result<OpenFolder> open = OpenFolder::Open(folder);
     if (!open)
         return open.Error();
-    return open.Value().Sync();
+    if (io.SyncFolder(open.Value().Fd()) != 0)
+        return IoFailure("fsync", folder, errno);
+    return {};
 }
 
 Result<void> SyncFileAndFolder(const std::filesystem::path& path)
@@ -61,9 +63,10 @@ namespace {
 // file system cannot do it. `fromDir`/`toDir` are folder descriptors or AT_FDCWD; the shown
 // paths name the files in failures.
 Result<void> RenameNoReplaceAt(int fromDir, const char* from, int toDir, const char* to,
-                               const std::filesystem::path& fromShown, const std::filesystem::path& toShown)
+                               const std::filesystem::path& fromShown, const std::filesystem::path& toShown,
+                               const IFileIo& io)
 {
-    if (::renameat2(fromDir, from, toDir, to, RENAME_NOREPLACE) == 0)
+    if (io.RenameNoReplace(fromDir, from, toDir, to) == 0)
         return {};
     if (errno == EEXIST)
         return PermanentFailure("rename(" + fromShown.string() + " -> " + toShown.string() + "): the target exists");
@@ -82,29 +85,31 @@ Result<void> RenameNoReplaceAt(int fromDir, const char* from, int toDir, const c
 
 }  // namespace
 
-Result<void> RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to)
+Result<void> RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to, const IFileIo& io)
 {
-    return RenameNoReplaceAt(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), from, to);
+    return RenameNoReplaceAt(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), from, to, io);
 }
 
 Result<std::filesystem::path> RenameToFirstFreeName(const std::filesystem::path& from,
-                                                   const std::function<std::string(int)>& nameFor, int attempts)
+                                                   const std::function<std::string(int)>& nameFor, int attempts,
+                                                   const IFileIo& io)
 {
     const Result<OpenFolder> folder = OpenFolder::Open(FolderOf(from));
     if (!folder)
         return folder.Error();
     return RenameToFirstFreeNameIn(folder.Value().Fd(), folder.Value().Path(), from.filename().string(), nameFor,
-                                   attempts);
+                                   attempts, io);
 }
 
 Result<std::filesystem::path> RenameToFirstFreeNameIn(int folderFd, const std::filesystem::path& folder,
                                                      const std::string& fromName,
-                                                     const std::function<std::string(int)>& nameFor, int attempts)
+                                                     const std::function<std::string(int)>& nameFor, int attempts,
+                                                     const IFileIo& io)
 {
     for (int n = 1; n <= attempts; ++n) {
         const std::string name = nameFor(n);
         const Result<void> renamed =
-            RenameNoReplaceAt(folderFd, fromName.c_str(), folderFd, name.c_str(), folder / fromName, folder / name);
+            RenameNoReplaceAt(folderFd, fromName.c_str(), folderFd, name.c_str(), folder / fromName, folder / name, io);
         if (renamed)
             return folder / name;
         if (renamed.Error().kind != FailureKind::Permanent)
@@ -137,10 +142,10 @@ Result<std::optional<std::string>> ReadFileIfExists(const std::filesystem::path&
     return std::optional<std::string>(std::move(bytes));
 }
 
-Result<void> WriteAll(int fd, std::string_view bytes, const std::filesystem::path& path)
+Result<void> WriteAll(int fd, std::string_view bytes, const std::filesystem::path& path, const IFileIo& io)
 {
     while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        const ssize_t written = io.Write(fd, bytes.data(), bytes.size());
         if (written < 0) {
             if (errno == EINTR)
                 continue;

@@ -1,6 +1,7 @@
 // Durable file operations the standard library lacks (TempFile writes new files): an atomic replace of a file's content,
 // a sync of a folder so a rename survives a crash, and a rename that never replaces an existing
-// file. Stateless free functions; any thread.
+// file. Stateless free functions; any thread. The calls that take an IFileIo make their writes,
+// renames and folder syncs through it (the system's own calls unless a test hands in another).
 //
 // Failures are values: a target that already exists (RenameNoReplace) is Permanent, every
 // other I/O failure is Temporary. The text names the call, the path and the system's reason.
@@ -17,6 +18,7 @@
 #include <string_view>
 #include <sys/types.h>
 
+#include "platform/FileIo.h"
 #include "platform/Result.h"
 
 namespace platform {
@@ -27,7 +29,7 @@ namespace platform {
                                                mode_t mode);
 
 // fsync on the folder itself, so entries created, renamed or removed in it are durable.
-[[nodiscard]] Result<void> SyncDirectory(const std::filesystem::path& folder);
+[[nodiscard]] Result<void> SyncDirectory(const std::filesystem::path& folder, const IFileIo& io = SystemFileIo());
 
 // fsync on a file written by someone else (a library that does not sync), then on its folder,
 // so the file and its name are on disk before anything relies on them.
@@ -35,24 +37,26 @@ namespace platform {
 
 // Renames `from` to `to` unless `to` exists (renameat2 RENAME_NOREPLACE, link+unlink where the
 // file system lacks it). Does not sync the folders: the caller does once its batch is done.
-[[nodiscard]] Result<void> RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+[[nodiscard]] Result<void> RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to,
+                                           const IFileIo& io = SystemFileIo());
 
 // Renames `from` to the first name of nameFor(1), nameFor(2), ... (names in the folder of
 // `from`) that is not taken, never replacing a file; gives up after `attempts` names. Does not
 // sync the folder. Returns the new path.
 [[nodiscard]] Result<std::filesystem::path> RenameToFirstFreeName(const std::filesystem::path& from,
                                                                   const std::function<std::string(int)>& nameFor,
-                                                                  int attempts);
+                                                                  int attempts, const IFileIo& io = SystemFileIo());
 
 // The same within one open folder: `fromName` and the candidate names are names in the folder
 // of descriptor `folderFd`, whose path `folder` names it in failures and in the result.
 [[nodiscard]] Result<std::filesystem::path> RenameToFirstFreeNameIn(int folderFd, const std::filesystem::path& folder,
                                                                     const std::string& fromName,
                                                                     const std::function<std::string(int)>& nameFor,
-                                                                    int attempts);
+                                                                    int attempts, const IFileIo& io = SystemFileIo());
 
 // Writes all of `bytes` to `fd`, retrying after signals; `path` names the file in the failure.
-[[nodiscard]] Result<void> WriteAll(int fd, std::string_view bytes, const std::filesystem::path& path);
+[[nodiscard]] Result<void> WriteAll(int fd, std::string_view bytes, const std::filesystem::path& path,
+                                    const IFileIo& io = SystemFileIo());
 
 // The whole content of a file; nullopt when it does not exist, a Temporary failure when it
 // exists but cannot be read.

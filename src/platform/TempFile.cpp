@@ -30,21 +30,21 @@ std::string RandomSuffix()
 
 }  // namespace
 
-TempFile::TempFile(UniqueFd fd, UniqueFd folderFd, std::filesystem::path folder, std::string name)
-    : m_fd(std::move(fd)), m_folderFd(std::move(folderFd)), m_folder(std::move(folder)), m_name(std::move(name)),
-      m_path(m_folder / m_name)
+TempFile::TempFile(UniqueFd fd, UniqueFd folderFd, std::filesystem::path folder, std::string name, const IFileIo& io)
+    : m_io(&io), m_fd(std::move(fd)), m_folderFd(std::move(folderFd)), m_folder(std::move(folder)),
+      m_name(std::move(name)), m_path(m_folder / m_name)
 {
 }
 
-Result<TempFile> TempFile::Create(const std::filesystem::path& folder, std::string_view hint)
+Result<TempFile> TempFile::Create(const std::filesystem::path& folder, std::string_view hint, const IFileIo& io)
 {
     const Result<OpenFolder> open = OpenFolder::Open(folder);
     if (!open)
         return open.Error();
-    return CreateIn(open.Value(), hint);
+    return CreateIn(open.Value(), hint, io);
 }
 
-Result<TempFile> TempFile::CreateIn(const OpenFolder& folder, std::string_view hint)
+Result<TempFile> TempFile::CreateIn(const OpenFolder& folder, std::string_view hint, const IFileIo& io)
 {
     Result<UniqueFd> folderFd = folder.Duplicate();
     if (!folderFd)
@@ -55,7 +55,7 @@ Result<TempFile> TempFile::CreateIn(const OpenFolder& folder, std::string_view h
         std::string name = std::string(kTempPrefix) + std::string(hint) + "." + RandomSuffix();
         UniqueFd fd(::openat(folder.Fd(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (fd.IsOpen())
-            return TempFile(std::move(fd), std::move(folderFd).Value(), folder.Path(), std::move(name));
+            return TempFile(std::move(fd), std::move(folderFd).Value(), folder.Path(), std::move(name), io);
         if (errno != EEXIST)
             return IoFailure("open", folder.Path() / name, errno);
     }
@@ -63,8 +63,9 @@ Result<TempFile> TempFile::CreateIn(const OpenFolder& folder, std::string_view h
 }
 
 TempFile::TempFile(TempFile&& other) noexcept
-    : m_fd(std::move(other.m_fd)), m_folderFd(std::move(other.m_folderFd)), m_folder(std::move(other.m_folder)),
-      m_name(std::move(other.m_name)), m_path(std::move(other.m_path)), m_size(other.m_size)
+    : m_io(other.m_io), m_fd(std::move(other.m_fd)), m_folderFd(std::move(other.m_folderFd)),
+      m_folder(std::move(other.m_folder)), m_name(std::move(other.m_name)), m_path(std::move(other.m_path)),
+      m_size(other.m_size)
 {
     other.m_name.clear();
     other.m_path.clear();
@@ -86,7 +87,7 @@ void TempFile::Discard() noexcept
 
 Result<void> TempFile::Write(std::string_view bytes)
 {
-    if (auto written = WriteAll(m_fd.Get(), bytes, m_path); !written)
+    if (auto written = WriteAll(m_fd.Get(), bytes, m_path, *m_io); !written)
         return written;
     m_size += static_cast<long long>(bytes.size());
     return {};
@@ -101,17 +102,17 @@ Result<void> TempFile::SetMode(mode_t mode)
 
 Result<void> TempFile::SyncAndClose()
 {
-    if (::fsync(m_fd.Get()) != 0)
+    if (m_io->SyncFile(m_fd.Get()) != 0)
         return IoFailure("fsync", m_path, errno);
     // A failed close can mean the data never reached the disk.
-    if (!m_fd.Close())
+    if (m_io->Close(m_fd.Release()) != 0)
         return IoFailure("close", m_path, errno);
     return {};
 }
 
 Result<void> TempFile::SyncFolder() const
 {
-    if (::fsync(m_folderFd.Get()) != 0)
+    if (m_io->SyncFolder(m_folderFd.Get()) != 0)
         return IoFailure("fsync", m_folder, errno);
     return {};
 }
@@ -132,13 +133,18 @@ Result<std::filesystem::path> TempFile::CommitNoReplace(const std::function<std:
 {
     if (auto closed = SyncAndClose(); !closed)
         return closed.Error();
-    Result<std::filesystem::path> target = RenameToFirstFreeNameIn(m_folderFd.Get(), m_folder, m_name, nameFor, attempts);
+    Result<std::filesystem::path> target =
+        RenameToFirstFreeNameIn(m_folderFd.Get(), m_folder, m_name, nameFor, attempts, *m_io);
     if (!target)
         return target;
     m_name.clear();
     m_path.clear();
-    if (auto synced = SyncFolder(); !synced)
+    if (auto synced = SyncFolder(); !synced) {
+        // The name might not survive a crash; the caller takes the commit as failed (a received
+        // mail stays on its server), so nothing may be left under it.
+        ::unlinkat(m_folderFd.Get(), target.Value().filename().c_str(), 0);
         return synced.Error();
+    }
     return target;
 }
 

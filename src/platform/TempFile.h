@@ -8,7 +8,8 @@
 // The temporary name starts with ".~sorvane-tmp." and carries no extension of its own, so no
 // "*.xml", "*.mail", "*.eml" or "*.log" pattern of the program and no spool scan picks it up.
 // The file keeps a descriptor of its folder: it is created (never through a symbolic link),
-// renamed and synced in that folder even when the folder's path changes meanwhile.
+// renamed and synced in that folder even when the folder's path changes meanwhile. Its writes,
+// flush, close, rename and folder flush go through the IFileIo it was created with.
 // Failures are values: Temporary, with the call, the path and the system's reason.
 // Move-only; one thread at a time.
 #pragma once
@@ -19,6 +20,7 @@
 #include <string_view>
 #include <sys/types.h>
 
+#include "platform/FileIo.h"
 #include "platform/OpenFolder.h"
 #include "platform/Result.h"
 #include "platform/UniqueFd.h"
@@ -28,10 +30,12 @@ namespace platform {
 class TempFile {
 public:
     // `hint` becomes part of the temporary name (for someone looking at the folder).
-    [[nodiscard]] static Result<TempFile> Create(const std::filesystem::path& folder, std::string_view hint);
+    [[nodiscard]] static Result<TempFile> Create(const std::filesystem::path& folder, std::string_view hint,
+                                                 const IFileIo& io = SystemFileIo());
     // The same in a folder already open (see OpenFolder for folders opened without following
     // links).
-    [[nodiscard]] static Result<TempFile> CreateIn(const OpenFolder& folder, std::string_view hint);
+    [[nodiscard]] static Result<TempFile> CreateIn(const OpenFolder& folder, std::string_view hint,
+                                                   const IFileIo& io = SystemFileIo());
 
     TempFile(TempFile&& other) noexcept;
     TempFile& operator=(TempFile&&) = delete;
@@ -47,7 +51,8 @@ public:
     // Puts the file at `target` in the same folder, replacing what is there.
     [[nodiscard]] Result<void> CommitReplacing(const std::filesystem::path& target);
     // Puts the file at the first name of nameFor(1), nameFor(2), ... (names in the same folder)
-    // that is not taken, never replacing a file; gives up after `attempts` names.
+    // that is not taken, never replacing a file; gives up after `attempts` names. When the
+    // folder cannot be flushed afterwards the new name is removed again: a failure leaves no file.
     // Returns the final path.
     [[nodiscard]] Result<std::filesystem::path> CommitNoReplace(const std::function<std::string(int)>& nameFor,
                                                                 int attempts);
@@ -55,10 +60,11 @@ public:
     void Discard() noexcept;
 
 private:
-    TempFile(UniqueFd fd, UniqueFd folderFd, std::filesystem::path folder, std::string name);
+    TempFile(UniqueFd fd, UniqueFd folderFd, std::filesystem::path folder, std::string name, const IFileIo& io);
     Result<void> SyncAndClose();
     Result<void> SyncFolder() const;
 
+    const IFileIo* m_io;
     UniqueFd m_fd;
     UniqueFd m_folderFd;
     std::filesystem::path m_folder;

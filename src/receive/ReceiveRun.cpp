@@ -30,7 +30,7 @@ ReceiveRun::ReceiveRun(CAccounts& account, EngineContext& context)
     : m_account(account),
       m_context(context),
       m_kind(IsImapType(account.servertype) ? MailboxKind::Imap : MailboxKind::Pop3),
-      m_spool(AccountSpool::Of(account, context.dataFolder))
+      m_spool(AccountSpool::Of(account, context.dataFolder, context.fileIo))
 {
 }
 

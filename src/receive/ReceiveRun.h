@@ -101,8 +101,11 @@ private:
     void LoadPendingDeletions();
     // Deletes a mail recorded by an earlier session on the server; true when it did.
     bool DeleteIfPending(Mail& mail);
-    // Records the mail before the server is asked to delete it; throws when that fails.
-    void RecordDeletion(const Mail& mail);
+    // Records the mail before the server is asked to delete it; throws when that fails. True
+    // when the entry is new.
+    bool RecordDeletion(const Mail& mail);
+    // Drops the entry of a mail that was not stored after all.
+    void ForgetDeletion(const Mail& mail);
     // True when the spool or the statistics database holds the mail of `id`.
     bool Holds(const std::string& id);
     // The IDs of the mails the server listed, when the whole mailbox was listed.

@@ -36,14 +36,23 @@ bool ReceiveRun::DeleteIfPending(Mail& mail)
 
 bool ReceiveRun::Holds(const std::string& id) { return m_spool.HoldsMail(id) || IsKnownInDatabase(id); }
 
-void ReceiveRun::RecordDeletion(const Mail& mail)
+bool ReceiveRun::RecordDeletion(const Mail& mail)
 {
     if (!m_pending)
         LoadPendingDeletions();
+    const bool known = m_pending->StoredIdOf(mail.serverId).has_value();
     auto added = m_pending->Add(mail.serverId, mail.id);
     if (!added)
         throw std::runtime_error("the mail " + mail.id + " cannot be recorded before its deletion: " +
                                  added.Error().text);
+    return !known;
+}
+
+void ReceiveRun::ForgetDeletion(const Mail& mail)
+{
+    // Should this fail, the entry is harmless: a recorded mail the spool does not hold is
+    // received as usual.
+    (void)m_pending->Drop([&](const std::string& serverId) { return serverId == mail.serverId; });
 }
 
 std::optional<std::set<std::string>> ReceiveRun::ListedMailIds()

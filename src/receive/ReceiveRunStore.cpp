@@ -49,11 +49,12 @@ bool ReceiveRun::StoreMail(const Mail& mail)
         return false;
     // A mail to be deleted on the server is recorded before it gets its name: a run killed
     // between the two would otherwise find it stored but not recorded, and receive it again.
-    if (!m_account.leavemail)
-        RecordDeletion(mail);
+    const bool recorded = !m_account.leavemail && RecordDeletion(mail);
     auto committed = file.Commit();
     m_figures.commitTime += file.CommitTime();
     if (!committed) {
+        if (recorded)
+            ForgetDeletion(mail);
         LogCannotCreate(path, committed.Error().text);
         return false;
     }
@@ -128,7 +129,7 @@ void ReceiveRun::RecordStoredMail(const Mail& mail, const std::string& path)
     message.Reset();
     RegisterStoredMail(mail);
     if (bad)
-        MoveToBadEmails(path, m_context.log);
+        MoveToBadEmails(path, m_context.log, m_spool.Io());
     ++m_received;
     m_receivedBytes = static_cast<std::int32_t>(static_cast<std::uint32_t>(m_receivedBytes) +
                                                 static_cast<std::uint32_t>(mail.size));

@@ -15,6 +15,7 @@ namespace fs = std::filesystem;
 const std::string kMailExtension = ".mail";
 const std::string kSentExtension = ".send";
 const std::string kBadExtension = ".bad";
+const std::string kRoutedExtension = ".routed";
 const std::string kBadEmails = "BadEmails/";
 const std::string kSecuredSuffix = "_secured";
 
@@ -73,13 +74,13 @@ std::optional<SpoolState> SpoolStateOfStatus(int status)
     }
 }
 
-AccountSpool AccountSpool::Of(const CAccounts& account, const std::string& dataFolder)
+AccountSpool AccountSpool::Of(const CAccounts& account, const std::string& dataFolder, const platform::IFileIo& io)
 {
-    return AccountSpool(account.datadir.find('/') == std::string::npos ? dataFolder + account.datadir
-                                                                       : account.datadir);
+    return AccountSpool(
+        account.datadir.find('/') == std::string::npos ? dataFolder + account.datadir : account.datadir, io);
 }
 
-AccountSpool::AccountSpool(std::string folder) : m_folder(std::move(folder))
+AccountSpool::AccountSpool(std::string folder, const platform::IFileIo& io) : m_folder(std::move(folder)), m_io(&io)
 {
     while (!m_folder.empty() && m_folder.back() == '/')
         m_folder.pop_back();
@@ -98,6 +99,8 @@ std::string AccountSpool::MailPath(const std::string& id) const { return m_folde
 std::string AccountSpool::SentPath(const std::string& id) const { return m_folder + id + kSentExtension; }
 
 std::string AccountSpool::BadPath(const std::string& id) const { return m_folder + id + kBadExtension; }
+
+std::string AccountSpool::RoutedPath(const std::string& id) const { return m_folder + id + kRoutedExtension; }
 
 std::string AccountSpool::BadEmailsFolder() const { return m_folder + kBadEmails; }
 
@@ -128,12 +131,15 @@ std::optional<SpoolState> AccountSpool::StateOf(const std::string& id) const
 
 bool AccountSpool::HoldsMail(const std::string& id) const
 {
-    return IsFile(MailPath(id)) || IsFile(SentPath(id));
+    // A mail given up on or routed away counts as well: received again it would be given up
+    // again (under a numbered name), or delivered again, on every run while the server keeps it.
+    return IsFile(MailPath(id)) || IsFile(SentPath(id)) || IsFile(PathOf(id, SpoolState::Bad)) ||
+           IsFile(BadPath(id)) || IsFile(RoutedPath(id));
 }
 
 platform::Result<void> AccountSpool::MoveBetweenStates(const std::string& id, SpoolState from, SpoolState to) const
 {
-    return platform::RenameNoReplace(PathOf(id, from), PathOf(id, to));
+    return platform::RenameNoReplace(PathOf(id, from), PathOf(id, to), *m_io);
 }
 
 std::string AccountSpool::QueuedMailsPattern() const { return m_folder + "*" + kMailExtension; }

@@ -10,13 +10,16 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/FileIo.h"
 #include "platform/Result.h"
 
 class CLogging;
 
-int MoveToBadEmails(const std::string& path, const CLogging& log);
+// The renames and folder flushes go through `io`.
+int MoveToBadEmails(const std::string& path, const CLogging& log, const platform::IFileIo& io = platform::SystemFileIo());
 
 // Keeps a spool file in its folder but out of every pattern the runs look for: its own final
 // extension becomes ".bad" (or the first free "<ID>_<n>.bad"), never replacing a file. Does
 // not sync the folder. Returns the new path.
-[[nodiscard]] platform::Result<std::filesystem::path> RenameToBadFallback(const std::filesystem::path& mail);
+[[nodiscard]] platform::Result<std::filesystem::path> RenameToBadFallback(const std::filesystem::path& mail,
+                                                                        const platform::IFileIo& io);

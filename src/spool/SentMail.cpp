@@ -17,32 +17,32 @@ void LogSend(const CLogging& log, const std::string& text, int level = LogLevelN
     log.WriteOldLogEntry(level, LogKindSend, text);
 }
 
-void SyncFolderOf(const fs::path& path, const CLogging& log)
+void SyncFolderOf(const fs::path& path, const CLogging& log, const platform::IFileIo& io)
 {
-    if (auto synced = platform::SyncDirectory(platform::FolderOf(path)); !synced)
+    if (auto synced = platform::SyncDirectory(platform::FolderOf(path), io); !synced)
         LogSend(log, synced.Error().text, LogLevelError);
 }
 
 }  // namespace
 
-std::string MarkDelivered(const std::string& path, const CLogging& log)
+std::string MarkDelivered(const std::string& path, const CLogging& log, const platform::IFileIo& io)
 {
     const fs::path mail(path);
     // Only the file's own final extension changes, never a ".mail" in a folder name.
     const fs::path sent = AccountSpool(platform::FolderOf(mail).string()).SentPath(AccountSpool::IdOfPath(path));
-    const auto renamed = platform::RenameNoReplace(mail, sent);
+    const auto renamed = platform::RenameNoReplace(mail, sent, io);
     if (renamed) {
-        SyncFolderOf(sent, log);
+        SyncFolderOf(sent, log, io);
         LogSend(log, "file " + path + " delivered");
         return sent.string();
     }
     LogSend(log, "Rename File " + path + " (rename to .send) error " + renamed.Error().text + ", renaming to .bad now");
-    const auto bad = RenameToBadFallback(mail);
+    const auto bad = RenameToBadFallback(mail, io);
     if (!bad) {
         LogSend(log, "delivered mail " + path + " keeps its name, it can be delivered again: " + bad.Error().text,
                 LogLevelError);
         return path;
     }
-    SyncFolderOf(bad.Value(), log);
+    SyncFolderOf(bad.Value(), log, io);
     return bad.Value().string();
 }

@@ -7,7 +7,10 @@
 
 #include <string>
 
+#include "platform/FileIo.h"
+
 class CLogging;
 
-// Returns the file's path afterwards.
-std::string MarkDelivered(const std::string& path, const CLogging& log);
+// Returns the file's path afterwards. The renames and folder flushes go through `io`.
+std::string MarkDelivered(const std::string& path, const CLogging& log,
+                          const platform::IFileIo& io = platform::SystemFileIo());

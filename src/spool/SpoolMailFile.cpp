@@ -4,7 +4,7 @@
 
 platform::Result<SpoolMailFile> SpoolMailFile::Create(const AccountSpool& spool, const std::string& id)
 {
-    auto file = platform::TempFile::Create(spool.Folder(), id);
+    auto file = platform::TempFile::Create(spool.Folder(), id, spool.Io());
     if (!file)
         return file.Error();
     return SpoolMailFile(std::move(file).Value(), std::filesystem::path(spool.MailPath(id)).filename().string());

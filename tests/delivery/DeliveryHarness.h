@@ -16,6 +16,7 @@
 #include "engine/EngineContext.h"
 #include "logging/CLogging.h"
 #include "platform/Clock.h"
+#include "platform/FileIo.h"
 #include "statistics/CReporting.h"
 #include "support/FileText.h"
 
@@ -78,9 +79,13 @@ public:
         return path;
     }
 
+    // The spool's writes, flushes and renames go through `io` from the next run on.
+    void SetFileIo(const platform::IFileIo& io) { m_io = &io; }
+
     void Run()
     {
-        EngineContext context{m_config, m_reporting, m_log, m_clock, m_dataFolder, m_dataFolder, "testhost", "Sorvane"};
+        EngineContext context{m_config, m_reporting, m_log, m_clock, m_dataFolder, m_dataFolder, "testhost",
+                              "Sorvane", *m_io};
         sendallmails(context);
     }
 
@@ -114,4 +119,5 @@ private:
     CReporting m_reporting;
     DbConnection m_db;
     CAccounts* m_account = nullptr;
+    const platform::IFileIo* m_io = &platform::SystemFileIo();
 };

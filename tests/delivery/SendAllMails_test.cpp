@@ -12,6 +12,7 @@
 #include "engine/RoutingFixtures.h"
 #include "peers/ScriptedPeer.h"
 #include "peers/SmtpSink.h"
+#include "support/FaultyFileIo.h"
 #include "support/ParamLabel.h"
 #include "support/TempDir.h"
 
@@ -184,6 +185,35 @@ TEST_F(Delivery, AnExistingSendFileIsNeverOverwritten)
     EXPECT_NE(m_harness.LogText().find("(rename to .send) error"), std::string::npos);
 }
 
+// A "mark sent" that fails after the server accepted the mail neither loses the mail nor sends
+// it twice: a refused rename leaves the mail under the ".bad" fallback, a folder that cannot be
+// flushed leaves it as ".send"; either way the next run finds nothing to send.
+TEST_F(Delivery, FailingMarkSentKeepsTheMailAndNeverSendsItTwice)
+{
+    using F = testsupport::FaultyFileIo;
+    const struct {
+        const char* call;
+        std::string kept;
+    } cases[] = {{F::kRename, ".bad"}, {F::kSyncFolder, ".send"}};
+    const std::string folder = m_harness.Folder() + "/";
+    for (const auto& each : cases) {
+        testsupport::FaultyFileIo io;
+        io.FailAt(each.call, EIO);
+        m_harness.SetFileIo(io);
+        const std::string mail = Mail(std::string("marked after a failing ") + each.call + "\r\n");
+        m_harness.Spool(kId, mail);
+        const size_t before = m_sink.Mails().size();
+        m_harness.Run();
+        io.Clear();
+        m_harness.Run();
+        m_harness.SetFileIo(platform::SystemFileIo());
+        EXPECT_EQ(m_sink.Mails().size(), before + 1) << each.call;
+        EXPECT_EQ(m_harness.Names(), std::vector<std::string>{kId + each.kept}) << each.call;
+        EXPECT_EQ(testsupport::ReadFileText(folder + kId + each.kept), mail) << each.call;
+        fs::remove(folder + kId + each.kept);
+    }
+}
+
 TEST(DeliveryBadEmails, AnExistingBadEmailsFileIsNeverOverwritten)
 {
     TempDir data;
@@ -351,7 +381,8 @@ TEST_F(Delivery, RoutingMoveTakesTheDeliveredFileAway)
     m_harness.Run();
 
     EXPECT_EQ(testsupport::ReadFileText(moved + "/M.send"), mail);
-    EXPECT_TRUE(m_harness.Names().empty());
+    // Only the record that the mail was received and routed away stays.
+    EXPECT_EQ(m_harness.Names(), std::vector<std::string>{"M.routed"});
 }
 
 // A blocked attachment: the secured copy (without it) is what goes out; the spooled original is

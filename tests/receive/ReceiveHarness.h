@@ -15,6 +15,7 @@
 #include "engine/EngineContext.h"
 #include "logging/CLogging.h"
 #include "platform/Clock.h"
+#include "platform/FileIo.h"
 #include "receive/ReceiveMailsOfAccount.h"
 #include "statistics/CReporting.h"
 #include "support/FileText.h"
@@ -60,9 +61,13 @@ public:
         m_account->m_nSmtpServer = 0;
     }
 
+    // The spool's writes, flushes and renames go through `io` from the next run on.
+    void SetFileIo(const platform::IFileIo& io) { m_io = &io; }
+
     void Run(ReceiveFigures* figures = nullptr)
     {
-        EngineContext context{m_config, m_reporting, m_log, m_clock, m_dataFolder, m_dataFolder, "testhost", "Sorvane"};
+        EngineContext context{m_config, m_reporting, m_log, m_clock, m_dataFolder, m_dataFolder, "testhost",
+                              "Sorvane", *m_io};
         ReceiveMailsOfAccount(*m_account, context, figures);
     }
 
@@ -108,4 +113,5 @@ private:
     CMasterConfig m_config;
     CReporting m_reporting;
     CAccounts* m_account = nullptr;
+    const platform::IFileIo* m_io = &platform::SystemFileIo();
 };

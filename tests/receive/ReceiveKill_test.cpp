@@ -1,6 +1,7 @@
 // Receiving processes killed (SIGKILL) at random moments, then one run that ends on its own:
-// every mail is then on the server or complete in the spool (here, after the last run, always
-// the spool, exactly once), never lost, and no ".mail" file holds anything but a whole mail.
+// every mail is then in the spool exactly once (never lost, never received again, whether or not
+// duplicates are pulled again), the server is empty, and no ".mail" file holds anything but a
+// whole mail.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -28,14 +29,15 @@ constexpr int kKills = 25;
 // Some mails are large enough that a kill lands inside their write more often than not.
 std::string MailOf(int i) { return KillTestMail(i, 300 * 1024); }
 
-pid_t StartDriver(const std::string& folder, int servertype, int port, const std::string& user)
+pid_t StartDriver(const std::string& folder, int servertype, int port, const std::string& user, bool pullDuplicates)
 {
     const std::string type = std::to_string(servertype);
     const std::string portText = std::to_string(port);
+    const char* pull = pullDuplicates ? "1" : "0";
     const pid_t pid = fork();
     if (pid == 0) {
         execl(RECEIVE_KILL_DRIVER, RECEIVE_KILL_DRIVER, folder.c_str(), type.c_str(), portText.c_str(), user.c_str(),
-              kPassword.c_str(), static_cast<char*>(nullptr));
+              kPassword.c_str(), pull, static_cast<char*>(nullptr));
         _exit(127);
     }
     return pid;
@@ -51,6 +53,7 @@ int WaitFor(pid_t pid)
 struct KillCase {
     const char* label;
     int servertype;
+    bool pullDuplicates;
 };
 
 class KilledReceive : public ::testing::TestWithParam<KillCase> {};
@@ -72,7 +75,7 @@ TEST_P(KilledReceive, NoMailIsLostWhereverTheProcessDies)
     std::uniform_int_distribution<int> delayMs(1, 150);
     int killed = 0;
     for (int round = 0; round < kKills && server.MailCount(user) > 0; ++round) {
-        const pid_t pid = StartDriver(data.Folder(), GetParam().servertype, port, user);
+        const pid_t pid = StartDriver(data.Folder(), GetParam().servertype, port, user, GetParam().pullDuplicates);
         ASSERT_GT(pid, 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(random)));
         if (kill(pid, SIGKILL) == 0)
@@ -83,7 +86,8 @@ TEST_P(KilledReceive, NoMailIsLostWhereverTheProcessDies)
         for (const auto& [name, bytes] : view.SpoolFiles())
             EXPECT_EQ(dropped.count(bytes), 1u) << "round " << round << ": " << name << " is no whole mail";
     }
-    const int status = WaitFor(StartDriver(data.Folder(), GetParam().servertype, port, user));
+    const int status =
+        WaitFor(StartDriver(data.Folder(), GetParam().servertype, port, user, GetParam().pullDuplicates));
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_GT(killed, 0);
 
@@ -96,12 +100,14 @@ TEST_P(KilledReceive, NoMailIsLostWhereverTheProcessDies)
     }
     // Each mail exactly once: a mail stored before a kill is not received again by a later run.
     for (const std::string& mail : dropped)
-        EXPECT_EQ(stored.count(mail), 1u) << mail.substr(0, 120);
+        EXPECT_EQ(stored.count(mail), 1u) << "stored " << stored.count(mail) << " times: " << mail.substr(0, 120);
     // Nothing left behind but the UIDVALIDITY of an IMAP mailbox: no deletion unconfirmed.
     for (const std::string& name : harness.SpoolNames())
         EXPECT_TRUE(name.ends_with(".mail") || name == ".uidvalidity") << "left behind: " << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, KilledReceive,
-                         ::testing::Values(KillCase{"pop3", ServerTypePop3}, KillCase{"imap", ServerTypeImap}),
+                         ::testing::Values(KillCase{"pop3", ServerTypePop3, true}, KillCase{"imap", ServerTypeImap, true},
+                                           KillCase{"pop3_no_pull_duplicates", ServerTypePop3, false},
+                                           KillCase{"imap_no_pull_duplicates", ServerTypeImap, false}),
                          testsupport::ByLabel());

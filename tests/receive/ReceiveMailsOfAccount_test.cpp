@@ -16,6 +16,7 @@
 #include "peers/TestCertificateAuthority.h"
 #include "spool/MailFileId.h"
 #include "receive/ReceiveHarness.h"
+#include "support/FaultyFileIo.h"
 #include "support/MailFixtures.h"
 #include "support/ParamLabel.h"
 #include "support/TempDir.h"
@@ -493,6 +494,88 @@ TEST_F(ReceiveDovecot, FullDiskLeavesNoMailFileAndTheMailOnTheServer)
     EXPECT_EQ(harness->SpoolNames(), std::vector<std::string>{".uidvalidity"});
     EXPECT_EQ(s_server->MailCount(user), 1u);
     EXPECT_NE(harness->LogText(LogKindReceive).find("Error : Cannot create file "), std::string::npos);
+}
+
+// Whichever step of storing fails (a full disk, an I/O error, a refused rename, a folder that
+// cannot be flushed), no ".mail" file is left and the mail stays on the server; the next run
+// stores it once.
+struct StoreStepCase {
+    std::string label;
+    Route route;
+    const char* call;
+    int error;
+};
+
+std::vector<StoreStepCase> StoreStepCases()
+{
+    using F = testsupport::FaultyFileIo;
+    const std::pair<const char*, int> steps[] = {
+        {F::kWrite, ENOSPC}, {F::kSyncFile, EIO}, {F::kClose, EIO}, {F::kRename, EIO}, {F::kSyncFolder, EIO}};
+    std::vector<StoreStepCase> cases;
+    for (const Route& route : {kRoutes[0], kRoutes[2]})
+        for (const auto& [call, error] : steps)
+            cases.push_back({std::string(route.label) + "_" + call, route, call, error});
+    return cases;
+}
+
+class FailingStoreStep : public ReceiveDovecot, public ::testing::WithParamInterface<StoreStepCase> {};
+
+TEST_P(FailingStoreStep, LeavesNoMailFileAndTheMailOnTheServer)
+{
+    const std::string user = NewUser();
+    s_server->DropMail(user, NumberedMail(1));
+    testsupport::FaultyFileIo io;
+    io.FailAt(GetParam().call, GetParam().error);
+    auto harness = Harness(user, GetParam().route.servertype);
+    harness->SetFileIo(io);
+    harness->Run();
+    // Nothing but the IMAP mailbox's UIDVALIDITY, which the spool keeps whatever happens to a mail.
+    std::vector<std::string> names = harness->SpoolNames();
+    std::erase(names, ".uidvalidity");
+    EXPECT_EQ(names, std::vector<std::string>{});
+    EXPECT_EQ(s_server->MailCount(user), 1u);
+    EXPECT_NE(harness->LogText(LogKindReceive).find("Error : Cannot create file "), std::string::npos);
+
+    io.Clear();
+    harness->Run();
+    EXPECT_EQ(Contents(harness->SpoolFiles()), std::multiset<std::string>{NumberedMail(1)});
+    EXPECT_EQ(s_server->MailCount(user), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, FailingStoreStep, ::testing::ValuesIn(StoreStepCases()), testsupport::ByLabel());
+
+// A mail the parser refuses lands in BadEmails and counts as received: left on the server it is
+// not downloaded again on later runs (no numbered copies in BadEmails, no second warning), and
+// scheduled deleting deletes it on the server once it is due.
+TEST_P(LeaveOnServer, BadMailIsReceivedOnceAndDeletedWhenDue)
+{
+    const std::string user = NewUser();
+    const std::string bad = "X-Nothing: here\r\n\r\nno header the parser needs\r\n";
+    s_server->DropMail(user, bad);
+    platform::FixedClock clock(platform::MakeLocalTime(2026, 3, 1, 10, 0, 0));
+    const auto runAt = [&](platform::TimePoint when) {
+        clock.Set(when);
+        const int servertype = GetParam().route.servertype;
+        ReceiveHarness harness(m_data.Folder(), {servertype, PortOf(*s_server, servertype), user, kPassword}, clock);
+        if (GetParam().database)
+            harness.UseDatabase();
+        harness.Account().leavemail = 1;
+        harness.Account().usescheduleddeleting = 1;
+        harness.Account().scheduleddeletingdays = 3;
+        harness.Run();
+        return harness.LogText(LogKindReceive) + harness.LogText(LogKindSend);
+    };
+    EXPECT_NE(runAt(platform::MakeLocalTime(2026, 3, 1, 10, 0, 0)).find("LoadFromFile error"), std::string::npos);
+    EXPECT_EQ(runAt(platform::MakeLocalTime(2026, 3, 2, 10, 0, 0)).find("LoadFromFile error"), std::string::npos);
+    EXPECT_EQ(runAt(platform::MakeLocalTime(2026, 3, 3, 10, 0, 0)).find("LoadFromFile error"), std::string::npos);
+    EXPECT_EQ(s_server->MailCount(user), 1u);
+    const std::string badEmails = Harness(user, GetParam().route.servertype)->SpoolFolder() + "BadEmails";
+    ASSERT_EQ(testsupport::FolderEntries(badEmails).size(), 1u);
+    EXPECT_EQ(testsupport::ReadFileText(badEmails + "/" + testsupport::FolderEntries(badEmails)[0]), bad);
+
+    runAt(platform::MakeLocalTime(2026, 3, 4, 10, 0, 0));
+    EXPECT_EQ(s_server->MailCount(user), 0u);
+    EXPECT_EQ(testsupport::FolderEntries(badEmails).size(), 1u);
 }
 
 TEST(ReceiveScripted, ConnectionDroppedMidFetchLeavesNoMailFileAndSendsNoDelete)

@@ -4,11 +4,14 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "platform/TempFile.h"
+#include "support/FaultyFileIo.h"
+#include "support/ParamLabel.h"
 #include "support/FileText.h"
 #include "support/TempDir.h"
 
@@ -107,6 +110,58 @@ TEST(SpoolMailFile, FullDiskFailsTheWriteAndTheCommitAndLeavesNoFile)
     }
     EXPECT_TRUE(Names(folder.Path()).empty());
 }
+
+// The mail is on disk before its name is, and its name before the commit returns: flushed and
+// closed before the rename, the folder flushed after it.
+TEST(SpoolMailFile, CommitFlushesTheFileBeforeTheRenameAndTheFolderAfterIt)
+{
+    testsupport::TempDir folder;
+    testsupport::FaultyFileIo io;
+    auto file = SpoolMailFile::Create(AccountSpool(folder.Folder(), io), "ID6");
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(file.Value().Append("Subject: a\r\n"));
+    ASSERT_TRUE(file.Value().Append("\r\nbody\r\n"));
+    ASSERT_TRUE(file.Value().Commit());
+    using F = testsupport::FaultyFileIo;
+    EXPECT_EQ(io.Calls(), (std::vector<std::string>{F::kWrite, F::kWrite, F::kSyncFile, F::kClose, F::kRename,
+                                                    F::kSyncFolder}));
+}
+
+// Whichever step of storing fails, the commit fails and no file is left: neither "<ID>.mail"
+// (which would make the mail a duplicate while it stays on the server) nor a temporary file.
+struct StepCase {
+    const char* label;
+    const char* call;
+    int error;
+};
+
+class FailingStoreStep : public ::testing::TestWithParam<StepCase> {};
+
+TEST_P(FailingStoreStep, LeavesNoFileAtAll)
+{
+    testsupport::TempDir folder;
+    testsupport::FaultyFileIo io;
+    io.FailAt(GetParam().call, GetParam().error);
+    {
+        auto file = SpoolMailFile::Create(AccountSpool(folder.Folder(), io), "ID7");
+        ASSERT_TRUE(file);
+        std::string reason = "stored";
+        if (auto appended = file.Value().Append("Subject: a\r\n\r\nbody\r\n"); !appended)
+            reason = appended.Error().text;
+        else if (auto committed = file.Value().Commit(); !committed)
+            reason = committed.Error().text;
+        EXPECT_NE(reason.find(std::strerror(GetParam().error)), std::string::npos) << reason;
+    }
+    EXPECT_TRUE(Names(folder.Path()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, FailingStoreStep,
+                         ::testing::Values(StepCase{"write", testsupport::FaultyFileIo::kWrite, ENOSPC},
+                                           StepCase{"fsync", testsupport::FaultyFileIo::kSyncFile, EIO},
+                                           StepCase{"close", testsupport::FaultyFileIo::kClose, EIO},
+                                           StepCase{"rename", testsupport::FaultyFileIo::kRename, EIO},
+                                           StepCase{"syncfolder", testsupport::FaultyFileIo::kSyncFolder, EIO}),
+                         testsupport::ByLabel());
 
 TEST(SpoolMailFile, UnfinishedFilesOfAKilledRunAreRemovedAndNothingElse)
 {
