@@ -109,6 +109,11 @@ void CPOP3Connection::CloseConnection() noexcept
     m_transport.Close();
 }
 
+bool CPOP3Connection::IsInStep() const
+{
+    return (m_bPOP3Connected || m_bIMAPConnected) && m_reader.IsAttached() && !m_bOutOfStep;
+}
+
 void CPOP3Connection::ResetSession()
 {
     m_bPOP3Connected = false;
@@ -118,6 +123,7 @@ void CPOP3Connection::ResetSession()
     m_bUIDLDone = false;
     m_sizes.clear();
     m_uids.clear();
+    m_strUidValidity.clear();
     m_nDeletedCount = 0;
     m_markedUids.clear();
     m_capabilities.clear();

@@ -92,6 +92,10 @@ public:
     // The class of the last answer read, BrokenConnection when it did not arrive whole; never
     // Accepted after an IMAP listing or fetch returned false.
     kvEmailFramework::ReplyClass GetLastReplyClass() const { return m_lastReplyClass; }
+    // False once the session cannot carry another command: closed, or a reply was not read to
+    // its end (a time-out, a broken connection, an answer that could not be framed). Such a
+    // session's deletions do not take effect: Disconnect sends no closing command.
+    bool IsInStep() const;
     // The last commands and replies of this session, passwords masked.
     const std::vector<std::string>& Transcript() const { return m_transcript; }
 
@@ -115,6 +119,9 @@ public:
     bool m_bUIDLDone = false;
     std::vector<std::uint64_t> m_sizes;
     std::vector<std::string> m_uids;
+    // IMAP: the UIDVALIDITY of the selected mailbox as the server stated it; empty when it
+    // named none. A new value means the UIDs of earlier sessions name other mails now.
+    std::string m_strUidValidity;
 
 private:
     // A closing command that did not do its work, kept for the exception Disconnect throws.

@@ -178,7 +178,8 @@ void CPOP3Connection::LoginIMAP(const std::string& user, const std::string& pass
     }
     const std::string selectTag = NextIMAPTag();
     SendData(selectTag + " SELECT INBOX\r\n");
-    if (ReadTagged(selectTag, nullptr) != ReplyClass::Accepted) {
+    const auto noteValidity = [this](const IMAPResponse& response) { response.UidValidity(m_strUidValidity); };
+    if (ReadTagged(selectTag, noteValidity) != ReplyClass::Accepted) {
         LogPOP3("could not get 'select inbox' command response");
         RaiseForLastReply(IDS_POP3_UNEXPECTED_LOGIN);
     }

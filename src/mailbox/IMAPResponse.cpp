@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <string_view>
 
 #include "util/Text.h"
 
@@ -148,6 +149,22 @@ bool IMAPResponse::TakeFetchItems(std::map<std::string, std::string>& items)
             return false;
         items[name] = std::move(value);
     }
+}
+
+bool IMAPResponse::UidValidity(std::string& value) const
+{
+    constexpr std::string_view code = "OK [UIDVALIDITY ";
+    if (tag != "*" || !util::StartsWithNoCase(text, std::string(code)))
+        return false;
+    const std::size_t close = text.find(']', code.size());
+    if (close == std::string::npos)
+        return false;
+    // The same rule as for a UID: a non-zero 32-bit number without leading zeros.
+    const std::string number = text.substr(code.size(), close - code.size());
+    if (!IsIMAPUid(number))
+        return false;
+    value = number;
+    return true;
 }
 
 bool IMAPResponse::Capabilities(std::vector<std::string>& names) const

@@ -22,6 +22,9 @@ struct IMAPResponse {
     // The capability names of "* CAPABILITY ..." or of a "[CAPABILITY ...]" response code,
     // upper-case; false when the response names none.
     bool Capabilities(std::vector<std::string>& names) const;
+    // The number of an untagged "OK [UIDVALIDITY <n>]" (RFC 3501, sent at SELECT) as text;
+    // false for any other response.
+    bool UidValidity(std::string& value) const;
 };
 
 // A UID set for UID commands: the UIDs sorted, runs joined ("3:5,9"); "" for none. Each

@@ -57,7 +57,23 @@ void ReceiveRun::Run()
         return;
     Disconnect();
     SaveScheduledDeletingFile();
-    Log(FormatText("\n : %s\n", platform::LoadString(kStringPullingDone).c_str()));
+    LogEndOfRun();
+}
+
+void ReceiveRun::LogEndOfRun()
+{
+    if (m_sessionFailure.empty()) {
+        Log(FormatText("\n : %s\n", platform::LoadString(kStringPullingDone).c_str()));
+        return;
+    }
+    Log(FormatText("account %s: pulling was not completed: %s", m_account.m_strName.c_str(),
+                   m_sessionFailure.c_str()));
+}
+
+void ReceiveRun::NoteSessionFailure(const std::string& text)
+{
+    if (m_sessionFailure.empty())
+        m_sessionFailure = text.empty() ? "the session with the server ended early" : text;
 }
 
 std::string ReceiveRun::Connect()
@@ -125,6 +141,7 @@ bool ReceiveRun::ReceiveConnected()
         return false;
     } catch (const std::exception& error) {
         Log(FormatText("Mail receive exception. %s", error.what()));
+        NoteSessionFailure(error.what());
         ReportFailure(FormatText("receive stopped: %s", error.what()));
     }
     return true;
@@ -132,6 +149,7 @@ bool ReceiveRun::ReceiveConnected()
 
 void ReceiveRun::ReceiveMailbox()
 {
+    LoadPendingDeletions();
     if (m_kind == MailboxKind::Imap)
         ReceiveImap();
     else
@@ -140,12 +158,17 @@ void ReceiveRun::ReceiveMailbox()
 
 void ReceiveRun::Disconnect()
 {
+    // The listing is gone once the session is closed.
+    const auto listed = ListedMailIds();
     try {
         m_connection->Disconnect(Protocol(), true);
-    } catch (const CPOP3Exception&) {
-        // A refused QUIT or EXPUNGE leaves the mails on the server; they are received files
-        // already and count as duplicates on the next run.
+    } catch (const CPOP3Exception& failure) {
+        // No closing command was sent (the session was out of step) or the server refused it:
+        // its deletions did not happen, and their records stay.
+        NoteSessionFailure(failure.GetErrorMessage());
+        return;
     }
+    ConfirmDeletions(listed);
 }
 
 void ReceiveRun::LoadScheduledDeletingFile()
@@ -155,14 +178,15 @@ void ReceiveRun::LoadScheduledDeletingFile()
     m_context.config.LoadScheduledDeletingXML({m_context.log, m_context.programFolder, m_context.clock});
 }
 
-void ReceiveRun::SaveScheduledDeletingFile()
+bool ReceiveRun::SaveScheduledDeletingFile()
 {
     if (m_context.config.UseDatabase)
-        return;
+        return true;
     auto saved = m_context.config.SaveScheduledDeletingXML({m_context.log, m_context.programFolder, m_context.clock});
     if (!saved)
         Log(FormatText("account %s: the scheduled-deleting file was not saved: %s", m_account.m_strName.c_str(),
                        saved.Error().text.c_str()));
+    return static_cast<bool>(saved);
 }
 
 bool ReceiveRun::WarningGateOpen()

@@ -10,13 +10,18 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "mailbox/CPOP3Connection.h"
 #include "platform/Clock.h"
 #include "receive/MailboxKind.h"
 #include "receive/ReceiveMailsOfAccount.h"
 #include "spool/AccountSpool.h"
+#include "spool/PendingDeletions.h"
+#include "spool/UidValidityStore.h"
 #include "statistics/CReporting.h"
 #include "util/CHiResTimer.h"
 
@@ -40,6 +45,9 @@ private:
         std::uint64_t size = 0;
         std::string id;
         bool download = false;
+        // The ID its unique ID on the server gives; `id` differs from it once a duplicate is
+        // received again under a new ID.
+        std::string serverId;
     };
     // What the duplicate test decided.
     enum class Duplicate { No, Download, Skip, LeftOnServer };
@@ -52,8 +60,13 @@ private:
     bool ReceiveConnected();
     void ReceiveMailbox();
     void Disconnect();
+    // Keeps the first failure that ended the session early (time-out, broken connection,
+    // protocol error, refused closing command): the run then ends with it, not as completed.
+    void NoteSessionFailure(const std::string& text);
+    void LogEndOfRun();
     void LoadScheduledDeletingFile();
-    void SaveScheduledDeletingFile();
+    // False (and logged) when the file could not be written.
+    bool SaveScheduledDeletingFile();
     bool WarningGateOpen();
     void Warn(const std::string& subject, const std::string& firstText);
     void Log(const std::string& text, int kind = LogKindReceive) const;
@@ -67,6 +80,8 @@ private:
     void ReceiveImap();
     // One mail from its size to the count limit; true when the loop ends.
     bool ReceiveMail(int number, int count);
+    // After a failed mail: true (and the failure noted) when the session cannot go on.
+    bool SessionBroke(const std::string& failure);
     // The mail's size from the server's listing; throws std::out_of_range outside the list.
     std::uint64_t SizeOf(int number);
     bool HeaderRulesAllowDownload(const Mail& mail);
@@ -82,11 +97,35 @@ private:
     void ScheduleFromDatabase(const Mail& mail);
     void ScheduleFromList(const Mail& mail);
     void RegisterStoredMail(const Mail& mail);
-    void DeleteOnServer(int number);
+    void DeleteOnServer(const Mail& mail);
+
+    // --- spool records: unconfirmed deletions, UIDVALIDITY ---
+    void LoadPendingDeletions();
+    // Deletes a mail recorded by an earlier session on the server; true when it did.
+    bool DeleteIfPending(Mail& mail);
+    // Records the mail before the server is asked to delete it; throws when that fails. True
+    // when the entry is new.
+    bool RecordDeletion(const Mail& mail);
+    // Drops the entry of a mail that was not stored after all.
+    void ForgetDeletion(const Mail& mail);
+    // True when the spool or the statistics database holds the mail of `id`.
+    bool Holds(const std::string& id);
+    // The IDs of the mails the server listed, when the whole mailbox was listed.
+    std::optional<std::set<std::string>> ListedMailIds();
+    // After the server accepted the closing commands.
+    void ConfirmDeletions(const std::optional<std::set<std::string>>& listed);
+    void CheckUidValidity();
+    void ForgetEarlierMailbox(const std::string& before, const std::string& seen);
+    std::vector<std::string> HeldMailIds() const;
+    // When the IMAP mailbox was last rebuilt on the server; none for POP3 or before any rebuild.
+    std::optional<platform::TimePoint> MailboxRebuiltAt() const;
 
     // --- storing ---
     // True when the mail is complete on disk and recorded.
     bool StoreMail(const Mail& mail);
+    // A mail of a rebuilt IMAP mailbox whose ID an earlier mail's files carry: those files are
+    // moved aside, so the new mail's files never meet them.
+    void ReleaseEarlierId(const std::string& id);
     bool Fetch(const Mail& mail, SpoolMailFile& file);
     void LogCannotCreate(const std::string& path, const std::string& reason) const;
     void RecordStoredMail(const Mail& mail, const std::string& path);
@@ -102,6 +141,10 @@ private:
     DbConnection m_database;
     int m_received = 0;
     std::int32_t m_receivedBytes = 0;
+    std::string m_sessionFailure;
+    std::optional<PendingDeletions> m_pending;
+    std::set<std::string> m_deletedInSession;  // deletions the server accepted in this session
+    std::optional<UidValidityStore> m_validity;  // IMAP, when the server names a UIDVALIDITY
     CHiResTimer m_stopwatch;
     ReceiveFigures m_figures;
 };

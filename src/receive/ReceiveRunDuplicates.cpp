@@ -23,12 +23,19 @@ std::string ReceiveRun::MailFileIdOf(int number)
 
 bool ReceiveRun::IsDuplicate(const std::string& id)
 {
-    return m_spool.HoldsMail(id) || IsKnownInDatabase(id);
+    // After the IMAP mailbox was rebuilt, the files of its earlier mails stand for no mail of it.
+    const bool earlier = m_validity && m_validity->IsEarlier(id);
+    return (m_spool.HoldsMail(id) && !earlier) || IsKnownInDatabase(id);
 }
 
 bool ReceiveRun::IsKnownInDatabase(const std::string& id)
 {
-    return m_context.reporting.m_bEnabled && m_context.reporting.MailExistsInDB(id, m_account.m_strName, m_database);
+    if (!m_context.reporting.m_bEnabled)
+        return false;
+    // After the IMAP mailbox was rebuilt, only rows of its own mails count.
+    if (const auto since = MailboxRebuiltAt())
+        return m_context.reporting.MailExistsInDBSince(id, m_account.m_strName, *since, m_database);
+    return m_context.reporting.MailExistsInDB(id, m_account.m_strName, m_database);
 }
 
 ReceiveRun::Duplicate ReceiveRun::HandleDuplicate(Mail& mail)
@@ -60,7 +67,7 @@ ReceiveRun::Duplicate ReceiveRun::HandleDuplicate(Mail& mail)
 
 void ReceiveRun::DeleteDuplicateOnServer(const Mail& mail)
 {
-    DeleteOnServer(mail.number);
+    DeleteOnServer(mail);
     Log(FormatText("account %s: deleted mail %s from pop3 server", m_account.m_strName.c_str(), mail.id.c_str()));
 }
 
@@ -78,7 +85,9 @@ void ReceiveRun::ScheduleFromDatabase(const Mail& mail)
 {
     // A mail without a row has no pull date: it is never due, so a lost row cannot delete a
     // mail on the server that was never stored.
-    const auto pulled = m_context.reporting.GetPullDate(mail.id, m_database);
+    const auto since = MailboxRebuiltAt();
+    const auto pulled = since ? m_context.reporting.GetPullDateSince(mail.id, *since, m_database)
+                              : m_context.reporting.GetPullDate(mail.id, m_database);
     Log(FormatText("dtMail %s, dtNow %s, delete after %d days", pulled ? DateText(*pulled).c_str() : "-",
                    DateText(m_runTime).c_str(), m_account.scheduleddeletingdays));
     if (!pulled)
@@ -111,7 +120,7 @@ void ReceiveRun::ScheduleFromList(const Mail& mail)
 void ReceiveRun::RegisterStoredMail(const Mail& mail)
 {
     if (!m_account.leavemail) {
-        DeleteOnServer(mail.number);
+        DeleteOnServer(mail);
         return;
     }
     if (m_context.config.UseDatabase || !m_account.usescheduleddeleting)
@@ -121,13 +130,15 @@ void ReceiveRun::RegisterStoredMail(const Mail& mail)
                    m_account.m_deleteSchedules.back().date.c_str()));
 }
 
-void ReceiveRun::DeleteOnServer(int number)
+void ReceiveRun::DeleteOnServer(const Mail& mail)
 {
-    if (m_kind == MailboxKind::Pop3) {
-        m_connection->Delete(number);
-        return;
-    }
-    if (!m_connection->DeleteIMAP(number))
-        throw std::runtime_error(FormatText("the IMAP server refused to flag mail %d as deleted: %s", number,
+    // Recorded first: should the session break before the server confirms, the next session
+    // deletes the mail instead of receiving it again.
+    RecordDeletion(mail);
+    if (m_kind == MailboxKind::Pop3)
+        m_connection->Delete(mail.number);
+    else if (!m_connection->DeleteIMAP(mail.number))
+        throw std::runtime_error(FormatText("the IMAP server refused to flag mail %d as deleted: %s", mail.number,
                                             m_connection->GetLastResponse().c_str()));
+    m_deletedInSession.insert(mail.serverId);
 }

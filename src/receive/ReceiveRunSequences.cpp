@@ -35,6 +35,7 @@ void ReceiveRun::ReceivePop3()
 
 void ReceiveRun::ReceiveImap()
 {
+    CheckUidValidity();
     int count = m_connection->m_nMessageCount;
     Log(FormatText("IMAP MailBox has: %d Emails ", count));
     if (count <= 0)
@@ -58,28 +59,44 @@ bool ReceiveRun::ReceiveMail(int number, int count)
     // POP3 names the mail first, IMAP only once the limit and the rules let it be downloaded;
     // the order shows in which failure stops a run and in the size-limit warning's text.
     if (m_kind == MailboxKind::Pop3)
-        mail.id = MailFileIdOf(number);
+        mail.id = mail.serverId = MailFileIdOf(number);
     mail.size = SizeOf(number);
+    if (DeleteIfPending(mail))
+        return false;
     const auto warn = [this](const std::string& subject, const std::string& text) { Warn(subject, text); };
     mail.download = SizeLimitAllowsDownload(m_context, m_kind, number, mail.size, mail.id, warn);
     if (m_headerRules && !HeaderRulesAllowDownload(mail))
         mail.download = false;
     if (m_kind == MailboxKind::Imap)
-        mail.id = MailFileIdOf(number);
+        mail.id = mail.serverId = MailFileIdOf(number);
     if (mail.download && HandleDuplicate(mail) == Duplicate::LeftOnServer)
         return false;
     if (mail.download) {
         try {
-            StoreMail(mail);
+            if (!StoreMail(mail) &&
+                SessionBroke(FormatText("the server's answer to the fetch of mail %d did not arrive whole "
+                                        "(time-out or broken connection)",
+                                        mail.number)))
+                return true;
         } catch (const std::bad_alloc&) {
             throw;
         } catch (const std::exception& error) {
             // POP3 goes on with the next mail; IMAP ends its loop.
             LogMailException(mail, error);
-            return m_kind == MailboxKind::Imap;
+            return SessionBroke(error.what()) || m_kind == MailboxKind::Imap;
         }
     }
     return MailCountLimitEndsLoop(m_context, m_kind, number, count, m_received, warn);
+}
+
+bool ReceiveRun::SessionBroke(const std::string& failure)
+{
+    // Every further command of a session out of step fails at once, and none of its
+    // deletions can take effect: the mails left go to the next run.
+    if (m_connection->IsInStep())
+        return false;
+    NoteSessionFailure(failure);
+    return true;
 }
 
 std::uint64_t ReceiveRun::SizeOf(int number)

@@ -29,7 +29,7 @@ bool ReceiveRun::StoreMailOfSession(CPOP3Connection& session, int number, const 
     m_runTime = m_context.clock.Now();
     // The schedule file holds every account's entries: read before adding, written after.
     LoadScheduledDeletingFile();
-    const bool stored = StoreMail(Mail{number, SizeOf(number), id, true});
+    const bool stored = StoreMail(Mail{number, SizeOf(number), id, true, id});
     if (stored && m_account.leavemail && m_account.usescheduleddeleting)
         SaveScheduledDeletingFile();
     return stored;
@@ -38,6 +38,7 @@ bool ReceiveRun::StoreMailOfSession(CPOP3Connection& session, int number, const 
 bool ReceiveRun::StoreMail(const Mail& mail)
 {
     const std::string path = m_spool.MailPath(mail.id);
+    ReleaseEarlierId(mail.id);
     auto created = SpoolMailFile::Create(m_spool, mail.id);
     if (!created) {
         LogCannotCreate(path, created.Error().text);
@@ -46,9 +47,14 @@ bool ReceiveRun::StoreMail(const Mail& mail)
     SpoolMailFile& file = created.Value();
     if (!Fetch(mail, file))
         return false;
+    // A mail to be deleted on the server is recorded before it gets its name: a run killed
+    // between the two would otherwise find it stored but not recorded, and receive it again.
+    const bool recorded = !m_account.leavemail && RecordDeletion(mail);
     auto committed = file.Commit();
     m_figures.commitTime += file.CommitTime();
     if (!committed) {
+        if (recorded)
+            ForgetDeletion(mail);
         LogCannotCreate(path, committed.Error().text);
         return false;
     }

@@ -14,6 +14,7 @@
 // database accepted the statement.
 #pragma once
 
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -95,9 +96,16 @@ public:
     // row without an account name, written before rows carried one, counts for every account,
     // so an upgrade does not download those mails a second time.
     bool MailExistsInDB(std::string fileId, std::string account, DbConnection connection = {});
+    // The same, counting only rows pulled at or after `since` (the rows of an IMAP mailbox
+    // before it was rebuilt name other mails).
+    bool MailExistsInDBSince(std::string fileId, std::string account, platform::TimePoint since,
+                             DbConnection connection = {});
     // The pull date of the row with exactly this file ID; empty ("no date") when there is no
     // row, its date is NULL or the query failed, never a zero date that would make it due.
     std::optional<platform::TimePoint> GetPullDate(std::string fileId, DbConnection connection = {});
+    // The same among the rows pulled at or after `since`.
+    std::optional<platform::TimePoint> GetPullDateSince(std::string fileId, platform::TimePoint since,
+                                                        DbConnection connection = {});
     // Counts one failed delivery while the counter is below the maximum (true: keep queued).
     bool IncrementRetries(std::string fileId, DbConnection connection = {});
     bool SetRetries(std::string fileId, int count, DbConnection connection = {});
@@ -123,6 +131,9 @@ private:
     using Body = std::function<void(soci::session&, const std::string& statement)>;
 
     DbConnection Acquire(DbConnection given);
+    // GetPullDate and GetPullDateSince: `since` is bound when given.
+    std::optional<platform::TimePoint> SelectPullDate(ReportingStatement statement, std::string fileId,
+                                                      std::optional<std::tm> since, DbConnection connection);
     DbConnection OpenSession() const;
     // Runs `body` with the statement's text on the connection the rule gives. False when there
     // is none or the body failed (logged as `how` says).

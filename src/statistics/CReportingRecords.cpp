@@ -58,14 +58,42 @@ bool CReporting::MailExistsInDB(std::string fileId, std::string account, DbConne
     return count.value_or(0) > 0;
 }
 
+bool CReporting::MailExistsInDBSince(std::string fileId, std::string account, platform::TimePoint since,
+                                     DbConnection connection)
+{
+    const std::tm from = platform::LocalTime(since);
+    const std::optional<int> count =
+        QueryCount({LogKindReceive, nullptr}, std::move(connection), ReportingStatement::CountMailInAccountSince,
+                   [&](soci::session& session, const std::string& text, int& result) {
+                       session << text, soci::use(fileId), soci::use(account), soci::use(from), soci::into(result);
+                   });
+    return count.value_or(0) > 0;
+}
+
 std::optional<platform::TimePoint> CReporting::GetPullDate(std::string fileId, DbConnection connection)
 {
+    return SelectPullDate(ReportingStatement::SelectPullDate, std::move(fileId), std::nullopt, std::move(connection));
+}
+
+std::optional<platform::TimePoint> CReporting::GetPullDateSince(std::string fileId, platform::TimePoint since,
+                                                                DbConnection connection)
+{
+    return SelectPullDate(ReportingStatement::SelectPullDateSince, std::move(fileId), platform::LocalTime(since),
+                          std::move(connection));
+}
+
+std::optional<platform::TimePoint> CReporting::SelectPullDate(ReportingStatement statement, std::string fileId,
+                                                              std::optional<std::tm> since, DbConnection connection)
+{
     std::optional<platform::TimePoint> pulled;
-    Run({LogKindReporting, nullptr}, std::move(connection), ReportingStatement::SelectPullDate,
+    Run({LogKindReporting, nullptr}, std::move(connection), statement,
         [&](soci::session& session, const std::string& text) {
             std::tm value{};
             soci::indicator indicator = soci::i_ok;
-            session << text, soci::use(fileId), soci::into(value, indicator);
+            if (since)
+                session << text, soci::use(fileId), soci::use(*since), soci::into(value, indicator);
+            else
+                session << text, soci::use(fileId), soci::into(value, indicator);
             if (session.got_data() && indicator == soci::i_ok)
                 pulled = FromLocalTm(value);
         });

@@ -88,6 +88,17 @@ constexpr StatementTexts kStatements[] = {
       "[Account] = '')",
       "SELECT COUNT(*) FROM `PulledEmails` WHERE `File` = :file AND (`Account` = :account OR `Account` IS NULL OR "
       "`Account` = '')"}},
+    {ReportingStatement::CountMailInAccountSince,
+     {"SELECT COUNT(*) FROM [PulledEmails] WHERE [File] = :file AND ([Account] = :account OR [Account] IS NULL OR "
+      "[Account] = '') AND [PullDate] >= :since",
+      "SELECT COUNT(*) FROM [PulledEmails] WHERE [File] = :file AND ([Account] = :account OR [Account] IS NULL OR "
+      "[Account] = '') AND [PullDate] >= :since",
+      "SELECT COUNT(*) FROM `PulledEmails` WHERE `File` = :file AND (`Account` = :account OR `Account` IS NULL OR "
+      "`Account` = '') AND `PullDate` >= :since"}},
+    {ReportingStatement::SelectPullDateSince,
+     {"SELECT [PullDate] FROM [PulledEmails] WHERE [File] = :file AND [PullDate] >= :since",
+      "SELECT TOP 1 [PullDate] FROM [PulledEmails] WHERE [File] = :file AND [PullDate] >= :since",
+      "SELECT `PullDate` FROM `PulledEmails` WHERE `File` = :file AND `PullDate` >= :since"}},
     {ReportingStatement::SelectPullDate,
      {"SELECT [PullDate] FROM [PulledEmails] WHERE [File] = :file",
       "SELECT TOP 1 [PullDate] FROM [PulledEmails] WHERE [File] = :file",

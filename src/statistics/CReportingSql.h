@@ -22,6 +22,8 @@ enum class ReportingStatement {
     SetMailStatus,      // :status, :file
     CountMailInAccount, // :file, :account -> count
     SelectPullDate,     // :file -> PullDate
+    CountMailInAccountSince, // :file, :account, :since -> count of rows pulled at or after :since
+    SelectPullDateSince,     // :file, :since -> PullDate at or after :since
     SelectRetries,      // :file -> NrOfRetries
     SetRetries,         // :retries, :file
     SelectMailStatus,   // :file -> MailStatus

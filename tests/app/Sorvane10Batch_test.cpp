@@ -14,6 +14,7 @@
 #include "SorvaneProcess.h"
 #include "peers/DovecotServer.h"
 #include "peers/PeerProcess.h"
+#include "peers/Pop3StallScripts.h"
 #include "peers/SmtpSink.h"
 #include "platform/LogLine.h"
 #include "support/MailFixtures.h"
@@ -214,5 +215,41 @@ TEST_P(BatchFailure, ExitCodeAndOneStderrLineNamingWhatFailedNeverThePassword)
 
 INSTANTIATE_TEST_SUITE_P(Table, BatchFailure, testing::ValuesIn(kFailureCases),
                          [](const testing::TestParamInfo<FailureCase>& param) { return std::string(param.param.label); });
+
+
+// A POP3 server that stalls in the middle of the third RETR: the first run delivers mails 1 and
+// 2 and ends its log with the failure; the next run deletes them on the server without fetching
+// them again and delivers mail 3. The SMTP server gets each mail once.
+TEST(BatchRun, ServerStallingInTheThirdFetchGetsEveryMailDeliveredOnce)
+{
+    testsupport::SmtpSink sink;
+    const std::vector<std::string> mails = {KillTestMail(1, 0), KillTestMail(2, 0), KillTestMail(3, 0)};
+    SorvaneRoot root;
+    {
+        testsupport::ScriptedPeer stalling(testsupport::Pop3StallingInThirdFetch(mails));
+        root.WriteSalesToSinkConfiguration(ServerTypePop3, stalling.Port(), sink.Port(), 1);
+        const ProcessResult run = root.Run({});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+    }
+    const std::string firstLog = root.LogText(LogKindReceive);
+    EXPECT_NE(firstLog.find("account sales: pulling was not completed: "), std::string::npos) << firstLog;
+    EXPECT_EQ(firstLog.find("Pulling was completed successfully."), std::string::npos) << firstLog;
+
+    testsupport::ScriptedPeer next(testsupport::Pop3AfterTheStall(mails));
+    root.WriteSalesToSinkConfiguration(ServerTypePop3, next.Port(), sink.Port(), 1);
+    const ProcessResult again = root.Run({});
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    const std::vector<std::string> sent = next.ReceivedLines();
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(sent.begin() + 2, sent.end()), testsupport::Pop3CommandsAfterTheStall());
+
+    std::vector<std::string> delivered;
+    for (const testsupport::RecordedMail& mail : sink.Mails())
+        delivered.push_back(mail.content);
+    std::sort(delivered.begin(), delivered.end());
+    std::vector<std::string> expected = mails;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_TRUE(delivered == expected) << delivered.size() << " mails delivered of " << expected.size();
+}
 
 }  // namespace

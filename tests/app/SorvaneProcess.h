@@ -98,6 +98,19 @@ public:
                       const std::vector<std::string>& extraEnv = {},
                       const std::optional<OtherUser>& asUser = std::nullopt) const
     {
+        const pid_t pid = Start(args, exe, extraEnv, asUser);
+        ProcessResult result;
+        result.exitCode = Wait(pid);
+        result.out = ReadAll(m_output.Path() / "stdout");
+        result.err = ReadAll(m_output.Path() / "stderr");
+        return result;
+    }
+
+    // Starts `exe` as Run does and returns at once with its process id; the caller waits for it.
+    pid_t Start(const std::vector<std::string>& args, const std::string& exe = SORVANE10_EXE,
+                const std::vector<std::string>& extraEnv = {},
+                const std::optional<OtherUser>& asUser = std::nullopt) const
+    {
         std::vector<std::string> env{"SORVANE_ROOT=" + m_root.Path().string()};
         env.insert(env.end(), extraEnv.begin(), extraEnv.end());
         std::vector<std::string> dropped{"SORVANE_ROOT=", "DISPLAY=", "WAYLAND_DISPLAY="};
@@ -117,11 +130,7 @@ public:
         const pid_t pid = ::fork();
         if (pid == 0)
             ExecChild(argv, env, outPath, errPath, asUser);
-        ProcessResult result;
-        result.exitCode = Wait(pid);
-        result.out = ReadAll(outPath);
-        result.err = ReadAll(errPath);
-        return result;
+        return pid;
     }
 
     // Writes the main configuration file into `dataFolder` (the default one when empty).
@@ -134,6 +143,28 @@ public:
         const auto written = config.WriteMasterXml({silent, Root()});
         if (!written)
             throw std::runtime_error("configuration not written: " + written.Error().text);
+    }
+
+    // The configuration of the batch tests: account "sales" (password "secret") on 127.0.0.1,
+    // its mails delivered to inbox@example.test over the SMTP server on 127.0.0.1:`smtpPort`;
+    // `timeoutSeconds` 0 keeps the default time-out.
+    void WriteSalesToSinkConfiguration(int servertype, int port, int smtpPort, int timeoutSeconds = 0) const
+    {
+        CMasterConfig config;
+        config.m_strDataFolder = DefaultDataFolder();
+        CAccounts* account = config.AddAccount("sales").Value();
+        account->m_POPHOST = "127.0.0.1";
+        account->servertype = servertype;
+        account->port = port;
+        account->m_UID = "sales";
+        account->m_PWD = "secret";
+        account->m_bDomainAccount = 0;
+        account->dest = "inbox@example.test";
+        if (timeoutSeconds > 0)
+            account->timeout = timeoutSeconds;
+        config.m_smtpServers.emplace_back("sink", "127.0.0.1", smtpPort, "postmaster@example.test", SmtpAuthNone, "", "",
+                                          0, 1, 1, 1, 1, 1, 1);
+        WriteConfiguration(config);
     }
 
     std::string LogText(int kind, std::string dataFolder = {}) const

@@ -4,6 +4,7 @@
 #include "support/CapturedLog.h"
 #include "mailbox/CPOP3Connection.h"
 #include "net/CPOP3Exception.h"
+#include "mailbox/IMAPResponse.h"
 #include "peers/DovecotServer.h"
 #include "peers/ScriptedPeer.h"
 #include "peers/TestCertificateAuthority.h"
@@ -58,6 +59,7 @@ TEST_P(ImapRoutes, EveryFetchedMailEqualsTheStoredBytesAndOnlyTheFlaggedMailGoes
     CPOP3Connection imap(m_log.Log());
     Open(imap, dovecot, "anna", kPassword, tls);
     EXPECT_EQ(imap.m_nMessageCount, static_cast<int>(fixtures.size()));
+    EXPECT_TRUE(IsIMAPUid(imap.m_strUidValidity)) << imap.m_strUidValidity;
     int found = 0;
     ASSERT_TRUE(imap.ListIMAP(found));
     ASSERT_EQ(found, static_cast<int>(fixtures.size()));
@@ -184,6 +186,7 @@ protected:
         ASSERT_TRUE(m_imap.ListIMAP(found));
         ASSERT_EQ(found, 2);
         EXPECT_EQ(m_imap.m_uids, (std::vector<std::string>{"7", "9"}));
+        EXPECT_TRUE(m_imap.IsInStep());
     }
 
     CapturedLog m_log;
@@ -251,6 +254,7 @@ TEST_F(ImapScripted, SilentServerAfterAFetchRunsIntoTheTimeOut)
     Connect(peer, 300ms);
     CPOP3Buffer fetched;
     EXPECT_FALSE(m_imap.RetrieveIMAP(1, fetched));
+    EXPECT_FALSE(m_imap.IsInStep());
     m_imap.FastDisconnect();
 }
 
@@ -261,6 +265,7 @@ TEST_F(ImapScripted, LiteralThatStallsLeavesNoExpungeBehind)
     Connect(peer, 300ms);
     CPOP3Buffer fetched;
     EXPECT_FALSE(m_imap.RetrieveIMAP(1, fetched));
+    EXPECT_FALSE(m_imap.IsInStep());
     EXPECT_THROW(m_imap.Disconnect(MailboxProtocolIMAP, true), CPOP3Exception);
     EXPECT_FALSE(m_imap.m_bIMAPConnected);
     EXPECT_EQ(peer.ReceivedLines().back(), "a004 UID FETCH 7 (RFC822)");

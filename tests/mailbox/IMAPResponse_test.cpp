@@ -39,6 +39,27 @@ TEST(IMAPResponse, OtherResponsesAreNoFetch)
     EXPECT_FALSE(tagged.TakeFetchItems(items));
 }
 
+TEST(IMAPResponse, UidValidityOnlyFromItsUntaggedResponseCode)
+{
+    struct Case {
+        IMAPResponse response;
+        const char* value;  // nullptr: not a UIDVALIDITY
+    } cases[] = {
+        {{"*", "OK [UIDVALIDITY 3857529045] UIDs valid", {}}, "3857529045"},
+        {{"*", "ok [uidvalidity 7]", {}}, "7"},
+        {{"a002", "OK [UIDVALIDITY 7] done", {}}, nullptr},
+        {{"*", "OK [UIDNEXT 4] predicted", {}}, nullptr},
+        {{"*", "OK [UIDVALIDITY 0]", {}}, nullptr},
+        {{"*", "OK [UIDVALIDITY 4294967296]", {}}, nullptr},
+        {{"*", "OK [UIDVALIDITY 12", {}}, nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string value = "unchanged";
+        EXPECT_EQ(c.response.UidValidity(value), c.value != nullptr) << c.response.text;
+        EXPECT_EQ(value, c.value ? c.value : "unchanged") << c.response.text;
+    }
+}
+
 TEST(IMAPResponse, AnnouncedLiteralSizes)
 {
     EXPECT_EQ(AnnouncedLiteralSize("* 1 FETCH (RFC822 {123}"), 123);

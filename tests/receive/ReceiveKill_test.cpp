@@ -1,6 +1,7 @@
 // Receiving processes killed (SIGKILL) at random moments, then one run that ends on its own:
-// every mail is then in the spool (never lost; exactly once where duplicates are not pulled
-// again), the server is empty, and no ".mail" file holds anything but a whole mail.
+// every mail is then in the spool exactly once (never lost, never received again, whether or not
+// duplicates are pulled again), the server is empty, and no ".mail" file holds anything but a
+// whole mail.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -12,6 +13,7 @@
 
 #include "peers/DovecotServer.h"
 #include "receive/ReceiveHarness.h"
+#include "support/MailFixtures.h"
 #include "support/ParamLabel.h"
 #include "support/TempDir.h"
 
@@ -24,16 +26,8 @@ const std::string kPassword = "kill-pass";
 constexpr int kMails = 40;
 constexpr int kKills = 25;
 
-std::string MailOf(int i)
-{
-    // Some mails are large enough that a kill lands inside their write more often than not.
-    const size_t bodyBytes = (i % 4 == 0) ? 300 * 1024 : 2 * 1024;
-    std::string body;
-    while (body.size() < bodyBytes)
-        body += "mail " + std::to_string(i) + " line of text for the body.\r\n";
-    return "From: anna@example.test\r\nTo: sales@example.test\r\nSubject: kill " + std::to_string(i) +
-           "\r\nReturn-Path: <anna@example.test>\r\nContent-Type: text/plain\r\n\r\n" + body;
-}
+// Some mails are large enough that a kill lands inside their write more often than not.
+std::string MailOf(int i) { return KillTestMail(i, 300 * 1024); }
 
 pid_t StartDriver(const std::string& folder, int servertype, int port, const std::string& user, bool pullDuplicates)
 {
@@ -104,17 +98,12 @@ TEST_P(KilledReceive, NoMailIsLostWhereverTheProcessDies)
         EXPECT_EQ(dropped.count(bytes), 1u) << name << " is no whole mail (" << bytes.size() << " bytes)";
         stored.insert(bytes);
     }
-    for (const std::string& mail : dropped) {
-        EXPECT_GE(stored.count(mail), 1u) << "lost: " << mail.substr(0, 120);
-        // XXX: with PullDuplicates on, a mail stored but not yet deleted on the server when the
-        // process died is received again under a new ID at the next run; nothing records yet that
-        // its deletion was pending, so only without PullDuplicates is every mail stored once.
-        if (!GetParam().pullDuplicates) {
-            EXPECT_EQ(stored.count(mail), 1u) << "stored " << stored.count(mail) << " times: " << mail.substr(0, 120);
-        }
-    }
+    // Each mail exactly once: a mail stored before a kill is not received again by a later run.
+    for (const std::string& mail : dropped)
+        EXPECT_EQ(stored.count(mail), 1u) << "stored " << stored.count(mail) << " times: " << mail.substr(0, 120);
+    // Nothing left behind but the UIDVALIDITY of an IMAP mailbox: no deletion unconfirmed.
     for (const std::string& name : harness.SpoolNames())
-        EXPECT_TRUE(name.ends_with(".mail")) << "left behind: " << name;
+        EXPECT_TRUE(name.ends_with(".mail") || name == ".uidvalidity") << "left behind: " << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, KilledReceive,

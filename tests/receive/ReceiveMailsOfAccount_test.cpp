@@ -11,6 +11,7 @@
 
 #include "mailbox/CPOP3Connection.h"
 #include "peers/DovecotServer.h"
+#include "peers/Pop3StallScripts.h"
 #include "peers/ScriptedPeer.h"
 #include "peers/SmtpSink.h"
 #include "peers/TestCertificateAuthority.h"
@@ -175,9 +176,10 @@ TEST_P(MailboxSizes, EveryMailIsStoredByteForByteAndDeletedOnTheServer)
     EXPECT_EQ(log.find(okLine) != std::string::npos, param.mails > 0) << log;
     EXPECT_NE(log.find("Pulling was completed successfully."), std::string::npos) << log;
     EXPECT_EQ(Occurrences(harness->TransferLogText(), " 200"), static_cast<size_t>(param.mails));
-    // Every stored file is named by the ID of its mail and nothing else is left in the folder.
+    // Every stored file is named by the ID of its mail and nothing else is left in the folder
+    // but the UIDVALIDITY of an IMAP mailbox: no deletion is left unconfirmed.
     for (const std::string& name : harness->SpoolNames())
-        EXPECT_TRUE(name.size() == 37 && name.ends_with(".mail")) << name;
+        EXPECT_TRUE((name.size() == 37 && name.ends_with(".mail")) || (imap && name == ".uidvalidity")) << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, MailboxSizes, ::testing::ValuesIn(MailboxCases()), testsupport::ByLabel());
@@ -243,6 +245,66 @@ INSTANTIATE_TEST_SUITE_P(Variants, LeaveOnServer,
                                            LeaveCase{"pop3_long_uids_database", kRoutes[0], true},
                                            LeaveCase{"imap_short_uids_files", kRoutes[2], false},
                                            LeaveCase{"imap_short_uids_database", kRoutes[2], true}),
+                         testsupport::ByLabel());
+
+// A mailbox rebuilt on the server (deleted and created again: new UIDVALIDITY, UIDs from 1
+// again) holds new mails whose UIDs equal those of mails received before. None of them is
+// taken for one of those: each is downloaded, none is deleted unread, and later runs know them.
+struct RebuildCase {
+    const char* label;
+    bool leavemail;  // with scheduled deleting due at once; else deleted after storing
+    bool database;   // statistics rows instead of the scheduled-deletion list
+};
+
+class RebuiltMailbox : public ReceiveDovecot, public ::testing::WithParamInterface<RebuildCase> {};
+
+TEST_P(RebuiltMailbox, EveryNewMailIsDownloadedOnceAndNoneDeletedUnread)
+{
+    const std::string user = NewUser();
+    // An hour between the runs, so no row of one run shares a second with the next.
+    platform::FixedClock clock(platform::MakeLocalTime(2026, 3, 1, 10, 0, 0));
+    const auto run = [&] {
+        clock.Set(clock.Now() + std::chrono::hours(1));
+        auto harness = std::make_unique<ReceiveHarness>(
+            m_data.Folder(), MailboxAddress{ServerTypeImap, s_server->ImapPort(), user, kPassword}, clock);
+        if (GetParam().database)
+            harness->UseDatabase();
+        harness->Config().PullDuplicates = 0;
+        harness->Account().leavemail = GetParam().leavemail ? 1 : 0;
+        harness->Account().usescheduleddeleting = 1;
+        harness->Account().scheduleddeletingdays = 0;
+        harness->Run();
+        return harness;
+    };
+    std::multiset<std::string> expected;
+    for (int i = 1; i <= 3; ++i) {
+        s_server->DropMail(user, NumberedMail(i));
+        expected.insert(NumberedMail(i));
+    }
+    run();
+    s_server->RecreateMailbox(user, 1234567);
+    for (int i = 11; i <= 14; ++i) {
+        s_server->DropMail(user, NumberedMail(i));
+        expected.insert(NumberedMail(i));
+    }
+    auto harness = run();
+    EXPECT_EQ(Contents(harness->SpoolFiles()), expected);
+    EXPECT_EQ(s_server->MailCount(user), GetParam().leavemail ? 4u : 0u);
+    const std::string log = harness->LogText(LogKindReceive);
+    EXPECT_NE(log.find("account sales: the IMAP mailbox's UIDVALIDITY changed from "), std::string::npos) << log;
+    EXPECT_EQ(log.find("from pop3 server"), std::string::npos) << log;
+
+    // The next run knows the new mails: nothing is received again.
+    harness = run();
+    EXPECT_EQ(Contents(harness->SpoolFiles()), expected);
+    EXPECT_EQ(s_server->MailCount(user), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Accounts, RebuiltMailbox,
+                         ::testing::Values(RebuildCase{"deleted_after_storing", false, false},
+                                           RebuildCase{"deleted_after_storing_database", false, true},
+                                           RebuildCase{"left_with_scheduled_deleting", true, false},
+                                           RebuildCase{"left_with_scheduled_deleting_database", true, true}),
                          testsupport::ByLabel());
 
 TEST_F(ReceiveDovecot, ScheduledDeletingRemovesAMailLeftOnTheServerOnceItIsDue)
@@ -478,7 +540,7 @@ TEST_F(ReceiveDovecot, FullDiskLeavesNoMailFileAndTheMailOnTheServer)
     setrlimit(RLIMIT_FSIZE, &old);
     signal(SIGXFSZ, oldHandler);
     EXPECT_TRUE(harness->SpoolFiles().empty());
-    EXPECT_EQ(harness->SpoolNames(), std::vector<std::string>{});
+    EXPECT_EQ(harness->SpoolNames(), std::vector<std::string>{".uidvalidity"});
     EXPECT_EQ(s_server->MailCount(user), 1u);
     EXPECT_NE(harness->LogText(LogKindReceive).find("Error : Cannot create file "), std::string::npos);
 }
@@ -516,7 +578,10 @@ TEST_P(FailingStoreStep, LeavesNoMailFileAndTheMailOnTheServer)
     auto harness = Harness(user, GetParam().route.servertype);
     harness->SetFileIo(io);
     harness->Run();
-    EXPECT_EQ(harness->SpoolNames(), std::vector<std::string>{});
+    // Nothing but the IMAP mailbox's UIDVALIDITY, which the spool keeps whatever happens to a mail.
+    std::vector<std::string> names = harness->SpoolNames();
+    std::erase(names, ".uidvalidity");
+    EXPECT_EQ(names, std::vector<std::string>{});
     EXPECT_EQ(s_server->MailCount(user), 1u);
     EXPECT_NE(harness->LogText(LogKindReceive).find("Error : Cannot create file "), std::string::npos);
 
@@ -597,9 +662,45 @@ TEST(ReceiveScripted, ConnectionDroppedMidFetchLeavesNoMailFileAndSendsNoDelete)
     EXPECT_TRUE(harness.SpoolNames().empty());
     for (const std::string& line : peer.ReceivedLines())
         EXPECT_NE(line.rfind("DELE", 0), 0u) << line;
-    EXPECT_NE(harness.LogText(LogKindReceive).find(" POP3 Mail Receive Exception on email 1 error "),
-              std::string::npos)
-        << harness.LogText(LogKindReceive);
+    const std::string log = harness.LogText(LogKindReceive);
+    EXPECT_NE(log.find(" POP3 Mail Receive Exception on email 1 error "), std::string::npos) << log;
+    // The run says how it ended: not completed, for the connection that broke.
+    EXPECT_EQ(log.find("Pulling was completed successfully."), std::string::npos) << log;
+    EXPECT_NE(log.find("account sales: pulling was not completed: "), std::string::npos) << log;
+}
+
+// A server that stalls in the middle of the third RETR: the session ends without QUIT, so the
+// server kept mails 1 and 2 though they are in the spool. The next run deletes them without
+// fetching them again and receives mail 3 once; each mail is in the spool exactly once.
+TEST(ReceiveScripted, StallInTheThirdFetchLeavesNoMailTwiceAfterTheNextRun)
+{
+    const std::vector<std::string> mails = {NumberedMail(1), NumberedMail(2), NumberedMail(3)};
+    TempDir data;
+    {
+        ScriptedPeer stalling(testsupport::Pop3StallingInThirdFetch(mails));
+        ReceiveHarness harness(data.Folder(), {ServerTypePop3, stalling.Port(), "anna", "secret"});
+        harness.Account().timeout = 1;
+        harness.Run();
+        const std::vector<std::string> sent = stalling.ReceivedLines();
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), "QUIT"), 0) << "the session was out of step";
+        EXPECT_EQ(Contents(harness.SpoolFiles()), (std::multiset<std::string>{mails[0], mails[1]}));
+        const std::string log = harness.LogText(LogKindReceive);
+        EXPECT_EQ(log.find("Pulling was completed successfully."), std::string::npos) << log;
+        EXPECT_NE(log.find("account sales: pulling was not completed: "), std::string::npos) << log;
+    }
+    ScriptedPeer next(testsupport::Pop3AfterTheStall(mails));
+    ReceiveHarness harness(data.Folder(), {ServerTypePop3, next.Port(), "anna", "secret"});
+    harness.Run();
+    const std::vector<std::string> sent = next.ReceivedLines();
+    EXPECT_EQ(std::vector<std::string>(sent.begin() + 2, sent.end()), testsupport::Pop3CommandsAfterTheStall());
+    EXPECT_EQ(Contents(harness.SpoolFiles()), (std::multiset<std::string>{mails[0], mails[1], mails[2]}));
+    const std::string log = harness.LogText(LogKindReceive);
+    for (const char* uid : {"stall-uid-1", "stall-uid-2"}) {
+        const std::string id = MakeMailFileId("sales", uid, platform::DefaultClock());
+        EXPECT_NE(log.find("account sales: deleted mail " + id + " from pop3 server"), std::string::npos) << log;
+    }
+    EXPECT_NE(log.find("Pulling was completed successfully."), std::string::npos) << log;
+    EXPECT_EQ(log.find("pull duplicate mail"), std::string::npos) << log;
 }
 
 // The limits in a whole run, with the run's clock fixed: the size limit's window crossing

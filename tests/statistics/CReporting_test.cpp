@@ -262,6 +262,27 @@ TEST_P(ReportingTest, PullDateNeedsTheExactIdAndAMissingRowIsNoDate)
     EXPECT_FALSE(m_reporting->GetPullDate("FFFF0000").has_value());
 }
 
+// After an IMAP mailbox was rebuilt, only rows pulled from the moment of the rebuild on count:
+// the older rows of the same ID name another mail.
+TEST_P(ReportingTest, RowsBeforeTheGivenMomentAreNotCounted)
+{
+    const platform::TimePoint first = m_clock.Now();
+    ASSERT_TRUE(m_reporting->WriteMailIDToDB({}, Mail("AAAA1111", "sales")));
+    m_clock.Set(first + std::chrono::hours(1));
+    ASSERT_TRUE(m_reporting->WriteMailIDToDB({}, Mail("BBBB2222", "sales")));
+    const platform::TimePoint rebuilt = first + std::chrono::minutes(30);
+    EXPECT_FALSE(m_reporting->MailExistsInDBSince("AAAA1111", "sales", rebuilt));
+    EXPECT_TRUE(m_reporting->MailExistsInDBSince("BBBB2222", "sales", rebuilt));
+    EXPECT_TRUE(m_reporting->MailExistsInDBSince("BBBB2222", "sales", m_clock.Now()));
+    EXPECT_FALSE(m_reporting->MailExistsInDBSince("BBBB2222", "support", rebuilt));
+    EXPECT_FALSE(m_reporting->GetPullDateSince("AAAA1111", rebuilt).has_value());
+    EXPECT_EQ(m_reporting->GetPullDateSince("BBBB2222", rebuilt), m_clock.Now());
+    // A newer row of the same ID is the one that counts.
+    ASSERT_TRUE(m_reporting->WriteMailIDToDB({}, Mail("AAAA1111", "sales")));
+    EXPECT_TRUE(m_reporting->MailExistsInDBSince("AAAA1111", "sales", rebuilt));
+    EXPECT_EQ(m_reporting->GetPullDateSince("AAAA1111", rebuilt), m_clock.Now());
+}
+
 TEST_P(ReportingTest, TodaysCountsStartExactlyAtMidnight)
 {
     const struct {

@@ -26,5 +26,17 @@ inline std::vector<MailFixture> MailFixtures()
     };
 }
 
+// Mail number `i` of the kill tests: every fourth one `largeBytes` big (so kills land inside
+// its transfer often), the others 2 KB; each parses and is unique by its subject.
+inline std::string KillTestMail(int i, size_t largeBytes)
+{
+    const size_t bodyBytes = (i % 4 == 0) ? largeBytes : 2 * 1024;
+    std::string body;
+    while (body.size() < bodyBytes)
+        body += "mail " + std::to_string(i) + " line of text for the body.\r\n";
+    return "From: anna@example.test\r\nTo: sales@example.test\r\nSubject: kill " + std::to_string(i) +
+           "\r\nReturn-Path: <anna@example.test>\r\nContent-Type: text/plain\r\n\r\n" + body;
+}
+
 // The header part of a mail as TOP n 0 and RFC822.HEADER give it: up to the empty line, included.
 inline std::string HeaderOf(const std::string& mail) { return mail.substr(0, mail.find("\r\n\r\n") + 4); }

@@ -1,0 +1,141 @@
+// The spool records of a receive run: the mails whose deletion the server has not confirmed
+// yet, and the UIDVALIDITY of an IMAP mailbox.
+//
+// A mail is recorded before the server is asked to delete it, and the entry goes once the
+// server confirmed the deletion (its closing command accepted) or no longer lists the mail. A
+// session that breaks in between leaves the entry: the next session deletes the mail without
+// downloading it, so it is neither stored nor delivered twice.
+#include <stdexcept>
+
+#include "receive/FormatText.h"
+#include "receive/ReceiveRun.h"
+#include "spool/HeldMails.h"
+
+void ReceiveRun::LoadPendingDeletions()
+{
+    auto loaded = PendingDeletions::Load(m_spool);
+    if (!loaded)
+        throw std::runtime_error("the record of unconfirmed deletions cannot be read: " + loaded.Error().text);
+    m_pending.emplace(std::move(loaded).Value());
+}
+
+bool ReceiveRun::DeleteIfPending(Mail& mail)
+{
+    // IMAP names a mail only after its size limit and header rules; a recorded mail is deleted
+    // before either, so it is named here when there is a record at all.
+    if (m_kind == MailboxKind::Imap && !m_pending->Empty())
+        mail.serverId = MailFileIdOf(mail.number);
+    const auto storedId = mail.serverId.empty() ? std::nullopt : m_pending->StoredIdOf(mail.serverId);
+    // Recorded but not held: the run that recorded it ended before the mail was stored.
+    if (!storedId || !Holds(*storedId))
+        return false;
+    mail.id = *storedId;
+    DeleteDuplicateOnServer(mail);
+    return true;
+}
+
+bool ReceiveRun::Holds(const std::string& id) { return m_spool.HoldsMail(id) || IsKnownInDatabase(id); }
+
+bool ReceiveRun::RecordDeletion(const Mail& mail)
+{
+    if (!m_pending)
+        LoadPendingDeletions();
+    const bool known = m_pending->StoredIdOf(mail.serverId).has_value();
+    auto added = m_pending->Add(mail.serverId, mail.id);
+    if (!added)
+        throw std::runtime_error("the mail " + mail.id + " cannot be recorded before its deletion: " +
+                                 added.Error().text);
+    return !known;
+}
+
+void ReceiveRun::ForgetDeletion(const Mail& mail)
+{
+    // Should this fail, the entry is harmless: a recorded mail the spool does not hold is
+    // received as usual.
+    (void)m_pending->Drop([&](const std::string& serverId) { return serverId == mail.serverId; });
+}
+
+std::optional<std::set<std::string>> ReceiveRun::ListedMailIds()
+{
+    const bool listed = m_kind == MailboxKind::Pop3
+                            ? m_connection->m_bUIDLDone
+                            : m_connection->m_bStatDone || m_connection->m_nMessageCount == 0;
+    if (!listed || !m_pending || m_pending->Empty())
+        return std::nullopt;
+    std::set<std::string> ids;
+    for (int number = 1; number <= static_cast<int>(m_connection->m_uids.size()); ++number)
+        ids.insert(MailFileIdOf(number));
+    return ids;
+}
+
+void ReceiveRun::ConfirmDeletions(const std::optional<std::set<std::string>>& listed)
+{
+    if (!m_pending)
+        return;
+    auto dropped = m_pending->Drop([&](const std::string& id) {
+        return m_deletedInSession.count(id) != 0 || (listed && listed->count(id) == 0);
+    });
+    // Kept entries are harmless: the next session finds the mails deleted and drops them.
+    if (!dropped)
+        Log(FormatText("account %s: the record of unconfirmed deletions was not updated: %s",
+                       m_account.m_strName.c_str(), dropped.Error().text.c_str()));
+}
+
+void ReceiveRun::CheckUidValidity()
+{
+    const std::string& seen = m_connection->m_strUidValidity;
+    if (seen.empty())
+        return;
+    auto loaded = UidValidityStore::Load(m_spool);
+    if (!loaded)
+        throw std::runtime_error("the stored UIDVALIDITY cannot be read: " + loaded.Error().text);
+    m_validity.emplace(std::move(loaded).Value());
+    const std::string before = m_validity->Validity();
+    if (before == seen)
+        return;
+    if (!before.empty())
+        ForgetEarlierMailbox(before, seen);
+    auto stored = before.empty() ? m_validity->Start(seen) : m_validity->Replace(seen, m_runTime, HeldMailIds());
+    if (!stored)
+        throw std::runtime_error("the UIDVALIDITY cannot be stored: " + stored.Error().text);
+}
+
+void ReceiveRun::ForgetEarlierMailbox(const std::string& before, const std::string& seen)
+{
+    Log(FormatText("account %s: the IMAP mailbox's UIDVALIDITY changed from %s to %s: its mails are new, no earlier "
+                   "file or row is taken for one of them",
+                   m_account.m_strName.c_str(), before.c_str(), seen.c_str()));
+    // The entries name mails of the old mailbox; by their IDs they would delete new mails
+    // unread. Both go before the new validity is stored, so a run killed in between does this
+    // again.
+    auto dropped = m_pending->Drop([](const std::string&) { return true; });
+    if (!dropped)
+        throw std::runtime_error("the record of unconfirmed deletions cannot be cleared: " + dropped.Error().text);
+    if (m_account.m_deleteSchedules.empty())
+        return;
+    for (DeleteSchedule& entry : m_account.m_deleteSchedules)
+        entry.status = DeleteScheduleDeleted;
+    if (!SaveScheduledDeletingFile())
+        throw std::runtime_error("the scheduled deletions of the earlier mailbox cannot be dropped");
+}
+
+void ReceiveRun::ReleaseEarlierId(const std::string& id)
+{
+    if (!m_validity || !m_validity->IsEarlier(id))
+        return;
+    // Moved before the ID is forgotten, and forgotten before the new mail is stored: a run
+    // killed in between finds the ID free or still earlier, never an old file taken for the new mail.
+    auto moved = MoveHeldMailAside(m_spool, id);
+    if (!moved)
+        throw std::runtime_error("the earlier mail " + id + " cannot be moved aside: " + moved.Error().text);
+    auto forgotten = m_validity->ForgetEarlier(id);
+    if (!forgotten)
+        throw std::runtime_error("the earlier mail " + id + " cannot be forgotten: " + forgotten.Error().text);
+}
+
+std::optional<platform::TimePoint> ReceiveRun::MailboxRebuiltAt() const
+{
+    return m_validity ? m_validity->ChangedAt() : std::nullopt;
+}
+
+std::vector<std::string> ReceiveRun::HeldMailIds() const { return ::HeldMailIds(m_spool); }

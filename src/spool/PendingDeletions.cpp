@@ -1,0 +1,60 @@
+#include "spool/PendingDeletions.h"
+
+#include <vector>
+
+#include "spool/RecordLines.h"
+
+platform::Result<PendingDeletions> PendingDeletions::Load(const AccountSpool& spool)
+{
+    PendingDeletions record(spool.Folder() + ".pending-deletions");
+    auto lines = ReadRecordLines(record.m_path);
+    if (!lines)
+        return lines.Error();
+    for (const std::string& line : lines.Value()) {
+        const std::size_t blank = line.find(' ');
+        const std::string serverId = line.substr(0, blank);
+        record.m_entries[serverId] = blank == std::string::npos ? serverId : line.substr(blank + 1);
+    }
+    return record;
+}
+
+std::optional<std::string> PendingDeletions::StoredIdOf(const std::string& serverId) const
+{
+    const auto found = m_entries.find(serverId);
+    if (found == m_entries.end())
+        return std::nullopt;
+    return found->second;
+}
+
+platform::Result<void> PendingDeletions::Add(const std::string& serverId, const std::string& storedId)
+{
+    const auto before = m_entries;
+    auto [entry, added] = m_entries.try_emplace(serverId, storedId);
+    if (!added && entry->second == storedId)
+        return {};
+    entry->second = storedId;
+    auto saved = Save();
+    if (!saved)
+        m_entries = before;
+    return saved;
+}
+
+platform::Result<void> PendingDeletions::Drop(const std::function<bool(const std::string& serverId)>& done)
+{
+    const auto before = m_entries;
+    std::erase_if(m_entries, [&](const auto& entry) { return done(entry.first); });
+    if (m_entries.size() == before.size())
+        return {};
+    auto saved = Save();
+    if (!saved)
+        m_entries = before;
+    return saved;
+}
+
+platform::Result<void> PendingDeletions::Save() const
+{
+    std::vector<std::string> lines;
+    for (const auto& [serverId, storedId] : m_entries)
+        lines.push_back(serverId == storedId ? serverId : serverId + " " + storedId);
+    return WriteRecordLines(m_path, lines);
+}

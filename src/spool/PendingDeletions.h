@@ -1,0 +1,48 @@
+// PendingDeletions: the mails of one account that this program asked its server to delete
+// (POP3 DELE, IMAP \Deleted, a scheduled deletion) and whose deletion the server has not
+// confirmed yet. A POP3 server deletes only when it accepts QUIT, an IMAP server only at the
+// expunge; a session that breaks before leaves the mails on the server, though they are in the
+// spool already. The next session deletes a recorded mail without downloading it again, so it
+// is neither received nor delivered twice.
+//
+// An entry names the mail by the ID its unique ID on the server gives, and the ID it is stored
+// under (another one when it was received again as a duplicate under a new ID): the mail may
+// be deleted unread only while the spool or the statistics database holds it under that one.
+// The record is the file ".pending-deletions" in the account's spool folder, one entry per line
+// ("<server ID>" or "<server ID> <stored ID>"). Add writes it durably before it returns, so the
+// server may be asked to delete only afterwards (or the mail stored only afterwards); Drop
+// removes entries once the server confirmed their deletion or no longer holds the mail. One
+// object per run, on one thread.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "platform/Result.h"
+#include "spool/AccountSpool.h"
+
+class PendingDeletions {
+public:
+    // The record of `spool`; a missing file is an empty record.
+    [[nodiscard]] static platform::Result<PendingDeletions> Load(const AccountSpool& spool);
+
+    bool Empty() const { return m_entries.empty(); }
+    // The ID the mail of `serverId` is stored under, when it is recorded.
+    std::optional<std::string> StoredIdOf(const std::string& serverId) const;
+    // Server ID -> stored ID.
+    const std::map<std::string, std::string>& Entries() const { return m_entries; }
+
+    // Records the mail durably (nothing to write when it is recorded so already).
+    [[nodiscard]] platform::Result<void> Add(const std::string& serverId, const std::string& storedId);
+    // Removes the entries whose server ID `done` is true for, durably.
+    [[nodiscard]] platform::Result<void> Drop(const std::function<bool(const std::string& serverId)>& done);
+
+private:
+    explicit PendingDeletions(std::string path) : m_path(std::move(path)) {}
+    platform::Result<void> Save() const;
+
+    std::string m_path;
+    std::map<std::string, std::string> m_entries;
+};

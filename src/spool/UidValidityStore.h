@@ -1,0 +1,52 @@
+// UidValidityStore: the UIDVALIDITY of an IMAP account's mailbox as last seen, kept beside the
+// account's spool. Mail file IDs of IMAP mails come from their UIDs alone, and a server that
+// rebuilds a mailbox starts its UIDs again under a new UIDVALIDITY: a new mail can then get
+// the ID of a mail received earlier. When the validity changes, the IDs of the mails the
+// spool holds at that moment become "earlier" IDs: their files stand for mails of the old
+// mailbox and make no mail of the new one a duplicate. An earlier ID is forgotten once a mail
+// of the new mailbox is stored under it (its old files moved aside first). The time of the
+// change parts the statistics rows the same way: rows pulled before it are no duplicates.
+//
+// The store is the file ".uidvalidity" in the spool folder: the validity on the first line,
+// the time of the change (seconds since 1970, 0 for none) on the second, the earlier IDs on the
+// lines after it; every change is written durably before it returns.
+// One object per run, on one thread.
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "platform/Result.h"
+#include "spool/AccountSpool.h"
+
+class UidValidityStore {
+public:
+    // The store of `spool`; nothing stored yet when the file does not exist.
+    [[nodiscard]] static platform::Result<UidValidityStore> Load(const AccountSpool& spool);
+
+    // The validity stored; empty before the first one.
+    const std::string& Validity() const { return m_validity; }
+    bool IsEarlier(const std::string& id) const { return m_earlier.count(id) != 0; }
+    // When the validity last changed; none before a change was seen.
+    std::optional<platform::TimePoint> ChangedAt() const { return m_changedAt; }
+
+    // Stores `validity` as the first one seen: nothing before it is earlier.
+    [[nodiscard]] platform::Result<void> Start(const std::string& validity);
+    // Stores `validity` as changed at `when`, with `earlierIds` as the earlier IDs.
+    [[nodiscard]] platform::Result<void> Replace(const std::string& validity, platform::TimePoint when,
+                                                 const std::vector<std::string>& earlierIds);
+    // Forgets an earlier ID, durably.
+    [[nodiscard]] platform::Result<void> ForgetEarlier(const std::string& id);
+
+private:
+    explicit UidValidityStore(std::string path) : m_path(std::move(path)) {}
+    platform::Result<void> Save() const;
+
+    std::string m_path;
+    std::string m_validity;
+    std::optional<platform::TimePoint> m_changedAt;
+    std::set<std::string> m_earlier;
+};
