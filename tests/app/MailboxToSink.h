@@ -16,18 +16,7 @@ namespace apptest {
 // 127.0.0.1:`smtpPort`.
 inline void WriteMailboxToSink(const SorvaneRoot& root, int pop3Port, int smtpPort)
 {
-    CMasterConfig config;
-    config.m_strDataFolder = root.DefaultDataFolder();
-    CAccounts* account = config.AddAccount("sales").Value();
-    account->m_POPHOST = "127.0.0.1";
-    account->port = pop3Port;
-    account->m_UID = "sales";
-    account->m_PWD = "secret";
-    account->m_bDomainAccount = 0;
-    account->dest = "inbox@example.test";
-    config.m_smtpServers.emplace_back("sink", "127.0.0.1", smtpPort, "postmaster@example.test", SmtpAuthNone, "", "", 0, 1,
-                                      1, 1, 1, 1, 1);
-    root.WriteConfiguration(config);
+    root.WriteSalesToSinkConfiguration(ServerTypePop3, pop3Port, smtpPort);
 }
 
 // One mail waiting in the mailbox, and the configuration written into `root`.
