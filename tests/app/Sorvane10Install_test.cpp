@@ -8,7 +8,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
+#include <utility>
 
 #include "MailboxToSink.h"
 #include "SorvaneProcess.h"
@@ -47,7 +49,8 @@ TEST(Install, PutsTheProgramFolderAndTheLinkAndNothingElse)
     EXPECT_EQ(InstalledFiles(destdir.Path()),
               (std::set<std::string>{"usr/bin/sorvane10", "usr/lib/sorvane10/sorvane10",
                                      "usr/lib/sorvane10/libTelmoraErrorReporting.so",
-                                     "usr/lib/sorvane10/libsorvane10-console.so"}));
+                                     "usr/lib/sorvane10/libsorvane10-console.so",
+                                     "usr/lib/sorvane10/TelmoraSorvane.sample.xml"}));
     EXPECT_EQ(fs::read_symlink(destdir.Path() / "usr/bin/sorvane10"), "../lib/sorvane10/sorvane10");
 }
 
@@ -57,7 +60,8 @@ TEST(Install, BatchComponentLeavesTheConsoleModuleOut)
     Install(destdir.Path(), "batch");
     EXPECT_EQ(InstalledFiles(destdir.Path()),
               (std::set<std::string>{"usr/bin/sorvane10", "usr/lib/sorvane10/sorvane10",
-                                     "usr/lib/sorvane10/libTelmoraErrorReporting.so"}));
+                                     "usr/lib/sorvane10/libTelmoraErrorReporting.so",
+                                     "usr/lib/sorvane10/TelmoraSorvane.sample.xml"}));
 }
 
 TEST(Install, InstalledProgramFindsItsLibrariesAndDelivers)
@@ -78,6 +82,48 @@ TEST(Install, InstalledProgramFindsItsLibrariesAndDelivers)
     const ProcessResult admin = root.Run({"/admin"}, link, {"DISPLAY=:4711"});
     EXPECT_EQ(admin.exitCode, 6);
     EXPECT_TRUE(admin.err.ends_with("the administrator console cannot open: the display cannot be opened\n")) << admin.err;
+}
+
+// What an admin does with the installed sample: copy it into the data folder and put in the
+// real servers. Here they are the test peers, reached without TLS; the accounts, passwords and
+// addresses stay as the sample has them.
+TEST(Install, InstalledSampleConfigurationReceivesBothAccountsAndDelivers)
+{
+    testsupport::TempDir destdir;
+    Install(destdir.Path(), "batch");
+    testsupport::DovecotServer dovecot{
+        std::vector<testsupport::MailboxUser>{{"sales@example.net", "secret"}, {"office@example.net", "secret"}}};
+    testsupport::SmtpSink sink;
+    dovecot.DropMail("sales@example.net", "From: a@partner.test\r\nTo: sales@example.net\r\nSubject: s\r\n\r\nbody\r\n");
+    dovecot.DropMail("office@example.net", "From: a@partner.test\r\nTo: anna@example.org\r\nSubject: o\r\n\r\nbody\r\n");
+
+    std::string sample = apptest::ReadAll((destdir.Path() / "usr/lib/sorvane10/TelmoraSorvane.sample.xml").string());
+    const std::pair<std::string, std::string> servers[] = {
+        {"<pophost>pop.example.net</pophost>", "<pophost>127.0.0.1</pophost>"},
+        {"<servertype>SPOP3</servertype>", "<servertype>POP3</servertype>"},
+        {"<port>995</port>", "<port>" + std::to_string(dovecot.Pop3Port()) + "</port>"},
+        {"<pophost>imap.example.net</pophost>", "<pophost>127.0.0.1</pophost>"},
+        {"<servertype>SIMAP</servertype>", "<servertype>IMAP</servertype>"},
+        {"<port>993</port>", "<port>" + std::to_string(dovecot.ImapPort()) + "</port>"},
+        {"Host=\"mail.example.org\" Port=\"25\"", "Host=\"127.0.0.1\" Port=\"" + std::to_string(sink.Port()) + "\""},
+    };
+    for (const auto& [from, to] : servers) {
+        ASSERT_NE(sample.find(from), std::string::npos) << from;
+        sample.replace(sample.find(from), from.size(), to);
+    }
+    SorvaneRoot root;
+    fs::create_directories(root.DefaultDataFolder());
+    std::ofstream(root.DefaultDataFolder() + "TelmoraSorvane.xml", std::ios::binary) << sample;
+
+    const ProcessResult run = root.Run({}, (destdir.Path() / "usr/bin/sorvane10").string());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::set<std::string> recipients;
+    for (const testsupport::RecordedMail& mail : sink.Mails())
+        recipients.insert(mail.recipients.begin(), mail.recipients.end());
+    EXPECT_EQ(recipients, (std::set<std::string>{"sales@example.org", "anna@example.org"}))
+        << root.LogText(LogKindReceive) << root.LogText(LogKindSend);
+    EXPECT_EQ(dovecot.MailCount("sales@example.net"), 0U);
+    EXPECT_EQ(dovecot.MailCount("office@example.net"), 1U) << "the office account leaves its mails on the server";
 }
 
 }  // namespace

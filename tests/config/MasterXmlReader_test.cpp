@@ -1,3 +1,5 @@
+#include <cstdlib>
+#include <sstream>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -431,4 +433,37 @@ TEST_F(MasterXmlTest, Version8FileIsSavedInTheVersion10Form)
     const std::string text = testsupport::ReadFileText(MainFile());
     EXPECT_NE(text.find("<pull>true</pull>"), std::string::npos);
     EXPECT_EQ(text.find("plain-db-pass"), std::string::npos);
+}
+
+// The sample configuration installed beside the program is what a new admin starts from: it
+// must load as it stands, without a single log line beyond the reader's own, and hold what its
+// comments promise.
+TEST_F(MasterXmlTest, SampleConfigurationLoadsWithoutWarning)
+{
+    const char* source = std::getenv("SORVANE_TEST_SOURCE_DIR");
+    const std::string sample = std::string(source != nullptr ? source : ".") + "/docs/TelmoraSorvane.sample.xml";
+    auto config = NewConfig();
+    config->ReadMasterXml(sample, Context());
+
+    ASSERT_EQ(config->m_bLoaded, 1);
+    EXPECT_EQ(AccountNames(*config), (std::vector<std::string>{"sales", "office"}));
+    ASSERT_EQ(config->m_smtpServers.size(), 1U);
+    EXPECT_EQ(config->m_smtpServers[0].Host, "mail.example.org");
+    const CAccounts& sales = *config->m_accounts[0];
+    const CAccounts& office = *config->m_accounts[1];
+    EXPECT_EQ(sales.servertype, ServerTypeSpop3);
+    EXPECT_EQ(sales.m_PWD, "secret");
+    EXPECT_EQ(sales.m_nSmtpServer, 0);
+    EXPECT_EQ(office.servertype, ServerTypeSimap);
+    EXPECT_EQ(office.m_bDomainAccount, 1);
+    EXPECT_EQ(office.m_members.size(), 2U);
+    EXPECT_EQ(office.m_strPinnedFingerprint, "");
+
+    // Every line but the log files' "#" headers: the reader's own line and nothing else.
+    std::istringstream logged(testsupport::LogText(data.Folder()));
+    std::vector<std::string> entries;
+    for (std::string line; std::getline(logged, line);)
+        if (!line.empty() && line.front() != '#')
+            entries.push_back(line.substr(line.find("  ") + 2));
+    EXPECT_EQ(entries, (std::vector<std::string>{"ReadMasterXml " + sample + " - loading sorvane config version 10"}));
 }
