@@ -49,6 +49,7 @@ TEST(Install, PutsTheProgramFolderAndTheLinkAndNothingElse)
     EXPECT_EQ(InstalledFiles(destdir.Path()),
               (std::set<std::string>{"usr/bin/sorvane10", "usr/lib/sorvane10/sorvane10",
                                      "usr/lib/sorvane10/libTelmoraErrorReporting.so",
+                                     "usr/lib/sorvane10/TelmoraErrorReportingSymbols",
                                      "usr/lib/sorvane10/libsorvane10-console.so",
                                      "usr/lib/sorvane10/TelmoraSorvane.sample.xml"}));
     EXPECT_EQ(fs::read_symlink(destdir.Path() / "usr/bin/sorvane10"), "../lib/sorvane10/sorvane10");
@@ -61,6 +62,7 @@ TEST(Install, BatchComponentLeavesTheConsoleModuleOut)
     EXPECT_EQ(InstalledFiles(destdir.Path()),
               (std::set<std::string>{"usr/bin/sorvane10", "usr/lib/sorvane10/sorvane10",
                                      "usr/lib/sorvane10/libTelmoraErrorReporting.so",
+                                     "usr/lib/sorvane10/TelmoraErrorReportingSymbols",
                                      "usr/lib/sorvane10/TelmoraSorvane.sample.xml"}));
 }
 
