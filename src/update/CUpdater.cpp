@@ -203,6 +203,8 @@ std::vector<EntryOutcome> CUpdater::InstallUpdates()
         if (!util::EqualsNoCase(entry.strStatus, "Downloaded") || !std::filesystem::exists(LocalFileOf(entry), error))
             continue;
         const InstallOutcome outcome = installer.Install(entry, LocalFileOf(entry));
+        for (const std::string& step : outcome.steps)
+            Log(step);
         const EntryState state = EntryStateOf(outcome.state);
         outcomes.push_back({entry.strFileName, state, outcome.text});
         Log("Update " + entry.strFileName + " " + entry.strVersion + ": " + ToString(state) +
