@@ -1,10 +1,22 @@
 // CTaskItem: a refresh schedule of an RSS feed. Times are seconds since 1970, read as local time.
 // The busy flag is set by the RSS run while it processes the feed.
+//
+// MakeFeedSchedule builds the schedule the RSS list reader gives each feed with a RefreshRate:
+// the daily rate checks in steps of 5 minutes (kind 0), the 5-minute rate in steps of 5 minutes
+// and every other rate in steps of 59 minutes (kind 1). Today's window runs from the hour and
+// minute of the feed's CurrentCheck ("day:hour:minute"; 00:01 when it holds none) to 23:59;
+// the next run is the first step of the window after now, or the current minute when a step
+// falls on it. CurrentCheckOf gives the "day:hour:minute" text of the next run, which the
+// reader stores back into the feed. What decides a download is the feed's LastDownload and
+// its rate; the schedule is what the list shows of it.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/Clock.h"
 
 class CTaskItem {
 public:
@@ -20,3 +32,6 @@ public:
     int m_bBusy = 0;
     std::vector<int> m_days;
 };
+
+std::shared_ptr<CTaskItem> MakeFeedSchedule(int refreshRate, const std::string& currentCheck, platform::TimePoint now);
+std::string CurrentCheckOf(const CTaskItem& schedule);

@@ -11,8 +11,8 @@ namespace {
 
 constexpr const char* kRssFile = "TelmoraSorvaneRss.xml";
 
-// Files written by the program hold every value in an attribute; some older files hold them
-// in child elements of the same name.
+// The program writes every value as a child element of the same name; files written by
+// earlier versions hold them in attributes. Both are read.
 std::optional<std::string> FeedValue(const XmlElement& element, const char* name)
 {
     if (auto value = element.Attribute(name))
@@ -31,7 +31,7 @@ std::optional<std::int64_t> SecondsValue(const std::string& text)
     return seconds;
 }
 
-std::optional<kvRSSFramework::CFeedSource> ReadFeed(const XmlElement& element)
+std::optional<kvRSSFramework::CFeedSource> ReadFeed(const XmlElement& element, platform::TimePoint now)
 {
     const auto link = FeedValue(element, "Link");
     if (!link)
@@ -49,7 +49,8 @@ std::optional<kvRSSFramework::CFeedSource> ReadFeed(const XmlElement& element)
     if (const auto rate = FeedValue(element, "RefreshRate")) {
         feed.RefreshRateText = *rate;
         feed.RefreshRate = kvRSSFramework::RefreshRateFromText(*rate);
-        feed.Schedule = std::make_shared<CTaskItem>();
+        feed.Schedule = MakeFeedSchedule(feed.RefreshRate, feed.CurrentCheck, now);
+        feed.CurrentCheck = CurrentCheckOf(*feed.Schedule);
     }
     return feed;
 }
@@ -70,7 +71,7 @@ int CMasterConfig::ReadRSSXML(const std::string& folder, const FileContext& cont
     try {
         std::vector<kvRSSFramework::CFeedSource> feeds;
         for (const XmlElement& element : document.Root("RSSFeeds").Children("RSSLinks"))
-            if (auto feed = ReadFeed(element))
+            if (auto feed = ReadFeed(element, context.clock.Now()))
                 feeds.push_back(std::move(*feed));
         m_feeds = std::move(feeds);
     } catch (const std::exception& error) {
@@ -93,17 +94,20 @@ platform::Result<void> CMasterConfig::SaveRSSXML(const FileContext& context)
     XmlElement root = document.GetOrCreateRoot("RSSFeeds");
     for (const kvRSSFramework::CFeedSource& feed : m_feeds) {
         XmlElement element = root.AppendChild("RSSLinks");
-        element.SetAttribute("Description", feed.Description);
-        element.SetAttribute("Link", feed.Link);
-        element.SetAttribute("RefreshRate", std::to_string(feed.RefreshRate));
-        element.SetAttribute("LastCheck", feed.LastCheck);
-        element.SetAttribute("CurrentCheck", feed.CurrentCheck);
-        element.SetAttribute("Destination", feed.Destination);
+        const auto child = [&element](const char* name, const std::string& value) {
+            element.AppendChild(name).SetText(value);
+        };
+        child("Description", feed.Description);
+        child("Link", feed.Link);
+        child("RefreshRate", std::to_string(feed.RefreshRate));
+        child("LastCheck", feed.LastCheck);
+        child("CurrentCheck", feed.CurrentCheck);
+        child("Destination", feed.Destination);
         if (feed.LastDownload)
-            element.SetAttribute("LastDownload", std::to_string(*feed.LastDownload));
+            child("LastDownload", std::to_string(*feed.LastDownload));
         // Kept so a feed that keeps failing warns once, when it starts to fail.
         if (!feed.Status.empty())
-            element.SetAttribute("Status", feed.Status);
+            child("Status", feed.Status);
     }
     auto saved = document.Save(path);
     if (!saved)

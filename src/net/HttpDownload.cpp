@@ -8,6 +8,10 @@
 
 namespace net {
 
+constexpr bool SameCode(HttpErrorCode ours, CURLcode theirs) { return static_cast<int>(ours) == static_cast<int>(theirs); }
+static_assert(SameCode(HttpBadAddress, CURLE_URL_MALFORMAT) && SameCode(HttpPartialBody, CURLE_PARTIAL_FILE) &&
+              SameCode(HttpStatusRefused, CURLE_HTTP_RETURNED_ERROR) && SameCode(HttpWriteFailed, CURLE_WRITE_ERROR));
+
 namespace {
 
 CURL* Handle(void* handle) { return static_cast<CURL*>(handle); }
@@ -86,6 +90,8 @@ void HttpDownload::SetFixedOptions()
     // enforces the cap for bodies without a length.
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_options.maxBodyBytes));
     curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    if (!m_options.userAgent.empty())
+        curl_easy_setopt(curl, CURLOPT_USERAGENT, m_options.userAgent.c_str());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &HttpDownload::OnBody);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &HttpDownload::OnHeader);
 }
@@ -116,7 +122,25 @@ std::size_t HttpDownload::OnHeader(char* data, std::size_t size, std::size_t cou
     return size * count;
 }
 
-platform::Result<HttpResponse> HttpDownload::Get(const std::string& url, const HttpBodySink& sink)
+std::string HttpDownload::ErrorText(int code) { return curl_easy_strerror(static_cast<CURLcode>(code)); }
+
+void HttpDownload::SetLogins(HttpLogins logins)
+{
+    CURL* curl = Handle(m_handle);
+    constexpr long kSchemes = CURLAUTH_BASIC | CURLAUTH_DIGEST;
+    if (logins.server != nullptr) {
+        curl_easy_setopt(curl, CURLOPT_HTTPAUTH, kSchemes);
+        curl_easy_setopt(curl, CURLOPT_USERNAME, logins.server->user.c_str());
+        curl_easy_setopt(curl, CURLOPT_PASSWORD, logins.server->password.c_str());
+    }
+    if (logins.proxy != nullptr) {
+        curl_easy_setopt(curl, CURLOPT_PROXYAUTH, kSchemes);
+        curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, logins.proxy->user.c_str());
+        curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, logins.proxy->password.c_str());
+    }
+}
+
+platform::Result<HttpResponse> HttpDownload::Get(const std::string& url, const HttpBodySink& sink, HttpLogins logins)
 {
     CURL* curl = Handle(m_handle);
     // Reset keeps the connection cache and TLS sessions of the handle, but no option of the
@@ -131,14 +155,17 @@ platform::Result<HttpResponse> HttpDownload::Get(const std::string& url, const H
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    SetLogins(logins);
 
     const CURLcode code = curl_easy_perform(curl);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+    m_lastErrorCode = code;
+    m_lastErrorText = code == CURLE_OK ? std::string() : std::string(error[0] != '\0' ? error : curl_easy_strerror(code));
     if (code != CURLE_OK) {
         std::string text = transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED
                                ? "body larger than " + std::to_string(m_options.maxBodyBytes) + " bytes"
                            : transfer.sinkRefused ? std::string("body refused by its reader")
-                                                  : std::string(error[0] != '\0' ? error : curl_easy_strerror(code));
+                                                  : m_lastErrorText;
         const bool temporary = code == CURLE_OPERATION_TIMEDOUT || code == CURLE_COULDNT_CONNECT ||
                                code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_RECV_ERROR ||
                                code == CURLE_SEND_ERROR || code == CURLE_GOT_NOTHING;

@@ -12,7 +12,13 @@
 // final response (status, reason text) for any answer the server gave, 4xx and 5xx included:
 // judging the status is the caller's decision. A transfer that got no complete answer
 // (connect, DNS, TLS, time-out, a refused redirect, the size cap, the sink's refusal) is a
-// Failure whose text names the curl error; it is never logged here.
+// Failure whose text names the curl error; it is never logged here. LastErrorCode and
+// LastErrorText give libcurl's code and text of the last Get (CURLE_OK and "" after a
+// transfer that got an answer).
+//
+// Credentials, when given, are offered to the server (Basic or Digest, as it asks) or to the
+// proxy for that one request; they are never sent to another host of a redirect and never
+// appear in a failure text.
 // One thread at a time per object; objects on different threads are independent.
 #pragma once
 
@@ -32,6 +38,7 @@ struct HttpDownloadOptions {
     std::chrono::milliseconds totalTimeout{std::chrono::seconds(120)};
     long maxRedirects = 5;
     std::uint64_t maxBodyBytes = 16 * 1024 * 1024;
+    std::string userAgent;  // none sent when empty
 };
 
 struct HttpResponse {
@@ -39,6 +46,19 @@ struct HttpResponse {
     std::string statusText;   // the reason phrase of the final status line ("Not Found")
     std::string finalUrl;     // after redirects
     std::uint64_t bodyBytes = 0;
+};
+
+// libcurl's codes (CURLcode) of the failures that a caller finds itself after a transfer.
+enum HttpErrorCode { HttpBadAddress = 3, HttpPartialBody = 18, HttpStatusRefused = 22, HttpWriteFailed = 23 };
+
+struct HttpCredentials {
+    std::string user;
+    std::string password;
+};
+
+struct HttpLogins {
+    const HttpCredentials* server = nullptr;
+    const HttpCredentials* proxy = nullptr;
 };
 
 // Takes one piece of the body; false stops the transfer (Get then fails).
@@ -52,7 +72,13 @@ public:
     HttpDownload& operator=(const HttpDownload&) = delete;
     ~HttpDownload();
 
-    [[nodiscard]] platform::Result<HttpResponse> Get(const std::string& url, const HttpBodySink& sink);
+    [[nodiscard]] platform::Result<HttpResponse> Get(const std::string& url, const HttpBodySink& sink,
+                                                     HttpLogins logins = {});
+
+    int LastErrorCode() const { return m_lastErrorCode; }
+    const std::string& LastErrorText() const { return m_lastErrorText; }
+    // libcurl's text of a code of its own (CURLcode).
+    static std::string ErrorText(int code);
 
     const HttpDownloadOptions& Options() const { return m_options; }
     // The Content-Length of the response being received (ask from the sink) or last received;
@@ -64,9 +90,12 @@ private:
     static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* transfer);
     static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* transfer);
     void SetFixedOptions();
+    void SetLogins(HttpLogins logins);
 
     HttpDownloadOptions m_options;
     void* m_handle = nullptr;  // CURL*
+    int m_lastErrorCode = 0;
+    std::string m_lastErrorText;
 };
 
 }  // namespace net

@@ -1,7 +1,4 @@
-// FormatText: printf-style formatting into a std::string, for the receive run's log lines,
-// whose texts are fixed printf formats. Any thread.
+// The receive run's log lines are fixed printf formats; the formatter lives in util.
 #pragma once
 
-#include <string>
-
-std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+#include "util/FormatText.h"

@@ -3,7 +3,10 @@
 #include <new>
 #include <stdexcept>
 
+#include "logging/CLogging.h"
+#include "platform/LogLine.h"
 #include "platform/TempFile.h"
+#include "util/FormatText.h"
 
 namespace update {
 
@@ -17,13 +20,24 @@ bool IsServerAddress(const std::string& server)
     return scheme && server.size() > host && server.find('/', host) == std::string::npos;
 }
 
+bool AsksForCredentials(long status) { return status == 401 || status == 407; }
+
+std::string WithoutLineEnd(std::string text)
+{
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return text;
+}
+
 }  // namespace
 
 bool CInternet::Open()
 {
     Close();
     try {
-        m_session = std::make_unique<net::HttpDownload>(m_options);
+        net::HttpDownloadOptions options = m_options;
+        options.userAgent = "brevix10";
+        m_session = std::make_unique<net::HttpDownload>(options);
     } catch (const std::runtime_error&) {
         return false;
     }
@@ -33,10 +47,12 @@ bool CInternet::Open()
 bool CInternet::ConnectToServer(const std::string& server)
 {
     m_szServerName.clear();
+    ForgetCredentials();
     if (m_session == nullptr)
         return false;
     if (!IsServerAddress(server)) {
         m_strLastError = "Failed to connect to updates server, Error:not an http or https address: " + server;
+        LogInternetError(net::HttpBadAddress, "Connect to server", net::HttpDownload::ErrorText(net::HttpBadAddress));
         return false;
     }
     m_szServerName = server;
@@ -47,12 +63,33 @@ void CInternet::Close()
 {
     m_session.reset();
     m_szServerName.clear();
+    ForgetCredentials();
+}
+
+void CInternet::ForgetCredentials()
+{
+    m_serverLogin.reset();
+    m_proxyLogin.reset();
+}
+
+void CInternet::LogInternetError(int code, const std::string& text, const std::string& message) const
+{
+    if (m_adminLog != nullptr)
+        m_adminLog->WriteOldLogEntry(1, LogKindAdmin,
+                                     FormatText("%s error code: %d\nMessage: %s\n", text.c_str(), code, message.c_str()));
 }
 
 platform::Failure CInternet::Fail(platform::Failure failure)
 {
     m_strLastError = failure.text;
     return failure;
+}
+
+platform::Failure CInternet::Fail(platform::FailureKind kind, std::string text, int code, const std::string& message)
+{
+    LogInternetError(code, text, message);
+    m_strLastError = text;
+    return {kind, WithoutLineEnd(std::move(text))};
 }
 
 platform::Result<std::uint64_t> CInternet::DownloadFile(const std::string& objectPath,
@@ -64,42 +101,89 @@ platform::Result<std::uint64_t> CInternet::DownloadFile(const std::string& objec
     if (objectPath.empty() || localPath.empty())
         return Fail(platform::PermanentFailure("Error downloading: no object path or local path"));
     const std::string objectName = objectPath.front() == '/' ? objectPath : "/" + objectPath;
-    return Fetch(objectName, localPath, progress);
+    return Fetch(objectPath, objectName, localPath, progress);
 }
 
-platform::Result<std::uint64_t> CInternet::Fetch(const std::string& objectName, const std::filesystem::path& localPath,
+bool CInternet::AskCredentials(long status, const std::string& objectPath)
+{
+    if (!m_prompt)
+        return false;
+    const CredentialRequest request{m_szServerName, objectPath, status == 407};
+    std::optional<net::HttpCredentials> answer = m_prompt(request);
+    if (!answer)
+        return false;
+    (request.proxy ? m_proxyLogin : m_serverLogin) = std::move(answer);
+    return true;
+}
+
+std::optional<platform::Failure> CInternet::RefuseAnswer(const char* path, const net::HttpResponse& answer)
+{
+    using platform::FailureKind;
+    if (answer.status != 200 && answer.status != 206) {
+        std::string status = std::to_string(answer.status) + " " + answer.statusText;
+        if (AsksForCredentials(answer.status))
+            status += m_prompt ? " (no user name and password given)"
+                               : " (no user name and password can be asked in this run)";
+        return Fail(FailureKind::Permanent,
+                    FormatText(
+                        "Error downloading %s. Failed to retrieve a HTTP OK or partial content status, Error: %s\n",
+                        path, status.c_str()),
+                    net::HttpStatusRefused, net::HttpDownload::ErrorText(net::HttpStatusRefused));
+    }
+    const std::uint64_t announced = m_session->AnnouncedLength();
+    if (answer.bodyBytes == 0 || (announced != 0 && answer.bodyBytes != announced))
+        return Fail(answer.bodyBytes == 0 ? FailureKind::Permanent : FailureKind::Temporary,
+                    FormatText("Error downloading %s. The body has %llu bytes of %llu announced\n", path,
+                               static_cast<unsigned long long>(answer.bodyBytes),
+                               static_cast<unsigned long long>(announced)),
+                    net::HttpPartialBody, net::HttpDownload::ErrorText(net::HttpPartialBody));
+    return std::nullopt;
+}
+
+platform::Result<std::uint64_t> CInternet::Fetch(const std::string& objectPath, const std::string& objectName,
+                                                 const std::filesystem::path& localPath,
                                                  const DownloadProgress* progress)
 {
-    const std::string what = "Error downloading " + m_szServerName + objectName + ". ";
-    auto part = platform::TempFile::Create(localPath.parent_path().empty() ? "." : localPath.parent_path(), "part");
-    if (!part)
-        return Fail(platform::TemporaryFailure(what + "Failed to open the file to download into: " + part.Error().text));
-    platform::Result<void> written;
-    const net::HttpBodySink sink = [&](std::string_view piece) {
-        written = part.Value().Write(piece);
-        if (written && progress != nullptr)
-            (*progress)(static_cast<std::uint64_t>(part.Value().Size()), m_session->AnnouncedLength(), m_szServerName,
-                        objectName);
-        return written.Ok();
+    using platform::FailureKind;
+    const char* path = objectPath.c_str();
+    const auto writeFailed = [this](const platform::Failure& why) {
+        return Fail(FailureKind::Temporary,
+                    FormatText("An exception occured while writing to the download file, Error:%s\n", why.text.c_str()),
+                    net::HttpWriteFailed, net::HttpDownload::ErrorText(net::HttpWriteFailed));
     };
-    auto response = m_session->Get(m_szServerName + objectName, sink);
-    if (!written)
-        return Fail(platform::TemporaryFailure(what + "Writing the download file failed: " + written.Error().text));
-    if (!response)
-        return Fail(platform::Failure{response.Error().kind, what + response.Error().text});
-    const net::HttpResponse& answer = response.Value();
-    if (answer.status != 200 && answer.status != 206)
-        return Fail(platform::PermanentFailure(what + "Failed to retrieve a HTTP OK or partial content status: " +
-                                               std::to_string(answer.status) + " " + answer.statusText));
-    const std::uint64_t announced = m_session->AnnouncedLength();
-    if (answer.bodyBytes == 0)
-        return Fail(platform::PermanentFailure(what + "The server sent an empty body"));
-    if (announced != 0 && answer.bodyBytes != announced)
-        return Fail(platform::TemporaryFailure(what + "The body has " + std::to_string(answer.bodyBytes) +
-                                               " bytes of " + std::to_string(announced) + " announced"));
-    if (auto committed = part.Value().CommitReplacing(localPath); !committed)
-        return Fail(platform::TemporaryFailure(what + committed.Error().text));
-    return answer.bodyBytes;
+    for (;;) {
+        auto part = platform::TempFile::Create(localPath.parent_path().empty() ? "." : localPath.parent_path(), "part");
+        if (!part)
+            return Fail(FailureKind::Temporary,
+                        FormatText("Error Downloading %s. Failed to open the file to download into, Error:%s\n", path,
+                                   part.Error().text.c_str()),
+                        net::HttpWriteFailed, net::HttpDownload::ErrorText(net::HttpWriteFailed));
+        platform::Result<void> written;
+        const net::HttpBodySink sink = [&](std::string_view piece) {
+            written = part.Value().Write(piece);
+            if (written && progress != nullptr)
+                (*progress)(static_cast<std::uint64_t>(part.Value().Size()), m_session->AnnouncedLength(),
+                            m_szServerName, objectName);
+            return written.Ok();
+        };
+        const net::HttpLogins logins{m_serverLogin ? &*m_serverLogin : nullptr, m_proxyLogin ? &*m_proxyLogin : nullptr};
+        auto response = m_session->Get(m_szServerName + objectName, sink, logins);
+        if (!written)
+            return writeFailed(written.Error());
+        if (!response)
+            return Fail(response.Error().kind,
+                        FormatText("Error downloading %s. Failed in call to SendRequest, Error:%s\n", path,
+                                   m_session->LastErrorText().c_str()),
+                        m_session->LastErrorCode(), m_session->LastErrorText());
+        const net::HttpResponse& answer = response.Value();
+        if (AsksForCredentials(answer.status) && AskCredentials(answer.status, objectPath))
+            continue;  // the answer's body goes with its temporary file
+        if (auto refused = RefuseAnswer(path, answer))
+            return *refused;
+        if (auto committed = part.Value().CommitReplacing(localPath); !committed)
+            return writeFailed(committed.Error());
+        return answer.bodyBytes;
+    }
 }
 
 }  // namespace update

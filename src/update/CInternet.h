@@ -5,21 +5,31 @@
 //
 // A download is complete or it is nothing: the body goes to a temporary file beside the local
 // file, which is renamed into place (replacing it) only when the status was 200 or 206, the
-// body was not empty and as long as announced. Any other status (401 and 407 included: there
-// are no credentials to offer), a time-out, a refused connection or a short body is a Failure
-// and leaves the local path as it was. Failures are values with a text that names the object;
-// the text of the last one is kept in m_strLastError. Nothing is logged here: the caller
-// decides. Not copyable; one thread at a time.
+// body was not empty and as long as announced. Any other status, a time-out, a refused
+// connection or a short body is a Failure and leaves the local path as it was.
+//
+// A 401 or 407 answer asks the credential prompt, when one is set, for a user name and
+// password of the server or proxy and sends the request again with them; a cancelled question
+// fails the download. Without a prompt (a run without a console) the answer fails like any
+// other status. Confirmed credentials are kept in memory for the further downloads of that
+// connection and dropped with it.
+//
+// Each failure is returned with a text that names the object (the last one is kept in
+// m_strLastError) and written to the admin log, when one is given, with libcurl's code and
+// text. No password is ever part of a text. Not copyable; one thread at a time.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "net/HttpDownload.h"
 #include "platform/Result.h"
+
+class CLogging;
 
 namespace update {
 
@@ -28,9 +38,22 @@ namespace update {
 using DownloadProgress = std::function<void(std::uint64_t soFar, std::uint64_t total, const std::string& server,
                                             const std::string& objectPath)>;
 
+// What a server or proxy asking for credentials is asked about.
+struct CredentialRequest {
+    std::string server;
+    std::string objectPath;
+    bool proxy = false;  // a 407 of a proxy, else a 401 of the server
+};
+
+// Answers with the user name and password to send, or nothing to cancel.
+using CredentialPrompt = std::function<std::optional<net::HttpCredentials>(const CredentialRequest&)>;
+
 class CInternet {
 public:
-    explicit CInternet(net::HttpDownloadOptions options = {}) : m_options(options) {}
+    explicit CInternet(net::HttpDownloadOptions options = {}, const CLogging* adminLog = nullptr)
+        : m_options(options), m_adminLog(adminLog)
+    {
+    }
     CInternet(const CInternet&) = delete;
     CInternet& operator=(const CInternet&) = delete;
     virtual ~CInternet() = default;
@@ -39,26 +62,40 @@ public:
     bool Open();
     // Needs an open session. `server` is "http://host[:port]" or "https://host[:port]".
     bool ConnectToServer(const std::string& server);
-    // Drops the connection and the session.
+    // Drops the connection, the session and the credentials given for them.
     void Close();
     bool IsConnected() const { return m_session != nullptr && !m_szServerName.empty(); }
     const std::string& ServerName() const { return m_szServerName; }
+
+    void SetCredentialPrompt(CredentialPrompt prompt) { m_prompt = std::move(prompt); }
 
     // GET of `objectPath` ('/' put in front when missing) into `localPath`; the number of bytes.
     [[nodiscard]] platform::Result<std::uint64_t> DownloadFile(const std::string& objectPath,
                                                                const std::filesystem::path& localPath,
                                                                const DownloadProgress* progress = nullptr);
 
+    // Writes "<text> error code: <code>\nMessage: <message>\n" to the admin log.
+    void LogInternetError(int code, const std::string& text, const std::string& message) const;
+
     std::string m_strLastError;
 
 private:
-    platform::Result<std::uint64_t> Fetch(const std::string& objectName, const std::filesystem::path& localPath,
-                                          const DownloadProgress* progress);
+    platform::Result<std::uint64_t> Fetch(const std::string& objectPath, const std::string& objectName,
+                                          const std::filesystem::path& localPath, const DownloadProgress* progress);
+    bool AskCredentials(long status, const std::string& objectPath);
+    // The failure of an answer that got through but cannot be taken; nothing when it can.
+    std::optional<platform::Failure> RefuseAnswer(const char* path, const net::HttpResponse& answer);
     platform::Failure Fail(platform::Failure failure);
+    platform::Failure Fail(platform::FailureKind kind, std::string text, int code, const std::string& message);
+    void ForgetCredentials();
 
     net::HttpDownloadOptions m_options;
+    const CLogging* m_adminLog;
     std::unique_ptr<net::HttpDownload> m_session;
     std::string m_szServerName;
+    CredentialPrompt m_prompt;
+    std::optional<net::HttpCredentials> m_serverLogin;
+    std::optional<net::HttpCredentials> m_proxyLogin;
 };
 
 }  // namespace update

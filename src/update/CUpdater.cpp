@@ -79,7 +79,7 @@ const char* ToString(EntryState state)
 
 CUpdater::CUpdater(std::filesystem::path programFolder, std::string programVersion, UpdateSettings settings,
                    const CLogging& log, CRegistry registry, const platform::IClock& clock)
-    : m_internet(ClientOptions(settings)),
+    : m_internet(ClientOptions(settings), &log),
       m_programFolder(std::move(programFolder)),
       m_programVersion(std::move(programVersion)),
       m_settings(std::move(settings)),
@@ -114,7 +114,7 @@ platform::Result<std::string> CUpdater::DownloadList()
     if (!content || !content.Value() || !signed_ || !signed_.Value())
         return platform::TemporaryFailure("the downloaded update list cannot be read");
     if (auto verified = VerifyListSignature(*content.Value(), *signed_.Value(), m_settings.publicKeyPem); !verified)
-        return platform::PermanentFailure(m_internet.ServerName() + ": " + verified.Error().text);
+        return platform::PermanentFailure(verified.Error().text);
     return list.string();
 }
 
@@ -140,7 +140,7 @@ platform::Result<void> CUpdater::AcceptSigningTime(const CIniFile& list) const
 {
     const auto signedAt = ListSigningTime(list);
     if (!signedAt)
-        return platform::PermanentFailure(m_internet.ServerName() + ": " + signedAt.Error().text);
+        return platform::PermanentFailure(signedAt.Error().text);
     const std::string signedText = util::Trim(list.GetValue("UPDATES", "Signed"));
     std::vector<std::uint8_t> stored;
     std::optional<platform::TimePoint> accepted;
@@ -151,7 +151,7 @@ platform::Result<void> CUpdater::AcceptSigningTime(const CIniFile& list) const
             accepted = time.Value();
     }
     if (accepted && signedAt.Value() < *accepted)
-        return platform::PermanentFailure(m_internet.ServerName() + ": update list refused: signed at " + signedText +
+        return platform::PermanentFailure("update list refused: signed at " + signedText +
                                           ", before the list accepted earlier (signed at " + acceptedText + ")");
     if ((!accepted || signedAt.Value() > *accepted) && !m_registry.WriteTextValue(kListSignedValue, signedText))
         Log("The signing time " + signedText + " of the update list cannot be stored.");
@@ -203,6 +203,8 @@ std::vector<EntryOutcome> CUpdater::InstallUpdates()
         if (!util::EqualsNoCase(entry.strStatus, "Downloaded") || !std::filesystem::exists(LocalFileOf(entry), error))
             continue;
         const InstallOutcome outcome = installer.Install(entry, LocalFileOf(entry));
+        for (const std::string& step : outcome.steps)
+            Log(step);
         const EntryState state = EntryStateOf(outcome.state);
         outcomes.push_back({entry.strFileName, state, outcome.text});
         Log("Update " + entry.strFileName + " " + entry.strVersion + ": " + ToString(state) +

@@ -21,7 +21,7 @@ UpdateCheckResult UpdateCommands::CheckUpdateServers()
         }
         auto checked = m_updater.CheckForUpdates();
         if (!checked) {
-            outcome.failures.push_back(checked.Error().text);
+            outcome.failures.push_back(server + ": " + checked.Error().text);
             continue;
         }
         outcome.result = checked.Value();

@@ -11,6 +11,7 @@
 #include "platform/DurableFile.h"
 #include "update/UpdateSignature.h"
 #include "util/CMD5Digest.h"
+#include "util/FormatText.h"
 #include "util/Text.h"
 
 namespace update {
@@ -64,16 +65,22 @@ void Undo(const std::vector<Step>& steps)
 // way first; one made by this install (two files of the package with the same stem) is never
 // given up, so the install stops instead.
 platform::Result<void> KeepOldCopy(const std::filesystem::path& target, const std::filesystem::path& old,
-                                   const std::vector<Step>& steps)
+                                   const std::vector<Step>& steps, std::vector<std::string>& lines)
 {
     for (const Step& earlier : steps)
         if (earlier.old == old)
             return platform::PermanentFailure("two files of the package would keep their old copy as " + old.string());
     std::error_code error;
-    std::filesystem::remove(old, error);
-    if (error)
-        return platform::IoFailure("remove", old, error.value());
-    return platform::RenameNoReplace(target, old);
+    if (std::filesystem::exists(old, error)) {
+        lines.push_back(FormatText("About delete  %s ", old.c_str()));
+        std::filesystem::remove(old, error);
+        if (error)
+            return platform::IoFailure("remove", old, error.value());
+    }
+    auto moved = platform::RenameNoReplace(target, old);
+    if (!moved)
+        lines.push_back(FormatText("About move  %s %s error %s ", target.c_str(), old.c_str(), moved.Error().text.c_str()));
+    return moved;
 }
 
 }  // namespace
@@ -96,24 +103,31 @@ bool UpdateInstaller::MayChangeProgramFolder() const
 InstallOutcome UpdateInstaller::Install(const tagINFOVERSION& entry, const std::filesystem::path& download) const
 {
     if (auto name = kvArchive::CheckEntryName(entry.strFileName); !name)
-        return {InstallState::Refused, "the file name is refused: " + name.Error().text};
+        return {InstallState::Refused, "the file name is refused: " + name.Error().text, {}};
     if (auto hash = CheckFileSha256(download, entry.strSHA256); !hash)
-        return {InstallState::Refused, hash.Error().text};
+        return {InstallState::Refused, hash.Error().text, {}};
     if (!MayChangeProgramFolder())
         return {InstallState::NotPermitted,
-                "the update is available but this process may not change " + m_programFolder.string()};
+                "the update is available but this process may not change " + m_programFolder.string(), {}};
     auto stage = MakeStageFolder(m_programFolder);
     if (!stage)
-        return {InstallState::Failed, stage.Error().text};
+        return {InstallState::Failed, stage.Error().text, {}};
     const std::filesystem::path relative = RelativePathOf(entry.strFileName);
+    const std::filesystem::path target = m_programFolder / relative;
+    std::vector<std::string> steps;
+    if (entry.bPackage == 1)
+        steps.push_back(FormatText("About Install extract %s to %s ", download.c_str(), target.parent_path().c_str()));
     auto staged = Stage(entry, download, relative, stage.Value());
-    platform::Result<void> done = staged ? Commit(staged.Value(), stage.Value()) : platform::Result<void>(staged.Error());
+    platform::Result<void> done =
+        staged ? Commit(staged.Value(), stage.Value(), steps) : platform::Result<void>(staged.Error());
     std::error_code ignored;
     std::filesystem::remove_all(stage.Value(), ignored);
     if (!done)
         return {done.Error().kind == platform::FailureKind::Permanent ? InstallState::Refused : InstallState::Failed,
-                done.Error().text};
-    return {InstallState::Installed, {}};
+                done.Error().text, std::move(steps)};
+    steps.push_back(FormatText("About Server Installed %s %s %s", relative.filename().c_str(), target.c_str(),
+                               OldCopyOf(target).c_str()));
+    return {InstallState::Installed, {}, std::move(steps)};
 }
 
 platform::Result<std::vector<UpdateInstaller::Staged>> UpdateInstaller::Stage(const tagINFOVERSION& entry,
@@ -161,7 +175,8 @@ platform::Result<std::vector<UpdateInstaller::Staged>> UpdateInstaller::Stage(co
     return files;
 }
 
-platform::Result<void> UpdateInstaller::Commit(const std::vector<Staged>& files, const std::filesystem::path& stage) const
+platform::Result<void> UpdateInstaller::Commit(const std::vector<Staged>& files, const std::filesystem::path& stage,
+                                               std::vector<std::string>& lines) const
 {
     std::vector<Step> steps;
     std::set<std::filesystem::path> folders;
@@ -174,7 +189,7 @@ platform::Result<void> UpdateInstaller::Commit(const std::vector<Staged>& files,
         Step step{target, {}};
         if (std::filesystem::exists(target, error)) {
             step.old = OldCopyOf(target);
-            if (auto kept = KeepOldCopy(target, step.old, steps); !kept) {
+            if (auto kept = KeepOldCopy(target, step.old, steps, lines); !kept) {
                 Undo(steps);
                 return kept.Error();
             }
@@ -182,6 +197,8 @@ platform::Result<void> UpdateInstaller::Commit(const std::vector<Staged>& files,
         auto placed = platform::RenameNoReplace(staged, target);
         steps.push_back(step);
         if (!placed) {
+            lines.push_back(FormatText("About move  %s %s error %s ", staged.c_str(), target.c_str(),
+                                       placed.Error().text.c_str()));
             Undo(steps);
             return placed.Error();
         }

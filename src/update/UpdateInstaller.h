@@ -10,7 +10,11 @@
 // (6) only then each file is put in place: the current file is renamed to its ".old" name
 // ("sorvane10" -> "sorvane10.old", "a.so" -> "a.old") and the staged file renamed to the
 // target. When a rename fails, the files already moved are put back. Steps 1 to 5 touch no
-// file of the program. Failures are returned, not logged. One thread at a time.
+// file of the program. Failures are returned, not logged; the steps taken on the program
+// folder are returned as the update log's "About ..." lines. One thread at a time.
+//
+// A running program's file is replaced by the rename: the process keeps the old file open
+// under no name, the next start runs the new one. Nothing waits for a restart.
 #pragma once
 
 #include <filesystem>
@@ -27,6 +31,7 @@ enum class InstallState { Installed, NotPermitted, Refused, Failed };
 struct InstallOutcome {
     InstallState state = InstallState::Failed;
     std::string text;  // why, for everything but Installed
+    std::vector<std::string> steps;  // the update log's lines of the steps taken, in order
 };
 
 class UpdateInstaller {
@@ -49,7 +54,8 @@ private:
     platform::Result<std::vector<Staged>> Stage(const tagINFOVERSION& entry, const std::filesystem::path& download,
                                                 const std::filesystem::path& relative,
                                                 const std::filesystem::path& stage) const;
-    platform::Result<void> Commit(const std::vector<Staged>& files, const std::filesystem::path& stage) const;
+    platform::Result<void> Commit(const std::vector<Staged>& files, const std::filesystem::path& stage,
+                                  std::vector<std::string>& steps) const;
 
     std::filesystem::path m_programFolder;
 };

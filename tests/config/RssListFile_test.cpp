@@ -38,6 +38,29 @@ TEST_F(RssListFileTest, AttributeAndChildElementFormsAreRead)
     EXPECT_EQ(config->m_feeds[2].RefreshRateText, "");
 }
 
+// The fixture's clock stands at 2 January 2026, 03:04:05: a 5-minute feed that starts at 00:01
+// runs next at 03:06, an hourly one that starts at 02:00 at 03:58; a feed without a rate has no
+// schedule and keeps its text.
+TEST_F(RssListFileTest, ReaderRecalculatesCurrentCheckFromTheSchedule)
+{
+    testsupport::WriteFileText(FilePath(),
+                               "<RSSFeeds>"
+                               "<RSSLinks Link=\"a\" RefreshRate=\"2\" CurrentCheck=\"\"/>"
+                               "<RSSLinks><Link>b</Link><RefreshRate>3</RefreshRate>"
+                               "<CurrentCheck>30:2:0</CurrentCheck></RSSLinks>"
+                               "<RSSLinks Link=\"c\" CurrentCheck=\"30:2:0\"/>"
+                               "</RSSFeeds>");
+    auto config = NewConfig();
+    config->ReadRSSXML("", Context());
+    ASSERT_EQ(config->m_feeds.size(), 3u);
+    EXPECT_EQ(config->m_feeds[0].CurrentCheck, "2:3:6");
+    EXPECT_EQ(config->m_feeds[0].Schedule->IntervalKind, 1);
+    EXPECT_EQ(config->m_feeds[1].CurrentCheck, "2:3:58");
+    EXPECT_EQ(config->m_feeds[1].Schedule->Name, "RSS Link");
+    EXPECT_EQ(config->m_feeds[2].CurrentCheck, "30:2:0");
+    EXPECT_EQ(config->m_feeds[2].Schedule, nullptr);
+}
+
 TEST_F(RssListFileTest, RoundTripAndEmptyList)
 {
     auto config = NewConfig();
@@ -46,8 +69,18 @@ TEST_F(RssListFileTest, RoundTripAndEmptyList)
     feed.Link = "https://example.com/?a=1&b=2";
     feed.RefreshRate = kvRSSFramework::RefreshDaily;
     feed.Destination = "x@example.com";
+    feed.LastCheck = "Mon, 05 Jan 2026 10:00:00 GMT";
+    feed.CurrentCheck = "2:3:6";
+    feed.LastDownload = 1767225600;
+    feed.Status = "Invalid Link";
     config->m_feeds.push_back(feed);
     ASSERT_TRUE(config->SaveRSSXML(Context()).Ok());
+    EXPECT_EQ(testsupport::ReadFileText(FilePath()),
+              "<RSSFeeds><RSSLinks><Description>Ärger &amp; &lt;Freude&gt;</Description>"
+              "<Link>https://example.com/?a=1&amp;b=2</Link><RefreshRate>1</RefreshRate>"
+              "<LastCheck>Mon, 05 Jan 2026 10:00:00 GMT</LastCheck><CurrentCheck>2:3:6</CurrentCheck>"
+              "<Destination>x@example.com</Destination><LastDownload>1767225600</LastDownload>"
+              "<Status>Invalid Link</Status></RSSLinks></RSSFeeds>");
 
     auto again = NewConfig();
     again->ReadRSSXML("", Context());
@@ -55,6 +88,12 @@ TEST_F(RssListFileTest, RoundTripAndEmptyList)
     EXPECT_EQ(again->m_feeds[0].Description, feed.Description);
     EXPECT_EQ(again->m_feeds[0].Link, feed.Link);
     EXPECT_EQ(again->m_feeds[0].RefreshRate, kvRSSFramework::RefreshDaily);
+    EXPECT_EQ(again->m_feeds[0].LastCheck, feed.LastCheck);
+    EXPECT_EQ(again->m_feeds[0].Destination, feed.Destination);
+    EXPECT_EQ(again->m_feeds[0].LastDownload, feed.LastDownload);
+    EXPECT_EQ(again->m_feeds[0].Status, feed.Status);
+    // Daily: 00:01 + 5-minute steps, the first after 03:04:05.
+    EXPECT_EQ(again->m_feeds[0].CurrentCheck, "2:3:6");
 
     again->m_feeds.clear();
     ASSERT_TRUE(again->SaveRSSXML(Context()).Ok());

@@ -7,12 +7,16 @@ that misbehave on purpose:
   /loop                   302 to itself, for ever
   /hang                   reads the request and never answers
   /endless                200 and an endless body without a length
+  /basic/<user>/<password>/<name>
+                          the file <name>, only with Basic authorization of <user> and
+                          <password>; else 401 asking for Basic credentials
 
 Each request path is appended to requests.log in the folder. With --tls-cert and --tls-key
 it speaks TLS.
 """
 
 import argparse
+import base64
 import http.server
 import os
 import ssl
@@ -43,6 +47,8 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.redirect(urllib.parse.parse_qs(parsed.query)["to"][0])
         elif parsed.path == "/loop":
             self.redirect("/loop")
+        elif parsed.path.startswith("/basic/"):
+            self.basic(parsed.path)
         elif parsed.path == "/hang":
             time.sleep(3600)
         elif parsed.path == "/endless":
@@ -58,6 +64,20 @@ class Handler(http.server.SimpleHTTPRequestHandler):
                 pass
         else:
             super().do_GET()
+
+    def basic(self, path):
+        _, _, user, password, name = path.split("/", 4)
+        expected = "Basic " + base64.b64encode((user + ":" + password).encode()).decode()
+        if self.headers.get("Authorization") == expected:
+            self.path = "/" + name
+            super().do_GET()
+            return
+        body = b"login needed"
+        self.send_response(401)
+        self.send_header("WWW-Authenticate", 'Basic realm="updates"')
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
 
     def redirect(self, target):
         self.send_response(302)

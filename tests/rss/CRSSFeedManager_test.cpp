@@ -124,7 +124,7 @@ protected:
     testsupport::EngineTestContext m_test;
     SmtpSink m_sink;
     HttpServer m_http;
-    net::HttpDownloadOptions m_httpOptions{std::chrono::seconds(5), std::chrono::seconds(3), 5, 1024 * 1024};
+    net::HttpDownloadOptions m_httpOptions{std::chrono::seconds(5), std::chrono::seconds(3), 5, 1024 * 1024, {}};
 };
 
 TEST_F(RssRunTest, ThreeNewItemsGiveThreeMailsOldestFirstAndTheNextRunsOnlyWhatIsNew)

@@ -1,6 +1,8 @@
 // The update HTTP client against a real http.server and a scripted peer: only a complete 200
 // or 206 answer with a body replaces the local file; every other answer, a closed port and a
-// server that never answers fail and leave the file as it was.
+// server that never answers fail, leave the file as it was and write the admin log's line
+// with libcurl's code. A server asking for a login gets the one the credential prompt gives;
+// without a prompt, or when it is cancelled, the download fails.
 #include "update/CInternet.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include "peers/HttpServer.h"
 #include "peers/ScriptedPeer.h"
 #include "peers/TestCertificateAuthority.h"
+#include "support/CapturedLog.h"
 #include "support/ParamLabel.h"
 #include "support/TempDir.h"
 
@@ -40,9 +43,9 @@ net::HttpDownloadOptions ShortTimeouts()
     return options;
 }
 
-// A local file with old content and a client connected to `server`.
+// A local file with old content and a client connected to `server`, logging into `log`.
 struct Download {
-    explicit Download(const std::string& server) : internet(ShortTimeouts())
+    explicit Download(const std::string& server, const CLogging* log = nullptr) : internet(ShortTimeouts(), log)
     {
         std::ofstream(local, std::ios::binary) << kOld;
         EXPECT_TRUE(internet.Open());
@@ -131,7 +134,7 @@ TEST_P(FailedDownloads, LeaveTheFileAlone)
     auto result = download.internet.DownloadFile(GetParam().path, download.local);
     ASSERT_FALSE(result);
     EXPECT_NE(result.Error().text.find(GetParam().path), std::string::npos) << result.Error().text;
-    EXPECT_EQ(download.internet.m_strLastError, result.Error().text);
+    EXPECT_EQ(download.internet.m_strLastError, result.Error().text + "\n");
     EXPECT_EQ(ReadText(download.local), kOld);
     EXPECT_EQ(FilesIn(download.folder.Path()), 1);
 }
@@ -142,6 +145,122 @@ INSTANTIATE_TEST_SUITE_P(Statuses, FailedDownloads,
                                          StatusCase{"ServerError", "/status/500"},
                                          StatusCase{"NeverAnswers", "/hang"}),
                          testsupport::ByLabel());
+
+// Where the transfer fails decides the admin log's line; the code and text are libcurl's.
+struct LoggedCase {
+    const char* label;
+    std::string objectPath;
+    std::string localName;  // below the test folder
+    std::string line;       // the start of the logged text
+    std::string code;       // its " error code: %d\nMessage: " part
+};
+
+class LoggedFailures : public testing::TestWithParam<LoggedCase> {};
+
+TEST_P(LoggedFailures, WriteTheAdminLogLine)
+{
+    const LoggedCase& c = GetParam();
+    HttpServer server;
+    server.Put("pkg.zip", "hello");
+    int closedPort = 0;
+    {
+        ScriptedPeer peer({ScriptedPeer::Close()});
+        closedPort = peer.Port();
+    }
+    CapturedLog log;
+    Download download(c.objectPath == "/x.zip" ? Origin(closedPort) : Origin(server.Port()), &log.Log());
+    auto result = download.internet.DownloadFile(c.objectPath, download.folder.Path() / c.localName);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.Error().text.rfind(c.line, 0), 0u) << result.Error().text;
+    const std::string text = log.AllText();
+    const size_t at = text.find(c.line);
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_NE(text.find("\n" + c.code, at), std::string::npos) << text;
+    EXPECT_EQ(ReadText(download.local), kOld);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, LoggedFailures,
+    testing::Values(
+        LoggedCase{"NotFound", "missing.zip", "file.bin",
+                   "Error downloading missing.zip. Failed to retrieve a HTTP OK or partial content status, Error: 404 ",
+                   " error code: 22\nMessage: HTTP response code said error\n"},
+        LoggedCase{"ClosedPort", "/x.zip", "file.bin", "Error downloading /x.zip. Failed in call to SendRequest, Error:",
+                   " error code: 7\nMessage: "},
+        LoggedCase{"LocalFolderMissing", "/pkg.zip", "no/such/folder/file.bin",
+                   "Error Downloading /pkg.zip. Failed to open the file to download into, Error:",
+                   " error code: 23\nMessage: Failed writing received data to disk/application\n"}),
+    testsupport::ByLabel());
+
+// A server that wants a Basic login for "/basic/updater/s3cret/pkg.zip".
+struct LoginServer {
+    LoginServer() { server.Put("pkg.zip", "hello"); }
+    HttpServer server;
+    const std::string object = "basic/updater/s3cret/pkg.zip";
+    CapturedLog log;
+};
+
+TEST(CInternetCredentials, PromptIsAskedAgainUntilTheLoginFitsAndKeptForTheConnection)
+{
+    LoginServer login;
+    Download download(Origin(login.server.Port()), &login.log.Log());
+    std::vector<update::CredentialRequest> asked;
+    download.internet.SetCredentialPrompt([&](const update::CredentialRequest& request) {
+        asked.push_back(request);
+        return std::optional<net::HttpCredentials>({"updater", asked.size() == 1 ? "wrong" : "s3cret"});
+    });
+    auto result = download.internet.DownloadFile(login.object, download.local);
+    ASSERT_TRUE(result) << result.Error().text;
+    EXPECT_EQ(ReadText(download.local), "hello");
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].server, Origin(login.server.Port()));
+    EXPECT_EQ(asked[0].objectPath, login.object);
+    EXPECT_FALSE(asked[0].proxy);
+    EXPECT_EQ(FilesIn(download.folder.Path()), 1) << "the 401 bodies are gone";
+
+    ASSERT_TRUE(download.internet.DownloadFile(login.object, download.folder.Path() / "again.bin"));
+    EXPECT_EQ(asked.size(), 2u) << "the login of the connection is sent again";
+    ASSERT_TRUE(download.internet.ConnectToServer(Origin(login.server.Port())));
+    ASSERT_TRUE(download.internet.DownloadFile(login.object, download.folder.Path() / "third.bin"));
+    EXPECT_EQ(asked.size(), 3u) << "a new connection asks again";
+    EXPECT_EQ(login.log.AllText().find("s3cret"), std::string::npos);
+}
+
+struct NoLoginCase {
+    const char* label;
+    bool prompt;  // a prompt that cancels, or none (a run without a console)
+    std::string reason;
+};
+
+class WithoutLogin : public testing::TestWithParam<NoLoginCase> {};
+
+TEST_P(WithoutLogin, DownloadFailsAndIsLogged)
+{
+    LoginServer login;
+    Download download(Origin(login.server.Port()), &login.log.Log());
+    int asked = 0;
+    if (GetParam().prompt)
+        download.internet.SetCredentialPrompt([&](const update::CredentialRequest&) {
+            ++asked;
+            return std::optional<net::HttpCredentials>();
+        });
+    auto result = download.internet.DownloadFile(login.object, download.local);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(asked, GetParam().prompt ? 1 : 0);
+    EXPECT_EQ(ReadText(download.local), kOld);
+    EXPECT_EQ(FilesIn(download.folder.Path()), 1);
+    const std::string line = "Error downloading " + login.object +
+                             ". Failed to retrieve a HTTP OK or partial content status, Error: 401 Unauthorized " +
+                             GetParam().reason + "\n error code: 22\n";
+    EXPECT_NE(login.log.AllText().find(line), std::string::npos) << login.log.AllText();
+    EXPECT_EQ(login.server.Requests().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, WithoutLogin,
+    testing::Values(NoLoginCase{"Cancelled", true, "(no user name and password given)"},
+                    NoLoginCase{"Batch", false, "(no user name and password can be asked in this run)"}),
+    testsupport::ByLabel());
 
 TEST(CInternet, HttpsChecksTheCertificate)
 {

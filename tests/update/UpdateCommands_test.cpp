@@ -216,6 +216,37 @@ TEST_F(UpdateCommandsTest, SignedUpdateIsInstalledAndKeepsOld)
     EXPECT_NE(LastCheck(), "");
 }
 
+// The update log names each step on the program folder. The program being replaced may be
+// running: the rename leaves an open file with its old content, and the path gives the new one.
+TEST_F(UpdateCommandsTest, InstallStepsAreLoggedAndAnOpenProgramIsReplaced)
+{
+    std::ofstream(m_program.Path() / "sorvane10.old", std::ios::binary) << "older program\n";
+    std::ifstream running(m_program.Path() / "sorvane10", std::ios::binary);
+    HttpServer server;
+    PublishGood(server);
+    const LatestVersionResult result = Run({Origin(server)});
+    ASSERT_EQ(result.installs.size(), 1u);
+    EXPECT_EQ(result.installs[0].state, EntryState::Installed) << result.installs[0].text;
+    const std::string program = (m_program.Path() / "sorvane10").string();
+    const std::string old = (m_program.Path() / "sorvane10.old").string();
+    const std::string package = (m_program.Path() / kWorkingFolderName / "sorvane10.zip").string();
+    const std::string log = m_log.AllText();
+    const std::vector<std::string> steps = {"About Install extract " + package + " to " + m_program.Path().string() + " ",
+                                            "About delete  " + old + " ",
+                                            "About Server Installed sorvane10 " + program + " " + old};
+    size_t at = 0;
+    for (const std::string& step : steps) {
+        at = log.find(step, at);
+        EXPECT_NE(at, std::string::npos) << step << "\n" << log;
+    }
+    std::string stillOpen;
+    std::getline(running, stillOpen);
+    EXPECT_EQ(stillOpen + "\n", kOldProgram);
+    EXPECT_EQ(ReadText(program), kNewProgram);
+    EXPECT_EQ(ReadText(old), kOldProgram);
+    EXPECT_FALSE(std::filesystem::exists(m_program.Path() / "sorvane10.new"));
+}
+
 TEST_F(UpdateCommandsTest, CurrentProgramFindsNothing)
 {
     HttpServer server;

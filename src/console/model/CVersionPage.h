@@ -35,6 +35,8 @@ public:
     void CheckForUpdates(bool report = true);
     void GetLatestVersion();
     void VersionHistory();
+    // Who answers an update server's or proxy's question for a user name and password.
+    void SetCredentialPrompt(update::CredentialPrompt prompt) { m_updater.m_internet.SetCredentialPrompt(std::move(prompt)); }
 
     UpdateState State() const { return m_state; }
     // "?" before any check, else the last check's result.
