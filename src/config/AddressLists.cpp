@@ -13,9 +13,20 @@ bool Holds(const std::vector<std::string>& list, std::string_view address)
     return std::any_of(list.begin(), list.end(), [&](const std::string& entry) { return util::EqualsNoCase(entry, address); });
 }
 
+// The piece without the name of a group it opens: "team: a@x.example" gives "a@x.example"
+// (a group "team: a@x.example, b@x.example;" names its members after the colon). A colon
+// after an at sign or an angle bracket belongs to an address and stays.
+std::string_view WithoutGroupName(std::string_view piece)
+{
+    const size_t colon = piece.find(':');
+    if (colon == std::string_view::npos || piece.find_first_of("@<") < colon)
+        return piece;
+    return piece.substr(colon + 1);
+}
+
 void AppendAddressOf(std::string_view piece, std::vector<std::string>& list)
 {
-    const std::string address = util::Trim(CUtility::ExtractEmailAddress(piece));
+    const std::string address = util::Trim(CUtility::ExtractEmailAddress(util::Trim(WithoutGroupName(piece))));
     if (CUtility::IsValidEmailAddress(address) && !Holds(list, address))
         list.push_back(address);
 }

@@ -8,8 +8,8 @@
 #include <vector>
 
 // Appends the valid addresses of a text of addresses separated by ',' or ';' (each piece may be
-// "Name <address>") to `list`, skipping those it holds already (compared without regard to
-// case). Invalid pieces are passed over.
+// "Name <address>"; a group "name: a, b;" gives its members) to `list`, skipping those it
+// holds already (compared without regard to case). Invalid pieces are passed over.
 void ParseAddressList(std::string_view text, std::vector<std::string>& list);
 
 // Appends the addresses of `domain` found in a header text to `list`, in lower case and each

@@ -7,11 +7,12 @@
 //
 // Results: 1 delivered (the server answered the end of data with 250), 0 not, after one log
 // line, a transfer-log line and a warning mail as the failure asks; LastFailureClass() then
-// tells whether a later attempt can help. Socket and TLS errors of the transaction leave as
-// the CSMTPException the connection throws. The spooled file itself is never renamed or
-// changed here: with attachments extracted, the path becomes that of the secured copy (a
-// complete file beside the mail, "<ID>_secured.mail"), and the caller decides what becomes
-// of both once the outcome is known. Main thread; one mail at a time.
+// tells whether a later attempt can help. A connection cut while DATA, the content or the
+// end marker is sent is such a failure (BrokenConnection); socket and TLS errors of the other
+// steps leave as the CSMTPException the connection throws. The spooled file itself is never
+// renamed or changed here: with attachments extracted, the path becomes that of the secured
+// copy (a complete file beside the mail, "<ID>_secured.mail"), and the caller decides what
+// becomes of both once the outcome is known. Main thread; one mail at a time.
 #pragma once
 
 #include <optional>
@@ -35,7 +36,7 @@ public:
     // 1 connected, 0 not; a failure is logged and sent as a warning mail here.
     int Connect();
     // `path` in/out: replaced by the secured copy's path when attachments were extracted.
-    // Throws: CSMTPException (socket and TLS errors of the transaction).
+    // Throws: CSMTPException (socket and TLS errors before DATA, TLS errors reading a reply).
     int SendMessageFromFile(std::string& path);
     // After a 0 from SendMessageFromFile: TemporaryFailure or BrokenConnection when trying
     // again later can help, PermanentFailure when it gives the same answer.

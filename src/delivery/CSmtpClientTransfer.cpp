@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <sched.h>
 
 #include "delivery/CSmtpClient.h"
 #include "delivery/DeliveryLog.h"
+#include "net/CSMTPException.h"
 #include "platform/UniqueFd.h"
 #include "util/CUtility.h"
 
@@ -64,6 +66,24 @@ ssize_t ReadChunk(int fd, std::string& chunk, size_t size)
     return static_cast<ssize_t>(total);
 }
 
+// Runs one send of the transaction; the socket or TLS error that cut the connection, if any.
+template <typename Send>
+std::optional<CSMTPException> Sending(Send send)
+{
+    try {
+        send();
+    } catch (const CSMTPException& error) {
+        return error;
+    }
+    return std::nullopt;
+}
+
+// The cause of a failed send: the socket's or TLS layer's text.
+std::string ErrorTextOf(const CSMTPException& error)
+{
+    return error.Response().empty() ? error.GetErrorMessage() : error.Response();
+}
+
 }  // namespace
 
 int CSmtpClient::Transfer(const std::string& path, const Envelope& envelope)
@@ -87,14 +107,18 @@ int CSmtpClient::Transfer(const std::string& path, const Envelope& envelope)
                      LogLevelError, AccountTarget()});
     if (SendEnvelope(path, envelope) == 0)
         return 0;
-    m_connection.SendData("DATA\r\n");
+    if (const std::optional<CSMTPException> failed = Sending([this] { m_connection.SendData("DATA\r\n"); }))
+        return Fail({head + "Failed in call to send DATA command : " + ErrorTextOf(*failed), LogLevelError,
+                     AccountTarget(), failed->Class()});
     if (!m_connection.CheckResponse(354))
         return Fail({head + "An unexpected DATA response  : " + m_connection.GetLastCommandResponse(), LogLevelError,
                      AccountTarget(), m_connection.GetLastReplyClass()});
     if (SendBody(path, fd.Get(), fileSize) == 0)
         return 0;
     fd = platform::UniqueFd(-1);
-    m_connection.SendEndOfData();
+    if (const std::optional<CSMTPException> failed = Sending([this] { m_connection.SendEndOfData(); }))
+        return Fail({head + "Failed in call to send end of message indicator : " + ErrorTextOf(*failed),
+                     LogLevelError, AccountTarget(), failed->Class()});
     if (!m_connection.CheckResponse(250))
         return Fail({head + "An unexpected  message response was received : " +
                          m_connection.GetLastCommandResponse(),
@@ -165,7 +189,11 @@ int CSmtpClient::SendBody(const std::string& path, int fd, long long fileSize)
                              "mail file: " + path + "\r\nerror while sending data"});
             if (first && m_context.config.m_bStripLeadingBlank != 0)
                 StripLeadingBlank(chunk, fileSize);
-            m_connection.SendData(chunk, true);
+            if (const std::optional<CSMTPException> failed = Sending([&] { m_connection.SendData(chunk, true); })) {
+                const std::string text = "mail file: " + path + "\r\nerror while sending data";
+                LogSend(m_context.log, text + ": " + ErrorTextOf(*failed), LogLevelError);
+                return Fail({{}, LogLevelError, DataFolderTarget(), failed->Class(), text});
+            }
         }
         first = false;
         sched_yield();

@@ -21,8 +21,9 @@ namespace {
 namespace fs = std::filesystem;
 using kvEmailFramework::ReplyClass;
 
-// Without a statistics row to count attempts, a mail refused for now is kept for a day.
-constexpr std::chrono::hours kKeepUncountedFor{24};
+// How long a mail refused for now stays queued, counted from the time it was queued (its
+// file's modification time): the delivery run right after receiving is its first attempt.
+constexpr std::chrono::hours kKeepRefusedForNowFor{24};
 
 class DeliveryRun {
 public:
@@ -151,12 +152,13 @@ void DeliveryRun::Delivered(const std::string& path, const std::string& sentPath
 
 void DeliveryRun::NotDelivered(const std::string& path, ReplyClass failureClass)
 {
-    const std::string id = IdOf(path);
-    const bool passing = failureClass != ReplyClass::PermanentFailure;
-    // A mail refused for now is never given up at its first attempt: with a statistics row the
-    // retry gate counts the attempts, without one the age of the spool file decides.
-    const bool counted = m_context.reporting.GetMailStatus(id, m_db) != MailStatusOnServer;
-    if (m_context.reporting.IncrementRetries(id, m_db) || (passing && !counted && IsYoungerThanADay(path))) {
+    // A mail refused for now (4xx, a connection lost) is tried at every run for a day, with or
+    // without statistics: greylisting servers refuse the first attempts for minutes. The retry
+    // gate counts refusals for good (5xx) only.
+    const bool kept = failureClass == ReplyClass::PermanentFailure
+                          ? m_context.reporting.IncrementRetries(IdOf(path), m_db)
+                          : IsYoungerThanADay(path);
+    if (kept) {
         Log("E-Mail is kept in delivery queue and will be sent on next Sorvane start: " + path);
         m_outcome = QueuedMailOutcome::Kept;
         return;
@@ -177,7 +179,7 @@ bool DeliveryRun::IsYoungerThanADay(const std::string& path) const
     if (stat(path.c_str(), &info) != 0)
         return false;
     const auto writtenAt = std::chrono::system_clock::from_time_t(info.st_mtim.tv_sec);
-    return m_context.clock.Now() - writtenAt < kKeepUncountedFor;
+    return m_context.clock.Now() - writtenAt < kKeepRefusedForNowFor;
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 // goes to the account's SMTP server, one SMTP connection per mail. A delivered mail gets the
 // statistics status 200 and the extension ".send" (then a pending routing file action copies
 // or moves it); a mail refused for now (4xx, a connection lost in the transaction) stays
-// queued for the next run until the retry gate gives it up; a mail refused for good (5xx) goes
-// the way of the retry gate at once; given up, it gets the status 400 and moves to BadEmails.
+// queued and is tried at every run until it has been queued for a day; a mail refused for
+// good (5xx) stays while the retry gate counts it (with statistics only); given up, it gets
+// the status 400 and moves to BadEmails.
 // When an account's server cannot be reached, the accounts using that server wait for the
 // next run; the others go on.
 //
@@ -21,7 +22,7 @@ void sendallmails(EngineContext& context);
 // What became of one queued mail that DeliverQueuedMail tried.
 enum class QueuedMailOutcome {
     Delivered,     // accepted: ".send" (or the ".bad" fallback), status 200
-    Kept,          // refused, the retry gate keeps it queued
+    Kept,          // refused, kept queued for another attempt
     GivenUp,       // refused for good or out of retries: status 400, moved to BadEmails
     NoConnection,  // the account's SMTP server could not be reached; the file is untouched
 };

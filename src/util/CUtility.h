@@ -73,7 +73,8 @@ public:
     // limits, gives 0 and one log line at level 1 to the reporting log.
     static int RegexMatch(std::string_view pattern, std::string_view text, const LogLineWriter& log = {});
     // The bare address of an address text: the part in angle brackets, else the first word,
-    // cut at a ","; white space at both ends and every apostrophe removed.
+    // cut at a ","; white space at both ends and a pair of apostrophes enclosing it removed
+    // (an apostrophe inside is kept: "o'brien@x.example").
     static std::string ExtractEmailAddress(std::string_view text);
     // The file name of a MIME header line's "filename=" or "name=" parameter (names in any
     // case), an encoded word decoded with its charset, as a bare name (util::BareFileName: no

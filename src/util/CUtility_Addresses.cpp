@@ -31,7 +31,10 @@ std::string CUtility::ExtractEmailAddress(std::string_view text)
     if (address.empty())
         address = text;
     std::string result = util::Trim(address);
-    std::erase(result, '\'');
+    // An apostrophe is a character of the local part ("o'brien@x.example"); only a pair that
+    // encloses the whole address ('a@x.example') is quoting and goes.
+    if (result.size() >= 2 && result.front() == '\'' && result.back() == '\'')
+        result = util::Trim(std::string_view(result).substr(1, result.size() - 2));
     return result;
 }
 

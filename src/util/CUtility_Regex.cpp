@@ -10,13 +10,14 @@ namespace {
 constexpr int kLogLevelNormal = 1;
 constexpr int kLogKindReporting = 8;
 
-// One address, or several joined by ";": runs of letters and digits, each ended by "_", "-",
-// "." or "+" runs, before the at sign; a top-level domain of 2 to 63 letters (a DNS label may
-// have 63, and domains such as ".company" or ".solutions" exist).
+// One address, or several joined by ";": before the at sign runs of the characters RFC 5322
+// allows in an atom (letters, digits and !#$%&'*+/=?^_`{|}~-, so "o'brien" stays an address),
+// joined by dots, neither first nor last; a top-level domain of 2 to 63 letters (a DNS label
+// may have 63, and domains such as ".company" or ".solutions" exist).
 constexpr std::string_view kAddressPattern =
-    "^(([A-Za-z0-9]+_+)|([A-Za-z0-9]+\\-+)|([A-Za-z0-9]+\\.+)|([A-Za-z0-9]+\\++))*[A-Za-z0-9]+@"
+    "^[A-Za-z0-9!#$%&'*+/=?^_`{|}~\\-]+(\\.+[A-Za-z0-9!#$%&'*+/=?^_`{|}~\\-]+)*@"
     "((\\w+\\-+)|(\\w+\\.))*\\w{1,63}\\.[a-zA-Z]{2,63}"
-    "(;(([A-Za-z0-9]+_+)|([A-Za-z0-9]+\\-+)|([A-Za-z0-9]+\\.+)|([A-Za-z0-9]+\\++))*[A-Za-z0-9]+@"
+    "(;[A-Za-z0-9!#$%&'*+/=?^_`{|}~\\-]+(\\.+[A-Za-z0-9!#$%&'*+/=?^_`{|}~\\-]+)*@"
     "((\\w+\\-+)|(\\w+\\.))*\\w{1,63}\\.[a-zA-Z]{2,63})*$";
 
 // Longer than any list of addresses the program keeps in one text; a longer text is refused

@@ -22,6 +22,10 @@ TEST(ParseAddressList, Table)
         {"empty text", "", {}, {}},
         {"commas and semicolons mixed keep the middle address", "a@example.test, b@example.test;c@example.test", {},
          {"a@example.test", "b@example.test", "c@example.test"}},
+        {"a group gives its members", "team: a@example.test, Bob <b@example.test>;", {},
+         {"a@example.test", "b@example.test"}},
+        {"an empty group gives none", "undisclosed-recipients:;", {}, {}},
+        {"apostrophe kept", "o'brien@example.test", {}, {"o'brien@example.test"}},
     };
     for (const Case& c : cases) {
         List list = c.before;

@@ -136,6 +136,20 @@ INSTANTIATE_TEST_SUITE_P(
                       Setup([](AccountSetup& a) { a.receivedEnabled = true; }), {"c@dom.test"}, {}},
         RecipientCase{"ReceivedIgnoredWhenNotEnabled",
                       "Received: from relay by mx for <c@dom.test>\r\nTo: d@dom.test\r\n", {}, {"d@dom.test"}, {}},
+        // A group names its members after its colon and ends with ";"; an empty group names none.
+        RecipientCase{"GroupGivesEveryMember", "To: team: a@dom.test, b@dom.test;\r\n", {},
+                      {"a@dom.test", "b@dom.test"}, {}},
+        RecipientCase{"GroupsBesideAddresses",
+                      "To: \"The Team\": Ann <a@dom.test>, b@dom.test;, c@dom.test\r\nCc: empty:;, d@dom.test\r\n", {},
+                      {"a@dom.test", "b@dom.test", "c@dom.test", "d@dom.test"}, {}},
+        // Every character an atom may hold stays in the local part.
+        RecipientCase{"ApostropheKeptInLocalPart",
+                      "To: o'brien@dom.test, \"Pat O'Neil\" <pat.o'neil@dom.test>\r\n", {},
+                      {"o'brien@dom.test", "pat.o'neil@dom.test"}, {}},
+        RecipientCase{"EveryAtomCharacterKept", "To: a!#$%&*+/=?^_`{|}~-z@dom.test, 'quoted@dom.test'\r\n", {},
+                      {"a!#$%&*+/=?^_`{|}~-z@dom.test", "quoted@dom.test"}, {}},
+        RecipientCase{"ApostropheKeptInReceivedLines", "Received: by mx.dom.test for <o'brien@dom.test>\r\n",
+                      Setup([](AccountSetup& a) { a.receivedEnabled = true; }), {"o'brien@dom.test"}, {}},
         RecipientCase{"HeaderValueOf16KB", LongToHeader(), {}, LongToAddresses(), {}},
         RecipientCase{"NoneAccepted", "To: eve@other.test\r\n", {}, {}, {}}),
     testsupport::ByLabel());

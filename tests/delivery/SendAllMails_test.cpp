@@ -1,5 +1,5 @@
 // The delivery run against the aiosmtpd sink: byte-exact delivery of awkward mails, the
-// outcome table (delivered, kept for a retry, given up), refused recipients, renames that never
+// outcome tables (delivered, kept for a retry over a day, given up), refused recipients, renames that never
 // replace a file, the spool snapshot, attachment extraction and connection failures.
 #include <gtest/gtest.h>
 
@@ -57,17 +57,18 @@ std::string BodyOfSize(size_t total, const std::string& head)
     return body;
 }
 
+// A warning mail's text with the soft line breaks of its quoted-printable body joined.
+std::string Unfolded(std::string content)
+{
+    for (size_t at = content.find("=\r\n"); at != std::string::npos; at = content.find("=\r\n"))
+        content.erase(at, 3);
+    return content;
+}
+
 SmtpSinkOptions Replying(const std::string& reply)
 {
     SmtpSinkOptions options;
     options.dataReply = reply;
-    return options;
-}
-
-SmtpSinkOptions Dropping(int afterLines)
-{
-    SmtpSinkOptions options;
-    options.dropAfterDataLines = afterLines;
     return options;
 }
 
@@ -244,9 +245,7 @@ TEST_F(Delivery, RefusedRecipientsAreLoggedAndReportedOnce)
     ASSERT_EQ(mails.size(), 2u);
     EXPECT_EQ(mails[0].recipients, std::vector<std::string>{"inbox@example.test"});
     EXPECT_EQ(mails[1].recipients, std::vector<std::string>{"postmaster@example.test"});
-    std::string warning = mails[1].content;  // quoted-printable: join the soft line breaks
-    for (size_t at = warning.find("=\r\n"); at != std::string::npos; at = warning.find("=\r\n"))
-        warning.erase(at, 3);
+    const std::string warning = Unfolded(mails[1].content);
     EXPECT_NE(warning.find("refuse-me@example.test (550"), std::string::npos) << warning;
     EXPECT_NE(warning.find("tempfail-me@example.test (452"), std::string::npos) << warning;
     const std::string log = m_harness.LogText();
@@ -258,25 +257,20 @@ TEST_F(Delivery, RefusedRecipientsAreLoggedAndReportedOnce)
 struct OutcomeCase {
     const char* label;
     std::string dest;
-    SmtpSinkOptions sink;
-    bool database;
     std::vector<std::string> afterFirstRun;
     std::vector<std::string> afterSecondRun;
 };
 
 class Outcome : public ::testing::TestWithParam<OutcomeCase> {};
 
-// What becomes of a mail that is not delivered: refused for now (4xx, a connection lost) it is
-// kept at its first attempt; then the retry gate decides (database) or the file's age (none).
-// Refused for good it follows the retry gate at once. No recipient accepted: no DATA.
-TEST_P(Outcome, KeptOrGivenUpAsTheFailureAsks)
+// No recipient accepted: no DATA; refused for good the mail is given up (no statistics), refused
+// for now it stays.
+TEST_P(Outcome, KeptOrGivenUpAsTheRecipientsRefusalAsks)
 {
     TempDir data;
-    SmtpSink sink(GetParam().sink);
+    SmtpSink sink;
     DeliveryHarness harness(data.Path().string() + "/");
     harness.AddServer(sink.Port());
-    if (GetParam().database)
-        harness.UseDatabase();
     harness.Account().dest = GetParam().dest;
     harness.Account().SplitDestinations();
     harness.Spool(kId, Mail("body\r\n.\r\n"));
@@ -285,45 +279,129 @@ TEST_P(Outcome, KeptOrGivenUpAsTheFailureAsks)
     EXPECT_EQ(harness.Names(), GetParam().afterFirstRun);
     harness.Run();
     EXPECT_EQ(harness.Names(), GetParam().afterSecondRun);
-    if (GetParam().database && GetParam().afterSecondRun.back().starts_with("BadEmails")) {
-        EXPECT_EQ(harness.Reporting().GetMailStatus(kId), MailStatusFailed);
-    }
 }
 
 const std::vector<std::string> kQueued{kId + ".mail"};
 const std::vector<std::string> kGivenUp{"BadEmails/" + kId + ".mail"};
+const std::vector<std::string> kSent{kId + ".send"};
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Outcome,
-    ::testing::Values(
-        OutcomeCase{"EndOfData451TwiceWithDatabase", "inbox@example.test",
-                    Replying("451 4.3.0 try later"), true, kQueued, kGivenUp},
-        OutcomeCase{"EndOfData451TwiceWithoutDatabase", "inbox@example.test",
-                    Replying("451 4.3.0 try later"), false, kQueued, kQueued},
-        OutcomeCase{"DroppedInDataWithDatabase", "inbox@example.test", Dropping(3), true, kQueued,
-                    kGivenUp},
-        OutcomeCase{"DroppedInDataWithoutDatabase", "inbox@example.test", Dropping(3), false, kQueued,
-                    kQueued},
-        OutcomeCase{"EndOfData554WithDatabase", "inbox@example.test", Replying("554 5.6.0 no"), true, kQueued,
-                    kGivenUp},
-        OutcomeCase{"EndOfData554WithoutDatabase", "inbox@example.test", Replying("554 5.6.0 no"), false,
-                    kGivenUp, kGivenUp},
-        OutcomeCase{"OnlyRecipientRefused550", "refuse@example.test", SmtpSinkOptions(), false, kGivenUp, kGivenUp},
-        OutcomeCase{"OnlyRecipientRefused452", "tempfail@example.test", SmtpSinkOptions(), false, kQueued, kQueued}),
+    ::testing::Values(OutcomeCase{"OnlyRecipientRefused550", "refuse@example.test", kGivenUp, kGivenUp},
+                      OutcomeCase{"OnlyRecipientRefused452", "tempfail@example.test", kQueued, kQueued}),
     testsupport::ByLabel());
 
-// A temporary failure without a statistics row gives the mail up once its file is a day old.
-TEST(DeliveryRetry, UncountedMailRefusedForNowIsGivenUpAfterADay)
+namespace {
+
+using std::chrono::hours;
+using std::chrono::minutes;
+
+// The text by which the sinks of the day table tell the queued mail from the warning mails.
+const std::string kMarker = "mail-under-test";
+
+// One run of the day table: the server's answer to the queued mail ("" accepts it, "drop" cuts
+// the connection in its DATA), the run's time since the mail was queued, and where it is after.
+struct Attempt {
+    std::string reply;
+    minutes after;
+    std::vector<std::string> names;
+};
+
+struct DayCase {
+    const char* label;
+    bool database;
+    std::vector<Attempt> attempts;
+};
+
+class OverADay : public ::testing::TestWithParam<DayCase> {};
+
+SmtpSinkOptions Answering(const std::string& reply)
+{
+    SmtpSinkOptions options;
+    if (reply == "drop") {
+        options.dropAfterDataLines = 3;
+    } else if (!reply.empty()) {
+        options.refuseDataContaining = kMarker;  // warning mails still go through
+        options.refuseReply = reply;
+    }
+    return options;
+}
+
+bool HasMailContaining(const SmtpSink& sink, const std::string& text, const std::string& recipient)
+{
+    for (const auto& mail : sink.Mails())
+        if (Unfolded(mail.content).find(text) != std::string::npos &&
+            mail.recipients == std::vector<std::string>{recipient})
+            return true;
+    return false;
+}
+
+}  // namespace
+
+// A mail refused for now (451 of a greylisting server, a connection cut in DATA) is tried again
+// at every run until it has been queued for a day, with or without the statistics database; the
+// retry limit (1) counts refusals for good (5xx) only. Given up, the mail goes to BadEmails and
+// the postmaster gets the warning of the failure.
+TEST_P(OverADay, RefusedForNowIsKeptForADayRefusedForGoodIsCounted)
 {
     TempDir data;
-    SmtpSink sink(Replying("451 4.3.0 try later"));
-    platform::FixedClock clock(std::chrono::system_clock::now() + std::chrono::hours(25));
-    DeliveryHarness harness(data.Path().string() + "/", clock);
-    harness.AddServer(sink.Port());
-    harness.Spool(kId, Mail("old\r\n"));
-    harness.Run();
-    EXPECT_EQ(harness.Names(), kGivenUp);
+    const platform::TimePoint queued = std::chrono::system_clock::now();
+    platform::FixedClock clock(queued);
+    DeliveryHarness harness(data.Folder(), clock);
+    harness.AddServer(1);
+    if (GetParam().database)
+        harness.UseDatabase();
+    harness.Spool(kId, Mail(kMarker + "\r\n"));
+
+    for (const Attempt& attempt : GetParam().attempts) {
+        SCOPED_TRACE("'" + attempt.reply + "' after " + std::to_string(attempt.after.count()) + " minutes");
+        SmtpSink sink(Answering(attempt.reply));
+        harness.Config().m_smtpServers[0].Port = sink.Port();
+        clock.Set(queued + attempt.after);
+        harness.Run();
+
+        EXPECT_EQ(harness.Names(), attempt.names);
+        EXPECT_EQ(HasMailContaining(sink, kMarker, "inbox@example.test"), attempt.names == kSent);
+        if (attempt.names == kGivenUp && attempt.reply != "drop") {
+            EXPECT_TRUE(HasMailContaining(sink, attempt.reply, "postmaster@example.test"));
+        }
+        if (GetParam().database && attempt.names != kQueued) {
+            EXPECT_EQ(harness.Reporting().GetMailStatus(kId),
+                      attempt.names == kSent ? MailStatusDelivered : MailStatusFailed);
+        }
+    }
 }
+
+const std::string k451 = "451 4.7.1 greylisted, try again later";
+const std::string k554 = "554 5.7.1 refused for good";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OverADay,
+    ::testing::Values(
+        DayCase{"Greylisting451WithDatabase", true,
+                {{k451, minutes(0), kQueued}, {k451, minutes(5), kQueued}, {"", minutes(10), kSent}}},
+        DayCase{"Greylisting451WithoutDatabase", false,
+                {{k451, minutes(0), kQueued}, {k451, minutes(5), kQueued}, {"", minutes(10), kSent}}},
+        DayCase{"Refused451AllDayWithDatabase", true,
+                {{k451, minutes(0), kQueued},
+                 {k451, minutes(5), kQueued},
+                 {k451, hours(24) - minutes(1), kQueued},
+                 {k451, hours(24) + minutes(1), kGivenUp}}},
+        DayCase{"Refused451AllDayWithoutDatabase", false,
+                {{k451, minutes(0), kQueued}, {k451, hours(24) - minutes(1), kQueued},
+                 {k451, hours(24) + minutes(1), kGivenUp}}},
+        DayCase{"CutInDataWithDatabase", true,
+                {{"drop", minutes(0), kQueued}, {"drop", minutes(5), kQueued}, {"", minutes(10), kSent}}},
+        DayCase{"CutInDataAfterADayWithoutDatabase", false,
+                {{"drop", minutes(0), kQueued}, {"drop", hours(25), kGivenUp}}},
+        DayCase{"Refused554WithDatabase", true, {{k554, minutes(0), kQueued}, {k554, minutes(5), kGivenUp}}},
+        DayCase{"Refused554WithoutDatabase", false, {{k554, minutes(0), kGivenUp}}},
+        DayCase{"LimitCountsOnly5xxWithDatabase", true,
+                {{k451, minutes(0), kQueued},
+                 {k451, minutes(5), kQueued},
+                 {k554, minutes(10), kQueued},
+                 {k554, minutes(15), kGivenUp}}}),
+    testsupport::ByLabel());
 
 // One account's server that cannot be reached stops that account only; an account on another
 // server is delivered, and a second account on the failed server waits for the next run.
@@ -477,8 +555,6 @@ TEST_P(SendingOneMail, ChoosesTheEnvelopeOrFailsWithItsLine)
     EXPECT_EQ(delivered[0].recipients, GetParam().recipients);
 }
 
-const std::vector<std::string> kSent{kId + ".send"};
-
 INSTANTIATE_TEST_SUITE_P(
     Rows, SendingOneMail,
     ::testing::Values(
@@ -497,6 +573,11 @@ INSTANTIATE_TEST_SUITE_P(
         SendCase{"DomainMembersFromHeaders", "From: a@example.test\r\nTo: x@dom.test, y@other.test\r\nCc: z@dom.test\r\nSubject: test\r\n\r\nx\r\n",
                  [](DeliveryHarness& h) { DomainAccount(h, 1); }, "valid recipients: x@dom.test, z@dom.test", kSent,
                  "a@example.test", {"x@dom.test", "z@dom.test"}},
+        // Apostrophes belong to the addresses; a group gives every member.
+        SendCase{"AddressesKeptAsWritten",
+                 "From: Pat <d'arcy@example.test>\r\nTo: team: o'brien@dom.test, x@dom.test;\r\nSubject: test\r\n\r\nx\r\n",
+                 [](DeliveryHarness& h) { DomainAccount(h, 0); }, "valid recipients: o'brien@dom.test, x@dom.test",
+                 kSent, "d'arcy@example.test", {"o'brien@dom.test", "x@dom.test"}},
         SendCase{"DomainNoneToPostmaster", Mail("x\r\n"), [](DeliveryHarness& h) { DomainAccount(h, 1); },
                  "Added postmaster (postmaster@example.test) to recipient list", kSent, "anna@example.test",
                  {"postmaster@example.test"}},
@@ -547,4 +628,45 @@ TEST(DeliveryQuit, RefusedQuitAfterTheMailKeepsItDelivered)
     EXPECT_NE(harness.LogText().find("QUIT not accepted"), std::string::npos);
     EXPECT_EQ(harness.LogText().find("Mail delivery exception"), std::string::npos);
     EXPECT_EQ(peer.ReceivedLines().back(), "QUIT");
+}
+
+// A connection cut while the content goes out is a failure of its own: the transfer log gets
+// its 400 line, the postmaster the warning "error while sending data" (through the next server,
+// the cut one being gone), and the mail stays queued for the next run.
+TEST(DeliveryCut, ConnectionCutInDataIsReportedAndKeepsTheMail)
+{
+    using testsupport::ScriptedPeer;
+    std::vector<ScriptedPeer::Step> script{ScriptedPeer::Send("220 scripted\r\n")};
+    for (const char* reply : {"250 hello\r\n", "250 sender ok\r\n", "250 recipient ok\r\n", "354 go on\r\n"}) {
+        script.push_back(ScriptedPeer::ReadLine());
+        script.push_back(ScriptedPeer::Send(reply));
+    }
+    script.push_back(ScriptedPeer::ReadLine());
+    script.push_back(ScriptedPeer::ReadLine());
+    script.push_back(ScriptedPeer::Close());  // unread content makes the close a reset
+    ScriptedPeer peer(script);
+    SmtpSink warnings;
+    TempDir data;
+    DeliveryHarness harness(data.Folder());
+    harness.AddServer(peer.Port());
+    harness.AddServer(warnings.Port());
+    harness.Config().m_smtpServers[0].Timeout = 2;  // the cut server's listener no longer answers
+    // Far more than the socket buffers of both ends take, so a send meets the reset.
+    harness.Spool(kId, MailOfSize(32 * 1024 * 1024));
+    harness.Run();
+
+    const std::string path = harness.Folder() + "/" + kId + ".mail";
+    EXPECT_EQ(harness.Names(), std::vector<std::string>{kId + ".mail"});
+    EXPECT_NE(harness.LogText().find("mail file: " + path + "\r\nerror while sending data: "), std::string::npos)
+        << harness.LogText();
+    EXPECT_NE(harness.LogText().find("E-Mail is kept in delivery queue"), std::string::npos);
+    EXPECT_EQ(harness.LogText().find("Mail delivery exception"), std::string::npos);
+    const std::string transfer = harness.TransferLogText();
+    EXPECT_NE(transfer.find("400"), std::string::npos) << transfer;
+    EXPECT_NE(transfer.find(harness.Config().m_strDataFolder), std::string::npos) << transfer;
+    ASSERT_EQ(warnings.Mails().size(), 1u);
+    EXPECT_EQ(warnings.Mails()[0].recipients, std::vector<std::string>{"postmaster@example.test"});
+    EXPECT_NE(Unfolded(warnings.Mails()[0].content).find("mail file: " + path + "=0D=0Aerror while sending data"),
+              std::string::npos)
+        << warnings.Mails()[0].content;
 }

@@ -57,6 +57,8 @@ SmtpSink::SmtpSink(SmtpSinkOptions options) : m_port(FreeTcpPort())
         argv.insert(argv.end(), {"--data-reply", options.dataReply});
     if (!options.refuseDataContaining.empty())
         argv.insert(argv.end(), {"--refuse-data-containing", options.refuseDataContaining});
+    if (!options.refuseReply.empty())
+        argv.insert(argv.end(), {"--refuse-reply", options.refuseReply});
     if (!options.loginPrompts.empty())
         argv.insert(argv.end(), {"--login-prompts", options.loginPrompts});
     if (options.dropAfterDataLines > 0)

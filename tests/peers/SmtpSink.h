@@ -28,7 +28,8 @@ struct SmtpSinkOptions {
     std::string mechanisms = "PLAIN,LOGIN,CRAM-MD5,NTLM";
     bool authRequired = false;
     std::string dataReply;        // e.g. "451 4.3.0 try later"; empty: 250
-    std::string refuseDataContaining;  // 554 for a mail holding this text (not recorded); empty: none
+    std::string refuseDataContaining;  // refuse a mail holding this text (not recorded); empty: none
+    std::string refuseReply;           // the reply refusing it; empty: "554 5.7.1 content refused"
     int dropAfterDataLines = 0;   // 0: never
     double delaySeconds = 0;      // before each RCPT and end-of-data reply
     // The AUTH LOGIN prompts as "<user prompt>|<password prompt>"; empty: "Username:|Password:".

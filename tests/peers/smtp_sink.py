@@ -8,7 +8,8 @@ The envelope file is written last, so a reader that finds it finds the whole mai
 
 Options let a test make it refuse a recipient (any local part starting with "refuse" for good
 with 550, "tempfail" for now with 452), answer
-the end of the data with a chosen reply (or refuse only the mails that hold a text), drop the
+the end of the data with a chosen reply (or refuse only the mails that hold a text, with 554
+or a chosen reply such as a greylisting 451), drop the
 connection in the middle of DATA, delay its replies, require authentication (PLAIN, LOGIN, CRAM-MD5, NTLM with NTLMv2 responses) and
 speak TLS from the first byte.
 """
@@ -112,7 +113,7 @@ class Sink:
         refused = self.options.refuse_data_containing
         if refused and refused.encode() in (envelope.original_content or b""):
             server.wire = bytearray()
-            return "554 5.7.1 content refused"
+            return self.options.refuse_reply
         self.counter += 1
         base = os.path.join(self.options.folder, str(self.counter))
         with open(base + ".data", "wb") as data_file:
@@ -236,7 +237,9 @@ def main():
     parser.add_argument("--auth-required", action="store_true")
     parser.add_argument("--data-reply", default="")
     parser.add_argument("--refuse-data-containing", default="",
-                        help="answer 554 to a mail whose content holds this text, without recording it")
+                        help="refuse a mail whose content holds this text, without recording it")
+    parser.add_argument("--refuse-reply", default="554 5.7.1 content refused",
+                        help="the reply to a mail refused for its content")
     parser.add_argument("--drop-after-data-lines", type=int, default=0)
     parser.add_argument("--delay", type=float, default=0.0)
     parser.add_argument("--login-prompts", default="",

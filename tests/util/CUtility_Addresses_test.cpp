@@ -28,6 +28,12 @@ TEST(IsValidEmailAddress, AddressPatternTable)
         {"<user@example.com>", 0},
         {"", 0},
         {"Gr\xC3\xBC\xC3\x9F" "e@example.com", 0},
+        {"o'brien@x.example", 1},
+        {"a!#$%&'*+/=?^_`{|}~-z@x.example", 1},
+        {"first.o'neil@x.example;o'brien@x.example", 1},
+        {"a@b@x.example", 0},
+        {"a\"b@x.example", 0},
+        {"a(b)@x.example", 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CUtility::IsValidEmailAddress(c.text), c.valid) << c.text;
@@ -84,8 +90,11 @@ TEST(ExtractEmailAddress, BareAddressTable)
         {"john@example.com (John Doe)", "john@example.com"},
         {"john@example.com,jane@example.com", "john@example.com"},
         {"  john@example.com  ", "john@example.com"},
-        {"'john'@example.com", "john@example.com"},
+        {"'john'@example.com", "'john'@example.com"},
         {"<'john@example.com'>", "john@example.com"},
+        {"'john@example.com'", "john@example.com"},
+        {"Pat <o'brien@x.example>", "o'brien@x.example"},
+        {"o'brien@x.example", "o'brien@x.example"},
         {"Broken <john@example.com", "Broken <john@example.com"},
         {"<>", "<>"},
         {"john", "john"},
