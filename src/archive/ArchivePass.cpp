@@ -18,12 +18,12 @@ bool ArchivePass::Deletes() const
     return m_deleteMode == DeleteAfterArchiving || m_deleteMode == DeleteWithoutArchiving;
 }
 
-platform::Result<void> ArchivePass::Open(const std::filesystem::path& archive)
+platform::Result<void> ArchivePass::Open(const std::filesystem::path& archive, ArchiveAccess access)
 {
     INVARIANT(Archives());
     std::error_code error;
     m_created = !std::filesystem::exists(std::filesystem::symlink_status(archive, error));
-    return m_created ? m_archive.Create(archive) : m_archive.OpenForAppend(archive);
+    return m_created ? m_archive.Create(archive, access) : m_archive.OpenForAppend(archive);
 }
 
 platform::Result<void> ArchivePass::Add(const ArchiveFileEntry& file, bool keep)
@@ -73,7 +73,7 @@ platform::Result<ArchivePass::Outcome> ArchivePass::Commit()
 void ArchivePass::DeleteUnchanged(const ArchiveFileEntry& file, Outcome& outcome) const
 {
     const auto now = CurrentFileState(file.path);
-    if (!now || now->size != file.size || now->modified != file.modified)
+    if (!now || now->size != file.size || now->changed != file.changed)
         return;
     if (::unlink(file.path.c_str()) != 0 && errno != ENOENT)
         outcome.notDeleted.push_back(platform::IoFailure("unlink", file.path, errno));

@@ -2,7 +2,7 @@
 // delete mode says, out of their folders. Add only records a file; Commit writes the archive,
 // opens it again to find each entry with the size that was selected, and only then deletes
 // the files whose entries are there and that have not changed since they were selected (same
-// size, same modification time). A failed write deletes nothing and leaves the old archive as
+// size, same last change). A failed write deletes nothing and leaves the old archive as
 // it was. In the mode DeleteWithoutArchiving there is no archive and Commit deletes the
 // unchanged files. Kept files are archived but never deleted.
 // Failures are values; the caller logs them. One run, one thread.
@@ -24,9 +24,9 @@ public:
     explicit ArchivePass(int deleteMode) : m_deleteMode(deleteMode) {}
 
     bool Archives() const;
-    // Creates the archive when no file has its name, else opens it to append. Only when
-    // Archives().
-    [[nodiscard]] platform::Result<void> Open(const std::filesystem::path& archive);
+    // Creates the archive with `access` when no file has its name, else opens it to append.
+    // Only when Archives().
+    [[nodiscard]] platform::Result<void> Open(const std::filesystem::path& archive, ArchiveAccess access);
     // True when Open made a new archive (rather than appending to an earlier run's).
     bool CreatedArchive() const { return m_created; }
 

@@ -73,25 +73,29 @@ void ArchiveRun::Run(const ArchiveRunSettings& settings, const Sources& sources)
         Show("time to archive has not come yet", false);
         return;
     }
+    // The run's time is stored before any file is touched: the next run takes the files that
+    // changed since this one began, whatever becomes of this one. A run that failed is logged;
+    // taking its files again would put every file into the archive once more at every run
+    // while the failure lasts.
+    if (auto stored = states.StoreRun(now); !stored) {
+        Report("archiving skipped: the archiving state cannot be stored: " + stored.Error().text);
+        return;
+    }
     const bool firstRun = !state.Value().firstRunDone;
     const std::string date = platform::FormatLocalTime(now, firstRun ? "%Y_%m_%d" : period.dateFormat);
     m_archivePath = std::filesystem::path(settings.folder) /
                     (std::string(m_kind.archivePrefix) + (firstRun ? "All_" : "") + date + ".zip");
-    std::optional<platform::TimePoint> since;
+    ArchiveWindow window{std::nullopt, platform::TimePoint(std::chrono::seconds(StoredSeconds(now)))};
     if (!firstRun && last)
-        since = platform::TimePoint(std::chrono::seconds(*last));
+        window.since = platform::TimePoint(std::chrono::seconds(*last));
 
     ArchivePass pass(settings.deleteMode);
     if (pass.Archives() && !OpenArchive(pass, settings.folder))
         return;
     const auto started = std::chrono::steady_clock::now();
-    const bool selected = sources(pass, since);
-    if (!Commit(pass, started) || !selected) {
-        Log("archiving incomplete: the time of this run is not stored, so the next run takes its files again");
-        return;
-    }
-    if (auto stored = states.StoreSuccess(now); !stored)
-        Report("archiving state cannot be stored: " + stored.Error().text);
+    const bool selected = sources(pass, window);
+    if (!Commit(pass, started) || !selected)
+        Log("archiving incomplete: the files not archived by this run are not taken again");
 }
 
 void ArchiveRun::DefaultFolder(std::string& folder) const
@@ -107,8 +111,9 @@ bool ArchiveRun::OpenArchive(ArchivePass& pass, const std::string& folder) const
 {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    const platform::Result<void> opened = error ? platform::IoFailure("mkdir", folder, error.value())
-                                                : pass.Open(m_archivePath);
+    const platform::Result<void> opened =
+        error ? platform::IoFailure("mkdir", folder, error.value())
+              : pass.Open(m_archivePath, ArchiveAccessBeside(m_context.config.m_strDataFolder));
     if (opened)
         return true;
     Report("Archiving error cannot create archive " + m_archivePath.string() + m_kind.createFailureGlue +
@@ -117,9 +122,9 @@ bool ArchiveRun::OpenArchive(ArchivePass& pass, const std::string& folder) const
 }
 
 bool ArchiveRun::AddFolderFiles(ArchivePass& pass, const std::filesystem::path& folder, const char* extension,
-                                std::optional<platform::TimePoint> since, bool keep, int& added) const
+                                const ArchiveWindow& window, bool keep, int& added) const
 {
-    const auto files = CollectArchiveFiles(folder, extension, since);
+    const auto files = CollectArchiveFiles(folder, extension, window);
     if (!files) {
         Report("Archiving error for folder " + folder.string() + " : " + files.Error().text);
         return false;

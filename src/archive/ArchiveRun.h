@@ -1,6 +1,7 @@
 // ArchiveRun: the steps that the mail and the log archiving run share: the on switch, the
-// state in the registry store, the due test by period, the archive name, opening the archive,
-// the commit with its read-back check and deletions, the summary and storing the run's time.
+// state in the registry store, the due test by period, storing the run's time before any file
+// is touched, the archive name, opening the archive, the commit with its read-back check and
+// deletions, and the summary.
 // What each run archives comes in as a callback that adds its sources to the pass through
 // AddFolderFiles. Every text is logged to the receive log at level 1 and, in a manual run,
 // shown through the context's showStatus. One run, main thread.
@@ -36,9 +37,9 @@ struct ArchiveRunSettings {
 
 class ArchiveRun {
 public:
-    // Adds the run's files to the pass; files modified before `since` (when set) are left out.
-    // False when a folder could not be listed or a file could not be added (already reported).
-    using Sources = std::function<bool(ArchivePass& pass, std::optional<platform::TimePoint> since)>;
+    // Adds the run's files that changed within `window` to the pass. False when a folder could
+    // not be listed or a file could not be added (already reported).
+    using Sources = std::function<bool(ArchivePass& pass, const ArchiveWindow& window)>;
 
     ArchiveRun(ArchiveContext& context, const ArchiveRunKind& kind, bool manual)
         : m_context(context), m_kind(kind), m_manual(manual)
@@ -50,7 +51,7 @@ public:
     // Adds the files of `folder` ending with `extension` (CollectArchiveFiles); `added` counts
     // the files recorded for the archive.
     bool AddFolderFiles(ArchivePass& pass, const std::filesystem::path& folder, const char* extension,
-                        std::optional<platform::TimePoint> since, bool keep, int& added) const;
+                        const ArchiveWindow& window, bool keep, int& added) const;
 
     const std::filesystem::path& ArchivePath() const { return m_archivePath; }
     // A line in the receive log, also shown in a manual run (with the link to the log).

@@ -8,6 +8,16 @@
 
 namespace kvArchive {
 
+namespace {
+
+platform::TimePoint TimeOf(const struct timespec& time)
+{
+    const auto since1970 = std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
+    return platform::TimePoint(std::chrono::duration_cast<platform::TimePoint::duration>(since1970));
+}
+
+}  // namespace
+
 bool NameEndsWith(std::string_view name, std::string_view ending)
 {
     return name.size() >= ending.size() && util::EqualsNoCase(name.substr(name.size() - ending.size()), ending);
@@ -18,14 +28,14 @@ std::optional<ArchiveFileEntry> CurrentFileState(const std::filesystem::path& pa
     struct stat status {};
     if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
         return std::nullopt;
-    const auto modified = std::chrono::seconds(status.st_mtim.tv_sec) + std::chrono::nanoseconds(status.st_mtim.tv_nsec);
-    return ArchiveFileEntry{path, static_cast<std::uint64_t>(status.st_size),
-                            platform::TimePoint(std::chrono::duration_cast<platform::TimePoint::duration>(modified))};
+    const auto modified = TimeOf(status.st_mtim);
+    return ArchiveFileEntry{path, static_cast<std::uint64_t>(status.st_size), modified,
+                            std::max(modified, TimeOf(status.st_ctim))};
 }
 
 platform::Result<std::vector<ArchiveFileEntry>> CollectArchiveFiles(const std::filesystem::path& folder,
                                                                     std::string_view extension,
-                                                                    std::optional<platform::TimePoint> since)
+                                                                    const ArchiveWindow& window)
 {
     std::vector<ArchiveFileEntry> entries;
     std::error_code error;
@@ -39,7 +49,7 @@ platform::Result<std::vector<ArchiveFileEntry>> CollectArchiveFiles(const std::f
         if (!NameEndsWith(listing->path().filename().string(), extension))
             continue;
         auto file = CurrentFileState(listing->path());
-        if (file && (!since || file->modified >= *since))
+        if (file && window.Holds(file->changed))
             entries.push_back(std::move(*file));
     }
     if (error)

@@ -1,8 +1,8 @@
 // The choice of files an archiving run takes from one folder: the regular files directly in it
 // (no sub-folder, no symbolic link) whose name ends with the extension, compared without
-// regard to ASCII case, and whose modification time is not before `since`. `since` is the time
-// of the last successful run, so a file written after that run's scan began is taken by the
-// next one whatever the period; without it (first run) every file is taken.
+// regard to ASCII case, and whose last change falls into the run's window. The last change is
+// the later of the modification and the status-change time, since delivery and the move to
+// BadEmails rename a file without touching its modification time.
 // A missing folder gives no files; a folder that cannot be listed is a failure (Temporary),
 // and a file that vanishes while the folder is read is left out. Entries come sorted by name.
 // Pure function of the disk; any thread.
@@ -24,10 +24,22 @@ struct ArchiveFileEntry {
     std::filesystem::path path;
     std::uint64_t size = 0;
     platform::TimePoint modified;
+    platform::TimePoint changed;  // the later of the modification and the status-change time
+};
+
+// The changes one run takes: from the start of the last run (none on the first run) up to,
+// not including, the start of this one, both in whole seconds as the run's time is stored.
+// Consecutive runs thus take every change once, a file renamed while a run reads its folder
+// included (the next run takes it).
+struct ArchiveWindow {
+    std::optional<platform::TimePoint> since;
+    platform::TimePoint until;
+
+    bool Holds(platform::TimePoint changed) const { return (!since || changed >= *since) && changed < until; }
 };
 
 [[nodiscard]] platform::Result<std::vector<ArchiveFileEntry>> CollectArchiveFiles(
-    const std::filesystem::path& folder, std::string_view extension, std::optional<platform::TimePoint> since);
+    const std::filesystem::path& folder, std::string_view extension, const ArchiveWindow& window);
 
 // Every regular file below `folder`, sub-folders included, whose name ends with `ending`
 // (compared as NameEndsWith does); symbolic links are not followed and a file that vanishes

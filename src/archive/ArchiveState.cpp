@@ -28,7 +28,7 @@ platform::Result<ArchiveState> ArchiveStateStore::Read() const
     return state;
 }
 
-platform::Result<void> ArchiveStateStore::StoreSuccess(platform::TimePoint runTime) const
+platform::Result<void> ArchiveStateStore::StoreRun(platform::TimePoint runTime) const
 {
     if (auto written = m_store.WriteValue(m_keyPath, m_names.lastTime, StoredSeconds(runTime)); !written)
         return written;

@@ -1,6 +1,6 @@
 // The state an archiving run keeps between processes, in the registry store under the
-// product's key: the time of the last successful run (a 32-bit number of seconds since 1970,
-// the low 32 bits of the time) and the text "TRUE" once the first run has succeeded.
+// product's key: the time of the last run that was due (a 32-bit number of seconds since 1970,
+// the low 32 bits of the time) and the text "TRUE" once the first run has started.
 // Reading tells a store without the values (a first start) from a store that cannot be read:
 // the latter is a failure, and the caller must skip the run rather than take it for a first
 // run. Writing replaces the store atomically. Failures are values; one thread at a time.
@@ -36,8 +36,8 @@ public:
     }
 
     [[nodiscard]] platform::Result<ArchiveState> Read() const;
-    // Stores `runTime` as the last successful run and marks the first run as done.
-    [[nodiscard]] platform::Result<void> StoreSuccess(platform::TimePoint runTime) const;
+    // Stores `runTime` as the last run and marks the first run as done.
+    [[nodiscard]] platform::Result<void> StoreRun(platform::TimePoint runTime) const;
 
     const platform::RegistryStore& Store() const { return m_store; }
 

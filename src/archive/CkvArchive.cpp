@@ -6,6 +6,8 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <utility>
+
 #include "archive/ArchiveEntryName.h"
 #include "archive/ArchiveSelection.h"
 #include "platform/DurableFile.h"
@@ -43,20 +45,52 @@ platform::Result<void> CheckReadableFile(const std::filesystem::path& file)
     return {};
 }
 
+// An archive without entries: only the end-of-central-directory record.
+constexpr char kEmptyArchive[22] = {'P', 'K', 5, 6};
+
+platform::Result<void> WriteEmptyArchive(const std::filesystem::path& path)
+{
+    platform::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd.IsOpen())
+        return platform::IoFailure("create", path, errno);
+    if (::write(fd.Get(), kEmptyArchive, sizeof kEmptyArchive) != static_cast<ssize_t>(sizeof kEmptyArchive)) {
+        const int error = errno;
+        ::unlink(path.c_str());
+        return platform::IoFailure("write", path, error);
+    }
+    return {};
+}
+
 }  // namespace
+
+ArchiveAccess ArchiveAccessBeside(const std::filesystem::path& dataFolder)
+{
+    struct stat status {};
+    if (::stat(dataFolder.c_str(), &status) != 0 || (status.st_mode & S_IRGRP) == 0)
+        return {};
+    return {0640, status.st_gid};
+}
 
 CkvArchive::~CkvArchive()
 {
     Discard();
 }
 
-platform::Result<void> CkvArchive::Create(const std::filesystem::path& path)
+platform::Result<void> CkvArchive::Create(const std::filesystem::path& path, ArchiveAccess access)
 {
-    // libzip touches the disk only at Close; check now that the folder can take the archive.
-    const std::filesystem::path folder = platform::FolderOf(path);
-    if (::access(folder.c_str(), W_OK | X_OK) != 0)
-        return platform::IoFailure("access", folder, errno);
-    return Open(path, ZIP_CREATE | ZIP_EXCL);
+    if (IsOpen())
+        return platform::PermanentFailure("create archive(" + path.string() + "): " + m_path.string() + " is still open");
+    // libzip writes a new archive with the umask's mode (0644 as a rule) but keeps the mode
+    // of one it replaces: the archive starts as an empty one that only its owner may read.
+    if (auto made = WriteEmptyArchive(path); !made)
+        return made;
+    if (auto opened = Open(path, 0); !opened) {
+        ::unlink(path.c_str());
+        return opened;
+    }
+    m_createdHere = true;
+    m_access = access;
+    return {};
 }
 
 platform::Result<void> CkvArchive::OpenForAppend(const std::filesystem::path& path)
@@ -133,6 +167,10 @@ platform::Result<int> CkvArchive::AddFolder(const std::filesystem::path& folder,
 platform::Result<void> CkvArchive::Close()
 {
     INVARIANT(IsOpen());
+    if (m_createdHere && zip_get_num_entries(m_zip, 0) == 0) {
+        Discard();
+        return {};
+    }
     // libzip writes the new archive to a temporary file beside the old one and renames it over
     // it only when everything was written.
     if (zip_close(m_zip) != 0) {
@@ -141,6 +179,10 @@ platform::Result<void> CkvArchive::Close()
         return failure;
     }
     m_zip = nullptr;
+    const bool created = std::exchange(m_createdHere, false);
+    if (created)
+        if (auto given = GiveAccess(); !given)
+            return given;
     // libzip does not sync what it renamed into place: the archive must be on disk before the
     // caller deletes the files it holds. An archive that received nothing is not written.
     std::error_code error;
@@ -149,11 +191,23 @@ platform::Result<void> CkvArchive::Close()
     return platform::SyncFileAndFolder(m_path);
 }
 
+// The group first: the mode that lets the group read comes only once the group is the right one.
+platform::Result<void> CkvArchive::GiveAccess() const
+{
+    if (m_access.group && ::chown(m_path.c_str(), static_cast<uid_t>(-1), *m_access.group) != 0)
+        return platform::IoFailure("chown", m_path, errno);
+    if (::chmod(m_path.c_str(), m_access.mode) != 0)
+        return platform::IoFailure("chmod", m_path, errno);
+    return {};
+}
+
 void CkvArchive::Discard() noexcept
 {
     if (m_zip != nullptr)
         zip_discard(m_zip);
     m_zip = nullptr;
+    if (std::exchange(m_createdHere, false))
+        ::unlink(m_path.c_str());
 }
 
 std::optional<std::uint64_t> CkvArchive::EntrySize(std::string_view name) const

@@ -24,11 +24,23 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/types.h>
+
 #include "platform/Result.h"
 
 struct zip;
 
 namespace kvArchive {
+
+// Who may read a new archive: it holds mails and logs, so only the owner, or also the group
+// of the data folder when that folder lets its group read.
+struct ArchiveAccess {
+    mode_t mode = 0600;
+    std::optional<gid_t> group;
+};
+
+// 0640 with the folder's group when the folder is readable by its group, else 0600.
+ArchiveAccess ArchiveAccessBeside(const std::filesystem::path& dataFolder);
 
 struct ArchiveEntryInfo {
     std::string name;
@@ -43,8 +55,10 @@ public:
     virtual ~CkvArchive();
 
     // A new, empty archive at `path`; refused when a file exists there or the folder does not
-    // exist or cannot be written. Nothing is written before Close.
-    [[nodiscard]] platform::Result<void> Create(const std::filesystem::path& path);
+    // exist or cannot be written. The file is made at once with mode 0600, so that the archive
+    // Close writes over it keeps that mode; Close then gives it `access`. An archive that
+    // receives no entry, or is discarded, is removed again.
+    [[nodiscard]] platform::Result<void> Create(const std::filesystem::path& path, ArchiveAccess access = {});
     [[nodiscard]] platform::Result<void> OpenForAppend(const std::filesystem::path& path);
     [[nodiscard]] platform::Result<void> OpenForReading(const std::filesystem::path& path);
     bool IsOpen() const { return m_zip != nullptr; }
@@ -78,8 +92,12 @@ private:
     platform::Result<void> Open(const std::filesystem::path& path, int flags);
     platform::Failure ArchiveFailure(const char* call) const;
 
+    platform::Result<void> GiveAccess() const;
+
     zip* m_zip = nullptr;
     std::filesystem::path m_path;
+    bool m_createdHere = false;  // the file at m_path is this object's until Close wrote it
+    ArchiveAccess m_access;
 };
 
 }  // namespace kvArchive

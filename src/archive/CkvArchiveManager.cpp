@@ -25,7 +25,7 @@ void CkvArchiveManager::ArchiveMails(bool manual)
     CMasterConfig& config = m_context.config;
     ArchiveRun run(m_context, kMailRun, manual);
     run.Run({config.m_bArchive, config.m_nArchivePeriod, config.m_strArchiveFolder, config.m_nArchiveDeleteMode},
-            [&](ArchivePass& pass, std::optional<platform::TimePoint> since) {
+            [&](ArchivePass& pass, const ArchiveWindow& window) {
                 bool all = true;
                 for (const auto& account : config.m_accounts) {
                     // Without the statistics database the spool files are the only record of
@@ -34,7 +34,7 @@ void CkvArchiveManager::ArchiveMails(bool manual)
                     const AccountSpool spool = AccountSpool::Of(*account, config.m_strDataFolder);
                     int added = 0;
                     for (const SpoolFileKind& kind : ArchivedSpoolFileKinds())
-                        all &= run.AddFolderFiles(pass, FolderOfKind(spool, kind), kind.extension.c_str(), since,
+                        all &= run.AddFolderFiles(pass, FolderOfKind(spool, kind), kind.extension.c_str(), window,
                                                   keep, added);
                     run.Log("Archiving " + std::to_string(added) + " files of account " + account->m_strName +
                             " in file " + run.ArchivePath().string() + " ");
@@ -49,9 +49,9 @@ void CkvArchiveManager::ArchiveLogs(bool manual)
     ArchiveRun run(m_context, kLogRun, manual);
     run.Run({config.m_bLogArchive, config.m_nLogArchivePeriod, config.m_strLogArchiveFolder,
              config.m_nLogArchiveDeleteMode},
-            [&](ArchivePass& pass, std::optional<platform::TimePoint> since) {
+            [&](ArchivePass& pass, const ArchiveWindow& window) {
                 int added = 0;
-                return run.AddFolderFiles(pass, std::filesystem::path(config.m_strDataFolder) / "Logs", ".log", since,
+                return run.AddFolderFiles(pass, std::filesystem::path(config.m_strDataFolder) / "Logs", ".log", window,
                                           false, added);
             });
 }

@@ -1,14 +1,16 @@
 // CkvArchiveManager: the archiving runs. ArchiveMails packs the delivered mails (".send" in
 // each account's spool folder) and the bad mails (".mail" in its "BadEmails" folder) of every
 // account into one ZIP archive per period; ArchiveLogs does the same for the "*.log" files of
-// the Logs folder. A run is due when its period has passed since the last successful run; the
-// first run of all archives every existing file into an "_All_" archive, later runs every file
-// modified since the last successful run began. Files are deleted, as the delete mode says,
-// only once the written archive was read back and holds them (ArchivePass).
+// the Logs folder. A run is due when its period has passed since the last run; the first run
+// of all archives every existing file into an "_All_" archive, later runs every file changed
+// (written or renamed) since the last run began (ArchiveWindow). Files are deleted, as the
+// delete mode says, only once the written archive was read back and holds them (ArchivePass).
+// New archives are readable by the owner only, or also by the data folder's group.
 //
 // The state between runs lives in the registry store (ArchiveStateStore): a store that cannot
-// be read skips the run; the time of a run is stored only when every selected file went into
-// the archive (or was deleted in the delete-only mode), so a failed run is repeated in full.
+// be read or written skips the run. A due run stores its time and the first-run mark before
+// it touches any file, so a failure (logged) does not make every later run archive the same
+// files again; the files it could not archive are not taken again.
 // Every outcome is logged to the receive log at level 1; a manual run (a console command)
 // ignores the on switch and also shows its texts through `showStatus`.
 // Made on the stack around one call; main thread only; nothing throws but std::bad_alloc.

@@ -13,6 +13,15 @@ int RefreshRateFromText(const std::string& text)
     return RefreshHourly;
 }
 
+std::chrono::seconds RefreshInterval(int rate)
+{
+    switch (rate) {
+    case RefreshDaily: return std::chrono::hours(24);
+    case RefreshEvery5Minutes: return std::chrono::minutes(5);
+    default: return std::chrono::hours(1);
+    }
+}
+
 std::string RefreshRateDisplayText(int rate)
 {
     switch (rate) {

@@ -3,7 +3,10 @@
 // shared_ptr so it is freed once, when the last copy goes. One thread.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "config/CTaskItem.h"
@@ -14,6 +17,9 @@ enum FeedRefreshRate { RefreshDaily = 1, RefreshEvery5Minutes = 2, RefreshHourly
 
 // The RSS list stores the rate as text: "1" and "2" are themselves, anything else is hourly.
 int RefreshRateFromText(const std::string& text);
+// The time between two downloads of a feed of that rate; a rate not yet chosen (0) is hourly,
+// as the list reader takes it.
+std::chrono::seconds RefreshInterval(int rate);
 // The console's text of a rate (strings 344, 475, 478); "" for an unset rate.
 std::string RefreshRateDisplayText(int rate);
 
@@ -42,6 +48,10 @@ public:
     std::string Status;
     int StateChanged = 0;
     int RefreshRate = 0;
+    // Seconds since 1970 of the last download that got the document (RSS list key
+    // "LastDownload"); none before the first. The feed is downloaded again once its refresh
+    // interval has passed since then.
+    std::optional<std::int64_t> LastDownload;
     // The RefreshRate text as the RSS list held it ("7" reads as rate 3 but is kept here);
     // empty for a feed without one. The list is written with the rate, not with this text.
     std::string RefreshRateText;

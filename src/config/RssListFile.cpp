@@ -1,4 +1,6 @@
 // The RSS feed-list file "TelmoraSorvaneRss.xml": one RSSLinks element per configured feed.
+#include <charconv>
+
 #include "config/CMasterConfig.h"
 #include "config/ConfigXmlValues.h"
 #include "util/Text.h"
@@ -20,6 +22,15 @@ std::optional<std::string> FeedValue(const XmlElement& element, const char* name
     return std::nullopt;
 }
 
+std::optional<std::int64_t> SecondsValue(const std::string& text)
+{
+    std::int64_t seconds = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return seconds;
+}
+
 std::optional<kvRSSFramework::CFeedSource> ReadFeed(const XmlElement& element)
 {
     const auto link = FeedValue(element, "Link");
@@ -32,6 +43,9 @@ std::optional<kvRSSFramework::CFeedSource> ReadFeed(const XmlElement& element)
     feed.CurrentCheck = FeedValue(element, "CurrentCheck").value_or("");
     feed.Destination = FeedValue(element, "Destination").value_or("");
     feed.Status = FeedValue(element, "Status").value_or("");
+    // A value that is not a number reads as no download yet: the feed is simply read again.
+    if (const auto last = FeedValue(element, "LastDownload"))
+        feed.LastDownload = SecondsValue(*last);
     if (const auto rate = FeedValue(element, "RefreshRate")) {
         feed.RefreshRateText = *rate;
         feed.RefreshRate = kvRSSFramework::RefreshRateFromText(*rate);
@@ -85,6 +99,8 @@ platform::Result<void> CMasterConfig::SaveRSSXML(const FileContext& context)
         element.SetAttribute("LastCheck", feed.LastCheck);
         element.SetAttribute("CurrentCheck", feed.CurrentCheck);
         element.SetAttribute("Destination", feed.Destination);
+        if (feed.LastDownload)
+            element.SetAttribute("LastDownload", std::to_string(*feed.LastDownload));
         // Kept so a feed that keeps failing warns once, when it starts to fail.
         if (!feed.Status.empty())
             element.SetAttribute("Status", feed.Status);

@@ -6,29 +6,42 @@
 #include <dlfcn.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "logging/CLogging.h"
 #include "util/Text.h"
 
 namespace {
 
-// Code run from these files runs with the program's rights: nobody but their owner may be
-// able to change them.
-platform::Result<void> CheckOnlyOwnerMayWrite(const struct stat& status, const char* what)
+// Code run from these files runs with the program's rights: only root or the user the program
+// runs as may own them, and nobody else may be able to change them.
+platform::Result<void> CheckOnlyTrustedMayWrite(const struct stat& status, const std::string& what)
 {
+    if (status.st_uid != 0 && status.st_uid != ::geteuid())
+        return platform::PermanentFailure(what + " is owned by user " + std::to_string(status.st_uid) +
+                                          ", neither root nor the user the program runs as");
     if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        return platform::PermanentFailure(std::string(what) + " may be written by others than its owner");
+        return platform::PermanentFailure(what + " may be written by others than its owner");
     return {};
 }
 
-platform::Result<void> CheckFolder(const std::filesystem::path& folder)
+platform::Result<void> CheckFolder(const std::filesystem::path& folder, const std::string& what)
 {
     struct stat status {};
     if (::stat(folder.c_str(), &status) != 0)
-        return platform::TemporaryFailure(std::strerror(errno));
+        return platform::TemporaryFailure(what + ": " + std::strerror(errno));
     if (!S_ISDIR(status.st_mode))
-        return platform::PermanentFailure("not a folder");
-    return CheckOnlyOwnerMayWrite(status, "the folder");
+        return platform::PermanentFailure(what + " is not a folder");
+    return CheckOnlyTrustedMayWrite(status, what);
+}
+
+// The plug-in folder and the program folder above it: whoever may rename entries in either
+// could put another file in the plug-in's place.
+platform::Result<void> CheckPluginFolders(const std::filesystem::path& folder)
+{
+    if (auto checked = CheckFolder(folder, "the folder"); !checked)
+        return checked;
+    return CheckFolder(folder.parent_path(), "the program folder " + folder.parent_path().string());
 }
 
 std::vector<std::filesystem::path> PluginFiles(const std::filesystem::path& folder)
@@ -86,7 +99,7 @@ bool CPluginManager::LoadPlugins(const std::string& programFolder, const CLoggin
     std::error_code error;
     if (!std::filesystem::exists(folder, error))
         return true;
-    if (auto checked = CheckFolder(folder); !checked) {
+    if (auto checked = CheckPluginFolders(folder); !checked) {
         log.WriteOldLogEntry(LogLevelNormal, LogKindAdmin,
                              "sorvane LoadPlugins: " + folder.string() + ": " + checked.Error().text);
         return true;
@@ -101,16 +114,16 @@ bool CPluginManager::LoadPlugins(const std::string& programFolder, const CLoggin
 
 platform::Result<void> CPluginManager::LoadPlugin(const std::string& path)
 {
-    if (auto folder = CheckFolder(std::filesystem::path(path).parent_path()); !folder)
-        return platform::PermanentFailure("its folder: " + folder.Error().text);
+    if (auto folders = CheckPluginFolders(std::filesystem::path(path).parent_path()); !folders)
+        return folders;
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0)
         return platform::TemporaryFailure(std::strerror(errno));
     if (!S_ISREG(status.st_mode))
         return platform::PermanentFailure("not a regular file");
-    if (auto checked = CheckOnlyOwnerMayWrite(status, "the file"); !checked)
+    if (auto checked = CheckOnlyTrustedMayWrite(status, "the file"); !checked)
         return checked;
-    // Nobody but the folder's owner can swap the file between this check and the load.
+    // Nobody but root or this user can swap the file between this check and the load.
     void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr)
         return platform::PermanentFailure("dlopen: " + DlError());

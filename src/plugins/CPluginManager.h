@@ -1,8 +1,9 @@
 // CPluginManager: the loaded plug-ins and the plug-in settings table. Held by CMasterConfig;
 // unloads every plug-in when it dies. One thread (the main thread: plug-ins are called there).
 // Plug-ins are the shared objects "plugins/*.so" of the program folder, speaking the interface
-// of include/sorvane_plugin.h. A plug-in is accepted only when the folder and its file can be
-// written by their owner alone and its record passes the interface checks; a refused one is
+// of include/sorvane_plugin.h. A plug-in is accepted only when its file, its folder and the
+// program folder above are owned by root or the user the program runs as, can be written by
+// their owner alone, and its record passes the interface checks; a refused one is
 // unloaded again and named in the admin log with the reason. Loading never throws.
 #pragma once
 

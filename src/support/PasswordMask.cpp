@@ -5,6 +5,7 @@
 #include "config/CMasterConfig.h"
 #include "util/CUtility.h"
 #include "util/Text.h"
+#include "util/UrlPassword.h"
 
 namespace support {
 
@@ -127,6 +128,9 @@ PasswordMask PasswordMask::FromConfig(const CMasterConfig& config)
         mask.AddPassword(server.Pass);
     mask.AddPassword(config.SqlServerPassword);
     mask.AddPassword(config.TaskPassword);
+    for (const kvRSSFramework::CFeedSource& feed : config.m_feeds)
+        for (const std::string& password : util::UrlPasswords(feed.Link))
+            mask.AddPassword(password);
     return mask;
 }
 
@@ -150,6 +154,11 @@ void PasswordMask::AddForm(std::string form)
 }
 
 std::string PasswordMask::Mask(std::string_view text) const
+{
+    return util::MaskUrlPasswords(MaskKnownForms(text));
+}
+
+std::string PasswordMask::MaskKnownForms(std::string_view text) const
 {
     // One pass from left to right: a replaced form is never looked at again, so "***" cannot
     // become part of a later match.

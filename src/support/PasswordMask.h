@@ -2,7 +2,8 @@
 // that may hold them. Each password is known in every form a log or configuration file may
 // show it: as typed, as XML element text and attribute value (entities for & < > and ") and as
 // stored (Base64 of its UTF-8 bytes). Masking replaces every occurrence of any form by "***", the longest form first, so
-// a password that is part of another leaves no tail behind.
+// a password that is part of another leaves no tail behind, and then hides the password of
+// every URL in the text (util::MaskUrlPasswords, as the log lines do), known or not.
 // A copyable value; const use from any thread.
 #pragma once
 
@@ -17,7 +18,7 @@ namespace support {
 class PasswordMask {
 public:
     // Every password the configuration holds: the accounts', the SMTP servers', the SQL
-    // server's and the scheduled task's.
+    // server's, the scheduled task's and those in the RSS feeds' links.
     static PasswordMask FromConfig(const CMasterConfig& config);
 
     // An empty password is ignored: it hides nothing.
@@ -26,6 +27,7 @@ public:
 
 private:
     void AddForm(std::string form);
+    std::string MaskKnownForms(std::string_view text) const;
 
     std::vector<std::string> m_forms;  // longest first
 };

@@ -1,11 +1,13 @@
 #include "update/CUpdater.h"
 
 #include <ctime>
+#include <optional>
 #include <system_error>
 
 #include "platform/DurableFile.h"
 #include "platform/LogLine.h"
 #include "platform/RegistryValue.h"
+#include "update/ListSigningTime.h"
 #include "update/LocalComponents.h"
 #include "update/UpdateList.h"
 #include "update/UpdateSignature.h"
@@ -17,6 +19,8 @@ namespace update {
 namespace {
 
 constexpr const char* kLastCheckValue = "6";
+// The signing time of the newest update list accepted so far, as the list gives it.
+constexpr const char* kListSignedValue = "UpdateListSigned";
 
 net::HttpDownloadOptions ClientOptions(const UpdateSettings& settings)
 {
@@ -118,9 +122,36 @@ platform::Result<int> CUpdater::CheckForUpdates()
         return list.Error();
     CIniFile file;
     file.Load(list.Value());
+    if (auto fresh = AcceptSigningTime(file); !fresh)
+        return fresh.Error();
     m_arrUpdates = ReadUpdateList(file);
     MarkCurrentEntries(m_arrUpdates, m_updateInfoList);
     return CountNeeded(m_arrUpdates);
+}
+
+// A signed list proves only that the maker signed it once: an old list and its packages served
+// again would bring back an old version. A list signed before the newest one accepted is
+// therefore refused. A newer list may still name an older version: that is the maker's choice.
+platform::Result<void> CUpdater::AcceptSigningTime(const CIniFile& list) const
+{
+    const auto signedAt = ListSigningTime(list);
+    if (!signedAt)
+        return platform::PermanentFailure(m_internet.ServerName() + ": " + signedAt.Error().text);
+    const std::string signedText = util::Trim(list.GetValue("UPDATES", "Signed"));
+    std::vector<std::uint8_t> stored;
+    std::optional<platform::TimePoint> accepted;
+    std::string acceptedText;
+    if (m_registry.ReadValue(kListSignedValue, stored)) {
+        acceptedText.assign(stored.begin(), stored.end());
+        if (auto time = ParseSigningTime(acceptedText))
+            accepted = time.Value();
+    }
+    if (accepted && signedAt.Value() < *accepted)
+        return platform::PermanentFailure(m_internet.ServerName() + ": update list refused: signed at " + signedText +
+                                          ", before the list accepted earlier (signed at " + acceptedText + ")");
+    if ((!accepted || signedAt.Value() > *accepted) && !m_registry.WriteTextValue(kListSignedValue, signedText))
+        Log("The signing time " + signedText + " of the update list cannot be stored.");
+    return {};
 }
 
 std::filesystem::path CUpdater::LocalFileOf(const tagINFOVERSION& entry) const

@@ -3,8 +3,10 @@
 // CheckForUpdates (after the caller connected m_internet to a server) downloads the list and
 // its signature into the working folder "updates" below the program folder, verifies the
 // signature, reads the entries into m_arrUpdates (emptied first) and marks those whose file is
-// current; it returns the number still needed. A list that cannot be downloaded or whose
-// signature does not verify is a Failure, so the caller tries the next server.
+// current; it returns the number still needed. A list that cannot be downloaded, whose
+// signature does not verify, or that was signed before the newest list accepted so far
+// (ListSigningTime; registry value "UpdateListSigned") is a Failure, so the caller tries the
+// next server and logs why.
 // DownloadUpdates fetches every needed entry into the working folder and marks it
 // "Downloaded"; InstallUpdates hands each downloaded entry to UpdateInstaller. Both return one
 // outcome per entry they worked on and log each to the update log (kind 7).
@@ -24,6 +26,7 @@
 #include "update/UpdateInstaller.h"
 #include "update/UpdateSettings.h"
 #include "update/tagINFOVERSION.h"
+#include "util/CIniFile.h"
 #include "util/CRegistry.h"
 
 namespace update {
@@ -71,6 +74,7 @@ public:
     std::vector<tagINFOVERSION> m_updateInfoList;  // the program's own components
 
 private:
+    [[nodiscard]] platform::Result<void> AcceptSigningTime(const CIniFile& list) const;
     platform::Result<std::string> DownloadList();
     void Log(const std::string& text) const;
 

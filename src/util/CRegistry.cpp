@@ -24,6 +24,12 @@ bool CRegistry::ReadValue(std::string_view name, std::vector<std::uint8_t>& buff
     return true;
 }
 
+bool CRegistry::WriteTextValue(std::string_view name, const std::string& text) const
+{
+    const auto key = OpenVersionKey(true);
+    return key && m_store.WriteValue(*key, name, text).Ok();
+}
+
 bool CRegistry::WriteBinaryValue(const platform::OleDateTime& record, std::string_view name) const
 {
     const auto key = OpenVersionKey(true);

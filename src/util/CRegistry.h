@@ -32,6 +32,8 @@ public:
     // Stores the 12-byte date-time record (the time of the last update check under "6"), kept
     // in the store as a readable date, time and status word.
     bool WriteBinaryValue(const platform::OleDateTime& record, std::string_view name) const;
+    // Stores a text value (REG_SZ).
+    bool WriteTextValue(std::string_view name, const std::string& text) const;
 
     std::string m_keyPath;  // below "SOFTWARE"; empty: not set
     std::string m_product;

@@ -1,5 +1,8 @@
 // The archiving runs on a temporary data folder with files of chosen modification times, a
-// temporary registry store and a fixed clock. Archives are read back with Python's zipfile.
+// temporary registry store and a fixed clock. The clock stands in a year with the calendar of
+// 2026, decades ahead of the real one: a file's status-change time, which the disk sets to the
+// real time, then lies before every run, and its chosen modification time decides. Archives
+// are read back with Python's zipfile.
 #include "archive/CkvArchiveManager.h"
 
 #include <fcntl.h>
@@ -33,7 +36,7 @@ struct Shown {
 
 class ArchiveRunTest : public ::testing::Test {
 protected:
-    ArchiveRunTest() : m_now(platform::MakeLocalTime(2026, 3, 10, 10, 0, 0)), m_clock(m_now)
+    ArchiveRunTest() : m_now(platform::MakeLocalTime(2093, 3, 10, 10, 0, 0)), m_clock(m_now)
     {
         m_config.m_strDataFolder = m_root.Folder() + "data/";
         m_config.m_bArchive = 1;
@@ -92,6 +95,16 @@ protected:
         return text;
     }
     bool Logged(const std::string& text) const { return LogText().find(text) != std::string::npos; }
+    // The entries of every archive written so far.
+    std::multimap<std::string, std::string> AllArchivedEntries() const
+    {
+        std::multimap<std::string, std::string> entries;
+        std::error_code error;
+        for (const auto& archive : std::filesystem::directory_iterator(m_root.Path() / "archives", error))
+            for (auto& entry : ReadZipEntries(archive.path()))
+                entries.insert(std::move(entry));
+        return entries;
+    }
 
     testsupport::TempDir m_root;
     testsupport::TempDir m_logRoot;
@@ -113,7 +126,7 @@ TEST_F(ArchiveRunTest, FirstRunArchivesEveryDeliveredAndBadMailIntoTheAllArchive
 
     Manager().ArchiveMails(false);
 
-    const auto archive = Archive("TsorvaneArchive_All_2026_03_10.zip");
+    const auto archive = Archive("TsorvaneArchive_All_2093_03_10.zip");
     EXPECT_EQ(ReadZipEntries(archive), (std::map<std::string, std::string>{{EntryNameOf(old), "old mail\r\n"},
                                                                            {EntryNameOf(recent), "recent mail\r\n"},
                                                                            {EntryNameOf(bad), "bad mail\r\n"}}));
@@ -125,9 +138,9 @@ TEST_F(ArchiveRunTest, FirstRunArchivesEveryDeliveredAndBadMailIntoTheAllArchive
     EXPECT_TRUE(m_shown.empty()) << "a batch run shows nothing";
 }
 
-// The last successful run was at `last`; a file modified in that very second may have been
-// written after its scan, so it is taken again; one a second earlier was archived then.
-TEST_F(ArchiveRunTest, APeriodRunTakesEveryFileModifiedSinceTheLastSuccessfulRun)
+// The last run began at `last`; a file modified in that very second was left to this run; one a
+// second earlier was archived then.
+TEST_F(ArchiveRunTest, APeriodRunTakesEveryFileModifiedSinceTheLastRunBegan)
 {
     const platform::TimePoint last = m_now - kDay - seconds(1);
     StoreEarlierRun("LastArchiveTime", "FirstArchive", last);
@@ -141,7 +154,7 @@ TEST_F(ArchiveRunTest, APeriodRunTakesEveryFileModifiedSinceTheLastSuccessfulRun
 
     Manager().ArchiveMails(false);
 
-    EXPECT_EQ(ReadZipEntries(Archive("TsorvaneArchive_2026_03_10.zip")),
+    EXPECT_EQ(ReadZipEntries(Archive("TsorvaneArchive_2093_03_10.zip")),
               (std::map<std::string, std::string>{
                   {EntryNameOf(atEdge), "at the edge"}, {EntryNameOf(after), "new"}, {EntryNameOf(late), "late"}}));
     EXPECT_EQ(Stored("LastArchiveTime"), platform::RegistryValue(kvArchive::StoredSeconds(m_now)));
@@ -153,7 +166,7 @@ TEST_F(ArchiveRunTest, ARunIsDueOnlyWhenMoreThanItsPeriodHasPassed)
     File(Sales() / "a.send", "a", m_now - hours(1));
 
     Manager().ArchiveMails(true);
-    EXPECT_FALSE(std::filesystem::exists(m_root.Path() / "archives" / "TsorvaneArchive_2026_03_10.zip"));
+    EXPECT_FALSE(std::filesystem::exists(m_root.Path() / "archives" / "TsorvaneArchive_2093_03_10.zip"));
     ASSERT_EQ(m_shown.size(), 1u);
     EXPECT_EQ(m_shown[0].text, "time to archive has not come yet");
     EXPECT_FALSE(m_shown[0].withLogLink);
@@ -161,7 +174,7 @@ TEST_F(ArchiveRunTest, ARunIsDueOnlyWhenMoreThanItsPeriodHasPassed)
 
     m_clock.Advance(seconds(1));
     Manager().ArchiveMails(true);
-    EXPECT_TRUE(std::filesystem::exists(Archive("TsorvaneArchive_2026_03_10.zip")));
+    EXPECT_TRUE(std::filesystem::exists(Archive("TsorvaneArchive_2093_03_10.zip")));
     ASSERT_EQ(m_shown.size(), 2u);
     EXPECT_EQ(m_shown[1].text.rfind("Archiving Complete of 1 files", 0), 0u) << m_shown[1].text;
     EXPECT_TRUE(m_shown[1].withLogLink);
@@ -174,7 +187,7 @@ TEST_F(ArchiveRunTest, TheOnSwitchHoldsOnlyForBatchRuns)
     Manager().ArchiveMails(false);
     EXPECT_FALSE(std::filesystem::exists(Registry()));
     Manager().ArchiveMails(true);
-    EXPECT_TRUE(std::filesystem::exists(Archive("TsorvaneArchive_All_2026_03_10.zip")));
+    EXPECT_TRUE(std::filesystem::exists(Archive("TsorvaneArchive_All_2093_03_10.zip")));
 }
 
 struct PeriodCase {
@@ -186,7 +199,7 @@ struct PeriodCase {
 
 class ArchivePeriodTest : public ArchiveRunTest, public ::testing::WithParamInterface<PeriodCase> {};
 
-// 10 March 2026 is a Tuesday in the week that starts on Monday 9 March, week 10 of "%W".
+// 10 March 2093 is a Tuesday in the week that starts on Monday 9 March, week 10 of "%W".
 TEST_P(ArchivePeriodTest, TheArchiveIsNamedAfterThePeriodAndTheNextRunIsDueOnePeriodLater)
 {
     m_config.m_nArchivePeriod = GetParam().period;
@@ -202,9 +215,9 @@ TEST_P(ArchivePeriodTest, TheArchiveIsNamedAfterThePeriodAndTheNextRunIsDueOnePe
 }
 
 INSTANTIATE_TEST_SUITE_P(Periods, ArchivePeriodTest,
-                         ::testing::Values(PeriodCase{"Daily", ArchiveDaily, kDay, "TsorvaneArchive_2026_03_10.zip"},
-                                           PeriodCase{"Weekly", ArchiveWeekly, 7 * kDay, "TsorvaneArchive_2026_10.zip"},
-                                           PeriodCase{"Monthly", ArchiveMonthly, 30 * kDay, "TsorvaneArchive_2026_03.zip"}),
+                         ::testing::Values(PeriodCase{"Daily", ArchiveDaily, kDay, "TsorvaneArchive_2093_03_10.zip"},
+                                           PeriodCase{"Weekly", ArchiveWeekly, 7 * kDay, "TsorvaneArchive_2093_10.zip"},
+                                           PeriodCase{"Monthly", ArchiveMonthly, 30 * kDay, "TsorvaneArchive_2093_03.zip"}),
                          testsupport::ByLabel());
 
 TEST_F(ArchiveRunTest, ASecondRunTheNextPeriodTakesOnlyTheNewFiles)
@@ -215,9 +228,9 @@ TEST_F(ArchiveRunTest, ASecondRunTheNextPeriodTakesOnlyTheNewFiles)
     m_clock.Advance(kDay + seconds(1));
     Manager().ArchiveMails(false);
 
-    EXPECT_EQ(ReadZipEntries(Archive("TsorvaneArchive_All_2026_03_10.zip")),
+    EXPECT_EQ(ReadZipEntries(Archive("TsorvaneArchive_All_2093_03_10.zip")),
               (std::map<std::string, std::string>{{EntryNameOf(first), "first"}}));
-    EXPECT_EQ(ReadZipEntries(Archive("TsorvaneArchive_2026_03_11.zip")),
+    EXPECT_EQ(ReadZipEntries(Archive("TsorvaneArchive_2093_03_11.zip")),
               (std::map<std::string, std::string>{{EntryNameOf(second), "second"}}));
 }
 
@@ -237,7 +250,7 @@ TEST_P(ArchiveDeleteModeTest, EachModeArchivesAndDeletesAsItSays)
     const auto bad = File(Sales() / "BadEmails" / "b.mail", "bad", m_now - hours(1));
     Manager().ArchiveMails(false);
 
-    const auto archive = Archive("TsorvaneArchive_All_2026_03_10.zip");
+    const auto archive = Archive("TsorvaneArchive_All_2093_03_10.zip");
     EXPECT_EQ(std::filesystem::exists(archive), GetParam().archived);
     if (GetParam().archived) {
         EXPECT_EQ(ReadZipEntries(archive).size(), 2u);
@@ -278,11 +291,11 @@ TEST_F(ArchiveRunTest, AnEmptyFolderSettingArchivesBelowTheDataFolder)
     File(Sales() / "a.send", "a", m_now - hours(1));
     Manager().ArchiveMails(false);
     EXPECT_EQ(m_config.m_strArchiveFolder, m_config.m_strDataFolder + "Archives");
-    EXPECT_TRUE(std::filesystem::exists(Data() / "Archives" / "TsorvaneArchive_All_2026_03_10.zip"));
+    EXPECT_TRUE(std::filesystem::exists(Data() / "Archives" / "TsorvaneArchive_All_2093_03_10.zip"));
     EXPECT_TRUE(Logged("Archiving folder  does not exist. Set default to " + m_config.m_strDataFolder + "Archives"));
 }
 
-// --- failures: nothing is deleted that is not safely in an archive, and the run is repeated ---
+// --- failures: nothing is deleted that is not safely in an archive, and no file is taken twice ---
 
 TEST_F(ArchiveRunTest, AnArchiveFolderThatCannotBeCreatedDeletesNothing)
 {
@@ -294,20 +307,20 @@ TEST_F(ArchiveRunTest, AnArchiveFolderThatCannotBeCreatedDeletesNothing)
 
     EXPECT_TRUE(std::filesystem::exists(sent));
     EXPECT_TRUE(Logged("Archiving error cannot create archive " + m_config.m_strArchiveFolder +
-                       "/TsorvaneArchive_All_2026_03_10.zip : "));
+                       "/TsorvaneArchive_All_2093_03_10.zip : "));
     ASSERT_EQ(m_shown.size(), 1u);
-    EXPECT_FALSE(Stored("LastArchiveTime").has_value());
-    EXPECT_FALSE(Stored("FirstArchive").has_value()) << "the next run is still the first";
+    EXPECT_EQ(Stored("LastArchiveTime"), platform::RegistryValue(kvArchive::StoredSeconds(m_now)));
+    EXPECT_EQ(Stored("FirstArchive"), platform::RegistryValue(std::string("TRUE")));
 }
 
 // The write of the archive runs into the file-size limit, as on a full disk: the earlier
-// archive of the period stays as it was, no file is deleted and the time is not stored.
+// archive of the period stays as it was and no file is deleted.
 TEST_F(ArchiveRunTest, AFailedArchiveWriteDeletesNothingAndKeepsTheEarlierArchive)
 {
     m_config.m_nArchiveDeleteMode = DeleteAfterArchiving;
     const platform::TimePoint last = m_now - kDay - seconds(1);
     StoreEarlierRun("LastArchiveTime", "FirstArchive", last);
-    const auto archive = Archive("TsorvaneArchive_2026_03_10.zip");
+    const auto archive = Archive("TsorvaneArchive_2093_03_10.zip");
     {
         std::filesystem::create_directories(archive.parent_path());
         const auto earlier = File(m_root.Path() / "earlier.send", "archived earlier today", last);
@@ -329,7 +342,46 @@ TEST_F(ArchiveRunTest, AFailedArchiveWriteDeletesNothingAndKeepsTheEarlierArchiv
     EXPECT_EQ(testsupport::FolderEntries(archive.parent_path()), std::vector<std::string>{archive.filename().string()});
     EXPECT_TRUE(Logged("Error while processing archive " + archive.string() + "\n"));
     EXPECT_TRUE(Logged("archiving incomplete"));
-    EXPECT_EQ(Stored("LastArchiveTime"), platform::RegistryValue(kvArchive::StoredSeconds(last)));
+    EXPECT_EQ(Stored("LastArchiveTime"), platform::RegistryValue(kvArchive::StoredSeconds(m_now)));
+}
+
+// An account whose folder path is a file fails at every run; the others' mails go into the
+// archives once, not again at each run while the failure lasts.
+TEST_F(ArchiveRunTest, AFailingAccountDoesNotMakeLaterRunsArchiveTheSameMailsAgain)
+{
+    auto broken = m_config.AddAccount("broken");
+    ASSERT_TRUE(broken.Ok());
+    WriteFileText(broken.Value()->datadir, "a file where the account folder should be");
+    const auto first = File(Sales() / "e.send", "first mail", m_now - hours(1));
+    std::filesystem::path second;
+    for (int run = 1; run <= 3; ++run) {
+        SCOPED_TRACE(run);
+        Manager().ArchiveMails(false);
+        EXPECT_TRUE(Logged("Archiving error for folder " + broken.Value()->datadir));
+        if (run == 1)
+            second = File(Sales() / "BadEmails" / "f.mail", "second mail", m_clock.Now() + hours(1));
+        m_clock.Advance(kDay + seconds(1));
+    }
+    EXPECT_EQ(AllArchivedEntries(), (std::multimap<std::string, std::string>{
+                                        {EntryNameOf(first), "first mail"}, {EntryNameOf(second), "second mail"}}));
+}
+
+// Delivery renames "x.mail" to "x.send", which keeps the modification time from before the
+// last run: the rename itself (the status-change time) makes the file new. The clock is the
+// real one here, since the rename's status-change time is.
+TEST_F(ArchiveRunTest, AMailDeliveredAfterARunIsArchivedByTheNext)
+{
+    m_clock.Set(std::chrono::time_point_cast<std::chrono::seconds>(platform::SystemClock().Now()));
+    const auto waiting = File(Sales() / "x.mail", "delivered later", m_clock.Now() - hours(1));
+    Manager().ArchiveMails(false);
+    EXPECT_TRUE(AllArchivedEntries().empty());
+
+    const auto delivered = Sales() / "x.send";
+    std::filesystem::rename(waiting, delivered);
+    m_clock.Advance(kDay + seconds(1));
+    Manager().ArchiveMails(false);
+    EXPECT_EQ(AllArchivedEntries(),
+              (std::multimap<std::string, std::string>{{EntryNameOf(delivered), "delivered later"}}));
 }
 
 TEST_F(ArchiveRunTest, AStateStoreThatCannotBeReadSkipsTheRun)
@@ -346,11 +398,11 @@ TEST_F(ArchiveRunTest, AStateStoreThatCannotBeReadSkipsTheRun)
 
 class MonthlyArchiveTest : public ArchiveRunTest {
 protected:
-    // A monthly run on 1 March that archives `sent` into "TsorvaneArchive_2026_03.zip".
+    // A monthly run on 1 March that archives `sent` into "TsorvaneArchive_2093_03.zip".
     std::filesystem::path RunOnFirstOfMarch(const std::string& bytes)
     {
         m_config.m_nArchivePeriod = ArchiveMonthly;
-        m_clock.Set(platform::MakeLocalTime(2026, 3, 1, 10, 0, 0));
+        m_clock.Set(platform::MakeLocalTime(2093, 3, 1, 10, 0, 0));
         StoreEarlierRun("LastArchiveTime", "FirstArchive", m_clock.Now() - 31 * kDay);
         const auto sent = File(Sales() / "4711.send", bytes, m_clock.Now() - hours(1));
         Manager().ArchiveMails(false);
@@ -367,7 +419,7 @@ protected:
 TEST_F(MonthlyArchiveTest, AReopenedPeriodArchiveWithoutNewFilesIsKept)
 {
     RunOnFirstOfMarch("a");
-    const auto archive = Archive("TsorvaneArchive_2026_03.zip");
+    const auto archive = Archive("TsorvaneArchive_2093_03.zip");
     const std::string before = ReadFileText(archive);
     RunOn31stOfMarch();
 
@@ -382,7 +434,7 @@ TEST_F(MonthlyArchiveTest, AMailArchivedTwiceInOnePeriodKeepsBothEntries)
     File(sent, "second delivery", m_clock.Now() + kDay);
     RunOn31stOfMarch();
 
-    EXPECT_EQ(ReadZipEntries(Archive("TsorvaneArchive_2026_03.zip")),
+    EXPECT_EQ(ReadZipEntries(Archive("TsorvaneArchive_2093_03.zip")),
               (std::map<std::string, std::string>{
                   {EntryNameOf(sent), "first delivery"},
                   {EntryNameOf(Sales() / "4711_2.send"), "second delivery"}}));
@@ -390,12 +442,12 @@ TEST_F(MonthlyArchiveTest, AMailArchivedTwiceInOnePeriodKeepsBothEntries)
 
 TEST_F(ArchiveRunTest, TheLogRunArchivesTheLogFilesAndLogsNoEmptyArchive)
 {
-    const auto log = File(Data() / "Logs" / "sorvanerecv_2026-03-09.log", "receive log\n", m_now - kDay);
-    File(Data() / "Logs" / "sorvanerecv_2026-03-01.log.1", "rotated, not taken", m_now - kDay);
+    const auto log = File(Data() / "Logs" / "sorvanerecv_2093-03-09.log", "receive log\n", m_now - kDay);
+    File(Data() / "Logs" / "sorvanerecv_2093-03-01.log.1", "rotated, not taken", m_now - kDay);
     m_config.m_nLogArchiveDeleteMode = DeleteAfterArchiving;
     Manager().ArchiveLogs(false);
 
-    EXPECT_EQ(ReadZipEntries(Archive("TsorvaneLogArchive_All_2026_03_10.zip")),
+    EXPECT_EQ(ReadZipEntries(Archive("TsorvaneLogArchive_All_2093_03_10.zip")),
               (std::map<std::string, std::string>{{EntryNameOf(log), "receive log\n"}}));
     EXPECT_FALSE(std::filesystem::exists(log));
     EXPECT_EQ(Stored("FirstLogArchive"), platform::RegistryValue(std::string("TRUE")));

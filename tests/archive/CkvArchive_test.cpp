@@ -4,6 +4,8 @@
 #include "archive/CkvArchive.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "archive/ArchiveEntryName.h"
 #include "archive/ArchiveTestFiles.h"
@@ -72,6 +74,54 @@ TEST_F(CkvArchiveTest, CreateRefusesAnExistingFileAndAMissingFolder)
     EXPECT_FALSE(archive.Create(m_dir.Path() / "missing" / "new.zip").Ok());
     EXPECT_FALSE(archive.IsOpen());
     EXPECT_EQ(ReadFileText(ArchivePath()), "not a zip");
+}
+
+// Archives hold mails: a new one is readable by its owner only, or also by the data folder's
+// group when that folder lets its group read; one that gets no entry or is discarded is gone.
+TEST_F(CkvArchiveTest, ANewArchiveIsReadableByItsOwnerOrTheDataFolderGroupOnly)
+{
+    const auto mail = Write("spool/a.send", "mail");
+    const auto dataFolder = m_dir.Path() / "data";
+    std::filesystem::create_directories(dataFolder);
+    EXPECT_EQ(::chmod(dataFolder.c_str(), 0700), 0);
+    EXPECT_EQ(kvArchive::ArchiveAccessBeside(dataFolder).mode, 0600u);
+    EXPECT_FALSE(kvArchive::ArchiveAccessBeside(dataFolder).group.has_value());
+    EXPECT_EQ(::chown(dataFolder.c_str(), static_cast<uid_t>(-1), 65534), 0);
+    EXPECT_EQ(::chmod(dataFolder.c_str(), 0750), 0);
+    const kvArchive::ArchiveAccess groupAccess = kvArchive::ArchiveAccessBeside(dataFolder);
+    EXPECT_EQ(groupAccess.mode, 0640u);
+    EXPECT_EQ(groupAccess.group, std::optional<gid_t>(65534));
+
+    const mode_t oldMask = ::umask(0);  // libzip's own choice would be 0666
+    for (const kvArchive::ArchiveAccess& access : {kvArchive::ArchiveAccess{}, groupAccess}) {
+        std::filesystem::remove(ArchivePath());
+        CkvArchive archive;
+        ASSERT_TRUE(archive.Create(ArchivePath(), access).Ok());
+        struct stat status {};
+        ASSERT_EQ(::stat(ArchivePath().c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0600u) << "while it is written";
+        ASSERT_TRUE(archive.AddFile(mail, 4).Ok());
+        ASSERT_TRUE(archive.Close().Ok());
+        ASSERT_EQ(::stat(ArchivePath().c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, access.mode);
+        EXPECT_EQ(status.st_gid, access.group.value_or(::getegid()));
+        EXPECT_EQ(ReadZipEntries(ArchivePath()).size(), 1u);
+    }
+    ::umask(oldMask);
+
+    std::filesystem::remove(ArchivePath());
+    {
+        CkvArchive empty;
+        ASSERT_TRUE(empty.Create(ArchivePath()).Ok());
+        ASSERT_TRUE(empty.Close().Ok());
+    }
+    EXPECT_FALSE(std::filesystem::exists(ArchivePath())) << "an archive without entries";
+    {
+        CkvArchive discarded;
+        ASSERT_TRUE(discarded.Create(ArchivePath()).Ok());
+        ASSERT_TRUE(discarded.AddFile(mail, 4).Ok());
+    }
+    EXPECT_FALSE(std::filesystem::exists(ArchivePath())) << "a discarded archive";
 }
 
 TEST_F(CkvArchiveTest, ANameTakenAlreadyGetsANumberedEntryAndTheEarlierEntryStays)

@@ -8,6 +8,7 @@
 
 #include "ConsoleFakes.h"
 #include "archive/CkvArchive.h"
+#include "platform/Clock.h"
 #include "console/model/CArchivingPage.h"
 #include "console/model/CLogPage.h"
 #include "support/FileText.h"
@@ -20,7 +21,11 @@ namespace {
 
 class ArchiveNowTest : public ::testing::Test {
 protected:
-    ArchiveNowTest() : m_services{platform::DefaultClock(), platform::RegistryStore(m_etc.Path() / "registry.ini"), pane}
+    // A run takes what changed before the second it starts in; the files of a test are written
+    // in the same second, so the run comes an hour later.
+    ArchiveNowTest()
+        : m_clock(platform::SystemClock().Now() + std::chrono::hours(1)),
+          m_services{m_clock, platform::RegistryStore(m_etc.Path() / "registry.ini"), pane}
     {
     }
 
@@ -64,6 +69,7 @@ protected:
     consoletest::RecordingLauncher launcher;
     testsupport::TempDir target;
     testsupport::TempDir m_etc;
+    platform::FixedClock m_clock;
     ArchiveNowServices m_services;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "config/CMasterConfig.h"
 #include "config/ConfigTestFiles.h"
@@ -71,6 +72,34 @@ TEST_F(CPluginManagerTest, PluginOthersMayWriteIsRefused)
     EXPECT_TRUE(manager.Loaded().empty());
     EXPECT_NE(testsupport::LogText(data.Folder()).find("goodplugin.so: the file may be written by others"),
               std::string::npos);
+}
+
+// Whoever owns the file could replace it with code that then runs with the program's rights.
+TEST_F(CPluginManagerTest, PluginOwnedByAnotherUserIsRefused)
+{
+    ASSERT_EQ(::geteuid(), 0u) << "the tests run as root, so that they can hand files to nobody";
+    Install({"goodplugin", "secondplugin"});
+    ASSERT_EQ(::chown((PluginFolder() / "goodplugin.so").c_str(), 65534, 65534), 0);
+    CPluginManager manager;
+    EXPECT_TRUE(manager.LoadPlugins(program.Folder(), log));
+    EXPECT_EQ(LoadedNames(manager), std::vector<std::string>{"secondplugin"});
+    EXPECT_NE(testsupport::LogText(data.Folder())
+                  .find("goodplugin.so: the file is owned by user 65534, neither root nor the user the program runs as"),
+              std::string::npos);
+}
+
+TEST_F(CPluginManagerTest, PluginInAFolderOwnedByAnotherUserIsRefused)
+{
+    Install({"goodplugin"});
+    for (const fs::path& folder : {PluginFolder(), program.Path()}) {
+        SCOPED_TRACE(folder);
+        ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+        CPluginManager manager;
+        EXPECT_TRUE(manager.LoadPlugins(program.Folder(), log));
+        EXPECT_TRUE(manager.Loaded().empty());
+        EXPECT_FALSE(manager.LoadPlugin((PluginFolder() / "goodplugin.so").string()).Ok());
+        ASSERT_EQ(::chown(folder.c_str(), 0, 0), 0);
+    }
 }
 
 TEST_F(CPluginManagerTest, PluginFolderOthersMayWriteIsRefused)

@@ -110,10 +110,12 @@ protected:
         return m_test.m_config.m_feeds.back();
     }
 
+    // A batch run; the next one comes an hour later, when an hourly feed is due again.
     void Run()
     {
         CRSSFeedManager manager(m_test.m_context, m_httpOptions);
         manager.UpdateFeeds();
+        m_test.m_clock.Advance(std::chrono::hours(1));
     }
 
     std::string RssLog() const { return m_test.LogOf(LogKindRss); }
@@ -208,6 +210,60 @@ TEST_F(RssRunTest, NoAccountForTheDestinationLosesNoItem)
     EXPECT_EQ(Subjects(m_sink.Mails()), ItemSubjects({"one"}));
 }
 
+// Batch runs every five minutes for a day, their timer drifting by a second or two: a daily
+// feed is read at the first and again a day later, an hourly one every hour; one of five
+// minutes at every run.
+TEST_F(RssRunTest, EachFeedIsReadWhenItsRefreshIntervalHasPassed)
+{
+    m_http.Put("daily.xml", Rss(kOne));
+    m_http.Put("hourly.xml", Rss(kTwo));
+    m_http.Put("often.xml", Rss(kThree));
+    AddFeed(m_http.Url("/daily.xml")).RefreshRate = RefreshDaily;
+    AddFeed(m_http.Url("/hourly.xml")).RefreshRate = RefreshHourly;
+    CRSSFeedManager manager(m_test.m_context, m_httpOptions);
+    const auto reads = [this](const char* path) {
+        return CountOf(RssLog(), "Update RSS Feed for " + kReader + " : " + m_http.Url(path));
+    };
+    for (int run = 0; run < 24 * 12; ++run) {
+        manager.UpdateFeeds();
+        m_test.m_clock.Advance(std::chrono::minutes(5) - std::chrono::seconds(run % 3));
+    }
+    EXPECT_EQ(reads("/daily.xml"), 1);
+    EXPECT_EQ(reads("/hourly.xml"), 24);
+    EXPECT_EQ(m_sink.Mails().size(), 2u) << "each item once";
+    m_test.m_clock.Advance(std::chrono::minutes(5));
+    manager.UpdateFeeds();
+    EXPECT_EQ(reads("/daily.xml"), 2);
+
+    AddFeed(m_http.Url("/often.xml")).RefreshRate = RefreshEvery5Minutes;
+    for (int run = 0; run < 3; ++run) {
+        manager.UpdateFeeds();
+        m_test.m_clock.Advance(std::chrono::minutes(5) - std::chrono::seconds(2));
+    }
+    EXPECT_EQ(reads("/often.xml"), 3);
+}
+
+// The download of a feed whose server never answers ends at the bound (here 3 s, in the batch
+// run 30 s) with a log line, and the next feed is read in the same run.
+TEST_F(RssRunTest, AFeedThatNeverAnswersCostsAtMostItsBound)
+{
+    const net::HttpDownloadOptions bounds = CRSSFeedManager::FeedDownloadOptions();
+    EXPECT_LE(bounds.connectTimeout, std::chrono::seconds(10));
+    EXPECT_LE(bounds.totalTimeout, std::chrono::seconds(30));
+    EXPECT_EQ(CRSSFeedManager(m_test.m_context).Http().Options().totalTimeout, bounds.totalTimeout);
+
+    m_http.Put("feed.xml", Rss(kOne));
+    CFeedSource& silent = AddFeed(m_http.Url("/hang"));
+    silent.RefreshRate = RefreshDaily;
+    AddFeed(m_http.Url("/feed.xml"));
+    Run();
+
+    EXPECT_NE(RssLog().find("rss exception on " + m_http.Url("/hang") + ": "), std::string::npos) << RssLog();
+    EXPECT_NE(RssLog().find("timed out after"), std::string::npos) << RssLog();
+    EXPECT_EQ(Subjects(m_sink.Mails()), (std::vector<std::string>{"Invalid Rss Link", ItemSubjects({"one"})[0]}));
+    EXPECT_FALSE(m_test.m_config.m_feeds[0].LastDownload.has_value()) << "a failed download is tried again";
+}
+
 struct FailureCase {
     const char* label;
     std::string path;        // on the test server
@@ -300,6 +356,9 @@ TEST_F(RssRunTest, TheListFileKeepsTheNewState)
     ASSERT_EQ(again.m_feeds.size(), 2u);
     EXPECT_EQ(again.m_feeds[0].LastCheck, "Tue, 03 Mar 2026 10:00:00 GMT");
     EXPECT_EQ(again.m_feeds[0].Status, "");
+    EXPECT_TRUE(again.m_feeds[0].LastDownload.has_value());
+    EXPECT_EQ(again.m_feeds[0].LastDownload, m_test.m_config.m_feeds[0].LastDownload);
+    EXPECT_FALSE(again.m_feeds[1].LastDownload.has_value());
     EXPECT_EQ(again.m_feeds[1].LastCheck, "");
     EXPECT_EQ(again.m_feeds[1].Status, "Invalid Link");
 }

@@ -37,6 +37,11 @@ const char* const kAccountPassword = "Konto-Geheim-17";
 const char* const kSmtpPassword = "smtp&<Pass>9";
 const char* const kTaskPassword = "Task-Secret-42";
 const char* const kDirectoryPassword = "ldap-bind-secret";
+const char* const kSqlPassword = "sql-Secret-5";
+const char* const kFeedPassword = "feed-Secret-8";
+const char* const kFeedLink = "https://reader:feed-Secret-8@feeds.example.test/private";
+// A link the configuration does not know (from a list edited by hand, say) is masked all the same.
+const char* const kOtherFeedLink = "http://someone:unknown-Secret-3@old.example.test/rss";
 const char* const kTitle = "Telmora Sorvane 10.0.0.1100";
 const char* const kZipName = "Sorvane_Support_2026_03_10.zip";
 
@@ -104,6 +109,12 @@ protected:
         EXPECT_TRUE(account.Ok());
         account.Value()->m_PWD = kAccountPassword;
         m_config.TaskPassword = kTaskPassword;
+        m_config.SqlServerPassword = kSqlPassword;
+        kvRSSFramework::CFeedSource feed;
+        feed.Link = kFeedLink;
+        feed.Destination = "news@example.test";
+        feed.RefreshRate = 1;
+        m_config.m_feeds.push_back(feed);
         m_context.log = &m_log;
         m_context.productTitle = kTitle;
         m_context.clock = &m_clock;
@@ -124,11 +135,14 @@ protected:
         m_config.m_smtpServers.push_back(server);
     }
 
-    // A data folder as the program leaves it: the configuration file written by the
-    // configuration itself, logs that carry passwords, a backup, and files a report must not take.
+    // A data folder as the program leaves it: the configuration files written by the
+    // configuration itself, holding every kind of secret, logs that carry passwords, a backup,
+    // and files a report must not take.
     void FillDataFolder()
     {
         ASSERT_TRUE(m_config.WriteMasterXml(CMasterConfig::FileContext{m_log, "/opt/sorvane/"}).Ok());
+        ASSERT_TRUE(m_config.SaveRSSXML(CMasterConfig::FileContext{m_log, "/opt/sorvane/"}).Ok());
+        m_log.WriteOldLogEntry(LogLevelNormal, LogKindRss, std::string("read ") + kFeedLink + " and " + kOtherFeedLink);
         m_log.WriteOldLogEntry(LogLevelNormal, LogKindReceive, std::string("PASS ") + kAccountPassword);
         m_log.WriteOldLogEntry(LogLevelNormal, LogKindSend,
                                "AUTH " + CUtility::EncodeBase64Text(kSmtpPassword) + " / " + kSmtpPassword);
@@ -219,7 +233,8 @@ TEST_F(SupportReportTest, ReportReachesTheSupportAddressWithEveryLogAndXmlFileAn
     std::set<std::string> names;
     for (const auto& [name, bytes] : report.zipEntries) {
         names.insert(name);
-        for (const std::string secret : {kAccountPassword, kSmtpPassword, kTaskPassword, kDirectoryPassword}) {
+        for (const std::string secret : {kAccountPassword, kSmtpPassword, kTaskPassword, kDirectoryPassword,
+                                         kSqlPassword, kFeedPassword, "unknown-Secret-3"}) {
             EXPECT_EQ(bytes.find(secret), std::string::npos) << secret << " in " << name;
             EXPECT_EQ(bytes.find(CUtility::EncodeBase64Text(secret)), std::string::npos)
                 << "Base64 of " << secret << " in " << name;
@@ -235,6 +250,8 @@ TEST_F(SupportReportTest, ReportReachesTheSupportAddressWithEveryLogAndXmlFileAn
     const std::string mainFile = report.zipEntries.at(EntryNameOf(m_data.Path() / "TelmoraSorvane.xml"));
     EXPECT_NE(mainFile.find("<pwd>***</pwd>"), std::string::npos) << mainFile;
     EXPECT_NE(mainFile.find("Pass=\"***\""), std::string::npos) << mainFile;
+    const std::string feeds = report.zipEntries.at(EntryNameOf(m_data.Path() / "TelmoraSorvaneRss.xml"));
+    EXPECT_NE(feeds.find("https://reader:***@feeds.example.test/private"), std::string::npos) << feeds;
     EXPECT_EQ(report.zipEntries.at(EntryNameOf(m_data.Path() / "sales/catalog")), "an account file whose name ends in log");
 
     ExpectNothingLeftBehind();

@@ -102,10 +102,13 @@ std::string Sha256(const std::string& bytes)
 
 std::string Md5(const std::string& bytes) { return CMD5Digest().DigestString(bytes); }
 
-std::string List(const std::string& md5, const std::string& sha256)
+const char* const kSignedAt = "2026-12-01T10:00:00Z";
+
+std::string List(const std::string& md5, const std::string& sha256, const std::string& signedAt = kSignedAt,
+                 const std::string& version = "10.0.0.1200")
 {
-    return "[UPDATES]\r\nnum=1\r\n[1]\r\nTitle=Sorvane 10\r\nVersion=10.0.0.1200\r\nFilename=sorvane10\r\nMD5=" + md5 +
-           "\r\nSHA256=" + sha256 + "\r\n";
+    return "[UPDATES]\r\nnum=1\r\nSigned=" + signedAt + "\r\n[1]\r\nTitle=Sorvane 10\r\nVersion=" + version +
+           "\r\nFilename=sorvane10\r\nMD5=" + md5 + "\r\nSHA256=" + sha256 + "\r\n";
 }
 
 // What one server publishes: the list, its signature and the package "sorvane10.zip".
@@ -276,7 +279,7 @@ std::string MissingFile(const HttpServer& server)
 std::string AbsoluteListName(const HttpServer& server)
 {
     const std::string package = Zip({{"sorvane10", kNewProgram}});
-    const std::string list = "[UPDATES]\nnum=1\n[1]\nTitle=t\nVersion=1\nFilename=\\tmp\\sorvane10\nMD5=" +
+    const std::string list = "[UPDATES]\nnum=1\nSigned=2026-12-01T10:00:00Z\n[1]\nTitle=t\nVersion=1\nFilename=\\tmp\\sorvane10\nMD5=" +
                              Md5(kNewProgram) + "\nSHA256=" + Sha256(package) + "\n";
     Publish(server, list, Sign(list), package);
     return "absolute";
@@ -320,6 +323,57 @@ TEST_F(UpdateCommandsTest, BadSignatureCountsAsFailedServer)
     EXPECT_EQ(ReadText(m_program.Path() / "sorvane10"), kNewProgram);
     for (const std::string& request : forged.Requests())
         EXPECT_NE(request, "/sorvane10.zip") << "nothing is fetched on a list that does not verify";
+}
+
+// What one server publishes at a time: the program `content` as version `version`, in a list
+// signed at `signedAt`.
+void PublishRelease(const HttpServer& server, const std::string& content, const std::string& version,
+                    const std::string& signedAt)
+{
+    const std::string package = Zip({{"sorvane10", content}});
+    const std::string list = List(Md5(content), Sha256(package), signedAt, version);
+    Publish(server, list, Sign(list), package);
+}
+
+// An old list and its package served again (by a mirror that fell behind, or an attacker
+// between the program and the server) are refused; a newer list may name an older version.
+TEST_F(UpdateCommandsTest, AReplayedOlderListIsRefusedAndANewerOneMayRollBack)
+{
+    const std::string kOlderProgram = "older program, version 10.0.0.0900\n";
+    HttpServer server;
+    PublishRelease(server, kNewProgram, "10.0.0.1200", "2026-12-01T10:00:00Z");
+    EXPECT_EQ(Run({Origin(server)}).installs.size(), 1u);
+    ASSERT_EQ(ReadText(m_program.Path() / "sorvane10"), kNewProgram);
+
+    PublishRelease(server, kOlderProgram, "10.0.0.0900", "2026-11-01T10:00:00Z");
+    const size_t requestsBefore = server.Requests().size();
+    const LatestVersionResult replayed = Run({Origin(server)});
+    EXPECT_TRUE(replayed.checkFailed);
+    EXPECT_TRUE(replayed.installs.empty());
+    EXPECT_EQ(ReadText(m_program.Path() / "sorvane10"), kNewProgram);
+    EXPECT_NE(m_log.AllText().find("update list refused: signed at 2026-11-01T10:00:00Z, before the list accepted "
+                                   "earlier (signed at 2026-12-01T10:00:00Z)"),
+              std::string::npos)
+        << m_log.AllText();
+    const std::vector<std::string> requests = server.Requests();
+    for (size_t i = requestsBefore; i < requests.size(); ++i)
+        EXPECT_NE(requests[i], "/sorvane10.zip") << "nothing is fetched on a refused list";
+
+    PublishRelease(server, kOlderProgram, "10.0.0.0900", "2026-12-02T08:00:00Z");
+    const LatestVersionResult rollBack = Run({Origin(server)});
+    ASSERT_EQ(rollBack.installs.size(), 1u);
+    EXPECT_EQ(rollBack.installs[0].state, EntryState::Installed) << rollBack.installs[0].text;
+    EXPECT_EQ(ReadText(m_program.Path() / "sorvane10"), kOlderProgram);
+}
+
+TEST_F(UpdateCommandsTest, AListWithoutASigningTimeIsRefused)
+{
+    HttpServer server;
+    PublishRelease(server, kNewProgram, "10.0.0.1200", "");
+    const LatestVersionResult result = Run({Origin(server)});
+    EXPECT_TRUE(result.checkFailed);
+    EXPECT_EQ(ReadText(m_program.Path() / "sorvane10"), kOldProgram);
+    EXPECT_NE(m_log.AllText().find("the update list carries no signing time"), std::string::npos);
 }
 
 TEST_F(UpdateCommandsTest, FirstHostDownSecondServing)

@@ -1,0 +1,41 @@
+// URL passwords found and hidden anywhere in a text: log lines, XML attributes, several URLs.
+#include "util/UrlPassword.h"
+
+#include <gtest/gtest.h>
+
+#include "support/ParamLabel.h"
+
+namespace {
+
+struct UrlCase {
+    const char* label;
+    const char* text;
+    const char* masked;
+    std::vector<std::string> passwords;
+};
+
+class UrlPasswordTest : public ::testing::TestWithParam<UrlCase> {};
+
+TEST_P(UrlPasswordTest, HidesOnlyThePasswordsOfUserParts)
+{
+    EXPECT_EQ(util::MaskUrlPasswords(GetParam().text), GetParam().masked);
+    EXPECT_EQ(util::UrlPasswords(GetParam().text), GetParam().passwords);
+}
+
+const UrlCase kUrlCases[] = {
+    {"LogLine", "10:00 Update RSS Feed for a@b.test : https://reader:s3cret@feeds.example.test/rss done",
+     "10:00 Update RSS Feed for a@b.test : https://reader:***@feeds.example.test/rss done", {"s3cret"}},
+    {"XmlAttributeWithEntities", "<RSSLinks Link=\"http://reader:p&amp;w@feeds.example.test/x\" Destination=\"a@b\"/>",
+     "<RSSLinks Link=\"http://reader:***@feeds.example.test/x\" Destination=\"a@b\"/>", {"p&amp;w"}},
+    {"TwoUrlsOnALine", "ftp://u:one@h1 and http://v:two@h2:8080?x=y", "ftp://u:***@h1 and http://v:***@h2:8080?x=y",
+     {"one", "two"}},
+    {"PercentEncodedAt", "http://user:p%40ss@h/", "http://user:***@h/", {"p%40ss"}},
+    {"UserWithoutPassword", "https://user@h/rss", "https://user@h/rss", {}},
+    {"AtInThePathOnly", "https://h:443/rss?mail=a@b.test", "https://h:443/rss?mail=a@b.test", {}},
+    {"EmptyPassword", "http://user:@h/", "http://user:***@h/", {}},
+    {"NoUrl", "PASS *** and a@b:c", "PASS *** and a@b:c", {}},
+    {"CutOffAtTheEnd", "see http://u:pw@", "see http://u:***@", {"pw"}},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, UrlPasswordTest, ::testing::ValuesIn(kUrlCases), testsupport::ByLabel());
+
+}  // namespace
