@@ -219,6 +219,17 @@ int CSMTPConnection::SendData(std::string_view bytes, bool isData, std::string_v
     return static_cast<int>(bytes.size());
 }
 
+void CSMTPConnection::SendStep(const std::string& failureLine, bool withCode, const std::function<void()>& send)
+{
+    try {
+        send();
+    } catch (const CSMTPException& failure) {
+        if (!failureLine.empty())
+            LogSMTP(withCode ? failureLine + std::to_string(failure.Code()) : failureLine, LogLevelError);
+        throw;
+    }
+}
+
 void CSMTPConnection::SendEndOfData()
 {
     const std::string marker = m_dataEncoder.Finish();

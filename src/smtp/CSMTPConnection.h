@@ -21,6 +21,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -137,8 +138,14 @@ private:
     bool Authenticate(int method, const std::string& user, const std::string& password);
     bool RunAuthExchange(int method, const std::string& user, const std::string& password);
     int AuthMethodFromEhloReply();
-    // Sends a credential line (never logged) and wipes it.
-    void SendSecretLine(std::string& line);
+    // Sends a credential line (never logged) and wipes it; a failed send logs `failureLine`.
+    // Throws: as SendData.
+    void SendSecretLine(std::string& line, const std::string& failureLine);
+    // Runs one send of a protocol step; when it fails, logs the step's own failure line
+    // (`failureLine`, with the system error code when `withCode`; none when empty) before the
+    // exception goes on.
+    // Throws: as SendData.
+    void SendStep(const std::string& failureLine, bool withCode, const std::function<void()>& send);
     std::string DecodedPrompt() const;
     // After the transport is open: greeting, EHLO or HELO, authentication; QUIT when refused.
     bool StartSession(const std::string& host, int authMethod, const std::string& user, const std::string& password);

@@ -26,14 +26,17 @@ std::string Base64Line(std::string_view bytes)
 
 bool CSMTPConnection::ConnectSMTP(const std::string& heloName)
 {
-    SendData("HELO " + heloName + "\r\n");
+    SendStep(" Connect, An unexpected while sending the HELO command :" + m_sLastCommandResponse + "," +
+                 std::to_string(m_nLastReplyCode),
+             false, [&] { SendData("HELO " + heloName + "\r\n"); });
     return CheckResponse(250);
 }
 
 bool CSMTPConnection::ConnectESMTP(const std::string& heloName, const std::string& user, const std::string& password,
                                    int authMethod)
 {
-    SendData("EHLO " + heloName + "\r\n");
+    SendStep("ConnectESMTP, An unexpected error occurred while sending the EHLO command", false,
+             [&] { SendData("EHLO " + heloName + "\r\n"); });
     if (!CheckResponse(250)) {
         LogSMTP(" ConnectESMTP, An unexpected response was received occurred while sending the EHLO command",
                 LogLevelError);
@@ -122,10 +125,10 @@ bool CSMTPConnection::RunAuthExchange(int method, const std::string& user, const
     }
 }
 
-void CSMTPConnection::SendSecretLine(std::string& line)
+void CSMTPConnection::SendSecretLine(std::string& line, const std::string& failureLine)
 {
     try {
-        SendData(line, false, "***");
+        SendStep(failureLine, false, [&] { SendData(line, false, "***"); });
     } catch (const CSMTPException&) {
         platform::SecureClear(line);
         throw;
@@ -151,13 +154,14 @@ bool CSMTPConnection::AuthLogin(const std::string& user, const std::string& pass
     // text says: servers write "Username:", "User Name" and other words (RFC 4954 leaves the
     // challenge to the mechanism, and LOGIN never fixed one).
     std::string line = Base64Line(user);
-    SendSecretLine(line);
+    SendSecretLine(line, " AuthLogin, An unexpected error occurred while sending the username");
     if (!CheckResponse(334)) {
         LogSMTP(" AuthLogin, An unexpected request received when expecting password request", LogLevelError);
         return false;
     }
     line = Base64Line(password);
-    SendSecretLine(line);
+    SendSecretLine(line, "Server did not respond correctly to AUTH LOGIN sending the password:  " +
+                             m_sLastCommandResponse + "\n");
     if (CheckResponse(235))
         return true;
     LogSMTP("AUTH LOGIN authentication was unsuccessful:  " + m_sLastCommandResponse + "\n", LogLevelError);
@@ -166,7 +170,8 @@ bool CSMTPConnection::AuthLogin(const std::string& user, const std::string& pass
 
 bool CSMTPConnection::AuthPlain(const std::string& user, const std::string& password)
 {
-    SendData("AUTH PLAIN\r\n");
+    SendStep(" AuthPlain, An unexpected error occurred while sending the password", false,
+             [&] { SendData("AUTH PLAIN\r\n"); });
     if (!CheckResponse(334)) {
         LogSMTP("AuthPlain authentication was unsuccessful:  " + m_sLastCommandResponse + "\n", LogLevelError);
         return false;
@@ -175,7 +180,7 @@ bool CSMTPConnection::AuthPlain(const std::string& user, const std::string& pass
     std::string message = std::string(1, '\0') + user + std::string(1, '\0') + password;
     std::string line = Base64Line(message);
     platform::SecureClear(message);
-    SendSecretLine(line);
+    SendSecretLine(line, " AuthPlain, An unexpected error occurred while sending the password");
     if (CheckResponse(235))
         return true;
     LogSMTP("AuthPlain authentication was unsuccessful:  " + m_sLastCommandResponse + "\n", LogLevelError);
@@ -184,7 +189,8 @@ bool CSMTPConnection::AuthPlain(const std::string& user, const std::string& pass
 
 bool CSMTPConnection::CramLogin(const std::string& user, const std::string& password)
 {
-    SendData("AUTH CRAM-MD5\r\n");
+    SendStep(" CramLogin, An unexpected error occurred while sending the AUTH command", false,
+             [&] { SendData("AUTH CRAM-MD5\r\n"); });
     if (!CheckResponse(334)) {
         LogSMTP("CramLogin, Server does not support AUTH CRAM-MD5:  " + m_sLastCommandResponse + "\n", LogLevelError);
         return false;
@@ -201,7 +207,7 @@ bool CSMTPConnection::CramLogin(const std::string& user, const std::string& pass
     std::string response = user + " " + CMD5::ToHexString(digest);
     std::string line = Base64Line(response);
     platform::SecureClear(response);
-    SendSecretLine(line);
+    SendSecretLine(line, " CramLogin, An unexpected error occurred while sending the username");
     if (CheckResponse(235))
         return true;
     LogSMTP(" AUTH CRAM-MD5 authentication was unsuccessful:  " + m_sLastCommandResponse + "\n", LogLevelError);
@@ -226,7 +232,7 @@ std::int32_t CSMTPConnection::ReceiveChallengeToken(std::string& challenge)
 std::int32_t CSMTPConnection::SendAuthenticateToken(std::string_view token)
 {
     std::string line = Base64Line(token);
-    SendSecretLine(line);
+    SendSecretLine(line, {});
     if (!CheckResponse(235))
         ThrowSMTPException(kSMTPFacilityString, IDS_SMTP_UNEXPECTED_NTLM, m_sLastCommandResponse, GetLastReplyClass());
     return SEC_E_OK;

@@ -33,7 +33,8 @@ bool CSMTPConnection::SendRCPTForRecipient(const CSMTPAddress& recipient)
                 LogLevelError);
         return false;
     }
-    SendData("RCPT TO:<" + recipient.m_sEmailAddress + ">\r\n");
+    SendStep("CSMTPConnection::SendRCPTForRecipient, Failed in call to send RCPT command: " + m_sLastCommandResponse,
+             false, [&] { SendData("RCPT TO:<" + recipient.m_sEmailAddress + ">\r\n"); });
     if (CheckResponseOneOf(250, 251))
         return true;
     LogSMTP("CSMTPConnection::SendRCPTForRecipient, Response not 250 or 251: " + m_sLastCommandResponse,
@@ -49,7 +50,8 @@ bool CSMTPConnection::SendEnvelope(const CSMTPMessage& message)
         LogSMTP("CSMTPConnection::SendMessage, refused: an address holds CR, LF, '<' or '>'", LogLevelError);
         return false;
     }
-    SendData(BuildMailFromCommand(message.m_From.m_sEmailAddress));
+    SendStep("::SendMessage, Failed in call to send MAIL command: ", true,
+             [&] { SendData(BuildMailFromCommand(message.m_From.m_sEmailAddress)); });
     if (!CheckResponse(250)) {
         LogSMTP("CSMTPConnection::SendMessage, An unexpected MAIL response was received: " + m_sLastCommandResponse +
                     "\n",
@@ -79,8 +81,9 @@ bool CSMTPConnection::SendTransaction(const CSMTPMessage& message)
 {
     // Rendered before MAIL FROM, so an attachment that cannot be read fails the mail before
     // the server saw any of it.
-    std::string content = message.GetHeader() + "\r\n";
-    message.WriteBody([&content](std::string_view piece) { content += piece; });
+    const std::string header = message.GetHeader();
+    std::string body;
+    message.WriteBody([&body](std::string_view piece) { body += piece; });
 
     if (!SendEnvelope(message))
         return false;
@@ -90,9 +93,14 @@ bool CSMTPConnection::SendTransaction(const CSMTPMessage& message)
                 LogLevelError);
         return false;
     }
-    SendData(content, true);
-    OnSendProgress(static_cast<long long>(content.size()), static_cast<long long>(content.size()));
-    SendEndOfData();
+    SendStep("::SendMessage, Failed in call to send the header: ", true, [&] { SendData(header, true); });
+    SendStep("::SendMessage, Failed in call to send the header / body separator: ", true,
+             [&] { SendData("\r\n", true); });
+    SendData(body, true);
+    const auto size = static_cast<long long>(header.size() + 2 + body.size());
+    OnSendProgress(size, size);
+    SendStep("CSMTPConnection::SendMessage, Failed in call to send end of message indicator: ", true,
+             [&] { SendEndOfData(); });
     if (CheckResponse(250))
         return true;
     LogSMTP("CSMTPConnection::SendMessage, An unexpected end of message response was received: " +

@@ -91,7 +91,11 @@ CUpdater::CUpdater(std::filesystem::path programFolder, std::string programVersi
 
 void CUpdater::Log(const std::string& text) const { m_log.WriteOldLogEntry(1, LogKindUpdate, text); }
 
-void CUpdater::AddLocalComponents() { m_updateInfoList = LocalComponents(m_programFolder, m_programVersion); }
+void CUpdater::AddLocalComponents()
+{
+    std::vector<tagINFOVERSION> components = LocalComponents(m_programFolder, m_programVersion);
+    m_updateInfoList.insert(m_updateInfoList.end(), components.begin(), components.end());
+}
 
 platform::Result<std::string> CUpdater::DownloadList()
 {

@@ -49,7 +49,8 @@ public:
     CUpdater& operator=(const CUpdater&) = delete;
     virtual ~CUpdater() = default;
 
-    // Replaces m_updateInfoList with the components as they are on disk now.
+    // Appends the components as they are on disk now to m_updateInfoList (each check adds them
+    // again; the newest entry of a name counts).
     void AddLocalComponents();
     [[nodiscard]] platform::Result<int> CheckForUpdates();
     std::vector<EntryOutcome> DownloadUpdates(const DownloadProgress* progress = nullptr);

@@ -78,11 +78,13 @@ std::vector<tagINFOVERSION> ReadUpdateList(const CIniFile& list)
 
 void MarkCurrentEntries(std::vector<tagINFOVERSION>& entries, const std::vector<tagINFOVERSION>& components)
 {
+    // Every check appends the files as they are then: the newest entry of a name is the file on
+    // disk now (an update installed since the first check counts as installed).
     for (tagINFOVERSION& entry : entries) {
-        const auto component = std::find_if(components.begin(), components.end(), [&](const tagINFOVERSION& c) {
+        const auto component = std::find_if(components.rbegin(), components.rend(), [&](const tagINFOVERSION& c) {
             return util::EqualsNoCase(c.strFileName, entry.strFileName);
         });
-        if (component != components.end() && IsCurrent(entry, *component))
+        if (component != components.rend() && IsCurrent(entry, *component))
             entry.bNeeded = 0;
     }
 }

@@ -422,3 +422,16 @@ TEST_F(UpdateCommandsTest, FailedDownloadIsNotReportedInstalled)
 }
 
 }  // namespace
+
+// Each check appends the program's files as they are then: after an install in the same console
+// session, a second check must see the installed file, not the one of the first check, or it
+// offers the same update again and again.
+TEST_F(UpdateCommandsTest, SecondCheckAfterAnInstallFindsNothing)
+{
+    HttpServer server;
+    PublishGood(server);
+    ASSERT_EQ(Run({Origin(server)}).installs.size(), 1u);
+    UpdateCommands again(*m_updater, m_log.Log());
+    const UpdateCheckResult second = again.CheckUpdateServers();
+    EXPECT_EQ(second.result, 0) << "the installed program is current";
+}
