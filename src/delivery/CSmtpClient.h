@@ -24,7 +24,7 @@
 #include "mime/CMessage.h"
 #include "mime/CSMTPAddress.h"
 #include "net/ReplyClass.h"
-#include "smtp/CSMTPConnection.h"
+#include "smtp/SmtpSubmission.h"
 
 class CSmtpClient {
 public:
@@ -98,7 +98,8 @@ private:
     void WarnRefusedRecipients();
 
     EngineContext& m_context;
-    CSMTPConnection m_connection;
+    SmtpSubmission m_submission;
+    CSMTPConnection& m_connection;  // the submission's, for the transaction of a stored file
     kvEmailFramework::ReplyClass m_failureClass = kvEmailFramework::ReplyClass::PermanentFailure;
     // Working data of one SendMessageFromFile call.
     std::string m_senderText;
