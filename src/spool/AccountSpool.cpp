@@ -15,6 +15,7 @@ namespace fs = std::filesystem;
 const std::string kMailExtension = ".mail";
 const std::string kSentExtension = ".send";
 const std::string kBadExtension = ".bad";
+const std::string kRoutedExtension = ".routed";
 const std::string kBadEmails = "BadEmails/";
 const std::string kSecuredSuffix = "_secured";
 
@@ -99,6 +100,8 @@ std::string AccountSpool::SentPath(const std::string& id) const { return m_folde
 
 std::string AccountSpool::BadPath(const std::string& id) const { return m_folder + id + kBadExtension; }
 
+std::string AccountSpool::RoutedPath(const std::string& id) const { return m_folder + id + kRoutedExtension; }
+
 std::string AccountSpool::BadEmailsFolder() const { return m_folder + kBadEmails; }
 
 std::string AccountSpool::PathOf(const std::string& id, SpoolState state) const
@@ -128,10 +131,10 @@ std::optional<SpoolState> AccountSpool::StateOf(const std::string& id) const
 
 bool AccountSpool::HoldsMail(const std::string& id) const
 {
-    // A mail given up on counts as well: received again it would be given up again, under a
-    // numbered name, on every run for as long as the server keeps it.
+    // A mail given up on or routed away counts as well: received again it would be given up
+    // again (under a numbered name), or delivered again, on every run while the server keeps it.
     return IsFile(MailPath(id)) || IsFile(SentPath(id)) || IsFile(PathOf(id, SpoolState::Bad)) ||
-           IsFile(BadPath(id));
+           IsFile(BadPath(id)) || IsFile(RoutedPath(id));
 }
 
 platform::Result<void> AccountSpool::MoveBetweenStates(const std::string& id, SpoolState from, SpoolState to) const

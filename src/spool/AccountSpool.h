@@ -7,6 +7,9 @@
 // a spool name themselves. The transitions live beside it: SpoolMailFile (durable store),
 // MarkDelivered (sent), MoveToBadEmails (bad), PerformRoutingFileAction (routed).
 //
+// A mail a routing rule moved out of the spool leaves "<ID>.routed", an empty file, so the
+// duplicate test still knows it.
+//
 // A value (the folder text and the IFileIo its transitions write, rename and flush through: the
 // system's calls unless a test hands in another); lookups read the file system each time and
 // treat a missing folder, a missing file and an inaccessible path alike: no file. Any thread.
@@ -48,6 +51,8 @@ public:
     std::string MailPath(const std::string& id) const;  // "<folder><ID>.mail"
     std::string SentPath(const std::string& id) const;  // "<folder><ID>.send"
     std::string BadPath(const std::string& id) const;   // "<folder><ID>.bad"
+    // "<folder><ID>.routed": the empty record a routing move leaves of the mail it took away.
+    std::string RoutedPath(const std::string& id) const;
     std::string BadEmailsFolder() const;                // "<folder>BadEmails/"
     // The file of a mail in a state: Received "<ID>.mail", Sent "<ID>.send", Bad
     // "BadEmails/<ID>.mail"; empty for Routed (the file left the spool).
@@ -56,7 +61,7 @@ public:
     // nullopt when the spool holds no such file.
     std::optional<SpoolState> StateOf(const std::string& id) const;
     // True when this folder holds a file of the mail in any state: the mail was received before
-    // (waiting, delivered, or given up: BadEmails or the ".bad" fallback).
+    // (waiting, delivered, given up: BadEmails or the ".bad" fallback, or routed away).
     bool HoldsMail(const std::string& id) const;
 
     // Moves the mail's file from one state to another (the console puts a delivered or given-up

@@ -3,7 +3,8 @@
 // routed out of the spool). The folder is created when missing; nothing there is ever replaced.
 // The copy is complete on disk under its name or not there at all (a temporary file of the
 // target folder, flushed, renamed, the folder flushed), so a move works onto another file
-// system too: the source is removed only once its copy is in place. A failure is logged to the
+// system too: the source is removed only once its copy is in place, and "<ID>.routed" stays in
+// the spool as the record that the mail was received. A failure is logged to the
 // send log and leaves the delivered file where it is. Nothing throws
 // except std::bad_alloc. One thread at a time.
 #pragma once

@@ -459,7 +459,8 @@ TEST_F(Delivery, RoutingMoveTakesTheDeliveredFileAway)
     m_harness.Run();
 
     EXPECT_EQ(testsupport::ReadFileText(moved + "/M.send"), mail);
-    EXPECT_TRUE(m_harness.Names().empty());
+    // Only the record that the mail was received and routed away stays.
+    EXPECT_EQ(m_harness.Names(), std::vector<std::string>{"M.routed"});
 }
 
 // A blocked attachment: the secured copy (without it) is what goes out; the spooled original is

@@ -13,6 +13,7 @@
 #include "peers/ScriptedPeer.h"
 #include "peers/SmtpSink.h"
 #include "peers/TestCertificateAuthority.h"
+#include "spool/BadEmails.h"
 #include "spool/MailFileId.h"
 #include "receive/ReceiveHarness.h"
 #include "support/FaultyFileIo.h"
@@ -511,6 +512,26 @@ TEST_P(LeaveOnServer, BadMailIsReceivedOnceAndDeletedWhenDue)
     runAt(platform::MakeLocalTime(2026, 3, 4, 10, 0, 0));
     EXPECT_EQ(s_server->MailCount(user), 0u);
     EXPECT_EQ(testsupport::FolderEntries(badEmails).size(), 1u);
+}
+
+// A mail the delivery gave up on (moved to BadEmails) was received all the same: left on the
+// server, it is not received, given up and warned about again on the next run.
+TEST_F(ReceiveDovecot, MailTheDeliveryGaveUpOnIsNotReceivedAgain)
+{
+    const std::string user = NewUser();
+    s_server->DropMail(user, NumberedMail(1));
+    auto harness = Harness(user, ServerTypeImap);
+    harness->Account().leavemail = 1;
+    harness->Run();
+    const auto stored = harness->SpoolFiles();
+    ASSERT_EQ(stored.size(), 1u);
+    MoveToBadEmails(harness->SpoolFolder() + stored.begin()->first, harness->Log());
+
+    harness->Run();
+    EXPECT_TRUE(harness->SpoolFiles().empty());
+    EXPECT_EQ(testsupport::FolderEntries(harness->SpoolFolder() + "BadEmails"),
+              std::vector<std::string>{stored.begin()->first});
+    EXPECT_EQ(s_server->MailCount(user), 1u);
 }
 
 TEST(ReceiveScripted, ConnectionDroppedMidFetchLeavesNoMailFileAndSendsNoDelete)

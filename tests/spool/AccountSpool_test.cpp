@@ -65,8 +65,8 @@ TEST(AccountSpool, StateFollowsTheFilesQueuedFirst)
     EXPECT_EQ(spool.StateOf(kId), SpoolState::Received);
 }
 
-// The duplicate test's question: a mail waiting, delivered or given up on (in BadEmails or under
-// the ".bad" fallback) was received; a secured copy or a numbered BadEmails name of another
+// The duplicate test's question: a mail waiting, delivered, given up on (in BadEmails or under
+// the ".bad" fallback) or routed away was received; a secured copy or a numbered BadEmails name of another
 // mail says nothing about this one.
 TEST(AccountSpool, MailInAnyStateCountsAsReceived)
 {
@@ -79,7 +79,7 @@ TEST(AccountSpool, MailInAnyStateCountsAsReceived)
         bool held;
     } cases[] = {{"A", "A.mail", true},           {"B", "B.send", true},         {"C", "BadEmails/C.mail", true},
                  {"D", "D.bad", true},            {"E", "E.txt", false},         {"F", "F_secured.mail", false},
-                 {"G", "BadEmails/G.send", false}, {"H", "H/H.mail", false}};
+                 {"G", "BadEmails/G.send", false}, {"H", "H/H.mail", false},   {"I", "I.routed", true}};
     for (const auto& each : cases) {
         fs::create_directories((folder.Path() / each.file).parent_path());
         WriteFileText(folder.Path() / each.file, "x");

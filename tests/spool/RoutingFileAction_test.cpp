@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "platform/LogLine.h"
+#include "spool/AccountSpool.h"
 #include "support/CapturedLog.h"
 #include "support/FaultyFileIo.h"
 #include "support/ParamLabel.h"
@@ -26,6 +27,7 @@ using testsupport::FolderEntries;
 using testsupport::ReadFileText;
 using testsupport::WriteFileText;
 
+const std::string kId = "0123456789ABCDEF0123456789ABCDEF";
 constexpr int kMove = 1;
 constexpr int kCopy = 0;
 
@@ -72,7 +74,7 @@ protected:
     CapturedLog m_logs;
     testsupport::TempDir m_data;
     fs::path m_spool = m_data.Path() / "sales";
-    fs::path m_mail = m_spool / "0123456789ABCDEF0123456789ABCDEF.send";
+    fs::path m_mail = m_spool / (kId + ".send");
     std::string m_bytes = "Subject: routed\r\n\r\n" + std::string(200 * 1024, 'x') + "\r\n";
 };
 
@@ -88,6 +90,9 @@ TEST_F(RoutingFileActionTest, MoveOntoAnotherFileSystemCopiesThenRemovesTheSourc
     EXPECT_EQ(ReadFileText(folder / m_mail.filename()), m_bytes);
     EXPECT_FALSE(fs::exists(m_mail));
     EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{m_mail.filename().string()});
+    // The spool still knows the mail: left on its server, it is not received again.
+    EXPECT_EQ(FolderEntries(m_spool), std::vector<std::string>{kId + ".routed"});
+    EXPECT_TRUE(AccountSpool(m_spool.string()).HoldsMail(kId));
     EXPECT_NE(SendLog().find("Move " + m_mail.string() + " to " + (folder / m_mail.filename()).string()),
               std::string::npos);
     EXPECT_EQ(SendLog().find("failed"), std::string::npos);
@@ -138,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, FailingRoutingStep,
                          testsupport::ByLabel());
 
 // The copy is on disk under its name before the source goes: flushed, closed, renamed, its
-// folder flushed, and only then the source's folder.
+// folder flushed; then the record of the routed mail; only then the source.
 TEST_F(RoutingFileActionTest, MoveFlushesTheCopyBeforeItsRenameAndRemovesTheSourceLast)
 {
     FaultyFileIo io;
@@ -148,8 +153,13 @@ TEST_F(RoutingFileActionTest, MoveFlushesTheCopyBeforeItsRenameAndRemovesTheSour
     ASSERT_GE(calls.size(), 5u);
     EXPECT_EQ(std::count(calls.begin(), calls.end(), FaultyFileIo::kWrite), 4);  // 200 KB in 64 KB pieces
     calls.erase(std::remove(calls.begin(), calls.end(), FaultyFileIo::kWrite), calls.end());
-    EXPECT_EQ(calls, (std::vector<std::string>{FaultyFileIo::kSyncFile, FaultyFileIo::kClose, FaultyFileIo::kRename,
-                                               FaultyFileIo::kSyncFolder, FaultyFileIo::kSyncFolder}));
+    // The copy, then the record of the routed mail (empty, so without a write), then the source.
+    const std::vector<std::string> commit{FaultyFileIo::kSyncFile, FaultyFileIo::kClose, FaultyFileIo::kRename,
+                                          FaultyFileIo::kSyncFolder};
+    std::vector<std::string> expected = commit;
+    expected.insert(expected.end(), commit.begin(), commit.end());
+    expected.push_back(FaultyFileIo::kSyncFolder);
+    EXPECT_EQ(calls, expected);
     EXPECT_FALSE(fs::exists(m_mail));
 }
 
