@@ -106,7 +106,7 @@ void CSmtpClient::DisconnectQuietly()
     m_submission.Close(wording, true);
 }
 
-int CSmtpClient::SendMessageFromFile(std::string& path)
+std::optional<CSmtpClient::Envelope> CSmtpClient::PrepareMail(std::string& path)
 {
     m_failureClass = kvEmailFramework::ReplyClass::PermanentFailure;
     m_refusedRecipients.clear();
@@ -114,18 +114,20 @@ int CSmtpClient::SendMessageFromFile(std::string& path)
     LogSend(m_context.log, "Processing email " + path + " ");
     if (!m_submission.IsOpen()) {
         LogSend(m_context.log, "SendMessageFromFile, is not connected");
-        return 0;
+        return std::nullopt;
     }
     if (path.empty())
         LogSend(m_context.log, "SendMessageFromFile, filename is empty");
     if (m_pAccount == nullptr) {
         LogSend(m_context.log, "no account active");
-        return 0;
+        return std::nullopt;
     }
-    const std::optional<Envelope> envelope = Prepare(path);
-    if (!envelope)
-        return 0;
-    const int delivered = Transfer(path, *envelope);
+    return Prepare(path);
+}
+
+int CSmtpClient::Submit(const std::string& path, const Envelope& envelope)
+{
+    const int delivered = Transfer(path, envelope);
     if (delivered == 0)
         m_failureClass = kvEmailFramework::FailureClassOf(m_failureClass);
     else if (!m_refusedRecipients.empty())
