@@ -36,7 +36,8 @@ std::string IdOfPath(const std::string& path)
 }  // namespace
 
 CSmtpClient::CSmtpClient(EngineContext& context)
-    : m_context(context), m_connection(context.log, context.computerName, context.config.m_strDnsDomain)
+    : m_context(context), m_submission(context.log, context.computerName, context.config.m_strDnsDomain),
+      m_connection(m_submission.Connection())
 {
 }
 
@@ -50,7 +51,7 @@ CSMTPConfig* CSmtpClient::Server()
 
 int CSmtpClient::Connect()
 {
-    if (m_connection.m_bConnected)
+    if (m_submission.IsOpen())
         DisconnectQuietly();
     CSMTPConfig* server = m_pAccount ? Server() : nullptr;
     if (server == nullptr) {
@@ -59,23 +60,17 @@ int CSmtpClient::Connect()
         m_connectFailure = "account '" + (m_pAccount ? m_pAccount->m_strName : std::string()) + "': no SMTP server";
         return 0;
     }
-    std::string host = server->Host;
-    if (host.empty()) {
+    if (server->Host.empty()) {
         m_connectFailure = "SMTP server '" + server->Name + "': no host name";
         return 0;
     }
-    if (const size_t colon = host.find(':'); colon != std::string::npos) {
-        server->Port = std::atoi(host.c_str() + colon + 1);
-        host.resize(colon);
-    }
-    m_connection.m_dwTimeout = std::chrono::seconds(server->Timeout);
-    m_connection.m_strPinnedFingerprint = server->m_strPinnedFingerprint;
-    const bool login = server->AuthMethod != SmtpAuthNone;
+    SmtpServerAccess access = AccessOf(*server);
+    // The record takes the port a "host:port" host names; the failure line below shows it.
+    server->Port = access.port;
     bool connected = false;
     std::string reply;
     try {
-        connected = m_connection.Connect(host, server->AuthMethod, login ? server->User : std::string(),
-                                         login ? server->Pass : std::string(), server->Port, server->UseSSL != 0);
+        connected = m_submission.Open(access);
         reply = m_connection.GetLastCommandResponse();
     } catch (const CSMTPException& error) {
         reply = error.Response().empty() ? error.GetErrorMessage() : error.Response();
@@ -84,47 +79,60 @@ int CSmtpClient::Connect()
         LogSend(m_context.log, "SMTP Connected");
         return 1;
     }
-    const std::string text = "SMTP Host: " + host + ":" + std::to_string(server->Port) + "\r\nError: " + reply;
-    m_connectFailure =
-        "SMTP server '" + server->Name + "' (" + host + ":" + std::to_string(server->Port) + ") unreachable: " + reply;
+    const std::string text = "SMTP Host: " + access.host + ":" + std::to_string(server->Port) + "\r\nError: " + reply;
+    m_connectFailure = "SMTP server '" + server->Name + "' (" + access.host + ":" + std::to_string(server->Port) +
+                       ") unreachable: " + reply;
     LogSend(m_context.log, text);
     DisconnectQuietly();
     SendWarningEmail(m_context, "", "Mail delivery error", WarningDelivery, text, "", m_pAccount);
     return 0;
 }
 
+namespace {
+
+// Some servers refuse or drop QUIT after the mail was accepted; the outcome stands.
+class QuitWording : public SubmissionWording {
+public:
+    explicit QuitWording(const CLogging& log) : m_log(log) {}
+    void QuitFailed(const CSMTPException& error, bool /*mailAccepted*/) override
+    {
+        LogSend(m_log, "QUIT not accepted: " + error.Response(), LogLevelError);
+    }
+
+private:
+    const CLogging& m_log;
+};
+
+}  // namespace
+
 void CSmtpClient::DisconnectQuietly()
 {
-    if (!m_connection.m_bConnected)
-        return;
-    try {
-        m_connection.Disconnect();
-    } catch (const CSMTPException& error) {
-        // Some servers refuse or drop QUIT after the mail was accepted; the outcome stands.
-        LogSend(m_context.log, "QUIT not accepted: " + error.Response(), LogLevelError);
-    }
+    QuitWording wording(m_context.log);
+    m_submission.Close(wording, true);
 }
 
-int CSmtpClient::SendMessageFromFile(std::string& path)
+std::optional<CSmtpClient::Envelope> CSmtpClient::PrepareMail(std::string& path)
 {
     m_failureClass = kvEmailFramework::ReplyClass::PermanentFailure;
     m_refusedRecipients.clear();
     m_extractionNotice.clear();
     LogSend(m_context.log, "Processing email " + path + " ");
-    if (!m_connection.m_bConnected) {
+    if (!m_submission.IsOpen()) {
         LogSend(m_context.log, "SendMessageFromFile, is not connected");
-        return 0;
+        return std::nullopt;
     }
     if (path.empty())
         LogSend(m_context.log, "SendMessageFromFile, filename is empty");
     if (m_pAccount == nullptr) {
         LogSend(m_context.log, "no account active");
-        return 0;
+        return std::nullopt;
     }
-    const std::optional<Envelope> envelope = Prepare(path);
-    if (!envelope)
-        return 0;
-    const int delivered = Transfer(path, *envelope);
+    return Prepare(path);
+}
+
+int CSmtpClient::Submit(const std::string& path, const Envelope& envelope)
+{
+    const int delivered = Transfer(path, envelope);
     if (delivered == 0)
         m_failureClass = kvEmailFramework::FailureClassOf(m_failureClass);
     else if (!m_refusedRecipients.empty())

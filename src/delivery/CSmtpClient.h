@@ -1,11 +1,13 @@
 // CSmtpClient: the delivery client of stored mail files. It holds one SMTP connection and the
 // current account (not owned; the caller sets m_pAccount before Connect). Connect opens a
-// session with the account's SMTP server; SendMessageFromFile delivers one spooled mail over
-// it: attachment security extraction, parse, envelope sender and recipients, routing, then
-// MAIL FROM, RCPT TO per recipient, DATA and the file's bytes through the connection's data
-// encoder (CR LF line ends, dot-stuffing), so no line of a mail can end DATA early.
+// session with the account's SMTP server through SmtpSubmission; PrepareMail makes one spooled
+// mail's envelope (attachment security extraction, parse, sender and recipients, routing) and
+// Submit sends it: MAIL FROM, RCPT TO per recipient, DATA and the file's bytes through the
+// connection's data encoder (CR LF line ends, dot-stuffing), so no line of a mail can end DATA
+// early.
 //
-// Results: 1 delivered (the server answered the end of data with 250), 0 not, after one log
+// Results: Submit gives 1 delivered (the server answered the end of data with 250), 0 not; a
+// failure of either step is reported once, after one log
 // line, a transfer-log line and a warning mail as the failure asks; LastFailureClass() then
 // tells whether a later attempt can help. A connection cut while DATA, the content or the
 // end marker is sent is such a failure (BrokenConnection); socket and TLS errors of the other
@@ -24,7 +26,7 @@
 #include "mime/CMessage.h"
 #include "mime/CSMTPAddress.h"
 #include "net/ReplyClass.h"
-#include "smtp/CSMTPConnection.h"
+#include "smtp/SmtpSubmission.h"
 
 class CSmtpClient {
 public:
@@ -37,10 +39,22 @@ public:
     // LastConnectFailure() names the server and the cause in one line.
     int Connect();
     const std::string& LastConnectFailure() const { return m_connectFailure; }
-    // `path` in/out: replaced by the secured copy's path when attachments were extracted.
+    // What the transaction of one mail needs, made by PrepareMail.
+    struct Envelope {
+        std::string sender;
+        std::vector<CSMTPAddress> recipients;
+        long long mailSize = 0;
+    };
+    // Loads the spooled mail at `path` and makes its envelope: attachment pass, parse, sender,
+    // recipients, routing rules. Empty after the failure was reported (log line, transfer log,
+    // warning mail). `path` in/out: replaced by the secured copy's path when attachments were
+    // extracted.
+    std::optional<Envelope> PrepareMail(std::string& path);
+    // The SMTP transaction of the prepared mail over the open session: 1 delivered, 0 not, after
+    // the failure was reported; recipients the server refused are told in a warning mail.
     // Throws: CSMTPException (socket and TLS errors before DATA, TLS errors reading a reply).
-    int SendMessageFromFile(std::string& path);
-    // After a 0 from SendMessageFromFile: TemporaryFailure or BrokenConnection when trying
+    int Submit(const std::string& path, const Envelope& envelope);
+    // After an empty PrepareMail or a 0 from Submit: TemporaryFailure or BrokenConnection when trying
     // again later can help, PermanentFailure when it gives the same answer.
     kvEmailFramework::ReplyClass LastFailureClass() const { return m_failureClass; }
     // Ends the session with QUIT. A refused or failed QUIT is logged and dropped: the server's
@@ -52,12 +66,6 @@ public:
     CAccounts* m_pAccount = nullptr;
 
 private:
-    // What the transaction of one mail needs, made by the preparation steps.
-    struct Envelope {
-        std::string sender;
-        std::vector<CSMTPAddress> recipients;
-        long long mailSize = 0;
-    };
     // How a failure is reported: the log line, the transfer-log line (server and location) and
     // whether the warning mail goes out.
     struct FailureReport {
@@ -100,10 +108,11 @@ private:
     void WarnRefusedRecipients();
 
     EngineContext& m_context;
-    CSMTPConnection m_connection;
+    SmtpSubmission m_submission;
+    CSMTPConnection& m_connection;  // the submission's, for the transaction of a stored file
     kvEmailFramework::ReplyClass m_failureClass = kvEmailFramework::ReplyClass::PermanentFailure;
     std::string m_connectFailure;
-    // Working data of one SendMessageFromFile call.
+    // Working data of one mail.
     std::string m_senderText;
     long long m_mailSize = 0;
     std::string m_extractionSubject;

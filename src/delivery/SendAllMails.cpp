@@ -115,15 +115,19 @@ QueuedMailOutcome DeliveryRun::DeliverOne(CAccounts& account, const std::string&
     return DeliverMail(path) ? m_outcome : QueuedMailOutcome::NoConnection;
 }
 
+// One queued mail, as it goes: open the account's server, load the mail and make its envelope,
+// submit it, then record what became of it in the spool and the statistics.
 bool DeliveryRun::DeliverMail(const std::string& path)
 {
     m_context.config.m_nRoutingFileAction = RoutingFileNone;
     m_context.config.m_strRoutingFileFolder.clear();
     if (m_client.Connect() == 0)
         return false;
+    // Becomes the secured copy's path when attachments are extracted.
     std::string sentPath = path;
     try {
-        if (m_client.SendMessageFromFile(sentPath) != 0) {
+        const std::optional<CSmtpClient::Envelope> envelope = m_client.PrepareMail(sentPath);
+        if (envelope && m_client.Submit(sentPath, *envelope) != 0) {
             Delivered(path, sentPath);
         } else {
             Log("error on sending the mail file " + path);

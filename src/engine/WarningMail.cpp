@@ -10,7 +10,7 @@
 #include "mime/CSMTPMessage.h"
 #include "net/CSMTPException.h"
 #include "platform/LogLine.h"
-#include "smtp/CSMTPConnection.h"
+#include "smtp/SmtpSubmission.h"
 
 namespace {
 
@@ -75,49 +75,29 @@ struct WarningMail {
     std::string body;
 };
 
-// One attempt over one server; true when the server accepted the mail.
-// Throws: CSMTPException and whatever the session raises; the caller catches.
-bool SendOver(const EngineContext& context, const CSMTPConfig& server, const std::string& recipient,
-              const WarningMail& mail)
+// The warning's lines of one attempt, to the reporting log. The server has accepted the mail
+// when QUIT fails: that does not make it unsent.
+SubmissionLines WarningLines()
 {
-    CSMTPConnection connection(context.log, context.computerName);
-    connection.m_dwTimeout = std::chrono::seconds(server.Timeout);
-    connection.m_strPinnedFingerprint = server.m_strPinnedFingerprint;
-    CSMTPMessage message(context.clock);
-    message.MakeMultipartMixed();
-    message.m_From = CSMTPAddress("Sorvane Administrator", server.Postmaster);
-    message.AddRecipient(CSMTPAddress(recipient));
-    message.m_sSubject = mail.subject;
-    message.SetTextBody(mail.body);
-
-    const SmtpEndpoint endpoint = EndpointOf(server);
-    const bool withLogin = server.AuthMethod != SmtpAuthNone;
-    if (!connection.Connect(endpoint.host, server.AuthMethod, withLogin ? server.User : std::string(),
-                            withLogin ? server.Pass : std::string(), endpoint.port, server.UseSSL != 0)) {
-        Log(context, "Warning Sender : Failed to connect to email server : " + connection.GetLastCommandResponse());
-        return false;
-    }
-    if (!connection.SendMessage(message)) {
-        Log(context, "Failed to send the SMTP message, error: " + connection.GetLastCommandResponse());
-        return false;  // the connection's destructor says QUIT and closes
-    }
-    // The server has accepted the mail: a refused QUIT does not make it unsent.
-    try {
-        connection.Disconnect();
-    } catch (const CSMTPException& error) {
-        Log(context, "SendWarningEmail: QUIT after the warning was accepted: " + error.Response());
-    }
-    return true;
+    return {LogKindReporting, "Warning Sender : Failed to connect to email server : ",
+            "Failed to send the SMTP message, error: ", "SendWarningEmail: QUIT after the warning was accepted: "};
 }
 
-// An attempt never lets a failure out: a warning must not abort the work that sent it.
+// One attempt over one server; true when the server accepted the mail. An attempt never lets
+// a failure out: a warning must not abort the work that sent it.
 bool TrySendOver(const EngineContext& context, const CSMTPConfig& server, const std::string& recipient,
                  const WarningMail& mail)
 {
     try {
-        return SendOver(context, server, recipient, mail);
-    } catch (const CSMTPException& error) {
-        Log(context, "Failed to send the SMTP message, error: " + error.Response());
+        CSMTPMessage message(context.clock);
+        message.MakeMultipartMixed();
+        message.m_From = CSMTPAddress("Sorvane Administrator", server.Postmaster);
+        message.AddRecipient(CSMTPAddress(recipient));
+        message.m_sSubject = mail.subject;
+        message.SetTextBody(mail.body);
+        LoggedWording wording(context.log, WarningLines());
+        SmtpSubmission submission(context.log, context.computerName);
+        return submission.Submit(AccessOf(server), ComposedMessage(message), wording) == SubmissionResult::Accepted;
     } catch (const std::exception& error) {
         Log(context, "Failed to send the SMTP message, error: " + std::string(error.what()));
     }

@@ -9,7 +9,7 @@
 #include "rss/FeedItemMail.h"
 #include "rss/FeedLink.h"
 #include "rss/NewItems.h"
-#include "smtp/CSMTPConnection.h"
+#include "smtp/SmtpSubmission.h"
 #include "util/Text.h"
 
 namespace kvRSSFramework {
@@ -19,6 +19,14 @@ namespace {
 void LogRss(const EngineContext& context, const std::string& text)
 {
     context.log.WriteOldLogEntry(LogLevelNormal, LogKindRss, text);
+}
+
+// The lines of one item's mail, to the RSS log. The server has taken the mail when QUIT
+// fails: that does not make it unsent.
+SubmissionLines RssSendLines()
+{
+    return {LogKindRss, "RSS Sender : Failed to connect to email server : ", "Failed to send the SMTP message, error: ",
+            "RSS Sender : QUIT after the mail was accepted: "};
 }
 
 }  // namespace
@@ -110,26 +118,13 @@ void CRSSFeedProcessor::SendFeedItems(const std::string& destination, int server
 
 bool CRSSFeedProcessor::SendItem(const CSMTPConfig& server, const CSMTPMessage& message)
 {
-    CSMTPConnection connection(m_context.log, m_context.computerName);
-    connection.m_dwTimeout = std::chrono::seconds(server.Timeout);
-    connection.m_strPinnedFingerprint = server.m_strPinnedFingerprint;
-    const SmtpEndpoint endpoint = EndpointOf(server);
-    const bool login = server.AuthMethod != SmtpAuthNone;
-    try {
-        if (!connection.Connect(endpoint.host, server.AuthMethod, login ? server.User : std::string(),
-                                login ? server.Pass : std::string(), endpoint.port, server.UseSSL != 0)) {
-            return Fail("RSS Sender : Failed to connect to email server : " + connection.GetLastCommandResponse());
-        }
-        if (!connection.SendMessage(message))
-            return Fail("Failed to send the SMTP message, error: " + connection.GetLastCommandResponse());
-    } catch (const CSMTPException& error) {
-        return Fail("Failed to send the SMTP message, error: " + error.Response());
-    }
-    // The server has taken the mail: a refused QUIT does not make it unsent.
-    try {
-        connection.Disconnect();
-    } catch (const CSMTPException& error) {
-        LogRss(m_context, "RSS Sender : QUIT after the mail was accepted: " + error.Response());
+    LoggedWording wording(m_context.log, RssSendLines());
+    SmtpSubmission submission(m_context.log, m_context.computerName);
+    if (submission.Submit(AccessOf(server), ComposedMessage(message), wording) != SubmissionResult::Accepted) {
+        // The cause is in the RSS log, written by the wording above.
+        m_context.log.ReportFailure("RSS feed " + FeedLinkShown(Source.Link) + ": item mail to " +
+                                    message.m_To.front().m_sEmailAddress + " not sent (see the RSS log)");
+        return false;
     }
     LogRss(m_context, "RSS item mailed to " + message.m_To.front().m_sEmailAddress + ": " + message.m_sSubject);
     return true;

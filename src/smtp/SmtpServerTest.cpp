@@ -1,8 +1,10 @@
 #include "smtp/SmtpServerTest.h"
 
+#include <optional>
+
 #include "config/CSMTPConfig.h"
 #include "logging/CLogging.h"
-#include "smtp/CSMTPConnection.h"
+#include "smtp/SmtpSubmission.h"
 #include "net/CSMTPException.h"
 #include "mime/CSMTPMessage.h"
 #include "util/CUtility.h"
@@ -16,13 +18,13 @@ std::string TestMailBody(const CSMTPConfig& server, const std::string& host)
            "\nUser: " + server.User + "\nPassword: ***\n\nTimeout: " + std::to_string(server.Timeout) + " seconds";
 }
 
-// The most preferred mail exchanger of the postmaster's domain, within the connection's time-out.
+// The most preferred mail exchanger of the postmaster's domain, within the test's time-out.
 std::string MxHostFor(const CSMTPAddress& postmaster, const SmtpTestContext& context,
-                      const CSMTPConnection& connection)
+                      std::chrono::milliseconds timeout)
 {
     platform::DnsOptions dns;
     dns.server = context.dnsServer;
-    dns.timeout = connection.m_dwTimeout;
+    dns.timeout = timeout;
     const CLogging& log = *context.log;
     return CUtility::GetMXServer(
         postmaster.m_sEmailAddress,
@@ -30,15 +32,64 @@ std::string MxHostFor(const CSMTPAddress& postmaster, const SmtpTestContext& con
         dns);
 }
 
+// The test's lines to the send log and its result text. Unlike the other submissions, the
+// test lets every exception (also of QUIT) go on to the console, which shows the result text.
+class ServerTestWording : public SubmissionWording {
+public:
+    ServerTestWording(const CLogging& log, const CSMTPConfig& server, const std::string& host, int port,
+                      std::string& result)
+        : m_log(log), m_server(server), m_host(host), m_port(port), m_result(result)
+    {
+    }
+    void NotConnected(const CSMTPConnection& connection) override
+    {
+        m_result = connection.GetLastCommandResponse();
+        Log("Failed to connect to email server : " + m_result);
+    }
+    void Accepted(const CSMTPConnection& connection) override
+    {
+        m_result = connection.GetLastCommandResponse();
+        Log("Connection test E-Mail successfully sent to " + m_server.Postmaster + " from " + m_server.Postmaster +
+            " with server " + m_host + " on port " + std::to_string(m_port));
+    }
+    void Refused(const CSMTPConnection& connection) override
+    {
+        m_result = "Failed to send the SMTP message, error: " + connection.GetLastCommandResponse();
+        Log(m_result);
+    }
+    void Failed(const CSMTPException& failure) override { m_thrown = failure; }
+    void QuitFailed(const CSMTPException& failure, bool /*mailAccepted*/) override { m_thrown = failure; }
+
+    // Throws: the CSMTPException the submission met, if any.
+    void ThrowWhatFailed() const
+    {
+        if (m_thrown)
+            throw *m_thrown;
+    }
+
+private:
+    void Log(const std::string& text) const { m_log.WriteOldLogEntry(LogLevelNormal, LogKindSend, text); }
+
+    const CLogging& m_log;
+    const CSMTPConfig& m_server;
+    const std::string& m_host;
+    int m_port;
+    std::string& m_result;
+    std::optional<CSMTPException> m_thrown;
+};
+
 // Runs the test and returns its result; the text goes to `result`.
-int RunTest(CSMTPConfig& server, const SmtpTestContext& context, CSMTPConnection& connection, std::string& result)
+// Throws: CSMTPException (see TestSMTPServer).
+int RunTest(CSMTPConfig& server, const SmtpTestContext& context, std::string& result)
 {
     const CLogging& log = *context.log;
     const CSMTPAddress postmaster(server.Postmaster);
-    std::string host = server.Host;
-    if (host.empty())
-        host = MxHostFor(postmaster, context, connection);
-    if (host.empty()) {
+    SmtpServerAccess access;
+    access.timeout = std::chrono::seconds(server.Timeout > 0 ? server.Timeout : 60);
+    access.host = server.Host;
+    if (access.host.empty())
+        access.host = MxHostFor(postmaster, context, access.timeout);
+    if (access.host.empty()) {
         result = "SMTP host is empty and no MX server found for " + server.Postmaster;
         return 1;
     }
@@ -46,7 +97,7 @@ int RunTest(CSMTPConfig& server, const SmtpTestContext& context, CSMTPConnection
         result = "SenderMail is empty";
         return 1;
     }
-    const std::string body = TestMailBody(server, host);
+    const std::string body = TestMailBody(server, access.host);
     log.WriteOldLogEntry(LogLevelNormal, LogKindSend, body);
 
     CSMTPMessage message(*context.clock);
@@ -54,38 +105,28 @@ int RunTest(CSMTPConfig& server, const SmtpTestContext& context, CSMTPConnection
     message.AddRecipient(postmaster);
     message.m_sSubject = "Sorvane SMTP Server '" + server.Name + "' connection test";
     message.SetTextBody(body);
-    const int port = server.Port < 1 ? 25 : server.Port;
-
-    if (!connection.Connect(host, server.AuthMethod, server.User, server.Pass, port, server.UseSSL != 0)) {
-        result = connection.GetLastCommandResponse();
-        log.WriteOldLogEntry(LogLevelNormal, LogKindSend, "Failed to connect to email server : " + result);
-        return 1;
-    }
     message.m_sXMailer = "Telmora Sorvane Version: " + context.productTitle;
-    if (connection.SendMessage(message)) {
-        result = connection.GetLastCommandResponse();
-        log.WriteOldLogEntry(LogLevelNormal, LogKindSend,
-                             "Connection test E-Mail successfully sent to " + server.Postmaster + " from " +
-                                 server.Postmaster + " with server " + host + " on port " + std::to_string(port));
-        connection.Disconnect();
-        return 0;
-    }
-    result = "Failed to send the SMTP message, error: " + connection.GetLastCommandResponse();
-    log.WriteOldLogEntry(LogLevelNormal, LogKindSend, result);
-    connection.Disconnect();
-    return 1;
+    access.port = server.Port < 1 ? 25 : server.Port;
+    access.authMethod = server.AuthMethod;
+    access.user = server.User;
+    access.password = server.Pass;
+    access.useSSL = server.UseSSL != 0;
+    access.pinnedFingerprint = server.m_strPinnedFingerprint;
+
+    ServerTestWording wording(log, server, access.host, access.port, result);
+    SmtpSubmission submission(log, context.computerName, context.dnsDomain);
+    const SubmissionResult outcome = submission.Submit(access, ComposedMessage(message), wording);
+    wording.ThrowWhatFailed();
+    return outcome == SubmissionResult::Accepted ? 0 : 1;
 }
 
 }  // namespace
 
 int TestSMTPServer(CSMTPConfig& server, const SmtpTestContext& context)
 {
-    CSMTPConnection connection(*context.log, context.computerName, context.dnsDomain);
-    connection.m_dwTimeout = std::chrono::seconds(server.Timeout > 0 ? server.Timeout : 60);
-    connection.m_strPinnedFingerprint = server.m_strPinnedFingerprint;
     std::string result;
     try {
-        const int outcome = RunTest(server, context, connection, result);
+        const int outcome = RunTest(server, context, result);
         server.m_strTestResult = result;
         return outcome;
     } catch (const CSMTPException& failure) {

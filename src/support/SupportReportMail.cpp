@@ -5,7 +5,7 @@
 #include "logging/CLogging.h"
 #include "mime/CSMTPMessage.h"
 #include "net/CSMTPException.h"
-#include "smtp/CSMTPConnection.h"
+#include "smtp/SmtpSubmission.h"
 #include "util/CUtility.h"
 
 namespace support {
@@ -16,27 +16,23 @@ constexpr const char* kProductName = "Telmora Sorvane 10";
 
 // Where and how the mail leaves: the default server's settings, or none at all (port 25, no
 // authentication, no TLS) when there is no default server.
-struct MailRoute {
-    std::string host;
-    int authMethod = SmtpAuthNone;
-    std::string user;
-    std::string password;
-    int port = 25;
-    bool useSSL = false;
-    std::string pinnedFingerprint;
-};
-
-MailRoute RouteFromConfig(const CMasterConfig& config)
+SmtpServerAccess RouteFromConfig(const CMasterConfig& config, const SupportContext& context)
 {
-    MailRoute route;
+    SmtpServerAccess route;
     if (const CSMTPConfig* server = config.GetDefaultSMTPServer()) {
         const SmtpEndpoint endpoint = EndpointOf(*server);
-        route = {endpoint.host, server->AuthMethod, server->User, server->Pass, endpoint.port, server->UseSSL != 0,
-                 server->m_strPinnedFingerprint};
+        route.host = endpoint.host;
+        route.port = endpoint.port;
+        route.authMethod = server->AuthMethod;
+        route.user = server->User;
+        route.password = server->Pass;
+        route.useSSL = server->UseSSL != 0;
+        route.pinnedFingerprint = server->m_strPinnedFingerprint;
     }
     // Some old files keep no port; SMTP's own is meant.
     if (route.port < 1)
         route.port = 25;
+    route.timeout = context.timeout;
     return route;
 }
 
@@ -55,34 +51,47 @@ std::string FailureText(const CSMTPException& failure)
     return text.empty() ? failure.Response() : text;
 }
 
-int SendOverConnection(CSMTPConnection& connection, const MailRoute& route, const CSMTPMessage& message,
-                       const SupportContext& context)
-{
-    const CLogging& log = *context.log;
-    if (!connection.Connect(route.host, route.authMethod, route.user, route.password, route.port, route.useSSL)) {
-        log.WriteOldLogEntry(LogLevelNormal, LogKindSend,
-                             "Failed to connect to email server : " + connection.GetLastCommandResponse());
-        return 1;
+// The report mail's lines, to the send log.
+class SupportReportWording : public SubmissionWording {
+public:
+    SupportReportWording(const CLogging& log, const SupportContext& context, const CSMTPMessage& message,
+                         const SmtpServerAccess& route)
+        : m_log(log), m_context(context), m_message(message), m_route(route)
+    {
     }
-    if (!connection.SendMessage(message)) {
-        // The connection's destructor ends the session.
-        log.WriteOldLogEntry(LogLevelNormal, LogKindSend,
-                             "Failed to send the SMTP message, error: " + connection.GetLastCommandResponse());
-        return 1;
+    void NotConnected(const CSMTPConnection& connection) override
+    {
+        Log("Failed to connect to email server : " + connection.GetLastCommandResponse());
     }
-    log.WriteOldLogEntry(LogLevelNormal, LogKindSend,
-                         "Support Report E-Mail successfully sent to " + context.supportAddress + " from " +
-                             message.m_From.m_sEmailAddress + " with server " + route.host + " on port " +
-                             std::to_string(route.port));
-    try {
-        connection.Disconnect();
-    } catch (const CSMTPException& failure) {
-        // Some servers refuse QUIT after 250; the mail is already accepted.
-        log.WriteOldLogEntry(LogLevelNormal, LogKindSend,
-                             "Support Report E-Mail was accepted; ending the session failed: " + FailureText(failure));
+    void Refused(const CSMTPConnection& connection) override
+    {
+        Log("Failed to send the SMTP message, error: " + connection.GetLastCommandResponse());
     }
-    return 0;
-}
+    void Accepted(const CSMTPConnection& /*connection*/) override
+    {
+        Log("Support Report E-Mail successfully sent to " + m_context.supportAddress + " from " +
+            m_message.m_From.m_sEmailAddress + " with server " + m_route.host + " on port " +
+            std::to_string(m_route.port));
+    }
+    void Failed(const CSMTPException& failure) override
+    {
+        Log("Failed to send the SMTP message, error: " + FailureText(failure));
+    }
+    // Some servers refuse QUIT after 250; the mail is already accepted.
+    void QuitFailed(const CSMTPException& failure, bool mailAccepted) override
+    {
+        if (mailAccepted)
+            Log("Support Report E-Mail was accepted; ending the session failed: " + FailureText(failure));
+    }
+
+private:
+    void Log(const std::string& text) const { m_log.WriteOldLogEntry(LogLevelNormal, LogKindSend, text); }
+
+    const CLogging& m_log;
+    const SupportContext& m_context;
+    const CSMTPMessage& m_message;
+    const SmtpServerAccess& m_route;
+};
 
 }  // namespace
 
@@ -90,7 +99,7 @@ int SendSupportReportMail(const CMasterConfig& config, const SupportContext& con
                           const std::string& sender, const std::string& body, const std::string& attachmentPath)
 {
     const CLogging& log = *context.log;
-    MailRoute route = RouteFromConfig(config);
+    SmtpServerAccess route = RouteFromConfig(config, context);
     if (route.host.empty())
         route.host = MxHostOf(context);
     if (route.host.empty() || sender.empty())
@@ -113,16 +122,9 @@ int SendSupportReportMail(const CMasterConfig& config, const SupportContext& con
     message.m_RootPart.AddChildBodyPart(attachment);
     message.m_sXMailer = std::string("Telmora ") + kProductName + " Version: " + context.productTitle;
 
-    CSMTPConnection connection(log, context.computerName, context.dnsDomain);
-    connection.m_dwTimeout = context.timeout;
-    connection.m_strPinnedFingerprint = route.pinnedFingerprint;
-    try {
-        return SendOverConnection(connection, route, message, context);
-    } catch (const CSMTPException& failure) {
-        log.WriteOldLogEntry(LogLevelNormal, LogKindSend,
-                             "Failed to send the SMTP message, error: " + FailureText(failure));
-        return 1;
-    }
+    SupportReportWording wording(log, context, message, route);
+    SmtpSubmission submission(log, context.computerName, context.dnsDomain);
+    return submission.Submit(route, ComposedMessage(message), wording) == SubmissionResult::Accepted ? 0 : 1;
 }
 
 }  // namespace support

@@ -1,0 +1,103 @@
+#include "smtp/SmtpSubmission.h"
+
+#include "logging/CLogging.h"
+#include "mime/CSMTPMessage.h"
+#include "net/CSMTPException.h"
+
+SmtpServerAccess AccessOf(const CSMTPConfig& server)
+{
+    const SmtpEndpoint endpoint = EndpointOf(server);
+    const bool login = server.AuthMethod != SmtpAuthNone;
+    SmtpServerAccess access;
+    access.host = endpoint.host;
+    access.port = endpoint.port;
+    access.authMethod = server.AuthMethod;
+    access.user = login ? server.User : std::string();
+    access.password = login ? server.Pass : std::string();
+    access.useSSL = server.UseSSL != 0;
+    access.pinnedFingerprint = server.m_strPinnedFingerprint;
+    access.timeout = std::chrono::seconds(server.Timeout);
+    return access;
+}
+
+void LoggedWording::Write(const std::string& prefix, const std::string& detail) const
+{
+    if (!prefix.empty())
+        m_log.WriteOldLogEntry(LogLevelNormal, m_lines.logKind, prefix + detail);
+}
+
+void LoggedWording::NotConnected(const CSMTPConnection& connection)
+{
+    Write(m_lines.notConnected, connection.GetLastCommandResponse());
+}
+
+void LoggedWording::Refused(const CSMTPConnection& connection)
+{
+    Write(m_lines.notSent, connection.GetLastCommandResponse());
+}
+
+void LoggedWording::Failed(const CSMTPException& failure) { Write(m_lines.notSent, failure.Response()); }
+
+void LoggedWording::QuitFailed(const CSMTPException& failure, bool mailAccepted)
+{
+    if (mailAccepted)
+        Write(m_lines.quitFailedAfterAcceptance, failure.Response());
+}
+
+bool ComposedMessage::SendOver(CSMTPConnection& connection) const { return connection.SendMessage(m_message); }
+
+SmtpSubmission::SmtpSubmission(const CLogging& log, std::string computerName, std::string dnsDomain)
+    : m_connection(log, std::move(computerName), std::move(dnsDomain))
+{
+}
+
+bool SmtpSubmission::Open(const SmtpServerAccess& server)
+{
+    m_connection.m_dwTimeout = server.timeout;
+    m_connection.m_strPinnedFingerprint = server.pinnedFingerprint;
+    return m_connection.Connect(server.host, server.authMethod, server.user, server.password, server.port,
+                                server.useSSL);
+}
+
+void SmtpSubmission::Close(SubmissionWording& wording, bool mailAccepted)
+{
+    if (!m_connection.m_bConnected)
+        return;
+    try {
+        m_connection.Disconnect();
+    } catch (const CSMTPException& failure) {
+        wording.QuitFailed(failure, mailAccepted);
+    }
+}
+
+void SmtpSubmission::CloseQuietly() noexcept
+{
+    try {
+        m_connection.Disconnect();
+    } catch (const CSMTPException&) {
+        // The failure that ended the submission is the one reported.
+    }
+}
+
+SubmissionResult SmtpSubmission::Submit(const SmtpServerAccess& server, const SmtpMessageSource& message,
+                                        SubmissionWording& wording)
+{
+    bool accepted = false;
+    try {
+        if (!Open(server)) {
+            wording.NotConnected(m_connection);
+            return SubmissionResult::NotConnected;
+        }
+        accepted = message.SendOver(m_connection);
+    } catch (const CSMTPException& failure) {
+        wording.Failed(failure);
+        CloseQuietly();
+        return SubmissionResult::Failed;
+    }
+    if (accepted)
+        wording.Accepted(m_connection);
+    else
+        wording.Refused(m_connection);
+    Close(wording, accepted);
+    return accepted ? SubmissionResult::Accepted : SubmissionResult::Refused;
+}

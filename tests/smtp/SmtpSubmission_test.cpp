@@ -1,0 +1,174 @@
+#include "smtp/SmtpSubmission.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "mime/CSMTPMessage.h"
+#include "net/CSMTPException.h"
+#include "peers/PeerProcess.h"
+#include "peers/ScriptedPeer.h"
+#include "support/CapturedLog.h"
+
+using namespace std::chrono_literals;
+using testsupport::ScriptedPeer;
+
+namespace {
+
+const platform::FixedClock kClock(platform::MakeLocalTime(2025, 3, 4, 9, 5, 1));
+
+// Writes down each hook that ran, and whether the peer had seen QUIT by then.
+class RecordingWording : public SubmissionWording {
+public:
+    explicit RecordingWording(const ScriptedPeer* peer = nullptr) : m_peer(peer) {}
+    void NotConnected(const CSMTPConnection& connection) override
+    {
+        Record("not connected", connection.GetLastCommandResponse());
+    }
+    void Refused(const CSMTPConnection& connection) override
+    {
+        Record("refused", connection.GetLastCommandResponse());
+    }
+    void Accepted(const CSMTPConnection& connection) override
+    {
+        Record("accepted", connection.GetLastCommandResponse());
+    }
+    void Failed(const CSMTPException& failure) override { Record("failed", failure.GetErrorMessage()); }
+    void QuitFailed(const CSMTPException& failure, bool mailAccepted) override
+    {
+        Record(mailAccepted ? "quit failed after acceptance" : "quit failed", failure.Response());
+    }
+
+    struct Hook {
+        std::string name;
+        std::string text;
+        bool quitSeen;
+    };
+    std::vector<Hook> hooks;
+
+private:
+    void Record(const std::string& name, const std::string& text)
+    {
+        bool quitSeen = false;
+        if (m_peer != nullptr) {
+            const std::vector<std::string> lines = m_peer->ReceivedLines();
+            quitSeen = std::find(lines.begin(), lines.end(), "QUIT") != lines.end();
+        }
+        hooks.push_back({name, text, quitSeen});
+    }
+
+    const ScriptedPeer* m_peer;
+};
+
+CSMTPMessage TestMessage()
+{
+    CSMTPMessage message(kClock);
+    message.m_From = CSMTPAddress("admin@example.test");
+    message.AddRecipient(CSMTPAddress("anna@example.test"));
+    message.m_sSubject = "Hello";
+    message.SetTextBody("Hello");
+    return message;
+}
+
+SmtpServerAccess PlainAccess(int port)
+{
+    SmtpServerAccess access;
+    access.host = "127.0.0.1";
+    access.port = port;
+    access.timeout = 10s;
+    return access;
+}
+
+class SmtpSubmissionTest : public ::testing::Test {
+protected:
+    CapturedLog m_logs;
+    SmtpSubmission m_submission{m_logs.Log(), "sorvane-test"};
+    CSMTPMessage m_message = TestMessage();
+};
+
+}  // namespace
+
+// The caller's line about a refused mail is written before the session ends, so it stands
+// before QUIT in the log; a QUIT that fails after a refusal is told as such.
+TEST_F(SmtpSubmissionTest, RefusedMailIsToldBeforeQuit)
+{
+    ScriptedPeer peer({ScriptedPeer::Send("220 ready\r\n"), ScriptedPeer::ReadLine(), ScriptedPeer::Send("250 hi\r\n"),
+                       ScriptedPeer::ReadLine(), ScriptedPeer::Send("550 5.7.1 not you\r\n"), ScriptedPeer::ReadLine(),
+                       ScriptedPeer::Send("500 no QUIT today\r\n"), ScriptedPeer::Hang()});
+    RecordingWording wording(&peer);
+
+    EXPECT_EQ(m_submission.Submit(PlainAccess(peer.Port()), ComposedMessage(m_message), wording),
+              SubmissionResult::Refused);
+
+    ASSERT_EQ(wording.hooks.size(), 2u);
+    EXPECT_EQ(wording.hooks[0].name, "refused");
+    EXPECT_EQ(wording.hooks[0].text.rfind("550 5.7.1 not you", 0), 0u);
+    EXPECT_FALSE(wording.hooks[0].quitSeen);
+    EXPECT_EQ(wording.hooks[1].name, "quit failed");
+    EXPECT_FALSE(m_submission.IsOpen());
+}
+
+// A server that takes the mail and then refuses QUIT: the mail counts as accepted.
+TEST_F(SmtpSubmissionTest, AcceptedMailStaysAcceptedWhenQuitIsRefused)
+{
+    ScriptedPeer peer({ScriptedPeer::Send("220 ready\r\n"), ScriptedPeer::ReadLine(), ScriptedPeer::Send("250 hi\r\n"),
+                       ScriptedPeer::ReadLine(), ScriptedPeer::Send("250 ok\r\n"), ScriptedPeer::ReadLine(),
+                       ScriptedPeer::Send("250 ok\r\n"), ScriptedPeer::ReadLine(),
+                       ScriptedPeer::Send("354 go on\r\n250 2.0.0 queued\r\n500 5.5.1 no QUIT today\r\n"),
+                       ScriptedPeer::Hang()});
+    RecordingWording wording(&peer);
+
+    EXPECT_EQ(m_submission.Submit(PlainAccess(peer.Port()), ComposedMessage(m_message), wording),
+              SubmissionResult::Accepted);
+
+    ASSERT_EQ(wording.hooks.size(), 2u);
+    EXPECT_EQ(wording.hooks[0].name, "accepted");
+    EXPECT_EQ(wording.hooks[0].text.rfind("250 2.0.0 queued", 0), 0u);
+    EXPECT_EQ(wording.hooks[1].name, "quit failed after acceptance");
+    EXPECT_EQ(wording.hooks[1].text.rfind("500 5.5.1 no QUIT today", 0), 0u);
+}
+
+// No server at all, and a TLS handshake with a server that speaks plain text: each is told
+// once, through its own hook, and nothing is thrown.
+TEST_F(SmtpSubmissionTest, SessionsThatNeverOpenAreToldOnce)
+{
+    RecordingWording unreachable;
+    EXPECT_EQ(m_submission.Submit(PlainAccess(testsupport::FreeTcpPort()), ComposedMessage(m_message), unreachable),
+              SubmissionResult::NotConnected);
+    ASSERT_EQ(unreachable.hooks.size(), 1u);
+    EXPECT_EQ(unreachable.hooks[0].name, "not connected");
+    EXPECT_FALSE(unreachable.hooks[0].text.empty());
+
+    ScriptedPeer plain({ScriptedPeer::Send("220 plain text only\r\n"), ScriptedPeer::Hang()});
+    SmtpServerAccess tls = PlainAccess(plain.Port());
+    tls.useSSL = true;
+    tls.timeout = 3s;
+    RecordingWording handshake;
+    EXPECT_EQ(m_submission.Submit(tls, ComposedMessage(m_message), handshake), SubmissionResult::Failed);
+    ASSERT_EQ(handshake.hooks.size(), 1u);
+    EXPECT_EQ(handshake.hooks[0].name, "failed");
+}
+
+// A server record's access: "host:port" in Host names the port, and credentials go along only
+// when the record logs in.
+TEST(SmtpServerAccessTest, TakesTheRecordsEndpointAndLogin)
+{
+    CSMTPConfig server;
+    server.Host = "mail.example.test:2525";
+    server.Port = 25;
+    server.User = "anna";
+    server.Pass = "secret";
+    server.Timeout = 7;
+    server.AuthMethod = SmtpAuthNone;
+    SmtpServerAccess access = AccessOf(server);
+    EXPECT_EQ(access.host, "mail.example.test");
+    EXPECT_EQ(access.port, 2525);
+    EXPECT_TRUE(access.user.empty());
+    EXPECT_TRUE(access.password.empty());
+    EXPECT_EQ(access.timeout, 7s);
+
+    server.AuthMethod = SmtpAuthPlain;
+    access = AccessOf(server);
+    EXPECT_EQ(access.user, "anna");
+    EXPECT_EQ(access.password, "secret");
+}
