@@ -12,6 +12,7 @@
 #include "net/CSMTPException.h"
 #include "spool/AccountSpool.h"
 #include "spool/BadEmails.h"
+#include "spool/RefusedForNow.h"
 #include "spool/RoutingFileAction.h"
 #include "spool/SentMail.h"
 #include "statistics/_ReportMail.h"
@@ -21,8 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using kvEmailFramework::ReplyClass;
 
-// How long a mail refused for now stays queued, counted from the time it was queued (its
-// file's modification time): the delivery run right after receiving is its first attempt.
+// How long a mail refused for now stays queued, counted from the first refusal.
 constexpr std::chrono::hours kKeepRefusedForNowFor{24};
 
 class DeliveryRun {
@@ -156,6 +156,7 @@ bool DeliveryRun::DeliverMail(const std::string& path)
 void DeliveryRun::Delivered(const std::string& path, const std::string& sentPath)
 {
     m_outcome = QueuedMailOutcome::Delivered;
+    ForgetRefusedForNow(path);
     m_context.reporting.SetMailStatus(IdOf(path), MailStatusDelivered, m_db);
     std::string delivered = MarkDelivered(path, m_context.log, m_context.fileIo);
     if (sentPath != path)
@@ -184,17 +185,15 @@ void DeliveryRun::NotDelivered(const std::string& path, ReplyClass failureClass)
 void DeliveryRun::GiveUp(const std::string& path)
 {
     m_outcome = QueuedMailOutcome::GivenUp;
+    ForgetRefusedForNow(path);
     m_context.reporting.SetMailStatus(IdOf(path), MailStatusFailed, m_db);
     MoveToBadEmails(path, m_context.log, m_context.fileIo);
 }
 
 bool DeliveryRun::IsYoungerThanADay(const std::string& path) const
 {
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0)
-        return false;
-    const auto writtenAt = std::chrono::system_clock::from_time_t(info.st_mtim.tv_sec);
-    return m_context.clock.Now() - writtenAt < kKeepRefusedForNowFor;
+    const platform::TimePoint now = m_context.clock.Now();
+    return now - FirstRefusedForNow(path, now) < kKeepRefusedForNowFor;
 }
 
 }  // namespace

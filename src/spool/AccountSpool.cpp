@@ -16,6 +16,7 @@ const std::string kMailExtension = ".mail";
 const std::string kSentExtension = ".send";
 const std::string kBadExtension = ".bad";
 const std::string kRoutedExtension = ".routed";
+const std::string kRefusedExtension = ".refused";
 const std::string kBadEmails = "BadEmails/";
 const std::string kSecuredSuffix = "_secured";
 
@@ -101,6 +102,8 @@ std::string AccountSpool::SentPath(const std::string& id) const { return m_folde
 std::string AccountSpool::BadPath(const std::string& id) const { return m_folder + id + kBadExtension; }
 
 std::string AccountSpool::RoutedPath(const std::string& id) const { return m_folder + id + kRoutedExtension; }
+
+std::string AccountSpool::RefusedForNowPath(const std::string& id) const { return m_folder + id + kRefusedExtension; }
 
 std::string AccountSpool::BadEmailsFolder() const { return m_folder + kBadEmails; }
 

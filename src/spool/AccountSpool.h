@@ -53,6 +53,9 @@ public:
     std::string BadPath(const std::string& id) const;   // "<folder><ID>.bad"
     // "<folder><ID>.routed": the empty record a routing move leaves of the mail it took away.
     std::string RoutedPath(const std::string& id) const;
+    // "<folder><ID>.refused": the empty record of the first time the SMTP server refused the
+    // queued mail for now; its modification time is that moment.
+    std::string RefusedForNowPath(const std::string& id) const;
     std::string BadEmailsFolder() const;                // "<folder>BadEmails/"
     // The file of a mail in a state: Received "<ID>.mail", Sent "<ID>.send", Bad
     // "BadEmails/<ID>.mail"; empty for Routed (the file left the spool).

@@ -282,13 +282,15 @@ TEST_P(Outcome, KeptOrGivenUpAsTheRecipientsRefusalAsks)
 }
 
 const std::vector<std::string> kQueued{kId + ".mail"};
+// Queued after the server refused it for now: the record of that first refusal lies beside it.
+const std::vector<std::string> kRefusedForNow{kId + ".mail", kId + ".refused"};
 const std::vector<std::string> kGivenUp{"BadEmails/" + kId + ".mail"};
 const std::vector<std::string> kSent{kId + ".send"};
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Outcome,
     ::testing::Values(OutcomeCase{"OnlyRecipientRefused550", "refuse@example.test", kGivenUp, kGivenUp},
-                      OutcomeCase{"OnlyRecipientRefused452", "tempfail@example.test", kQueued, kQueued}),
+                      OutcomeCase{"OnlyRecipientRefused452", "tempfail@example.test", kRefusedForNow, kRefusedForNow}),
     testsupport::ByLabel());
 
 namespace {
@@ -300,7 +302,8 @@ using std::chrono::minutes;
 const std::string kMarker = "mail-under-test";
 
 // One run of the day table: the server's answer to the queued mail ("" accepts it, "drop" cuts
-// the connection in its DATA), the run's time since the mail was queued, and where it is after.
+// the connection in its DATA, "down" is no server at all), the run's time since the mail was
+// queued, and where it is after.
 struct Attempt {
     std::string reply;
     minutes after;
@@ -355,8 +358,8 @@ TEST_P(OverADay, RefusedForNowIsKeptForADayRefusedForGoodIsCounted)
 
     for (const Attempt& attempt : GetParam().attempts) {
         SCOPED_TRACE("'" + attempt.reply + "' after " + std::to_string(attempt.after.count()) + " minutes");
-        SmtpSink sink(Answering(attempt.reply));
-        harness.Config().m_smtpServers[0].Port = sink.Port();
+        SmtpSink sink(Answering(attempt.reply == "down" ? "" : attempt.reply));
+        harness.Config().m_smtpServers[0].Port = attempt.reply == "down" ? 1 : sink.Port();
         clock.Set(queued + attempt.after);
         harness.Run();
 
@@ -365,7 +368,7 @@ TEST_P(OverADay, RefusedForNowIsKeptForADayRefusedForGoodIsCounted)
         if (attempt.names == kGivenUp && attempt.reply != "drop") {
             EXPECT_TRUE(HasMailContaining(sink, attempt.reply, "postmaster@example.test"));
         }
-        if (GetParam().database && attempt.names != kQueued) {
+        if (GetParam().database && attempt.names != kQueued && attempt.names != kRefusedForNow) {
             EXPECT_EQ(harness.Reporting().GetMailStatus(kId),
                       attempt.names == kSent ? MailStatusDelivered : MailStatusFailed);
         }
@@ -379,27 +382,34 @@ INSTANTIATE_TEST_SUITE_P(
     Table, OverADay,
     ::testing::Values(
         DayCase{"Greylisting451WithDatabase", true,
-                {{k451, minutes(0), kQueued}, {k451, minutes(5), kQueued}, {"", minutes(10), kSent}}},
+                {{k451, minutes(0), kRefusedForNow}, {k451, minutes(5), kRefusedForNow}, {"", minutes(10), kSent}}},
         DayCase{"Greylisting451WithoutDatabase", false,
-                {{k451, minutes(0), kQueued}, {k451, minutes(5), kQueued}, {"", minutes(10), kSent}}},
+                {{k451, minutes(0), kRefusedForNow}, {k451, minutes(5), kRefusedForNow}, {"", minutes(10), kSent}}},
         DayCase{"Refused451AllDayWithDatabase", true,
-                {{k451, minutes(0), kQueued},
-                 {k451, minutes(5), kQueued},
-                 {k451, hours(24) - minutes(1), kQueued},
+                {{k451, minutes(0), kRefusedForNow},
+                 {k451, minutes(5), kRefusedForNow},
+                 {k451, hours(24) - minutes(1), kRefusedForNow},
                  {k451, hours(24) + minutes(1), kGivenUp}}},
         DayCase{"Refused451AllDayWithoutDatabase", false,
-                {{k451, minutes(0), kQueued}, {k451, hours(24) - minutes(1), kQueued},
+                {{k451, minutes(0), kRefusedForNow}, {k451, hours(24) - minutes(1), kRefusedForNow},
                  {k451, hours(24) + minutes(1), kGivenUp}}},
+        // The day starts at the first refusal, not when the mail was queued: a server that could
+        // not be reached for two days made no attempt.
+        DayCase{"UnreachableForTwoDaysThen451WithoutDatabase", false,
+                {{"down", minutes(0), kQueued},
+                 {k451, hours(48), kRefusedForNow},
+                 {k451, hours(48 + 23), kRefusedForNow},
+                 {k451, hours(48 + 25), kGivenUp}}},
         DayCase{"CutInDataWithDatabase", true,
-                {{"drop", minutes(0), kQueued}, {"drop", minutes(5), kQueued}, {"", minutes(10), kSent}}},
+                {{"drop", minutes(0), kRefusedForNow}, {"drop", minutes(5), kRefusedForNow}, {"", minutes(10), kSent}}},
         DayCase{"CutInDataAfterADayWithoutDatabase", false,
-                {{"drop", minutes(0), kQueued}, {"drop", hours(25), kGivenUp}}},
+                {{"drop", minutes(0), kRefusedForNow}, {"drop", hours(25), kGivenUp}}},
         DayCase{"Refused554WithDatabase", true, {{k554, minutes(0), kQueued}, {k554, minutes(5), kGivenUp}}},
         DayCase{"Refused554WithoutDatabase", false, {{k554, minutes(0), kGivenUp}}},
         DayCase{"LimitCountsOnly5xxWithDatabase", true,
-                {{k451, minutes(0), kQueued},
-                 {k451, minutes(5), kQueued},
-                 {k554, minutes(10), kQueued},
+                {{k451, minutes(0), kRefusedForNow},
+                 {k451, minutes(5), kRefusedForNow},
+                 {k554, minutes(10), kRefusedForNow},
                  {k554, minutes(15), kGivenUp}}}),
     testsupport::ByLabel());
 
@@ -657,8 +667,9 @@ TEST(DeliveryCut, ConnectionCutInDataIsReportedAndKeepsTheMail)
     harness.Run();
 
     const std::string path = harness.Folder() + "/" + kId + ".mail";
-    EXPECT_EQ(harness.Names(), std::vector<std::string>{kId + ".mail"});
-    EXPECT_NE(harness.LogText().find("mail file: " + path + "\r\nerror while sending data: "), std::string::npos)
+    EXPECT_EQ(harness.Names(), (std::vector<std::string>{kId + ".mail", kId + ".refused"}));
+    // The log writer shows the line break inside the entry as "\r\n".
+    EXPECT_NE(harness.LogText().find("mail file: " + path + "\\r\\nerror while sending data: "), std::string::npos)
         << harness.LogText();
     EXPECT_NE(harness.LogText().find("E-Mail is kept in delivery queue"), std::string::npos);
     EXPECT_EQ(harness.LogText().find("Mail delivery exception"), std::string::npos);
