@@ -9,7 +9,6 @@
 // calls throws.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -62,16 +61,6 @@ public:
     // it skipped. The index must be valid.
     int PullNowForAccount(int index);
 
-    // The windows sorvane10 opens with a display. main hands them in from the console library
-    // (which stands above this one); without them, or without a display, the run is refused.
-    struct WindowEntries {
-        std::function<ExitCode(CSorvane10App&)> console;
-        std::function<ExitCode(CSorvane10App&)> regexTester;
-        // The self-closing information box: text and caption prefix.
-        std::function<void(const std::string&, const std::string&)> delayMessageBox;
-    };
-    WindowEntries m_windows;
-
     CMasterConfig m_config;
     CReporting m_reporting;
     CLogging m_logging;
@@ -104,8 +93,10 @@ private:
 
     ExitCode Run(const RunMode& mode, const std::string& fullCommandLine);
     ExitCode ShowUsage(const RunMode& mode);
+    // The windows come from the console module (app/ConsoleModule.h), loaded only for them.
+    enum class Window { Console, RegexTester };
     ExitCode RefuseWindow(const char* what);
-    ExitCode OpenWindow(const std::function<ExitCode(CSorvane10App&)>& entry, const char* what);
+    ExitCode OpenWindow(Window window, const char* what);
     void ShowAlreadyRunning(const std::string& text);
     ExitCode PullNow(int index);
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "app/ConsoleModule.h"
 #include "app/DataFolder.h"
 #include "archive/CkvArchiveManager.h"
 #include "delivery/SendAllMails.h"
@@ -51,11 +52,11 @@ ExitCode CSorvane10App::Run(const RunMode& mode, const std::string& fullCommandL
     case RunModeKind::Usage:
         return ShowUsage(mode);
     case RunModeKind::Console:
-        return OpenWindow(m_windows.console, mode.consoleAsked ? "the administrator console" : nullptr);
+        return OpenWindow(Window::Console, mode.consoleAsked ? "the administrator console" : nullptr);
     case RunModeKind::PullNow:
         return PullNow(mode.accountIndex);
     case RunModeKind::RegexTester:
-        return OpenWindow(m_windows.regexTester, "the regular-expression tester");
+        return OpenWindow(Window::RegexTester, "the regular-expression tester");
     case RunModeKind::Batch:
         break;
     }
@@ -76,34 +77,47 @@ ExitCode CSorvane10App::ShowUsage(const RunMode& mode)
     return mode.helpAsked ? ExitCode::Success : ExitCode::UsageError;
 }
 
-// `what`: the window that was asked for; null when the console would open only because no
-// configuration exists, which a scheduled run must report instead of waiting for a window.
+// Without a display. `what`: the window that was asked for; null when the console would open
+// only because no configuration exists, which a scheduled run must report instead of waiting
+// for a window.
 ExitCode CSorvane10App::RefuseWindow(const char* what)
 {
     if (what == nullptr) {
         Report(LogKindAdmin, "no configuration: run sorvane10 /admin or create TelmoraSorvane.xml");
         return ExitCode::NoConfiguration;
     }
-    if (!HasDisplay())
-        Report(LogKindAdmin, FormatText("%s cannot open: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)", what));
-    else
-        Report(LogKindAdmin, FormatText("%s cannot open: this build has no graphical console", what));
+    Report(LogKindAdmin, FormatText("%s cannot open: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)", what));
     return ExitCode::NoDisplay;
 }
 
-// `what` as for RefuseWindow.
-ExitCode CSorvane10App::OpenWindow(const std::function<ExitCode(CSorvane10App&)>& entry, const char* what)
+// `what` as for RefuseWindow. The console module is loaded only here, so a batch run never
+// needs the desktop libraries.
+ExitCode CSorvane10App::OpenWindow(Window window, const char* what)
 {
-    if (!HasDisplay() || !entry)
+    if (!HasDisplay())
         return RefuseWindow(what);
-    return entry(*this);
+    const char* name = what != nullptr ? what : "the administrator console";
+    const auto module = LoadConsoleModule(m_strProgramFolder);
+    if (!module) {
+        Report(LogKindAdmin, FormatText("%s cannot open: the console module cannot be loaded: %s", name,
+                                        module.Error().text.c_str()));
+        return ExitCode::NoDisplay;
+    }
+    const SorvaneConsoleEntry& entry = *module.Value();
+    const auto code = static_cast<ExitCode>(window == Window::Console ? entry.runConsole(this) : entry.runRegexTester(this));
+    if (code == ExitCode::NoDisplay)
+        Report(LogKindAdmin, FormatText("%s cannot open: the display cannot be opened", name));
+    return code;
 }
 
-// A second instance started on a desktop shows its refusal in a box that closes itself.
+// A second instance started on a desktop shows its refusal in a box that closes itself; without
+// the console module the refusal on standard error and in the log stays the only one.
 void CSorvane10App::ShowAlreadyRunning(const std::string& text)
 {
-    if (HasDisplay() && m_windows.delayMessageBox)
-        m_windows.delayMessageBox(text, platform::LoadString(kClosingInText));
+    if (!HasDisplay())
+        return;
+    if (const auto module = LoadConsoleModule(m_strProgramFolder))
+        module.Value()->showDelayMessageBox(text.c_str(), platform::LoadString(kClosingInText).c_str());
 }
 
 ExitCode CSorvane10App::PullNow(int index)

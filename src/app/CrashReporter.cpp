@@ -1,22 +1,6 @@
 #include "app/CrashReporter.h"
 
-#include <dlfcn.h>
-
-namespace {
-
-std::string LastDlError()
-{
-    const char* text = ::dlerror();
-    return text != nullptr ? text : "unknown error";
-}
-
-template <class Function>
-Function BindExport(void* module, const char* name)
-{
-    return reinterpret_cast<Function>(::dlsym(module, name));
-}
-
-}  // namespace
+#include "app/ProgramLibrary.h"
 
 CrashReporter::~CrashReporter() { (void)Release(); }
 
@@ -24,10 +8,10 @@ platform::Result<void> CrashReporter::Load(const std::string& programFolder)
 {
     if (m_module != nullptr)
         return {};
-    const std::string path = programFolder + kFileName;
-    m_module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (m_module == nullptr)
-        return platform::PermanentFailure(LastDlError());
+    auto library = OpenProgramLibrary(programFolder + kFileName);
+    if (!library)
+        return library.Error();
+    m_module = library.Value();
     return {};
 }
 
@@ -35,9 +19,9 @@ bool CrashReporter::Bind(const std::string& reportFolder)
 {
     if (m_module == nullptr)
         return false;
-    m_pfnSetEXCPTHDLRFlags = BindExport<SetFlagsFunction>(m_module, "SetEXCPTHDLRFlags");
-    m_pfnGetEXCPTHDLRFlags = BindExport<GetFlagsFunction>(m_module, "GetEXCPTHDLRFlags");
-    m_pfnSetEXCPTHDLRDirectory = BindExport<SetDirectoryFunction>(m_module, "SetEXCPTHDLRDirectory");
+    m_pfnSetEXCPTHDLRFlags = LibraryExport<SetFlagsFunction>(m_module, "SetEXCPTHDLRFlags");
+    m_pfnGetEXCPTHDLRFlags = LibraryExport<GetFlagsFunction>(m_module, "GetEXCPTHDLRFlags");
+    m_pfnSetEXCPTHDLRDirectory = LibraryExport<SetDirectoryFunction>(m_module, "SetEXCPTHDLRDirectory");
     if (m_pfnSetEXCPTHDLRFlags == nullptr || m_pfnGetEXCPTHDLRFlags == nullptr || m_pfnSetEXCPTHDLRDirectory == nullptr)
         return false;
     m_pfnSetEXCPTHDLRFlags(kFlags);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "MailboxToSink.h"
 #include "SorvaneProcess.h"
 #include "peers/DovecotServer.h"
 #include "peers/SmtpSink.h"
@@ -27,18 +28,7 @@ TEST(BatchRun, ReceivesAndDeliversEveryMailByteExact)
     }
 
     SorvaneRoot root;
-    CMasterConfig config;
-    config.m_strDataFolder = root.DefaultDataFolder();
-    CAccounts* account = config.AddAccount("sales").Value();
-    account->m_POPHOST = "127.0.0.1";
-    account->port = dovecot.Pop3Port();
-    account->m_UID = "sales";
-    account->m_PWD = "secret";
-    account->m_bDomainAccount = 0;
-    account->dest = "inbox@example.test";
-    config.m_smtpServers.emplace_back("sink", "127.0.0.1", sink.Port(), "postmaster@example.test", SmtpAuthNone, "", "",
-                                      0, 1, 1, 1, 1, 1, 1);
-    root.WriteConfiguration(config);
+    apptest::WriteMailboxToSink(root, dovecot.Pop3Port(), sink.Port());
 
     const ProcessResult run = root.Run({});
     ASSERT_EQ(run.exitCode, 0) << run.err;

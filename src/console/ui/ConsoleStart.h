@@ -1,9 +1,9 @@
 // The console's start-up and the windows sorvane10 opens outside it: the administrator notice,
 // the splash, the import offer at a first start, the message for a file that failed to load,
 // the screen-size warning, the frame with its pages; the regular-expression tester; the
-// self-closing box of a second instance. src/app reaches these through the window entry that
-// main hands it, so app never includes the console. Main thread only; wx must be running
-// (StartWx) before any of them.
+// self-closing box of a second instance. sorvane10 reaches these through the console module's
+// entry point (ConsoleModuleEntry.cpp), so app never includes the console. Main thread only;
+// wx must be running (StartWx) before any of them.
 #pragma once
 
 #include <functional>
