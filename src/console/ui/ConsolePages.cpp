@@ -81,7 +81,8 @@ ConsolePage MakeConsolePage(int commandId, const PageServices& services)
     case ID_RECEIVE_ROUTING:
         return Page<CViewSettingsReceiveRouting, CRoutingPageView>(services, services.app.m_config, services.prompt);
     case ID_VIEW_MAILS:
-        return Page<CReportModel, CReportPageView>(services, services.app, services.prompt, services.statusPane);
+        return Page<CReportModel, CReportPageView>(services, services.app.m_config, services.backend, services.prompt,
+                                                      services.statusPane);
     case ID_RECEIVE_HEADER_FIELDS:
         return Page<CViewSettingsReceiveHeader, CViewSettingsReceiveHeaderView>(services, services.app.m_config,
                                                                                 services.prompt);
