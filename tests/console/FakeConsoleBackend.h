@@ -1,6 +1,6 @@
 // A console backend for page model tests: answers from tables the test fills, fails the mails
 // it is told to, and records every call in order ("pull ID", "deliver ID STATUS",
-// "delete ID SOURCE", "end") and every log line.
+// "delete ID SOURCE", "end", "login USER@HOST", "smtp") and every log line.
 #pragma once
 
 #include <map>
@@ -50,6 +50,16 @@ struct FakeConsoleBackend : console::ConsoleBackend {
         FailIfTold(row.id);
     }
     void EndMailboxSession() override { calls.push_back("end"); }
+    std::optional<std::string> TestLogin(const console::MailboxLogin& login) override
+    {
+        calls.push_back("login " + login.user + "@" + login.host);
+        return loginFailure;
+    }
+    int TestSmtpServer(CSMTPConfig&) override
+    {
+        calls.push_back("smtp");
+        return smtpResult;
+    }
     void Log(int, const std::string& text) override { logged.push_back(text); }
 
     void FailIfTold(const std::string& id) const
@@ -65,6 +75,8 @@ struct FakeConsoleBackend : console::ConsoleBackend {
     std::map<std::string, int> statuses;
     std::set<std::string> failing;  // IDs whose Pull and Delete throw
     console::DeliverResult deliverResult = console::DeliverResult::Delivered;
+    std::optional<std::string> loginFailure;  // no value: log-in tests pass
+    int smtpResult = 0;
     std::vector<std::string> calls;
     std::vector<std::string> logged;
 };

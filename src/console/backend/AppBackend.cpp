@@ -4,11 +4,13 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "console/backend/MailboxLoginTest.h"
 #include "console/model/ConsoleIds.h"
 #include "delivery/SendAllMails.h"
 #include "net/CPOP3Exception.h"
 #include "platform/LogLine.h"
 #include "receive/ReceiveMailsOfAccount.h"
+#include "smtp/SmtpServerTest.h"
 #include "spool/MailFileId.h"
 #include "spool/SpoolListing.h"
 
@@ -204,6 +206,20 @@ void AppBackend::DeleteMail(CAccounts& account, const ReportRow& row, int source
     }
     Log(LogKindAdmin, "DeleteMail file: " + file + ", ID: " + std::to_string(row.serverIndex) + ", " + row.id +
                           ", status: " + std::to_string(row.status));
+}
+
+std::optional<std::string> AppBackend::TestLogin(const MailboxLogin& login)
+{
+    return TestMailboxLogin(login, m_app.m_logging);
+}
+
+int AppBackend::TestSmtpServer(CSMTPConfig& server)
+{
+    SmtpTestContext context;
+    context.log = &m_app.m_logging;
+    context.productTitle = m_app.m_strTitle;
+    context.computerName = m_app.m_strComputerName;
+    return TestSMTPServer(server, context);
 }
 
 }  // namespace console

@@ -29,6 +29,8 @@ public:
     DeliverResult DeliverMail(CAccounts& account, const std::string& id, int status) override;
     void DeleteMail(CAccounts& account, const ReportRow& row, int source) override;
     void EndMailboxSession() override { m_mailbox.End(); }
+    std::optional<std::string> TestLogin(const MailboxLogin& login) override;
+    int TestSmtpServer(CSMTPConfig& server) override;
     void Log(int kind, const std::string& text) override;
 
 private:

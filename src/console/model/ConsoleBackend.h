@@ -1,10 +1,12 @@
 // ConsoleBackend: what the console's page models ask of the engine and the spool. The pages
-// show state and send commands; reading the spool, the statistics database and a mailbox, and
-// pulling, delivering and deleting a mail, happen behind this interface (console/backend
-// implements it over the program; tests give the pages a fake). A call that fails for one mail
-// throws; the page shows the failure on that mail's row. Main (UI) thread only.
+// show state and send commands; reading the spool, the statistics database and a mailbox,
+// pulling, delivering and deleting a mail, and the connection tests happen behind this
+// interface (console/backend implements it over the program; tests give the pages a fake). A
+// call that fails for one mail throws; the page shows the failure on that mail's row.
+// Main (UI) thread only.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -13,7 +15,20 @@
 #include "config/CAccounts.h"
 #include "console/model/ReportRow.h"
 
+class CSMTPConfig;
+
 namespace console {
+
+// A mailbox log-in to test.
+struct MailboxLogin {
+    std::string host;
+    int port = 0;
+    bool tls = false;
+    int mailboxProtocol = 0;  // MailboxProtocolPOP3 or MailboxProtocolIMAP
+    std::string user;
+    std::string password;
+    std::chrono::seconds timeout{60};
+};
 
 // How a chosen mail's delivery ended.
 enum class DeliverResult {
@@ -54,6 +69,14 @@ public:
     virtual void DeleteMail(CAccounts& account, const ReportRow& row, int source) = 0;
     // Ends the mailbox session with its closing commands (deletions are committed).
     virtual void EndMailboxSession() = 0;
+
+    // ---------------------------------------------------------------- connection tests
+    // Connects, logs in and out with the mailbox client the receive run uses. No value: it
+    // worked; otherwise the failure text, written once to the receive log.
+    virtual std::optional<std::string> TestLogin(const MailboxLogin& login) = 0;
+    // Sends a test mail through `server` and stores the outcome in its record: 0 when it was
+    // sent, 1 otherwise. Throws: CSMTPException (after the result text was stored).
+    virtual int TestSmtpServer(CSMTPConfig& server) = 0;
 
     // ----------------------------------------------------------------------------- log
     virtual void Log(int kind, const std::string& text) = 0;

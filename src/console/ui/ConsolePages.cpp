@@ -51,16 +51,6 @@ std::string LastUpdateTime(const PageServices& services)
         .GetLastUpdateTime();
 }
 
-// What the SMTP page's test mail takes from the program.
-SmtpTestContext SmtpTestContextOf(const CSorvane10App& app)
-{
-    SmtpTestContext context;
-    context.log = &app.m_logging;
-    context.productTitle = app.m_strTitle;
-    context.computerName = app.m_strComputerName;
-    return context;
-}
-
 }  // namespace
 
 ConsolePage MakeConsolePage(int commandId, const PageServices& services)
@@ -112,10 +102,10 @@ ConsolePage MakeConsolePage(int commandId, const PageServices& services)
                                     services.app.m_strComputerName, services.app.m_config.m_strDnsDomain});
     case ID_VIEW_ACCOUNTS:
         return Page<CViewSettingsAccounts, CViewSettingsAccountsView>(
-            services, services.app.m_config, services.app.m_logging, services.prompt, services.statusPane);
+            services, services.app.m_config, services.backend, services.prompt, services.statusPane);
     case ID_VIEW_SMTP:
         return Page<CSmtpServersPage, CViewSettingsSmtp>(services, services.app.m_config, services.statusPane,
-                                                         SmtpTestContextOf(services.app));
+                                                         services.backend);
     case ID_VIEW_DATABASE:
         return Page<CDatabasePage, CViewSettingsDB>(
             services, services.app.m_config,
