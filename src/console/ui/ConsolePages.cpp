@@ -97,7 +97,7 @@ ConsolePage MakeConsolePage(int commandId, const PageServices& services)
         return Page<CNamedPage, CViewHelpForum>(services, services.app.m_config);
     case ID_VIEW_ERROR_REPORT:
         return Page<CSupportReportPage, CSupportReportPageView>(
-            services, services.app, services.prompt,
+            services, services.app.m_config, services.app.m_strDataFolder, services.prompt,
             support::SupportContext{&services.app.m_logging, services.app.m_strTitle, support::kSupportAddress, {},
                                     services.app.m_strComputerName, services.app.m_config.m_strDnsDomain});
     case ID_VIEW_ACCOUNTS:
