@@ -795,7 +795,7 @@ void VisitPluginRows(CMainFrame& frame, const fs::path& out)
     WxMemberPicker picker(&frame, fixture.app, prompt);
     AppBackend backend(fixture.app);
     const PageServices services{fixture.app, backend, prompt, pane, launcher, picker, frame};
-    CPluginsPage page(fixture.app);
+    CPluginsPage page(fixture.app.m_config, backend);
     page.InitialUpdate();
     auto* window = new wxFrame(nullptr, wxID_ANY, "plug-ins", wxDefaultPosition, wxSize(700, 400));
     auto* view = new CPluginsPageView(window, "Plug-ins", page, services);

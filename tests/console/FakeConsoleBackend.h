@@ -1,6 +1,7 @@
 // A console backend for page model tests: answers from tables the test fills, fails the mails
 // it is told to, and records every call in order ("pull ID", "deliver ID STATUS",
-// "delete ID SOURCE", "end", "login USER@HOST", "smtp") and every log line.
+// "delete ID SOURCE", "end", "login USER@HOST", "smtp", "plugins", "archive mails|logs") and every
+// log line.
 #pragma once
 
 #include <map>
@@ -60,6 +61,19 @@ struct FakeConsoleBackend : console::ConsoleBackend {
         calls.push_back("smtp");
         return smtpResult;
     }
+    std::string ProgramVersion() override { return "10.0.0"; }
+    bool StatisticsOn() override { return statisticsOn; }
+    console::TodayCounts TodaysMails() override { return today; }
+    bool LoadPlugins() override
+    {
+        calls.push_back("plugins");
+        return true;
+    }
+    void OpenLogsFolder(console::Launcher& launcher) override { launcher.Open("/data/Logs"); }
+    void ArchiveNow(console::ArchiveNowKind kind, const console::ArchiveNowServices&) override
+    {
+        calls.push_back(kind == console::ArchiveNowKind::Mails ? "archive mails" : "archive logs");
+    }
     void Log(int, const std::string& text) override { logged.push_back(text); }
 
     void FailIfTold(const std::string& id) const
@@ -77,6 +91,8 @@ struct FakeConsoleBackend : console::ConsoleBackend {
     console::DeliverResult deliverResult = console::DeliverResult::Delivered;
     std::optional<std::string> loginFailure;  // no value: log-in tests pass
     int smtpResult = 0;
+    bool statisticsOn = false;
+    console::TodayCounts today;
     std::vector<std::string> calls;
     std::vector<std::string> logged;
 };

@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "app/DataFolder.h"
+#include "archive/CkvArchiveManager.h"
 #include "console/backend/MailboxLoginTest.h"
 #include "console/model/ConsoleIds.h"
 #include "delivery/SendAllMails.h"
@@ -220,6 +222,45 @@ int AppBackend::TestSmtpServer(CSMTPConfig& server)
     context.productTitle = m_app.m_strTitle;
     context.computerName = m_app.m_strComputerName;
     return TestSMTPServer(server, context);
+}
+
+TodayCounts AppBackend::TodaysMails()
+{
+    CReporting& reporting = m_app.m_reporting;
+    TodayCounts today;
+    DbConnection connection = reporting.m_bEnabled != 0 ? reporting.OpenDBConnection() : DbConnection();
+    if (connection) {
+        today.failed = reporting.CountFailedMails(connection);
+        today.pulled = reporting.CountPulledMails(connection);
+        today.delivered = reporting.CountDeliveredMails(connection);
+        reporting.CloseDBConnection();
+    }
+    return today;
+}
+
+void AppBackend::OpenLogsFolder(Launcher& launcher)
+{
+    if (m_app.m_strDataFolder.empty())
+        return;
+    const std::string path = m_app.m_strDataFolder + "Logs";
+    std::error_code error;
+    if (!std::filesystem::is_directory(path, error) && !std::filesystem::create_directories(path, error) && error)
+        m_app.m_logging.WriteOldLogEntry(LogLevelDetail, LogKindAdmin,
+                                         "View Logs: create dir error " + path + ": " + error.message());
+    launcher.Open(path);
+}
+
+void AppBackend::ArchiveNow(ArchiveNowKind kind, const ArchiveNowServices& services)
+{
+    StatusPane& pane = services.statusPane;
+    kvArchive::CkvArchiveManager manager({m_app.m_config, m_app.m_logging, services.clock, services.store,
+                                          kProgramRegistryKey, [&pane](const std::string& text, bool withLogLink) {
+                                              pane.SetLogTask(text, true, withLogLink ? LogKindReceive : -1);
+                                          }});
+    if (kind == ArchiveNowKind::Mails)
+        manager.ArchiveMails(true);
+    else
+        manager.ArchiveLogs(true);
 }
 
 }  // namespace console

@@ -31,6 +31,15 @@ public:
     void EndMailboxSession() override { m_mailbox.End(); }
     std::optional<std::string> TestLogin(const MailboxLogin& login) override;
     int TestSmtpServer(CSMTPConfig& server) override;
+    std::string ProgramVersion() override { return m_app.m_strVersion; }
+    bool StatisticsOn() override { return m_app.m_reporting.m_bEnabled != 0; }
+    TodayCounts TodaysMails() override;
+    bool LoadPlugins() override
+    {
+        return m_app.m_config.m_pluginManager.LoadPlugins(m_app.m_strProgramFolder, m_app.m_logging);
+    }
+    void OpenLogsFolder(Launcher& launcher) override;
+    void ArchiveNow(ArchiveNowKind kind, const ArchiveNowServices& services) override;
     void Log(int kind, const std::string& text) override;
 
 private:

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "config/CAccounts.h"
+#include "console/model/ArchiveNow.h"
+#include "console/model/ConsoleServices.h"
 #include "console/model/ReportRow.h"
 
 class CSMTPConfig;
@@ -28,6 +30,13 @@ struct MailboxLogin {
     std::string user;
     std::string password;
     std::chrono::seconds timeout{60};
+};
+
+// Today's mails in the statistics database.
+struct TodayCounts {
+    int pulled = 0;
+    int delivered = 0;
+    int failed = 0;
 };
 
 // How a chosen mail's delivery ended.
@@ -77,6 +86,26 @@ public:
     // Sends a test mail through `server` and stores the outcome in its record: 0 when it was
     // sent, 1 otherwise. Throws: CSMTPException (after the result text was stored).
     virtual int TestSmtpServer(CSMTPConfig& server) = 0;
+
+    // ----------------------------------------------------------------- program and state
+    virtual std::string ProgramVersion() = 0;
+    // True while the statistics database is in use in this run (a failed opening switches it
+    // off for the run; the saved setting stays).
+    virtual bool StatisticsOn() = 0;
+    // Today's counts; zeros when the statistics are off or the database cannot be opened.
+    virtual TodayCounts TodaysMails() = 0;
+
+    // Loads the configured plug-ins from the program folder when none is loaded; false when
+    // some were loaded already.
+    virtual bool LoadPlugins() = 0;
+
+    // ------------------------------------------------------------------------ log files
+    // Opens "<data folder>Logs" with the desktop, creating it when missing (a folder that
+    // cannot be created is a debug line in the admin log; the desktop then says what is
+    // wrong). Without a data folder nothing is opened.
+    virtual void OpenLogsFolder(Launcher& launcher) = 0;
+    // One manual archiving run of the mails or the logs.
+    virtual void ArchiveNow(ArchiveNowKind kind, const ArchiveNowServices& services) = 0;
 
     // ----------------------------------------------------------------------------- log
     virtual void Log(int kind, const std::string& text) = 0;

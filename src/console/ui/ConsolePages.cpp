@@ -57,7 +57,7 @@ ConsolePage MakeConsolePage(int commandId, const PageServices& services)
 {
     switch (commandId) {
     case ID_VIEW_HOME:
-        return Page<CHomePage, CHomePageView>(services, services.app, SystemTask(services), services.statusPane,
+        return Page<CHomePage, CHomePageView>(services, services.app.m_config, services.backend, SystemTask(services), services.statusPane,
                                               services.launcher, [&services] { return LastUpdateTime(services); });
     case ID_VIEW_VERSION:
         return Page<CVersionPage, CVersionPageView>(services, services.app, update::DefaultUpdateSettings(),
@@ -86,13 +86,13 @@ ConsolePage MakeConsolePage(int commandId, const PageServices& services)
         return Page<CViewSettingsReceiveMailinglists, CViewSettingsReceiveMailinglistsView>(
             services, services.app.m_config, services.prompt);
     case ID_VIEW_LOG:
-        return Page<CLogPage, CLogPageView>(services, services.app, services.launcher,
+        return Page<CLogPage, CLogPageView>(services, services.app.m_config, services.backend, services.launcher,
                                             ArchiveNowServices{platform::DefaultClock(), platform::RegistryStore(), services.statusPane});
     case ID_VIEW_ARCHIVING:
         return Page<CArchivingPage, CArchivingPageView>(
-            services, services.app, ArchiveNowServices{platform::DefaultClock(), platform::RegistryStore(), services.statusPane});
+            services, services.app.m_config, services.backend, ArchiveNowServices{platform::DefaultClock(), platform::RegistryStore(), services.statusPane});
     case ID_VIEW_PLUGINS:
-        return Page<CPluginsPage, CPluginsPageView>(services, services.app);
+        return Page<CPluginsPage, CPluginsPageView>(services, services.app.m_config, services.backend);
     case ID_VIEW_SUPPORT_FORUM:
         return Page<CNamedPage, CViewHelpForum>(services, services.app.m_config);
     case ID_VIEW_ERROR_REPORT:
