@@ -1,6 +1,6 @@
 // A console backend for page model tests: answers from tables the test fills, fails the mails
 // it is told to, and records every call in order ("pull ID", "deliver ID STATUS",
-// "delete ID SOURCE", "end", "login USER@HOST", "smtp", "plugins", "archive mails|logs") and every
+// "delete ID SOURCE", "end", "login USER@HOST", "smtp", "save", "plugins", "archive mails|logs") and every
 // log line.
 #pragma once
 
@@ -64,6 +64,12 @@ struct FakeConsoleBackend : console::ConsoleBackend {
     std::string ProgramVersion() override { return "10.0.0"; }
     bool StatisticsOn() override { return statisticsOn; }
     console::TodayCounts TodaysMails() override { return today; }
+    std::string DataFolder() override { return "/data/"; }
+    platform::Result<void> SaveConfiguration() override
+    {
+        calls.push_back("save");
+        return {};
+    }
     bool LoadPlugins() override
     {
         calls.push_back("plugins");

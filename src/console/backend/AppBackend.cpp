@@ -238,6 +238,19 @@ TodayCounts AppBackend::TodaysMails()
     return today;
 }
 
+platform::Result<void> AppBackend::SaveConfiguration()
+{
+    CMasterConfig& config = m_app.m_config;
+    const CMasterConfig::FileContext files{m_app.m_logging, m_app.m_strProgramFolder};
+    if (auto main = config.WriteMasterXml(files); !main)
+        return main;
+    if (auto rss = config.SaveRSSXML(files); !rss)
+        return rss;
+    if (config.m_bAttachmentListsChanged != 0)
+        return config.SaveSpamListsXML(files);
+    return {};
+}
+
 void AppBackend::OpenLogsFolder(Launcher& launcher)
 {
     if (m_app.m_strDataFolder.empty())

@@ -34,6 +34,8 @@ public:
     std::string ProgramVersion() override { return m_app.m_strVersion; }
     bool StatisticsOn() override { return m_app.m_reporting.m_bEnabled != 0; }
     TodayCounts TodaysMails() override;
+    std::string DataFolder() override { return m_app.m_strDataFolder; }
+    platform::Result<void> SaveConfiguration() override;
     bool LoadPlugins() override
     {
         return m_app.m_config.m_pluginManager.LoadPlugins(m_app.m_strProgramFolder, m_app.m_logging);

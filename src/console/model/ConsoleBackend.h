@@ -16,6 +16,7 @@
 #include "console/model/ArchiveNow.h"
 #include "console/model/ConsoleServices.h"
 #include "console/model/ReportRow.h"
+#include "platform/Result.h"
 
 class CSMTPConfig;
 
@@ -95,6 +96,11 @@ public:
     // Today's counts; zeros when the statistics are off or the database cannot be opened.
     virtual TodayCounts TodaysMails() = 0;
 
+    // The data folder, ending with '/'.
+    virtual std::string DataFolder() = 0;
+    // Writes the configuration files (main file, RSS feeds, and the attachment lists when they
+    // changed); the first failure ends it.
+    [[nodiscard]] virtual platform::Result<void> SaveConfiguration() = 0;
     // Loads the configured plug-ins from the program folder when none is loaded; false when
     // some were loaded already.
     virtual bool LoadPlugins() = 0;
