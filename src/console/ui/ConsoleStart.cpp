@@ -7,7 +7,7 @@
 
 #include "app/CSorvane10App.h"
 #include "console/backend/AppBackend.h"
-#include "console/model/ConfigImport.h"
+#include "console/backend/ConfigImport.h"
 #include "console/model/ScreenSize.h"
 #include "console/ui/CDelayMessageBoxDialog.h"
 #include "console/ui/CDlgRegexTester.h"
