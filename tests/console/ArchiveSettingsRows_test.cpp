@@ -3,6 +3,7 @@
 // stores "Daily" and "never delete" instead of deleting without archiving.
 #include <gtest/gtest.h>
 
+#include "ConsoleAppBackend.h"
 #include "ConsoleFakes.h"
 #include "console/model/CArchivingPage.h"
 #include "console/model/CLogPage.h"
@@ -27,7 +28,8 @@ class ArchivePageFixture {
 public:
     ArchivePageFixture(PageKind kind, const char* locale)
         : m_language("LC_ALL", locale), m_kind(kind), m_services{platform::DefaultClock(), platform::RegistryStore(), m_pane},
-          m_mails(m_app.app, m_services), m_logs(m_app.app, m_launcher, m_services)
+          m_mails(m_app.app.m_config, m_app.backend, m_services),
+          m_logs(m_app.app.m_config, m_app.backend, m_launcher, m_services)
     {
         Config().m_nArchiveDeleteMode = DeleteWithoutArchiving;
         Config().m_nLogArchiveDeleteMode = DeleteWithoutArchiving;
@@ -44,7 +46,7 @@ public:
 private:
     testsupport::ScopedEnv m_language;
     PageKind m_kind;
-    consoletest::ConsoleApp m_app;
+    consoletest::ConsoleAppBackend m_app;
     consoletest::RecordingStatusPane m_pane;
     consoletest::RecordingLauncher m_launcher;
     ArchiveNowServices m_services;

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "ConsoleAppBackend.h"
 #include "ConsoleFakes.h"
 #include "archive/CkvArchive.h"
 #include "platform/Clock.h"
@@ -64,7 +65,7 @@ protected:
         return false;
     }
 
-    consoletest::ConsoleApp fixture;
+    consoletest::ConsoleAppBackend fixture;
     consoletest::RecordingStatusPane pane;
     consoletest::RecordingLauncher launcher;
     testsupport::TempDir target;
@@ -80,7 +81,7 @@ TEST_F(ArchiveNowTest, ArchiveMailsNowUsesTheShownRowsWhileArchivingIsOff)
     fs::create_directories(account->datadir);
     testsupport::WriteFileText(fs::path(account->datadir) / "4711.send", "Subject: delivered\r\n\r\nbody\r\n");
     config.m_bArchive = 0;
-    CArchivingPage page(fixture.app, m_services);
+    CArchivingPage page(fixture.app.m_config, fixture.backend, m_services);
     page.InitialUpdate();
     page.Rows().SetFolder(target.Path().string());
     page.Rows().SetDeleteText(page.Rows().DeleteOptions()[DeleteNever]);
@@ -101,7 +102,7 @@ TEST_F(ArchiveNowTest, ArchiveMailsNowUsesTheShownRowsWhileArchivingIsOff)
 TEST_F(ArchiveNowTest, ArchiveLogsNowPacksTheLogsFolder)
 {
     fixture.app.m_logging.WriteOldLogEntry(LogLevelNormal, LogKindSend, "a line to archive");
-    CLogPage page(fixture.app, launcher, m_services);
+    CLogPage page(fixture.app.m_config, fixture.backend, launcher, m_services);
     page.InitialUpdate();
     page.Rows().SetFolder(target.Path().string());
 

@@ -5,6 +5,7 @@
 #include <climits>
 #include <filesystem>
 
+#include "ConsoleAppBackend.h"
 #include "ConsoleFakes.h"
 #include "console/model/CLogPage.h"
 #include "support/ParamLabel.h"
@@ -37,9 +38,9 @@ INSTANTIATE_TEST_SUITE_P(Texts, LeadingNumberTest,
 
 class LogPageTest : public ::testing::Test {
 protected:
-    LogPageTest() : page(fixture.app, launcher, {platform::DefaultClock(), platform::RegistryStore(), pane}) {}
+    LogPageTest() : page(fixture.app.m_config, fixture.backend, launcher, {platform::DefaultClock(), platform::RegistryStore(), pane}) {}
 
-    consoletest::ConsoleApp fixture;
+    consoletest::ConsoleAppBackend fixture;
     consoletest::RecordingStatusPane pane;
     consoletest::RecordingLauncher launcher;
     CLogPage page;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "ConsoleAppBackend.h"
 #include "ConsoleFakes.h"
 #include "support/ParamLabel.h"
 
@@ -19,11 +20,11 @@ protected:
 
     CFormViewEx* Shown() const { return frame.ShownPage(); }
 
-    consoletest::ConsoleApp fixture;
+    consoletest::ConsoleAppBackend fixture;
     CSorvane10App& app = fixture.app;
     consoletest::ScriptedPrompt prompt;
     consoletest::RecordingStatusPane pane;
-    CMainFrameModel frame{app, prompt, pane};
+    CMainFrameModel frame{app.m_config, fixture.backend, prompt, pane};
 };
 
 TEST_F(MainFrameModelTest, StartsOnHomeWithEveryPageFilledOnce)
@@ -185,10 +186,10 @@ TEST_F(MainFrameModelTest, FileSystemSourceDisablesTheSearch)
 
 TEST(MainFrameModelStatusTest, StatusTextsWaitUntilAllViewsExist)
 {
-    consoletest::ConsoleApp fixture;
+    consoletest::ConsoleAppBackend fixture;
     consoletest::ScriptedPrompt prompt;
     consoletest::RecordingStatusPane pane;
-    CMainFrameModel frame(fixture.app, prompt, pane);
+    CMainFrameModel frame(fixture.app.m_config, fixture.backend, prompt, pane);
     frame.SetTasksPaneStatus("early", false, -1);
     EXPECT_TRUE(pane.tasks.empty());
     frame.CreateViews();
@@ -205,7 +206,7 @@ struct SelfFillingPage : CFormViewEx {
 
 TEST(FormViewExTest, ReactionsMarkModifiedOnlyAfterTheFirstFill)
 {
-    consoletest::ConsoleApp fixture;
+    consoletest::ConsoleAppBackend fixture;
     SelfFillingPage page(fixture.app.m_config);
     page.InitialUpdate();
     EXPECT_EQ(fixture.app.m_config.m_bModified, 0);
@@ -223,10 +224,10 @@ TEST(MainFrameModelShowTest, EveryShowingReachesThePage)
         void OnShow() override { ++shown; }
         int shown = 0;
     };
-    consoletest::ConsoleApp fixture;
+    consoletest::ConsoleAppBackend fixture;
     consoletest::ScriptedPrompt prompt;
     consoletest::RecordingStatusPane pane;
-    CMainFrameModel frame{fixture.app, prompt, pane};
+    CMainFrameModel frame{fixture.app.m_config, fixture.backend, prompt, pane};
     std::map<int, CountingPage*> pages;
     frame.CreateViews([&pages](int command, CMasterConfig& config) {
         auto page = std::make_unique<CountingPage>(config);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "ConsoleAppBackend.h"
 #include "ConsoleFakes.h"
 #include "console/model/CPluginsPage.h"
 #include "support/TempDir.h"
@@ -18,7 +19,7 @@ namespace {
 
 class PluginsPageTest : public ::testing::Test {
 protected:
-    PluginsPageTest() : page(fixture.app)
+    PluginsPageTest() : page(fixture.app.m_config, fixture.backend)
     {
         fixture.app.m_strProgramFolder = program.Path().string() + "/";
         AddEntry("goodplugin", 0, PluginKind::Body);
@@ -42,7 +43,7 @@ protected:
     }
 
     testsupport::TempDir program;
-    consoletest::ConsoleApp fixture;
+    consoletest::ConsoleAppBackend fixture;
     CPluginsPage page;
 };
 
@@ -102,8 +103,8 @@ TEST_F(PluginsPageTest, ReloadPluginsLoadsOnce)
 
 TEST(PluginsPageEmptyTest, NoPluginShowsNothing)
 {
-    consoletest::ConsoleApp fixture;
-    CPluginsPage page(fixture.app);
+    consoletest::ConsoleAppBackend fixture;
+    CPluginsPage page(fixture.app.m_config, fixture.backend);
     page.InitialUpdate();
     EXPECT_TRUE(page.Names().empty());
     page.Select(0);

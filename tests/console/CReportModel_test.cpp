@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "ConsoleFakes.h"
+#include "console/backend/AppBackend.h"
 #include "console/model/ConsoleIds.h"
 #include "peers/DovecotServer.h"
 #include "peers/MariaDbServer.h"
@@ -103,7 +104,8 @@ struct ReportFixture {
     consoletest::RecordingStatusPane pane;
     CAccounts* account = nullptr;
     std::string folder;
-    CReportModel model{app.app, prompt, pane};
+    console::AppBackend backend{app.app};
+    CReportModel model{app.app.m_config, backend, prompt, pane};
 };
 
 TEST(ReportFileSystem, SpoolFilesByStatusAndBadFilesIgnored)

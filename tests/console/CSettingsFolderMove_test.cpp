@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "ConsoleAppBackend.h"
 #include "ConsoleFakes.h"
 #include "app/DataFolder.h"
 #include "platform/InstanceLock.h"
@@ -33,15 +34,15 @@ protected:
     }
     std::string Target(const char* sub = "moved") const { return target.Folder() + sub + "/"; }
 
-    consoletest::ConsoleApp fixture;
+    consoletest::ConsoleAppBackend fixture;
     CSorvane10App& app = fixture.app;
     testsupport::TempDir target;
     testsupport::TempDir etc;
     platform::RegistryStore registry{etc.Path() / "registry.ini"};
     consoletest::ScriptedPrompt prompt;
     consoletest::RecordingStatusPane pane;
-    CMainFrameModel frame{app, prompt, pane};
-    CSettingsSaver saver{app, frame, prompt, registry};
+    CMainFrameModel frame{app.m_config, fixture.backend, prompt, pane};
+    CSettingsSaver saver{app.m_config, fixture.backend, frame, prompt, registry};
     CSettingsFolderMove move{app, saver, prompt};
     std::string oldFolder;
 };

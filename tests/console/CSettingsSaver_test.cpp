@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ConsoleAppBackend.h"
 #include "ConsoleFakes.h"
 #include "app/DataFolder.h"
 
@@ -44,15 +45,15 @@ protected:
             fs::remove(DataFile(name));
     }
 
-    consoletest::ConsoleApp fixture;
+    consoletest::ConsoleAppBackend fixture;
     CSorvane10App& app = fixture.app;
     testsupport::TempDir etc;
     platform::RegistryStore registry{etc.Path() / "registry.ini"};
     consoletest::ScriptedPrompt prompt;
     consoletest::RecordingStatusPane pane;
     std::vector<std::string> record;
-    CMainFrameModel frame{app, prompt, pane};
-    CSettingsSaver saver{app, frame, prompt, registry};
+    CMainFrameModel frame{app.m_config, fixture.backend, prompt, pane};
+    CSettingsSaver saver{app.m_config, fixture.backend, frame, prompt, registry};
 };
 
 TEST_F(SettingsSaverTest, CommitsSettingsPagesThenReceiveViewsThenRouting)
@@ -101,7 +102,7 @@ TEST_F(SettingsSaverTest, MissingRegistryKeyIsNotCreated)
 {
     testsupport::TempDir otherEtc;
     const platform::RegistryStore empty(otherEtc.Path() / "registry.ini");
-    CSettingsSaver other(app, frame, prompt, empty);
+    CSettingsSaver other(app.m_config, fixture.backend, frame, prompt, empty);
     ASSERT_TRUE(other.Save());
     EXPECT_FALSE(empty.HasKey(kProgramRegistryKey).Value());
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ConsoleFakes.h"
+#include "RealConnectionBackend.h"
 #include "config/CMasterConfig.h"
 #include "console/model/CSetupWizardModel.h"
 #include "mailbox/CPOP3Connection.h"
@@ -183,8 +184,9 @@ TEST(SetupWizardTest, ResultsBecomeServerAndFirstAccount)
 TEST(SetupWizardTest, InvalidFieldsConnectNowhere)
 {
     CapturedLog log;
+    consoletest::RealConnectionBackend backend{&log.Log()};
     CSetupWizardModel wizard;
-    const WizardTestResult result = wizard.TestConnection({1, false, MailboxProtocolPOP3}, 1s, log.Log());
+    const WizardTestResult result = wizard.TestConnection({1, false, MailboxProtocolPOP3}, 1s, backend);
     EXPECT_EQ(result.text, "At least one field contains invalid data.");
     EXPECT_EQ(result.icon, PromptIcon::Error);
     EXPECT_EQ(log.AllText(), "");
@@ -234,8 +236,9 @@ TEST_P(WizardLoginTest, LogsInAndOutOrSaysWhy)
 {
     const LoginCase& c = GetParam();
     CapturedLog log;
+    consoletest::RealConnectionBackend backend{&log.Log()};
     const CSetupWizardModel wizard = AnnaOnLocalhost(c.password);
-    const WizardTestResult result = wizard.TestConnection({Port(c), c.tls, c.mailboxProtocol}, 10s, log.Log());
+    const WizardTestResult result = wizard.TestConnection({Port(c), c.tls, c.mailboxProtocol}, 10s, backend);
     if (c.success) {
         EXPECT_EQ(result.text, "Successful");
         EXPECT_EQ(result.icon, PromptIcon::Information);
@@ -266,8 +269,9 @@ TEST(WizardTlsTest, UntrustedCertificateFails)
     testsupport::DovecotServer selfSigned({{"anna", kPassword}},
                                           &testsupport::TestCertificateAuthority::Shared().SelfSigned());
     CapturedLog log;
+    consoletest::RealConnectionBackend backend{&log.Log()};
     const CSetupWizardModel wizard = AnnaOnLocalhost(kPassword);
-    const WizardTestResult result = wizard.TestConnection({selfSigned.Pop3sPort(), true, MailboxProtocolPOP3}, 10s, log.Log());
+    const WizardTestResult result = wizard.TestConnection({selfSigned.Pop3sPort(), true, MailboxProtocolPOP3}, 10s, backend);
     EXPECT_EQ(result.icon, PromptIcon::Error);
     EXPECT_NE(result.text, "Successful");
 }

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "ConsoleFakes.h"
+#include "RealConnectionBackend.h"
 #include "config/CMasterConfig.h"
 #include "console/model/CSmtpServersPage.h"
 #include "console/model/PropertyRows.h"
@@ -21,7 +22,8 @@ namespace {
 // A page on a fresh configuration with its list box model attached, as the window attaches it.
 class SmtpPageFixture {
 public:
-    explicit SmtpPageFixture(const CLogging* log = nullptr) : page(config(), pane, Context(log)), list(page)
+    explicit SmtpPageFixture(const CLogging* log = nullptr)
+        : backend(log, Context(log)), page(config(), pane, backend), list(page)
     {
         page.AttachList(list);
     }
@@ -51,6 +53,7 @@ public:
 
     consoletest::ConsoleApp app;
     consoletest::RecordingStatusPane pane;
+    consoletest::RealConnectionBackend backend;
     CSmtpServersPage page;
     EditableListModel list;
 };

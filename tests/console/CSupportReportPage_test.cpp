@@ -110,7 +110,7 @@ protected:
 
 TEST_F(SupportReportPageTest, ShowsTheReportFilesMaskedBeforeSending)
 {
-    CSupportReportPage page(fixture.app, prompt, context);
+    CSupportReportPage page(fixture.app.m_config, fixture.app.m_strDataFolder, prompt, context);
     page.InitialUpdate();
     EXPECT_EQ(page.SupportId().size(), 36u);
     EXPECT_EQ(page.Sender(), "postmaster@example.test");
@@ -130,7 +130,7 @@ TEST_F(SupportReportPageTest, ShowsTheReportFilesMaskedBeforeSending)
 TEST_F(SupportReportPageTest, WithoutADefaultServerTheSenderStartsEmpty)
 {
     fixture.app.m_config.m_smtpServers.clear();
-    CSupportReportPage page(fixture.app, prompt, context);
+    CSupportReportPage page(fixture.app.m_config, fixture.app.m_strDataFolder, prompt, context);
     page.InitialUpdate();
     EXPECT_EQ(page.Sender(), "");
     EXPECT_FALSE(page.Send());
@@ -140,7 +140,7 @@ TEST_F(SupportReportPageTest, WithoutADefaultServerTheSenderStartsEmpty)
 
 TEST_F(SupportReportPageTest, SendsOnceWithoutPasswordsInTheAttachment)
 {
-    CSupportReportPage page(fixture.app, prompt, context);
+    CSupportReportPage page(fixture.app.m_config, fixture.app.m_strDataFolder, prompt, context);
     page.InitialUpdate();
     EXPECT_FALSE(page.Send());  // no error time yet
     ASSERT_EQ(prompt.shown.size(), 1u);
@@ -170,7 +170,7 @@ TEST_F(SupportReportPageTest, FailedSendingCanBeRepeated)
     refuseData.dataReply = "554 5.7.1 not now";
     testsupport::SmtpSink refusing(refuseData);
     UseServer(refusing.Port());
-    CSupportReportPage page(fixture.app, prompt, context);
+    CSupportReportPage page(fixture.app.m_config, fixture.app.m_strDataFolder, prompt, context);
     page.InitialUpdate();
     Type(page);
     EXPECT_FALSE(page.Send());

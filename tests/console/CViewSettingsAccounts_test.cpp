@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "ConsoleFakes.h"
+#include "RealConnectionBackend.h"
 #include "config/CMasterConfig.h"
 #include "console/model/CSmtpServersPage.h"
 #include "console/model/PropertyRows.h"
@@ -62,7 +63,8 @@ struct AccountsFixture {
     consoletest::ScriptedPrompt prompt;
     consoletest::RecordingStatusPane status;
     CapturedLog log;
-    CViewSettingsAccounts page{config, log.Log(), prompt, status};
+    consoletest::RealConnectionBackend backend{&log.Log()};
+    CViewSettingsAccounts page{config, backend, prompt, status};
     EditableListModel accountList{page.AccountEvents()};
     EditableListModel memberList{page.MemberEvents()};
 };
@@ -523,7 +525,7 @@ TEST_P(AccountServerEditTest, AccountKeepsItsServerAcrossACommitWithoutShowingTh
     f.accountList.UserSelect(0);
     ASSERT_EQ(f.RowValue("SMTPServer"), "backup");
 
-    CSmtpServersPage servers(f.config, f.status, SmtpTestContext{});
+    CSmtpServersPage servers(f.config, f.status, f.backend);
     EditableListModel serverList(servers);
     servers.AttachList(serverList);
     servers.InitialUpdate();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ConsoleAppBackend.h"
 #include "ConsoleFakes.h"
 #include "console/model/CMainFrameModel.h"
 #include "console/model/CSettingsSaver.h"
@@ -38,13 +39,13 @@ protected:
         return saver.Save();
     }
 
-    consoletest::ConsoleApp fixture;
+    consoletest::ConsoleAppBackend fixture;
     CSorvane10App& app = fixture.app;
     CMasterConfig& config = app.m_config;
     consoletest::ScriptedPrompt prompt;
     consoletest::RecordingStatusPane pane;
-    CMainFrameModel frame{app, prompt, pane};
-    CSettingsSaver saver{app, frame, prompt};
+    CMainFrameModel frame{app.m_config, fixture.backend, prompt, pane};
+    CSettingsSaver saver{app.m_config, fixture.backend, frame, prompt};
     CViewSettingsReceiveAttachments page{config, prompt};
     EditableListModel blacklist{page.BlacklistEvents()};
     EditableListModel whitelist{page.WhitelistEvents()};
@@ -160,7 +161,7 @@ TEST(AttachmentFileTypes, OptionTextsMapByIndexAndAnUnknownTextExtractsTheFewest
                           {"Weissliste", 0}, {"", 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        consoletest::ConsoleApp fixture;
+        consoletest::ConsoleAppBackend fixture;
         consoletest::ScriptedPrompt prompt;
         CViewSettingsReceiveAttachments page(fixture.app.m_config, prompt);
         page.InitialUpdate();

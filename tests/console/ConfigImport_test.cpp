@@ -1,4 +1,4 @@
-#include "console/model/ConfigImport.h"
+#include "console/backend/ConfigImport.h"
 
 #include <gtest/gtest.h>
 

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "ConsoleFakes.h"
+#include "console/backend/AppBackend.h"
 #include "console/model/CHomePage.h"
 #include "console/model/CRSSFeedsPage.h"
 #include "console/model/CSchedulerPage.h"
@@ -64,6 +65,7 @@ protected:
     testsupport::TempDir m_program;
     testsupport::TempDir m_machine;
     CSorvane10App m_app;
+    console::AppBackend m_backend{m_app};
     ScriptedPrompt m_prompt;
     RecordingStatusPane m_pane;
     RecordingLauncher m_launcher;
@@ -86,7 +88,7 @@ TEST(HomeVerdict, ByTodaysCounts)
 
 class HomePageTest : public PageFixture {
 protected:
-    CHomePage Home() { return CHomePage(m_app, Task(), m_pane, m_launcher, [] { return std::string("01-03-2027 08:00:00"); }); }
+    CHomePage Home() { return CHomePage(m_app.m_config, m_backend, Task(), m_pane, m_launcher, [] { return std::string("01-03-2027 08:00:00"); }); }
 
     void AddRow(const char* file, int status)
     {

@@ -46,6 +46,7 @@
 #include "console/ui/WxText.h"
 #include "SmokeSupport.h"
 #include "app/DataFolder.h"
+#include "console/backend/AppBackend.h"
 #include "console/model/MemberImportTrees.h"
 #include "console/model/ScreenSize.h"
 #include "console/ui/CArchivingPageView.h"
@@ -792,8 +793,9 @@ void VisitPluginRows(CMainFrame& frame, const fs::path& out)
     consoletest::RecordingStatusPane pane;
     consoletest::RecordingLauncher launcher;
     WxMemberPicker picker(&frame, fixture.app, prompt);
-    const PageServices services{fixture.app, prompt, pane, launcher, picker, frame};
-    CPluginsPage page(fixture.app);
+    AppBackend backend(fixture.app);
+    const PageServices services{fixture.app, backend, prompt, pane, launcher, picker, frame};
+    CPluginsPage page(fixture.app.m_config, backend);
     page.InitialUpdate();
     auto* window = new wxFrame(nullptr, wxID_ANY, "plug-ins", wxDefaultPosition, wxSize(700, 400));
     auto* view = new CPluginsPageView(window, "Plug-ins", page, services);

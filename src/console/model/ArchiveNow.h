@@ -1,18 +1,17 @@
 // "Archive Mails Now" and "Archive Logs Now": one manual archiving run of the archive library,
-// started from a console page. A manual run ignores the on switch; its texts go to the tasks
-// pane (with the link to the receive log) as well as to the receive log. Main (UI) thread
-// only; blocks until the run ends.
+// started from a console page through ConsoleBackend::ArchiveNow. A manual run ignores the on
+// switch; its texts go to the tasks pane (with the link to the receive log) as well as to the
+// receive log. Main (UI) thread only; blocks until the run ends.
 #pragma once
 
 #include "console/model/ConsoleServices.h"
 #include "platform/Clock.h"
 #include "platform/RegistryStore.h"
 
-class CSorvane10App;
 
 namespace console {
 
-// What a manual run needs besides the application: the clock that dates it, the store that
+// What a manual run needs besides the program: the clock that dates it, the store that
 // keeps the time of the last run, and the tasks pane.
 struct ArchiveNowServices {
     const platform::IClock& clock;
@@ -22,6 +21,5 @@ struct ArchiveNowServices {
 
 enum class ArchiveNowKind { Mails, Logs };
 
-void RunArchiveNow(CSorvane10App& app, const ArchiveNowServices& services, ArchiveNowKind kind);
 
 }  // namespace console

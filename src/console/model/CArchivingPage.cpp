@@ -1,6 +1,5 @@
 #include "console/model/CArchivingPage.h"
 
-#include "app/CSorvane10App.h"
 
 namespace console {
 
@@ -10,8 +9,8 @@ enum ArchivingStringId { IDS_DELETE_AFTER_ARCHIVING = 412, IDS_DELETE_WITHOUT_AR
 
 }  // namespace
 
-CArchivingPage::CArchivingPage(CSorvane10App& app, ArchiveNowServices services)
-    : CFormViewEx(app.m_config), m_app(app), m_services(std::move(services)),
+CArchivingPage::CArchivingPage(CMasterConfig& config, ConsoleBackend& backend, ArchiveNowServices services)
+    : CFormViewEx(config), m_backend(backend), m_services(std::move(services)),
       m_rows(IDS_DELETE_AFTER_ARCHIVING, IDS_DELETE_WITHOUT_ARCHIVING)
 {
 }
@@ -29,7 +28,7 @@ void CArchivingPage::CommitSettings()
 void CArchivingPage::ArchiveMailsNow()
 {
     CommitSettings();
-    RunArchiveNow(m_app, m_services, ArchiveNowKind::Mails);
+    m_backend.ArchiveNow(ArchiveNowKind::Mails, m_services);
 }
 
 }  // namespace console

@@ -8,12 +8,13 @@
 #include "console/model/ArchiveNow.h"
 #include "console/model/ArchiveSettingsRows.h"
 #include "console/model/CFormViewEx.h"
+#include "console/model/ConsoleBackend.h"
 
 namespace console {
 
 class CArchivingPage : public CFormViewEx {
 public:
-    CArchivingPage(CSorvane10App& app, ArchiveNowServices services);
+    CArchivingPage(CMasterConfig& config, ConsoleBackend& backend, ArchiveNowServices services);
 
     void CommitSettings() override;
     // Commits the rows, then runs the mail archiving at once (also while archiving is off).
@@ -25,7 +26,7 @@ protected:
     void Fill() override;
 
 private:
-    CSorvane10App& m_app;
+    ConsoleBackend& m_backend;
     ArchiveNowServices m_services;
     ArchiveSettingsRows m_rows;
 };

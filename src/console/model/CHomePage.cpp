@@ -3,8 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "app/CSorvane10App.h"
-#include "console/model/CLogPage.h"
+#include "config/CMasterConfig.h"
 #include "platform/LogLine.h"
 #include "platform/StringTable.h"
 
@@ -23,9 +22,9 @@ TodayVerdict VerdictOf(const TodayCounts& counts)
     return counts.delivered < counts.pulled ? TodayVerdict::Warning : TodayVerdict::Good;
 }
 
-CHomePage::CHomePage(CSorvane10App& app, ConsoleTask task, StatusPane& statusPane, Launcher& launcher,
-                     std::function<std::string()> lastUpdateTime)
-    : CFormViewEx(app.m_config), m_app(app), m_task(std::move(task)), m_statusPane(statusPane), m_launcher(launcher),
+CHomePage::CHomePage(CMasterConfig& config, ConsoleBackend& backend, ConsoleTask task, StatusPane& statusPane,
+                     Launcher& launcher, std::function<std::string()> lastUpdateTime)
+    : CFormViewEx(config), m_backend(backend), m_task(std::move(task)), m_statusPane(statusPane), m_launcher(launcher),
       m_lastUpdateTime(std::move(lastUpdateTime))
 {
 }
@@ -42,7 +41,7 @@ void CHomePage::OnShow()
 
 void CHomePage::RefreshHomePage()
 {
-    m_version = m_app.m_strVersion;
+    m_version = m_backend.ProgramVersion();
     m_lastUpdate = m_lastUpdateTime();
     m_accounts = static_cast<int>(Config().m_accounts.size());
     m_active = 0;
@@ -50,7 +49,7 @@ void CHomePage::RefreshHomePage()
         m_active += account->pull != 0 ? 1 : 0;
     ReadTaskRunTimes();
     UpdateStatisticControls();
-    if (m_app.m_reporting.m_bEnabled != Config().UseDatabase)
+    if (m_backend.StatisticsOn() != (Config().UseDatabase != 0))
         m_statusPane.SetLogTask(kDatabaseDisabledText, true, LogKindReporting);
 }
 
@@ -65,20 +64,11 @@ void CHomePage::ReadTaskRunTimes()
 void CHomePage::UpdateStatisticControls()
 {
     const auto started = std::chrono::steady_clock::now();
-    CReporting& reporting = m_app.m_reporting;
-    DbConnection connection = reporting.m_bEnabled != 0 ? reporting.OpenDBConnection() : DbConnection();
-    if (connection) {
-        m_today.failed = reporting.CountFailedMails(connection);
-        m_today.pulled = reporting.CountPulledMails(connection);
-        m_today.delivered = reporting.CountDeliveredMails(connection);
-        reporting.CloseDBConnection();
-    } else {
-        m_today = {};
-    }
+    m_today = m_backend.TodaysMails();
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
     char line[64];
     std::snprintf(line, sizeof line, "UpdateStatisticControls %.4f", elapsed.count());
-    m_app.m_logging.WriteOldLogEntry(LogLevelNormal, LogKindAdmin, line);
+    m_backend.Log(LogKindAdmin, line);
 }
 
 void CHomePage::SetCheckUpdates(bool check)
@@ -92,7 +82,7 @@ bool CHomePage::CheckUpdates() const { return Config().CheckUpdates != 0; }
 
 void CHomePage::ShowErrorInformation()
 {
-    OpenLogsFolder(m_app.m_strDataFolder, m_app.m_logging, m_launcher);
+    m_backend.OpenLogsFolder(m_launcher);
 }
 
 }  // namespace console

@@ -10,18 +10,11 @@
 #include <string>
 
 #include "console/model/CFormViewEx.h"
+#include "console/model/ConsoleBackend.h"
 #include "console/model/ConsoleServices.h"
 #include "console/model/ConsoleTask.h"
 
-class CSorvane10App;
-
 namespace console {
-
-struct TodayCounts {
-    int pulled = 0;
-    int delivered = 0;
-    int failed = 0;
-};
 
 // The statistics icon: the program's own when every pulled mail was delivered, a warning when
 // some are still waiting, an error when any failed.
@@ -34,7 +27,7 @@ inline constexpr const char* kDatabaseDisabledText = "Error on opening database 
 class CHomePage : public CFormViewEx {
 public:
     // `lastUpdateTime`: the time of the last update check as the update code keeps it.
-    CHomePage(CSorvane10App& app, ConsoleTask task, StatusPane& statusPane, Launcher& launcher,
+    CHomePage(CMasterConfig& config, ConsoleBackend& backend, ConsoleTask task, StatusPane& statusPane, Launcher& launcher,
               std::function<std::string()> lastUpdateTime);
 
     void OnShow() override;
@@ -62,7 +55,7 @@ protected:
 private:
     void ReadTaskRunTimes();
 
-    CSorvane10App& m_app;
+    ConsoleBackend& m_backend;
     ConsoleTask m_task;
     StatusPane& m_statusPane;
     Launcher& m_launcher;

@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
 #include <limits>
-#include <system_error>
 
-#include "app/CSorvane10App.h"
+#include "config/CMasterConfig.h"
 #include "console/model/PropertyRows.h"
 
 namespace console {
@@ -33,19 +31,8 @@ int LeadingNumber(const std::string& text)
     return static_cast<int>(value);
 }
 
-void OpenLogsFolder(const std::string& dataFolder, const CLogging& log, Launcher& launcher)
-{
-    if (dataFolder.empty())
-        return;
-    const std::string path = dataFolder + "Logs";
-    std::error_code error;
-    if (!std::filesystem::is_directory(path, error) && !std::filesystem::create_directories(path, error) && error)
-        log.WriteOldLogEntry(LogLevelDetail, LogKindAdmin, "View Logs: create dir error " + path + ": " + error.message());
-    launcher.Open(path);
-}
-
-CLogPage::CLogPage(CSorvane10App& app, Launcher& launcher, ArchiveNowServices services)
-    : CFormViewEx(app.m_config), m_app(app), m_launcher(launcher), m_services(std::move(services)),
+CLogPage::CLogPage(CMasterConfig& config, ConsoleBackend& backend, Launcher& launcher, ArchiveNowServices services)
+    : CFormViewEx(config), m_backend(backend), m_launcher(launcher), m_services(std::move(services)),
       m_rows(IDS_DELETE_LOGS_AFTER_ARCHIVING, IDS_DELETE_LOGS_WITHOUT_ARCHIVING)
 {
 }
@@ -77,13 +64,13 @@ void CLogPage::CommitSettings()
 
 void CLogPage::ViewLogs()
 {
-    OpenLogsFolder(m_app.m_strDataFolder, m_app.m_logging, m_launcher);
+    m_backend.OpenLogsFolder(m_launcher);
 }
 
 void CLogPage::ArchiveLogsNow()
 {
     CommitSettings();
-    RunArchiveNow(m_app, m_services, ArchiveNowKind::Logs);
+    m_backend.ArchiveNow(ArchiveNowKind::Logs, m_services);
 }
 
 }  // namespace console

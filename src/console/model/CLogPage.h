@@ -12,9 +12,8 @@
 #include "console/model/ArchiveNow.h"
 #include "console/model/ArchiveSettingsRows.h"
 #include "console/model/CFormViewEx.h"
+#include "console/model/ConsoleBackend.h"
 #include "platform/LogLine.h"
-
-class CLogging;
 
 namespace console {
 
@@ -27,14 +26,9 @@ inline constexpr int kHighestLogLevel = LogLevelDetail;
 // number past the range of int gives the nearest limit.
 int LeadingNumber(const std::string& text);
 
-// "View Logs": opens "<data folder>Logs" with the desktop, creating it when missing (a folder
-// that cannot be created is a debug line in the admin log; the desktop then says what is
-// wrong). Without a data folder nothing is opened. Also the home page's "Error Information".
-void OpenLogsFolder(const std::string& dataFolder, const CLogging& log, Launcher& launcher);
-
 class CLogPage : public CFormViewEx {
 public:
-    CLogPage(CSorvane10App& app, Launcher& launcher, ArchiveNowServices services);
+    CLogPage(CMasterConfig& config, ConsoleBackend& backend, Launcher& launcher, ArchiveNowServices services);
 
     void CommitSettings() override;
     void ViewLogs();
@@ -56,7 +50,7 @@ protected:
     void Fill() override;
 
 private:
-    CSorvane10App& m_app;
+    ConsoleBackend& m_backend;
     Launcher& m_launcher;
     ArchiveNowServices m_services;
     int m_detailed = 1;

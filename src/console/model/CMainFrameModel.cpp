@@ -1,6 +1,6 @@
 #include "console/model/CMainFrameModel.h"
 
-#include "app/CSorvane10App.h"
+#include "config/CMasterConfig.h"
 
 namespace console {
 
@@ -17,16 +17,17 @@ bool HasPage(int index)
 
 }  // namespace
 
-CMainFrameModel::CMainFrameModel(CSorvane10App& app, Prompt& prompt, StatusPane& statusPane)
-    : m_app(app), m_prompt(prompt), m_statusPane(statusPane)
+CMainFrameModel::CMainFrameModel(CMasterConfig& config, ConsoleBackend& backend, Prompt& prompt,
+                                 StatusPane& statusPane)
+    : m_config(config), m_backend(backend), m_prompt(prompt), m_statusPane(statusPane)
 {
 }
 
 void CMainFrameModel::CreateViews(const PageFactory& factory)
 {
     const auto make = [&](int commandId) {
-        std::unique_ptr<CFormViewEx> page = factory ? factory(commandId, m_app.m_config) : nullptr;
-        return page != nullptr ? std::move(page) : std::make_unique<CNamedPage>(m_app.m_config);
+        std::unique_ptr<CFormViewEx> page = factory ? factory(commandId, m_config) : nullptr;
+        return page != nullptr ? std::move(page) : std::make_unique<CNamedPage>(m_config);
     };
     m_nCurrentView = 0;
     m_nCurrentReceiveView = 1;
@@ -111,7 +112,7 @@ void CMainFrameModel::OnChangeActiveTab(int tab)
 
 bool CMainFrameModel::DatabaseTemporarilyDisabled() const
 {
-    return (m_app.m_reporting.m_bEnabled != 0) != (m_app.m_config.UseDatabase != 0);
+    return m_backend.StatisticsOn() != (m_config.UseDatabase != 0);
 }
 
 // No source chosen, or the database while it is switched off for this run: says why, false.
@@ -133,7 +134,7 @@ void CMainFrameModel::OnAccountTask(int commandId, int source)
     if (!SourceUsable(source))
         return;
     const int index = commandId - ID_ACCOUNT_TASK_FIRST;
-    const auto& accounts = m_app.m_config.m_accounts;
+    const auto& accounts = m_config.m_accounts;
     // An index must name an existing account: a stale task of a deleted account shows nothing.
     if (index < 0 || static_cast<size_t>(index) >= accounts.size())
         return;
@@ -159,7 +160,7 @@ void CMainFrameModel::ShowMails(const std::string& accountName, int source)
 
 CAccounts* CMainFrameModel::ReportAccount() const
 {
-    return m_report ? m_app.m_config.FindAccountByName(m_report->accountName) : nullptr;
+    return m_report ? m_config.FindAccountByName(m_report->accountName) : nullptr;
 }
 
 void CMainFrameModel::SetTasksPaneStatus(const std::string& text, bool expand, int logKind)

@@ -13,12 +13,11 @@
 #include <string>
 
 #include "console/model/CFormViewEx.h"
+#include "console/model/ConsoleBackend.h"
 #include "console/model/ConsoleIds.h"
 #include "console/model/ConsoleServices.h"
 
 class CAccounts;
-class CSorvane10App;
-
 namespace console {
 
 // The mail list the frame's report view shows: the account by name (the accounts page may
@@ -30,7 +29,7 @@ struct ReportSelection {
 
 class CMainFrameModel {
 public:
-    CMainFrameModel(CSorvane10App& app, Prompt& prompt, StatusPane& statusPane);
+    CMainFrameModel(CMasterConfig& config, ConsoleBackend& backend, Prompt& prompt, StatusPane& statusPane);
 
     // Builds every page model of both tables, fills each once, shows the home page and turns
     // the tasks pane's status texts on. `factory` may supply a page's model by its command id
@@ -77,7 +76,8 @@ private:
     bool SourceUsable(int source);
     void ShowMails(const std::string& accountName, int source);
 
-    CSorvane10App& m_app;
+    CMasterConfig& m_config;
+    ConsoleBackend& m_backend;
     Prompt& m_prompt;
     StatusPane& m_statusPane;
     std::array<std::unique_ptr<CFormViewEx>, kViewCount> m_ownedViews;

@@ -1,10 +1,10 @@
 #include "console/model/CPluginsPage.h"
 
-#include "app/CSorvane10App.h"
+#include "config/CMasterConfig.h"
 
 namespace console {
 
-CPluginsPage::CPluginsPage(CSorvane10App& app) : CFormViewEx(app.m_config), m_app(app) {}
+CPluginsPage::CPluginsPage(CMasterConfig& config, ConsoleBackend& backend) : CFormViewEx(config), m_backend(backend) {}
 
 void CPluginsPage::Fill()
 {
@@ -41,7 +41,7 @@ bool CPluginsPage::Configure(void* parentWindow)
 
 bool CPluginsPage::ReloadPlugins()
 {
-    return Config().m_pluginManager.LoadPlugins(m_app.m_strProgramFolder, m_app.m_logging);
+    return m_backend.LoadPlugins();
 }
 
 }  // namespace console

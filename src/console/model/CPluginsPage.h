@@ -12,14 +12,13 @@
 #include <vector>
 
 #include "console/model/CFormViewEx.h"
-
-class CSorvane10App;
+#include "console/model/ConsoleBackend.h"
 
 namespace console {
 
 class CPluginsPage : public CFormViewEx {
 public:
-    explicit CPluginsPage(CSorvane10App& app);
+    CPluginsPage(CMasterConfig& config, ConsoleBackend& backend);
 
     const std::vector<std::string>& Names() const { return m_names; }
     // -1, or an index outside the list, selects nothing.
@@ -44,7 +43,7 @@ protected:
     void Fill() override;
 
 private:
-    CSorvane10App& m_app;
+    ConsoleBackend& m_backend;
     std::vector<std::string> m_names;
     int m_selected = -1;
 };

@@ -1,6 +1,6 @@
 #include "console/model/CSettingsSaver.h"
 
-#include "app/CSorvane10App.h"
+#include "config/CMasterConfig.h"
 #include "app/DataFolder.h"
 #include "platform/StringTable.h"
 
@@ -12,9 +12,9 @@ constexpr int kSaveQuestion = 152;
 
 }  // namespace
 
-CSettingsSaver::CSettingsSaver(CSorvane10App& app, CMainFrameModel& frame, Prompt& prompt,
+CSettingsSaver::CSettingsSaver(CMasterConfig& config, ConsoleBackend& backend, CMainFrameModel& frame, Prompt& prompt,
                                platform::RegistryStore registry)
-    : m_app(app), m_frame(frame), m_prompt(prompt), m_registry(std::move(registry))
+    : m_config(config), m_backend(backend), m_frame(frame), m_prompt(prompt), m_registry(std::move(registry))
 {
 }
 
@@ -23,13 +23,13 @@ bool CSettingsSaver::Save()
     CommitPages();
     auto written = WriteDataFolderValue();
     if (written)
-        written = WriteFiles();
+        written = m_backend.SaveConfiguration();
     if (!written) {
-        m_app.m_logging.WriteOldLogEntry(LogLevelNormal, LogKindAdmin, "Saving the configuration failed: " + written.Error().text);
+        m_backend.Log(LogKindAdmin, "Saving the configuration failed: " + written.Error().text);
         m_prompt.Show("The configuration was not saved:\n" + written.Error().text, PromptIcon::Error);
         return false;
     }
-    m_app.m_config.m_bModified = 0;
+    m_config.m_bModified = 0;
     return true;
 }
 
@@ -55,25 +55,12 @@ platform::Result<void> CSettingsSaver::WriteDataFolderValue() const
     const auto hasKey = m_registry.HasKey(kProgramRegistryKey);
     if (!hasKey || !hasKey.Value())
         return {};
-    return m_registry.WriteValue(kProgramRegistryKey, kDataFolderValueName, platform::RegistryValue(m_app.m_strDataFolder));
-}
-
-platform::Result<void> CSettingsSaver::WriteFiles()
-{
-    CMasterConfig& config = m_app.m_config;
-    const CMasterConfig::FileContext files{m_app.m_logging, m_app.m_strProgramFolder};
-    if (auto main = config.WriteMasterXml(files); !main)
-        return main;
-    if (auto rss = config.SaveRSSXML(files); !rss)
-        return rss;
-    if (config.m_bAttachmentListsChanged != 0)
-        return config.SaveSpamListsXML(files);
-    return {};
+    return m_registry.WriteValue(kProgramRegistryKey, kDataFolderValueName, platform::RegistryValue(m_backend.DataFolder()));
 }
 
 bool CSettingsSaver::CloseFrame()
 {
-    if (m_app.m_config.m_bModified != 0 && m_prompt.AskYesNo(platform::LoadString(kSaveQuestion), PromptIcon::Question))
+    if (m_config.m_bModified != 0 && m_prompt.AskYesNo(platform::LoadString(kSaveQuestion), PromptIcon::Question))
         return Save();  // a failure was shown and logged by Save
     return true;
 }

@@ -12,7 +12,6 @@
 #include "platform/RegistryStore.h"
 #include "platform/Result.h"
 
-class CSorvane10App;
 
 namespace console {
 
@@ -27,7 +26,7 @@ public:
 
 class CSettingsSaver {
 public:
-    CSettingsSaver(CSorvane10App& app, CMainFrameModel& frame, Prompt& prompt,
+    CSettingsSaver(CMasterConfig& config, ConsoleBackend& backend, CMainFrameModel& frame, Prompt& prompt,
                    platform::RegistryStore registry = platform::RegistryStore());
 
     // True when everything was written.
@@ -41,9 +40,9 @@ public:
 
 private:
     void CommitPages();
-    [[nodiscard]] platform::Result<void> WriteFiles();
 
-    CSorvane10App& m_app;
+    CMasterConfig& m_config;
+    ConsoleBackend& m_backend;
     CMainFrameModel& m_frame;
     Prompt& m_prompt;
     platform::RegistryStore m_registry;

@@ -1,7 +1,6 @@
 #include "console/model/CSetupWizardModel.h"
 
 #include "config/CMasterConfig.h"
-#include "console/model/MailboxLoginTest.h"
 #include "console/model/PropertyRows.h"
 #include "mailbox/CPOP3Connection.h"
 #include "platform/StringTable.h"
@@ -64,13 +63,12 @@ int CSetupWizardModel::DestinationLabelId() const
 }
 
 WizardTestResult CSetupWizardModel::TestConnection(const MailboxEndpoint& endpoint, std::chrono::seconds timeout,
-                                                   const CLogging& log) const
+                                                   ConsoleBackend& backend) const
 {
     if (!AccountValid())
         return {kInvalidFields, PromptIcon::Error};
-    if (auto failure = TestMailboxLogin({m_account.server, endpoint.port, endpoint.tls, endpoint.mailboxProtocol,
-                                         m_account.user, m_account.password, timeout},
-                                        log))
+    if (auto failure = backend.TestLogin({m_account.server, endpoint.port, endpoint.tls, endpoint.mailboxProtocol,
+                                          m_account.user, m_account.password, timeout}))
         return {std::move(*failure), PromptIcon::Error};
     return {platform::LoadString(kSuccessful), PromptIcon::Information};
 }

@@ -9,11 +9,11 @@
 #include <chrono>
 #include <string>
 
+#include "console/model/ConsoleBackend.h"
 #include "console/model/ConsoleServices.h"
 #include "platform/Result.h"
 
 class CAccounts;
-class CLogging;
 class CMasterConfig;
 
 namespace console {
@@ -67,9 +67,10 @@ public:
     int SmtpPort() const;
 
     // Logs in to the account's mailbox at `endpoint` (ProtocolEndpoint of its protocol) and
-    // out again. A failure is written to the receive log (kind 0) and returned as the text.
+    // out again through `backend`. A failure is written to the receive log (kind 0) and
+    // returned as the text.
     WizardTestResult TestConnection(const MailboxEndpoint& endpoint, std::chrono::seconds timeout,
-                                    const CLogging& log) const;
+                                    ConsoleBackend& backend) const;
     // Finish: the results are kept and the configuration is marked modified.
     void Finish(CMasterConfig& config);
     bool IsFinished() const { return m_bFinished; }

@@ -4,7 +4,6 @@
 #include "console/model/ConsoleServices.h"
 #include "console/model/PropertyRows.h"
 #include "net/CSMTPException.h"
-#include "logging/CLogging.h"
 #include "platform/LogLine.h"
 #include "platform/StringTable.h"
 #include "util/Text.h"
@@ -53,8 +52,8 @@ std::optional<int> AuthMethodOf(const std::string& text)
 }
 }  // namespace
 
-CSmtpServersPage::CSmtpServersPage(CMasterConfig& config, StatusPane& statusPane, SmtpTestContext testContext)
-    : CFormViewEx(config), m_statusPane(statusPane), m_testContext(std::move(testContext))
+CSmtpServersPage::CSmtpServersPage(CMasterConfig& config, StatusPane& statusPane, ConsoleBackend& backend)
+    : CFormViewEx(config), m_statusPane(statusPane), m_backend(backend)
 {
 }
 
@@ -188,10 +187,9 @@ void CSmtpServersPage::RemoveServer(int index)
             --account->m_nSmtpServer;
         }
     }
-    if (!cleared.empty() && m_testContext.log != nullptr)
-        m_testContext.log->WriteOldLogEntry(LogLevelNormal, LogKindAdmin,
-                                            "SMTP server '" + name + "' removed; these accounts now use the default "
-                                            "SMTP server: " + cleared);
+    if (!cleared.empty())
+        m_backend.Log(LogKindAdmin, "SMTP server '" + name + "' removed; these accounts now use the default SMTP server: " +
+                                        cleared);
 }
 
 void CSmtpServersPage::OnItemRenamed(int index)
@@ -225,7 +223,7 @@ bool CSmtpServersPage::OnConnectionTest()
     CSMTPConfig& server = CurrentServer();
     int result = 1;
     try {
-        result = TestSMTPServer(server, m_testContext);
+        result = m_backend.TestSmtpServer(server);
     } catch (const CSMTPException&) {
         // The result text was stored in the record before the throw.
         result = 1;

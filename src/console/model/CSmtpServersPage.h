@@ -16,7 +16,7 @@
 
 #include "console/model/CFormViewEx.h"
 #include "console/model/EditableListModel.h"
-#include "smtp/SmtpServerTest.h"
+#include "console/model/ConsoleBackend.h"
 
 class CSMTPConfig;
 
@@ -56,7 +56,7 @@ public:
     static constexpr const char* kUser = "User";
     static constexpr const char* kPassword = "Password";
 
-    CSmtpServersPage(CMasterConfig& config, StatusPane& statusPane, SmtpTestContext testContext);
+    CSmtpServersPage(CMasterConfig& config, StatusPane& statusPane, ConsoleBackend& backend);
 
     // The list box whose entries the page reads on rename and add; attached by the window (or a
     // test) before the user acts on it.
@@ -98,7 +98,7 @@ private:
     void RemoveServer(int index);
 
     StatusPane& m_statusPane;
-    SmtpTestContext m_testContext;
+    ConsoleBackend& m_backend;
     const EditableListModel* m_list = nullptr;
     int m_nCurrent = -1;
     std::optional<SmtpServerRows> m_rows;

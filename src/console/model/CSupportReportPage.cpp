@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "app/CSorvane10App.h"
+#include "config/CMasterConfig.h"
 #include "platform/StringTable.h"
 #include "support/PasswordMask.h"
 #include "support/SupportArchive.h"
@@ -33,8 +33,9 @@ std::optional<int> SupportReportCheck(const std::string& sender, const std::stri
     return std::nullopt;
 }
 
-CSupportReportPage::CSupportReportPage(CSorvane10App& app, Prompt& prompt, support::SupportContext context)
-    : CFormViewEx(app.m_config), m_app(app), m_prompt(prompt), m_context(std::move(context))
+CSupportReportPage::CSupportReportPage(CMasterConfig& config, std::string dataFolder, Prompt& prompt,
+                                       support::SupportContext context)
+    : CFormViewEx(config), m_dataFolder(std::move(dataFolder)), m_prompt(prompt), m_context(std::move(context))
 {
 }
 
@@ -55,7 +56,7 @@ void CSupportReportPage::ReadReportFiles()
 {
     m_files.clear();
     m_filesError.clear();
-    const std::filesystem::path folder = m_app.m_strDataFolder;
+    const std::filesystem::path folder = m_dataFolder;
     auto files = support::SupportReportFiles(folder);
     if (!files) {
         m_filesError = files.Error().text;
@@ -69,7 +70,7 @@ std::string CSupportReportPage::MaskedFileText(int index) const
 {
     if (index < 0 || index >= static_cast<int>(m_files.size()))
         return {};
-    const std::filesystem::path file = std::filesystem::path(m_app.m_strDataFolder) / m_files[static_cast<size_t>(index)];
+    const std::filesystem::path file = std::filesystem::path(m_dataFolder) / m_files[static_cast<size_t>(index)];
     auto text = support::MaskedReportText(file, support::PasswordMask::FromConfig(Config()));
     return text ? text.Value() : text.Error().text;
 }

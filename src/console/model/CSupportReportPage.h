@@ -17,7 +17,6 @@
 #include "console/model/ConsoleServices.h"
 #include "support/SupportContext.h"
 
-class CSorvane10App;
 
 namespace console {
 
@@ -29,9 +28,11 @@ std::optional<int> SupportReportCheck(const std::string& sender, const std::stri
 
 class CSupportReportPage : public CFormViewEx {
 public:
-    // `context`: where and how the report is sent (the log writer, title and computer name of
-    // the program, the support address).
-    CSupportReportPage(CSorvane10App& app, Prompt& prompt, support::SupportContext context);
+    // `dataFolder`: the folder whose files the report carries. `context`: where and how the
+    // report is sent (the log writer, title and computer name of the program, the support
+    // address).
+    CSupportReportPage(CMasterConfig& config, std::string dataFolder, Prompt& prompt,
+                       support::SupportContext context);
 
     // Reads the list of the report's files again (a log may have been started since).
     void OnShow() override;
@@ -63,7 +64,7 @@ protected:
 private:
     void ReadReportFiles();
 
-    CSorvane10App& m_app;
+    std::string m_dataFolder;
     Prompt& m_prompt;
     support::SupportContext m_context;
     std::string m_supportId;

@@ -5,7 +5,6 @@
 
 #include "config/CMasterConfig.h"
 #include "console/model/CSetupWizardModel.h"
-#include "console/model/MailboxLoginTest.h"
 #include "console/model/PropertyRows.h"
 #include "platform/Invariant.h"
 #include "platform/PathComponent.h"
@@ -96,9 +95,9 @@ std::optional<int> ServerTypeOfText(const std::string& text)
     return std::nullopt;
 }
 
-CViewSettingsAccounts::CViewSettingsAccounts(CMasterConfig& config, const CLogging& log, Prompt& prompt,
+CViewSettingsAccounts::CViewSettingsAccounts(CMasterConfig& config, ConsoleBackend& backend, Prompt& prompt,
                                              StatusPane& statusPane)
-    : CFormViewEx(config), m_log(log), m_prompt(prompt), m_statusPane(statusPane)
+    : CFormViewEx(config), m_backend(backend), m_prompt(prompt), m_statusPane(statusPane)
 {
 }
 
@@ -391,9 +390,8 @@ void CViewSettingsAccounts::RunConnectionTest()
     if (!a.m_POPHOST.empty() && !a.m_UID.empty() && !a.m_PWD.empty()) {
         const int type = InList(a.servertype, ProtocolTexts().size()) ? a.servertype : ServerTypePop3;
         const MailboxEndpoint endpoint = ProtocolEndpoint(static_cast<WizardProtocol>(type));
-        passed = !TestMailboxLogin({a.m_POPHOST, a.port, endpoint.tls, endpoint.mailboxProtocol, a.m_UID, a.m_PWD,
-                                    std::chrono::seconds(a.timeout)},
-                                   m_log);
+        passed = !m_backend.TestLogin({a.m_POPHOST, a.port, endpoint.tls, endpoint.mailboxProtocol, a.m_UID, a.m_PWD,
+                                       std::chrono::seconds(a.timeout)});
         m_statusPane.SetLogTask(platform::LoadString(passed ? kSuccessful : kError), true,
                                 passed ? kNoLogLink : kReceiveLog);
     }

@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "console/model/CFormViewEx.h"
+#include "console/model/ConsoleBackend.h"
 #include "console/model/ConsoleServices.h"
 #include "console/model/EditableListModel.h"
 
 class CAccounts;
-class CLogging;
 
 namespace console {
 
@@ -81,7 +81,7 @@ public:
     inline static const char* const kGroupServer = "Server";
     inline static const char* const kGroupAdvanced = "Advanced";
 
-    CViewSettingsAccounts(CMasterConfig& config, const CLogging& log, Prompt& prompt, StatusPane& statusPane);
+    CViewSettingsAccounts(CMasterConfig& config, ConsoleBackend& backend, Prompt& prompt, StatusPane& statusPane);
 
     // The events of the two list boxes, and the list models they feed.
     ListEvents& AccountEvents() { return m_accountEvents; }
@@ -156,7 +156,7 @@ private:
     void MemberAdded(int index);
     void RunConnectionTest();
 
-    const CLogging& m_log;
+    ConsoleBackend& m_backend;
     Prompt& m_prompt;
     StatusPane& m_statusPane;
     Events m_accountEvents{*this, false};

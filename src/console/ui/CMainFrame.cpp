@@ -47,9 +47,10 @@ CMainFrame::CMainFrame(CSorvane10App& app, Prompt& prompt, Launcher& launcher, p
     : wxFrame(nullptr, wxID_ANY, "Telmora Sorvane"),
       m_app(app), m_prompt(prompt), m_launcher(launcher),
       m_memberPicker(this, app, prompt),
-      m_pageServices{app, prompt, m_paneForward, launcher, m_memberPicker, *this},
-      m_model(app, prompt, m_paneForward),
-      m_saver(app, m_model, prompt, std::move(registry)),
+      m_backend(app),
+      m_pageServices{app, m_backend, prompt, m_paneForward, launcher, m_memberPicker, *this},
+      m_model(app.m_config, m_backend, prompt, m_paneForward),
+      m_saver(app.m_config, m_backend, m_model, prompt, std::move(registry)),
       m_folderMove(app, m_saver, prompt)
 {
     auto* root = new wxPanel(this);

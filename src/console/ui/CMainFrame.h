@@ -15,6 +15,7 @@
 #include <wx/tglbtn.h>
 #include <wx/treectrl.h>
 
+#include "console/backend/AppBackend.h"
 #include "console/model/CMainFrameModel.h"
 #include "console/model/CSettingsFolderMove.h"
 #include "console/model/CSettingsSaver.h"
@@ -77,6 +78,7 @@ private:
     } m_paneForward;
     CSorvaneTasksPane* m_tasksPane = nullptr;
     WxMemberPicker m_memberPicker;
+    AppBackend m_backend;  // before the pages, which use it up to their end
     PageServices m_pageServices;
     CMainFrameModel m_model;
     CSettingsSaver m_saver;

@@ -39,9 +39,9 @@ wxArrayString Items(std::initializer_list<wxString> texts)
 }
 }  // namespace
 
-CSetupWizard::CSetupWizard(wxWindow* parent, CSetupWizardModel& model, CMasterConfig& config, const CLogging& log,
+CSetupWizard::CSetupWizard(wxWindow* parent, CSetupWizardModel& model, CMasterConfig& config, ConsoleBackend& backend,
                            Prompt& prompt)
-    : wxWizard(parent, wxID_ANY, WxText(kCaption)), m_model(model), m_config(config), m_log(log), m_prompt(prompt)
+    : wxWizard(parent, wxID_ANY, WxText(kCaption)), m_model(model), m_config(config), m_backend(backend), m_prompt(prompt)
 {
     m_welcome = AddPage(nullptr, kWelcome);
     m_smtpPage = AddPage(m_welcome, kSmtpIntro);
@@ -179,16 +179,16 @@ void CSetupWizard::RunConnectionTest()
 {
     wxBusyCursor wait;
     const WizardTestResult result = m_model.TestConnection(ProtocolEndpoint(m_model.m_account.protocol),
-                                                           std::chrono::seconds(m_config.poptimeout), m_log);
+                                                           std::chrono::seconds(m_config.poptimeout), m_backend);
     m_prompt.Show(result.text.empty() ? platform::LoadString(kError) : result.text, result.icon);
 }
 
-bool RunSetupWizard(wxWindow* parent, CMasterConfig& config, const CLogging& log, Prompt& prompt)
+bool RunSetupWizard(wxWindow* parent, CMasterConfig& config, ConsoleBackend& backend, Prompt& prompt)
 {
     CSetupWizardModel model;
     bool finished = false;
     {
-        CSetupWizard wizard(parent, model, config, log, prompt);
+        CSetupWizard wizard(parent, model, config, backend, prompt);
         finished = wizard.Run();
     }
     if (!finished)

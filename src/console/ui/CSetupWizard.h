@@ -15,14 +15,14 @@
 
 #include "console/model/CSetupWizardModel.h"
 
-class CLogging;
 class CMasterConfig;
 
 namespace console {
 
 class CSetupWizard : public wxWizard {
 public:
-    CSetupWizard(wxWindow* parent, CSetupWizardModel& model, CMasterConfig& config, const CLogging& log, Prompt& prompt);
+    CSetupWizard(wxWindow* parent, CSetupWizardModel& model, CMasterConfig& config, ConsoleBackend& backend,
+                 Prompt& prompt);
 
     // Runs the wizard modally; true when it ended with Finish (the model then holds the results).
     bool Run();
@@ -39,7 +39,7 @@ private:
 
     CSetupWizardModel& m_model;
     CMasterConfig& m_config;
-    const CLogging& m_log;
+    ConsoleBackend& m_backend;
     Prompt& m_prompt;
     wxWizardPageSimple* m_welcome = nullptr;
     wxWizardPageSimple* m_smtpPage = nullptr;
@@ -61,6 +61,6 @@ private:
 
 // The start-up's part: runs the wizard and, after Finish, stores its server and first account
 // in the configuration (a refused account name is shown). Answers whether it was finished.
-bool RunSetupWizard(wxWindow* parent, CMasterConfig& config, const CLogging& log, Prompt& prompt);
+bool RunSetupWizard(wxWindow* parent, CMasterConfig& config, ConsoleBackend& backend, Prompt& prompt);
 
 }  // namespace console

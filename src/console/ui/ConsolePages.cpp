@@ -51,23 +51,13 @@ std::string LastUpdateTime(const PageServices& services)
         .GetLastUpdateTime();
 }
 
-// What the SMTP page's test mail takes from the program.
-SmtpTestContext SmtpTestContextOf(const CSorvane10App& app)
-{
-    SmtpTestContext context;
-    context.log = &app.m_logging;
-    context.productTitle = app.m_strTitle;
-    context.computerName = app.m_strComputerName;
-    return context;
-}
-
 }  // namespace
 
 ConsolePage MakeConsolePage(int commandId, const PageServices& services)
 {
     switch (commandId) {
     case ID_VIEW_HOME:
-        return Page<CHomePage, CHomePageView>(services, services.app, SystemTask(services), services.statusPane,
+        return Page<CHomePage, CHomePageView>(services, services.app.m_config, services.backend, SystemTask(services), services.statusPane,
                                               services.launcher, [&services] { return LastUpdateTime(services); });
     case ID_VIEW_VERSION:
         return Page<CVersionPage, CVersionPageView>(services, services.app, update::DefaultUpdateSettings(),
@@ -81,7 +71,8 @@ ConsolePage MakeConsolePage(int commandId, const PageServices& services)
     case ID_RECEIVE_ROUTING:
         return Page<CViewSettingsReceiveRouting, CRoutingPageView>(services, services.app.m_config, services.prompt);
     case ID_VIEW_MAILS:
-        return Page<CReportModel, CReportPageView>(services, services.app, services.prompt, services.statusPane);
+        return Page<CReportModel, CReportPageView>(services, services.app.m_config, services.backend, services.prompt,
+                                                      services.statusPane);
     case ID_RECEIVE_HEADER_FIELDS:
         return Page<CViewSettingsReceiveHeader, CViewSettingsReceiveHeaderView>(services, services.app.m_config,
                                                                                 services.prompt);
@@ -95,26 +86,26 @@ ConsolePage MakeConsolePage(int commandId, const PageServices& services)
         return Page<CViewSettingsReceiveMailinglists, CViewSettingsReceiveMailinglistsView>(
             services, services.app.m_config, services.prompt);
     case ID_VIEW_LOG:
-        return Page<CLogPage, CLogPageView>(services, services.app, services.launcher,
+        return Page<CLogPage, CLogPageView>(services, services.app.m_config, services.backend, services.launcher,
                                             ArchiveNowServices{platform::DefaultClock(), platform::RegistryStore(), services.statusPane});
     case ID_VIEW_ARCHIVING:
         return Page<CArchivingPage, CArchivingPageView>(
-            services, services.app, ArchiveNowServices{platform::DefaultClock(), platform::RegistryStore(), services.statusPane});
+            services, services.app.m_config, services.backend, ArchiveNowServices{platform::DefaultClock(), platform::RegistryStore(), services.statusPane});
     case ID_VIEW_PLUGINS:
-        return Page<CPluginsPage, CPluginsPageView>(services, services.app);
+        return Page<CPluginsPage, CPluginsPageView>(services, services.app.m_config, services.backend);
     case ID_VIEW_SUPPORT_FORUM:
         return Page<CNamedPage, CViewHelpForum>(services, services.app.m_config);
     case ID_VIEW_ERROR_REPORT:
         return Page<CSupportReportPage, CSupportReportPageView>(
-            services, services.app, services.prompt,
+            services, services.app.m_config, services.app.m_strDataFolder, services.prompt,
             support::SupportContext{&services.app.m_logging, services.app.m_strTitle, support::kSupportAddress, {},
                                     services.app.m_strComputerName, services.app.m_config.m_strDnsDomain});
     case ID_VIEW_ACCOUNTS:
         return Page<CViewSettingsAccounts, CViewSettingsAccountsView>(
-            services, services.app.m_config, services.app.m_logging, services.prompt, services.statusPane);
+            services, services.app.m_config, services.backend, services.prompt, services.statusPane);
     case ID_VIEW_SMTP:
         return Page<CSmtpServersPage, CViewSettingsSmtp>(services, services.app.m_config, services.statusPane,
-                                                         SmtpTestContextOf(services.app));
+                                                         services.backend);
     case ID_VIEW_DATABASE:
         return Page<CDatabasePage, CViewSettingsDB>(
             services, services.app.m_config,

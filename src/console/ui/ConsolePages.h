@@ -9,6 +9,7 @@
 #include <wx/window.h>
 
 #include "console/model/CFormViewEx.h"
+#include "console/model/ConsoleBackend.h"
 #include "console/model/ConsoleServices.h"
 #include "console/ui/CPageView.h"
 
@@ -21,6 +22,7 @@ class CMainFrame;
 // What a page may reach besides its model: the program, the desktop and the frame.
 struct PageServices {
     CSorvane10App& app;
+    ConsoleBackend& backend;
     Prompt& prompt;
     StatusPane& statusPane;
     Launcher& launcher;

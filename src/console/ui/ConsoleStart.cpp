@@ -6,7 +6,8 @@
 #include <wx/init.h>
 
 #include "app/CSorvane10App.h"
-#include "console/model/ConfigImport.h"
+#include "console/backend/AppBackend.h"
+#include "console/backend/ConfigImport.h"
 #include "console/model/ScreenSize.h"
 #include "console/ui/CDelayMessageBoxDialog.h"
 #include "console/ui/CDlgRegexTester.h"
@@ -120,7 +121,8 @@ ConsoleStartResult StartConsole(CSorvane10App& app, ConsoleStartOptions options)
     if (app.m_bNoConfiguration != 0) {
         // The splash stays on top of other windows and would cover the wizard's buttons.
         splash->Hide();
-        (void)RunSetupWizard(nullptr, app.m_config, app.m_logging, options.prompt);
+        AppBackend backend(app);
+        (void)RunSetupWizard(nullptr, app.m_config, backend, options.prompt);
         if (RunTaskSchedulerWizard(app, options.prompt) != 0)
             options.prompt.Show(platform::LoadString(kTaskNotCreated), PromptIcon::Exclamation);
         splash->Show();

@@ -1,4 +1,4 @@
-#include "console/model/MailboxLoginTest.h"
+#include "console/backend/MailboxLoginTest.h"
 
 #include "logging/CLogging.h"
 #include "mailbox/CPOP3Connection.h"

@@ -4,23 +4,14 @@
 // Main (UI) thread only; blocks for at most the time-out per wait.
 #pragma once
 
-#include <chrono>
 #include <optional>
 #include <string>
+
+#include "console/model/ConsoleBackend.h"
 
 class CLogging;
 
 namespace console {
-
-struct MailboxLogin {
-    std::string host;
-    int port = 0;
-    bool tls = false;
-    int mailboxProtocol = 0;  // MailboxProtocolPOP3 or MailboxProtocolIMAP
-    std::string user;
-    std::string password;
-    std::chrono::seconds timeout{60};
-};
 
 // No value: logged in and out. Otherwise the logged failure text
 // ("POP3 Exception OnConnectionTest: <error>, <last response>").

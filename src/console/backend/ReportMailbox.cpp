@@ -1,4 +1,4 @@
-#include "console/model/ReportMailbox.h"
+#include "console/backend/ReportMailbox.h"
 
 #include <algorithm>
 #include <cctype>

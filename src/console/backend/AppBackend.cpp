@@ -1,0 +1,279 @@
+#include "console/backend/AppBackend.h"
+
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+#include "app/DataFolder.h"
+#include "archive/CkvArchiveManager.h"
+#include "console/backend/MailboxLoginTest.h"
+#include "console/model/ConsoleIds.h"
+#include "delivery/SendAllMails.h"
+#include "net/CPOP3Exception.h"
+#include "platform/LogLine.h"
+#include "receive/ReceiveMailsOfAccount.h"
+#include "smtp/SmtpServerTest.h"
+#include "spool/MailFileId.h"
+#include "spool/SpoolListing.h"
+
+namespace console {
+
+namespace {
+
+bool HasCredentials(const CAccounts& account) { return !account.m_UID.empty() && !account.m_PWD.empty(); }
+
+// The spool file a status stands for; empty for an ID that may not become a path and for a
+// status without a file.
+std::string FileOfStatus(const AccountSpool& spool, const std::string& id, int status)
+{
+    const auto state = SpoolStateOfStatus(status);
+    return IsMailFileId(id) && state ? spool.PathOf(id, *state) : std::string();
+}
+
+}  // namespace
+
+AppBackend::AppBackend(CSorvane10App& app)
+    : m_app(app), m_mailbox(app.m_config, app.m_logging, app.MakeEngineContext().clock)
+{
+}
+
+AccountSpool AppBackend::Spool(const CAccounts& account) const
+{
+    return AccountSpool::Of(account, m_app.m_strDataFolder);
+}
+
+DbConnection AppBackend::Database()
+{
+    // A failed opening switches the statistics off in CReporting for this run only.
+    if (m_app.m_reporting.m_bEnabled != 0 && !m_database)
+        m_database = m_app.m_reporting.OpenDBConnection();
+    if (m_app.m_reporting.m_bEnabled == 0)
+        m_database.reset();
+    return m_database;
+}
+
+void AppBackend::Log(int kind, const std::string& text)
+{
+    m_app.m_logging.WriteOldLogEntry(LogLevelNormal, kind, text, 0);
+}
+
+int AppBackend::MailStatus(const CAccounts& account, const std::string& id)
+{
+    if (!IsMailFileId(id))
+        return MailStatusOnServer;
+    const int status =
+        Database() ? m_app.m_reporting.GetMailStatus(id, m_database) : static_cast<int>(MailStatusOnServer);
+    if (status != MailStatusOnServer)
+        return status;
+    const auto state = Spool(account).StateOf(id);
+    return state ? MailStatusOfState(*state) : static_cast<int>(MailStatusOnServer);
+}
+
+// No spool file at all is an empty list, not a failure.
+std::vector<ReportRow> AppBackend::SpoolMails(const CAccounts& account)
+{
+    std::vector<_ReportMail> mails;
+    std::vector<ReportRow> rows;
+    if (!ReadSpoolMails(Spool(account), account.m_strName, &m_app.m_logging, mails))
+        return rows;
+    for (const _ReportMail& mail : mails)
+        rows.push_back(RowFromReportMail(mail));
+    return rows;
+}
+
+std::optional<std::vector<ReportRow>> AppBackend::DatabaseMails(const CAccounts& account, const std::string& search)
+{
+    // The search text reaches SQL as a bound value with its wildcards escaped.
+    if (!Database() || !m_app.m_reporting.ReadAccountMails(account.m_strName, m_database, search)) {
+        m_database.reset();
+        return std::nullopt;
+    }
+    std::vector<ReportRow> rows;
+    for (const _ReportMail& mail : m_app.m_reporting.m_mails)
+        rows.push_back(RowFromReportMail(mail));
+    return rows;
+}
+
+void AppBackend::ListMailbox(const CAccounts& account, const std::string& search,
+                             const std::function<void(ReportRow)>& add)
+{
+    std::error_code error;
+    std::filesystem::create_directories(Spool(account).Folder(), error);
+    if (!HasCredentials(account)) {
+        m_mailbox.End();
+        return;
+    }
+    m_mailbox.List(account, search, [this, &account, &add](ReportRow row) {
+        row.status = MailStatus(account, row.id);
+        add(std::move(row));
+    });
+}
+
+int AppBackend::LiveNumber(const CAccounts& account, const std::string& id)
+{
+    if (!m_mailbox.IsOpen())
+        m_mailbox.Reopen(account);
+    return m_mailbox.NumberOf(account, id);
+}
+
+template <class Step>
+bool AppBackend::OnLiveMail(const CAccounts& account, const std::string& id, Step&& step)
+{
+    for (int attempt = 0;; ++attempt) {
+        try {
+            const int number = LiveNumber(account, id);
+            if (number == 0)
+                throw std::runtime_error("the mail " + id + " is no longer in the mailbox");
+            return step(number);
+        } catch (const CPOP3Exception& failure) {
+            // A session the server dropped or let time out is opened once more.
+            if (attempt > 0 || failure.Class() != kvEmailFramework::ReplyClass::BrokenConnection)
+                throw;
+            m_mailbox.End();
+        }
+    }
+}
+
+bool AppBackend::PullMail(CAccounts& account, const std::string& id)
+{
+    return OnLiveMail(account, id, [&](int number) {
+        EngineContext context = m_app.MakeEngineContext();
+        return PullMailOfSession(account, context, m_mailbox.Session(), number, id, Database());
+    });
+}
+
+// A delivered (200) or failed (400) mail goes back into the queue as "<ID>.mail" first, so the
+// delivery run's step handles it like any queued mail: delivered it becomes "<ID>.send" in the
+// account folder, given up it lies in BadEmails as "<ID>.mail" again, where a later look finds it.
+DeliverResult AppBackend::DeliverMail(CAccounts& account, const std::string& id, int status)
+{
+    const AccountSpool spool = Spool(account);
+    const std::string file = FileOfStatus(spool, id, status);
+    if (file.empty())
+        return DeliverResult::NoMailFile;
+    const SpoolState state = *SpoolStateOfStatus(status);
+    const std::string queued = spool.PathOf(id, SpoolState::Received);
+    if (file != queued) {
+        if (auto moved = spool.MoveBetweenStates(id, state, SpoolState::Received); !moved) {
+            Log(LogKindSend, "Rename File " + file + " to " + queued + " error " + moved.Error().text);
+            return DeliverResult::NotQueued;
+        }
+    }
+    const QueuedMailOutcome outcome = [&] {
+        EngineContext context = m_app.MakeEngineContext();
+        return DeliverQueuedMail(context, account, queued, Database());
+    }();
+    if (outcome == QueuedMailOutcome::NoConnection) {
+        // Nothing was tried: the file goes back where it was. Should that fail, it stays queued
+        // in the account folder, where the next run delivers it; the log says where it is.
+        if (file != queued)
+            if (auto back = spool.MoveBetweenStates(id, SpoolState::Received, state); !back)
+                Log(LogKindSend, "Rename File " + queued + " to " + file + " error " + back.Error().text);
+        return DeliverResult::NoConnection;
+    }
+    return outcome == QueuedMailOutcome::Delivered ? DeliverResult::Delivered : DeliverResult::Failed;
+}
+
+void AppBackend::DeleteOnServer(const CAccounts& account, const std::string& id)
+{
+    OnLiveMail(account, id, [&](int number) {
+        if (m_mailbox.IsImap()) {
+            if (!m_mailbox.Session().DeleteIMAP(number))
+                throw std::runtime_error("the IMAP server refused to flag the mail " + id + " as deleted: " +
+                                         m_mailbox.Session().GetLastResponse());
+        } else {
+            m_mailbox.Session().Delete(number);
+        }
+        return true;
+    });
+}
+
+// The mailbox deletion takes effect when the session ends (QUIT, or the expunge of the flagged
+// UIDs); the local file and database row go at once.
+void AppBackend::DeleteMail(CAccounts& account, const ReportRow& row, int source)
+{
+    if (source == SourceMailbox && row.serverIndex >= 0)
+        DeleteOnServer(account, row.id);
+    const std::string file = FileOfStatus(Spool(account), row.id, row.status);
+    if (!file.empty()) {
+        std::error_code error;
+        std::filesystem::remove(file, error);
+        if (error)
+            throw std::runtime_error("cannot delete the file " + file + ": " + error.message());
+    }
+    // A row the database kept stays in the list; a dead connection is opened again next time.
+    if (source == SourceDatabase && (!Database() || !m_app.m_reporting.DeleteMailFromDB(row.id, m_database))) {
+        m_database.reset();
+        throw std::runtime_error("error on deleting the mail " + row.id + " from the database");
+    }
+    Log(LogKindAdmin, "DeleteMail file: " + file + ", ID: " + std::to_string(row.serverIndex) + ", " + row.id +
+                          ", status: " + std::to_string(row.status));
+}
+
+std::optional<std::string> AppBackend::TestLogin(const MailboxLogin& login)
+{
+    return TestMailboxLogin(login, m_app.m_logging);
+}
+
+int AppBackend::TestSmtpServer(CSMTPConfig& server)
+{
+    SmtpTestContext context;
+    context.log = &m_app.m_logging;
+    context.productTitle = m_app.m_strTitle;
+    context.computerName = m_app.m_strComputerName;
+    return TestSMTPServer(server, context);
+}
+
+TodayCounts AppBackend::TodaysMails()
+{
+    CReporting& reporting = m_app.m_reporting;
+    TodayCounts today;
+    DbConnection connection = reporting.m_bEnabled != 0 ? reporting.OpenDBConnection() : DbConnection();
+    if (connection) {
+        today.failed = reporting.CountFailedMails(connection);
+        today.pulled = reporting.CountPulledMails(connection);
+        today.delivered = reporting.CountDeliveredMails(connection);
+        reporting.CloseDBConnection();
+    }
+    return today;
+}
+
+platform::Result<void> AppBackend::SaveConfiguration()
+{
+    CMasterConfig& config = m_app.m_config;
+    const CMasterConfig::FileContext files{m_app.m_logging, m_app.m_strProgramFolder};
+    if (auto main = config.WriteMasterXml(files); !main)
+        return main;
+    if (auto rss = config.SaveRSSXML(files); !rss)
+        return rss;
+    if (config.m_bAttachmentListsChanged != 0)
+        return config.SaveSpamListsXML(files);
+    return {};
+}
+
+void AppBackend::OpenLogsFolder(Launcher& launcher)
+{
+    if (m_app.m_strDataFolder.empty())
+        return;
+    const std::string path = m_app.m_strDataFolder + "Logs";
+    std::error_code error;
+    if (!std::filesystem::is_directory(path, error) && !std::filesystem::create_directories(path, error) && error)
+        m_app.m_logging.WriteOldLogEntry(LogLevelDetail, LogKindAdmin,
+                                         "View Logs: create dir error " + path + ": " + error.message());
+    launcher.Open(path);
+}
+
+void AppBackend::ArchiveNow(ArchiveNowKind kind, const ArchiveNowServices& services)
+{
+    StatusPane& pane = services.statusPane;
+    kvArchive::CkvArchiveManager manager({m_app.m_config, m_app.m_logging, services.clock, services.store,
+                                          kProgramRegistryKey, [&pane](const std::string& text, bool withLogLink) {
+                                              pane.SetLogTask(text, true, withLogLink ? LogKindReceive : -1);
+                                          }});
+    if (kind == ArchiveNowKind::Mails)
+        manager.ArchiveMails(true);
+    else
+        manager.ArchiveLogs(true);
+}
+
+}  // namespace console

@@ -1,0 +1,65 @@
+// AppBackend: the console's backend over the running program: its configuration, logs and
+// statistics database, the spool (spool/ owns the file names and moves), the receive run's
+// storing of a pulled mail and the delivery run's handling of one queued mail. It keeps the
+// mail list's mailbox session and database connection between calls. A failed database opening
+// switches the statistics off for this run of the program only (CReporting does that); the
+// saved setting stays. Main (UI) thread only.
+#pragma once
+
+#include <string>
+
+#include "app/CSorvane10App.h"
+#include "console/backend/ReportMailbox.h"
+#include "console/model/ConsoleBackend.h"
+#include "spool/AccountSpool.h"
+#include "statistics/CReporting.h"
+
+namespace console {
+
+class AppBackend : public ConsoleBackend {
+public:
+    explicit AppBackend(CSorvane10App& app);
+
+    std::vector<ReportRow> SpoolMails(const CAccounts& account) override;
+    std::optional<std::vector<ReportRow>> DatabaseMails(const CAccounts& account, const std::string& search) override;
+    void ListMailbox(const CAccounts& account, const std::string& search,
+                     const std::function<void(ReportRow)>& add) override;
+    int MailStatus(const CAccounts& account, const std::string& id) override;
+    bool PullMail(CAccounts& account, const std::string& id) override;
+    DeliverResult DeliverMail(CAccounts& account, const std::string& id, int status) override;
+    void DeleteMail(CAccounts& account, const ReportRow& row, int source) override;
+    void EndMailboxSession() override { m_mailbox.End(); }
+    std::optional<std::string> TestLogin(const MailboxLogin& login) override;
+    int TestSmtpServer(CSMTPConfig& server) override;
+    std::string ProgramVersion() override { return m_app.m_strVersion; }
+    bool StatisticsOn() override { return m_app.m_reporting.m_bEnabled != 0; }
+    TodayCounts TodaysMails() override;
+    std::string DataFolder() override { return m_app.m_strDataFolder; }
+    platform::Result<void> SaveConfiguration() override;
+    bool LoadPlugins() override
+    {
+        return m_app.m_config.m_pluginManager.LoadPlugins(m_app.m_strProgramFolder, m_app.m_logging);
+    }
+    void OpenLogsFolder(Launcher& launcher) override;
+    void ArchiveNow(ArchiveNowKind kind, const ArchiveNowServices& services) override;
+    void Log(int kind, const std::string& text) override;
+
+private:
+    AccountSpool Spool(const CAccounts& account) const;
+    DbConnection Database();
+    // The number of the mail of `id` in a live session, opening one again when needed; 0 when
+    // the mailbox no longer holds it. Throws: CPOP3Exception.
+    int LiveNumber(const CAccounts& account, const std::string& id);
+    // Runs `step` with the live number of the mail of `id`; a session the server dropped is
+    // opened once more and the step run again. Throws: CPOP3Exception, std::runtime_error (the
+    // mail is no longer in the mailbox).
+    template <class Step>
+    bool OnLiveMail(const CAccounts& account, const std::string& id, Step&& step);
+    void DeleteOnServer(const CAccounts& account, const std::string& id);
+
+    CSorvane10App& m_app;
+    ReportMailbox m_mailbox;
+    DbConnection m_database;
+};
+
+}  // namespace console

@@ -1,0 +1,120 @@
+// ConsoleBackend: what the console's page models ask of the engine and the spool. The pages
+// show state and send commands; reading the spool, the statistics database and a mailbox,
+// pulling, delivering and deleting a mail, and the connection tests happen behind this
+// interface (console/backend implements it over the program; tests give the pages a fake). A
+// call that fails for one mail throws; the page shows the failure on that mail's row.
+// Main (UI) thread only.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/CAccounts.h"
+#include "console/model/ArchiveNow.h"
+#include "console/model/ConsoleServices.h"
+#include "console/model/ReportRow.h"
+#include "platform/Result.h"
+
+class CSMTPConfig;
+
+namespace console {
+
+// A mailbox log-in to test.
+struct MailboxLogin {
+    std::string host;
+    int port = 0;
+    bool tls = false;
+    int mailboxProtocol = 0;  // MailboxProtocolPOP3 or MailboxProtocolIMAP
+    std::string user;
+    std::string password;
+    std::chrono::seconds timeout{60};
+};
+
+// Today's mails in the statistics database.
+struct TodayCounts {
+    int pulled = 0;
+    int delivered = 0;
+    int failed = 0;
+};
+
+// How a chosen mail's delivery ended.
+enum class DeliverResult {
+    NoMailFile,    // no spool file stands for the mail's ID and status
+    NotQueued,     // the file could not go back into the queue; it stays where it was
+    NoConnection,  // no SMTP server answered; nothing was tried and the file is back where it was
+    Failed,        // tried and refused; the delivery run's retry rules decided where it lies
+    Delivered,
+};
+
+class ConsoleBackend {
+public:
+    virtual ~ConsoleBackend() = default;
+
+    // ------------------------------------------------------------------------ mail list
+    // The account's spool files as rows (no folder: no rows).
+    virtual std::vector<ReportRow> SpoolMails(const CAccounts& account) = 0;
+    // The statistics database's rows of the account matching `search`; no value when the
+    // database cannot be read.
+    virtual std::optional<std::vector<ReportRow>> DatabaseMails(const CAccounts& account,
+                                                                const std::string& search) = 0;
+    // Opens a mailbox session of the account (ending the one before) and hands on a row with
+    // its status for every mail matching `search`; the session stays open for Pull and Delete.
+    // An account without user name or password gets no session. Throws: CPOP3Exception,
+    // std::runtime_error (lists the server gave that disagree).
+    virtual void ListMailbox(const CAccounts& account, const std::string& search,
+                             const std::function<void(ReportRow)>& add) = 0;
+    // The mail's status: the database's when it knows the mail, else the spool file's.
+    virtual int MailStatus(const CAccounts& account, const std::string& id) = 0;
+    // Pulls the listed mail of `id` the way a receive run stores it. Throws: CPOP3Exception,
+    // std::runtime_error (the mail is no longer in the mailbox).
+    virtual bool PullMail(CAccounts& account, const std::string& id) = 0;
+    // Delivers the spooled mail of `id`, whose row shows `status`, the way a delivery run does.
+    virtual DeliverResult DeliverMail(CAccounts& account, const std::string& id, int status) = 0;
+    // Deletes the row's mail: on the server when the list came from the mailbox, its spool file,
+    // and its database row when the list came from the database. Throws: CPOP3Exception,
+    // std::runtime_error.
+    virtual void DeleteMail(CAccounts& account, const ReportRow& row, int source) = 0;
+    // Ends the mailbox session with its closing commands (deletions are committed).
+    virtual void EndMailboxSession() = 0;
+
+    // ---------------------------------------------------------------- connection tests
+    // Connects, logs in and out with the mailbox client the receive run uses. No value: it
+    // worked; otherwise the failure text, written once to the receive log.
+    virtual std::optional<std::string> TestLogin(const MailboxLogin& login) = 0;
+    // Sends a test mail through `server` and stores the outcome in its record: 0 when it was
+    // sent, 1 otherwise. Throws: CSMTPException (after the result text was stored).
+    virtual int TestSmtpServer(CSMTPConfig& server) = 0;
+
+    // ----------------------------------------------------------------- program and state
+    virtual std::string ProgramVersion() = 0;
+    // True while the statistics database is in use in this run (a failed opening switches it
+    // off for the run; the saved setting stays).
+    virtual bool StatisticsOn() = 0;
+    // Today's counts; zeros when the statistics are off or the database cannot be opened.
+    virtual TodayCounts TodaysMails() = 0;
+
+    // The data folder, ending with '/'.
+    virtual std::string DataFolder() = 0;
+    // Writes the configuration files (main file, RSS feeds, and the attachment lists when they
+    // changed); the first failure ends it.
+    [[nodiscard]] virtual platform::Result<void> SaveConfiguration() = 0;
+    // Loads the configured plug-ins from the program folder when none is loaded; false when
+    // some were loaded already.
+    virtual bool LoadPlugins() = 0;
+
+    // ------------------------------------------------------------------------ log files
+    // Opens "<data folder>Logs" with the desktop, creating it when missing (a folder that
+    // cannot be created is a debug line in the admin log; the desktop then says what is
+    // wrong). Without a data folder nothing is opened.
+    virtual void OpenLogsFolder(Launcher& launcher) = 0;
+    // One manual archiving run of the mails or the logs.
+    virtual void ArchiveNow(ArchiveNowKind kind, const ArchiveNowServices& services) = 0;
+
+    // ----------------------------------------------------------------------------- log
+    virtual void Log(int kind, const std::string& text) = 0;
+};
+
+}  // namespace console

@@ -1,0 +1,106 @@
+// A console backend for page model tests: answers from tables the test fills, fails the mails
+// it is told to, and records every call in order ("pull ID", "deliver ID STATUS",
+// "delete ID SOURCE", "end", "login USER@HOST", "smtp", "save", "plugins", "archive mails|logs") and every
+// log line.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "console/model/ConsoleBackend.h"
+
+namespace consoletest {
+
+struct FakeConsoleBackend : console::ConsoleBackend {
+    std::vector<console::ReportRow> SpoolMails(const CAccounts&) override { return spool; }
+    std::optional<std::vector<console::ReportRow>> DatabaseMails(const CAccounts&, const std::string&) override
+    {
+        return database;
+    }
+    void ListMailbox(const CAccounts&, const std::string&, const std::function<void(console::ReportRow)>& add) override
+    {
+        for (const console::ReportRow& row : mailbox)
+            add(row);
+        if (!listFailure.empty())
+            throw std::runtime_error(listFailure);
+    }
+    int MailStatus(const CAccounts&, const std::string& id) override
+    {
+        const auto it = statuses.find(id);
+        return it != statuses.end() ? it->second : MailStatusOnServer;
+    }
+    bool PullMail(CAccounts&, const std::string& id) override
+    {
+        calls.push_back("pull " + id);
+        FailIfTold(id);
+        statuses[id] = MailStatusPulled;
+        return true;
+    }
+    console::DeliverResult DeliverMail(CAccounts&, const std::string& id, int status) override
+    {
+        calls.push_back("deliver " + id + " " + std::to_string(status));
+        return deliverResult;
+    }
+    void DeleteMail(CAccounts&, const console::ReportRow& row, int source) override
+    {
+        calls.push_back("delete " + row.id + " " + std::to_string(source));
+        FailIfTold(row.id);
+    }
+    void EndMailboxSession() override { calls.push_back("end"); }
+    std::optional<std::string> TestLogin(const console::MailboxLogin& login) override
+    {
+        calls.push_back("login " + login.user + "@" + login.host);
+        return loginFailure;
+    }
+    int TestSmtpServer(CSMTPConfig&) override
+    {
+        calls.push_back("smtp");
+        return smtpResult;
+    }
+    std::string ProgramVersion() override { return "10.0.0"; }
+    bool StatisticsOn() override { return statisticsOn; }
+    console::TodayCounts TodaysMails() override { return today; }
+    std::string DataFolder() override { return "/data/"; }
+    platform::Result<void> SaveConfiguration() override
+    {
+        calls.push_back("save");
+        return {};
+    }
+    bool LoadPlugins() override
+    {
+        calls.push_back("plugins");
+        return true;
+    }
+    void OpenLogsFolder(console::Launcher& launcher) override { launcher.Open("/data/Logs"); }
+    void ArchiveNow(console::ArchiveNowKind kind, const console::ArchiveNowServices&) override
+    {
+        calls.push_back(kind == console::ArchiveNowKind::Mails ? "archive mails" : "archive logs");
+    }
+    void Log(int, const std::string& text) override { logged.push_back(text); }
+
+    void FailIfTold(const std::string& id) const
+    {
+        if (failing.count(id) != 0)
+            throw std::runtime_error("refused " + id);
+    }
+
+    std::vector<console::ReportRow> spool;
+    std::optional<std::vector<console::ReportRow>> database;
+    std::vector<console::ReportRow> mailbox;
+    std::string listFailure;  // not empty: ListMailbox throws it after handing on `mailbox`
+    std::map<std::string, int> statuses;
+    std::set<std::string> failing;  // IDs whose Pull and Delete throw
+    console::DeliverResult deliverResult = console::DeliverResult::Delivered;
+    std::optional<std::string> loginFailure;  // no value: log-in tests pass
+    int smtpResult = 0;
+    bool statisticsOn = false;
+    console::TodayCounts today;
+    std::vector<std::string> calls;
+    std::vector<std::string> logged;
+};
+
+}  // namespace consoletest
