@@ -229,7 +229,9 @@ TEST(BatchRun, ServerStallingInTheThirdFetchGetsEveryMailDeliveredOnce)
         testsupport::ScriptedPeer stalling(testsupport::Pop3StallingInThirdFetch(mails));
         root.WriteSalesToSinkConfiguration(ServerTypePop3, stalling.Port(), sink.Port(), 1);
         const ProcessResult run = root.Run({});
-        ASSERT_EQ(run.exitCode, 0) << run.err;
+        // The broken session is a failure of the account: exit 7 and its line on standard error.
+        ASSERT_EQ(run.exitCode, 7) << run.err;
+        EXPECT_NE(run.err.find("account 'sales'"), std::string::npos) << run.err;
     }
     const std::string firstLog = root.LogText(LogKindReceive);
     EXPECT_NE(firstLog.find("account sales: pulling was not completed: "), std::string::npos) << firstLog;

@@ -22,6 +22,18 @@
 
 namespace {
 
+// A text as the log writer writes it inside one entry: line breaks spelled out as "\\n", but
+// for the one that ends the entry.
+std::string EscapedLineBreaks(std::string text)
+{
+    if (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    std::string escaped;
+    for (const char c : text)
+        escaped += c == '\n' ? std::string("\\n") : std::string(1, c);
+    return escaped;
+}
+
 using testsupport::HttpServer;
 using testsupport::ScriptedPeer;
 using update::CInternet;
@@ -175,7 +187,8 @@ TEST_P(LoggedFailures, WriteTheAdminLogLine)
     const std::string text = log.AllText();
     const size_t at = text.find(c.line);
     ASSERT_NE(at, std::string::npos) << text;
-    EXPECT_NE(text.find("\n" + c.code, at), std::string::npos) << text;
+    // The log writer spells the entry's line breaks out as "\n".
+    EXPECT_NE(text.find(EscapedLineBreaks("\n" + c.code), at), std::string::npos) << text;
     EXPECT_EQ(ReadText(download.local), kOld);
 }
 
@@ -251,7 +264,7 @@ TEST_P(WithoutLogin, DownloadFailsAndIsLogged)
     EXPECT_EQ(FilesIn(download.folder.Path()), 1);
     const std::string line = "Error downloading " + login.object +
                              ". Failed to retrieve a HTTP OK or partial content status, Error: 401 Unauthorized " +
-                             GetParam().reason + "\n error code: 22\n";
+                             GetParam().reason + "\\n error code: 22\\n";
     EXPECT_NE(login.log.AllText().find(line), std::string::npos) << login.log.AllText();
     EXPECT_EQ(login.server.Requests().size(), 1u);
 }
