@@ -7,8 +7,8 @@
 #include "engine/WarningMail.h"
 #include "net/CPOP3Exception.h"
 #include "platform/StringTable.h"
-#include "receive/FormatText.h"
 #include "receive/SpoolMailFile.h"
+#include "util/FormatText.h"
 
 namespace {
 

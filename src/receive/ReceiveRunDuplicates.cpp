@@ -3,9 +3,9 @@
 #include <stdexcept>
 
 #include "platform/Clock.h"
-#include "receive/FormatText.h"
 #include "receive/MailFileId.h"
 #include "receive/ReceiveRun.h"
+#include "util/FormatText.h"
 
 namespace {
 

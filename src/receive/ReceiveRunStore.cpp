@@ -10,10 +10,10 @@
 #include "engine/PreparsedHeaders.h"
 #include "mime/CMessage.h"
 #include "platform/LogLine.h"
-#include "receive/FormatText.h"
 #include "receive/MailFileId.h"
 #include "receive/ReceiveRun.h"
 #include "receive/SpoolMailFile.h"
+#include "util/FormatText.h"
 
 bool PullMailOfSession(CAccounts& account, EngineContext& context, CPOP3Connection& session, int number,
                        const std::string& id, DbConnection database)

@@ -1,4 +1,4 @@
-#include "receive/FormatText.h"
+#include "util/FormatText.h"
 
 #include <cstdarg>
 #include <cstdio>
