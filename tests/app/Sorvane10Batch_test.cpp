@@ -16,7 +16,7 @@
 #include "peers/PeerProcess.h"
 #include "peers/SmtpSink.h"
 #include "platform/LogLine.h"
-#include "support/MailFixtures.h"
+#include "testsupport/MailFixtures.h"
 
 namespace {
 

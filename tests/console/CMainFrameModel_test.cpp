@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ConsoleFakes.h"
-#include "support/ParamLabel.h"
+#include "testsupport/ParamLabel.h"
 
 using namespace console;
 

@@ -9,7 +9,7 @@
 
 #include "ConsoleFakes.h"
 #include "console/model/CPluginsPage.h"
-#include "support/TempDir.h"
+#include "testsupport/TempDir.h"
 
 using namespace console;
 namespace fs = std::filesystem;

@@ -14,7 +14,7 @@
 #include "peers/ScriptedPeer.h"
 #include "peers/SmtpSink.h"
 #include "platform/StringTable.h"
-#include "support/FileText.h"
+#include "testsupport/FileText.h"
 
 using console::CReportModel;
 using console::ReportRow;

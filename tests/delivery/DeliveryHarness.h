@@ -17,7 +17,7 @@
 #include "logging/CLogging.h"
 #include "platform/Clock.h"
 #include "statistics/CReporting.h"
-#include "support/FileText.h"
+#include "testsupport/FileText.h"
 
 class DeliveryHarness {
 public:

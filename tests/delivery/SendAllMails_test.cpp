@@ -12,8 +12,8 @@
 #include "engine/RoutingFixtures.h"
 #include "peers/ScriptedPeer.h"
 #include "peers/SmtpSink.h"
-#include "support/ParamLabel.h"
-#include "support/TempDir.h"
+#include "testsupport/ParamLabel.h"
+#include "testsupport/TempDir.h"
 
 using testsupport::SmtpSink;
 using testsupport::SmtpSinkOptions;

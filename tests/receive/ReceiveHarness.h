@@ -17,7 +17,7 @@
 #include "platform/Clock.h"
 #include "receive/ReceiveMailsOfAccount.h"
 #include "statistics/CReporting.h"
-#include "support/FileText.h"
+#include "testsupport/FileText.h"
 
 struct MailboxAddress {
     int servertype = ServerTypePop3;

@@ -12,8 +12,8 @@
 
 #include "peers/DovecotServer.h"
 #include "receive/ReceiveHarness.h"
-#include "support/ParamLabel.h"
-#include "support/TempDir.h"
+#include "testsupport/ParamLabel.h"
+#include "testsupport/TempDir.h"
 
 using testsupport::DovecotServer;
 using testsupport::TempDir;

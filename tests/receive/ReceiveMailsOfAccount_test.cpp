@@ -16,9 +16,9 @@
 #include "peers/TestCertificateAuthority.h"
 #include "receive/MailFileId.h"
 #include "receive/ReceiveHarness.h"
-#include "support/MailFixtures.h"
-#include "support/ParamLabel.h"
-#include "support/TempDir.h"
+#include "testsupport/MailFixtures.h"
+#include "testsupport/ParamLabel.h"
+#include "testsupport/TempDir.h"
 
 using testsupport::DovecotServer;
 using testsupport::ScriptedPeer;

@@ -9,8 +9,8 @@
 #include <sstream>
 
 #include "platform/TempFile.h"
-#include "support/FileText.h"
-#include "support/TempDir.h"
+#include "testsupport/FileText.h"
+#include "testsupport/TempDir.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "peers/HttpServer.h"
 #include "peers/ScriptedPeer.h"
 #include "peers/TestCertificateAuthority.h"
-#include "support/ParamLabel.h"
-#include "support/TempDir.h"
+#include "testsupport/ParamLabel.h"
+#include "testsupport/TempDir.h"
 
 namespace {
 
