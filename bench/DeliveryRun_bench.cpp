@@ -20,7 +20,7 @@
 #include "delivery/DeliveryHarness.h"
 #include "peers/DovecotServer.h"
 #include "receive/ReceiveHarness.h"
-#include "support/TempDir.h"
+#include "testsupport/TempDir.h"
 
 namespace {
 

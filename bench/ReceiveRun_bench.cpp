@@ -15,7 +15,7 @@
 
 #include "peers/DovecotServer.h"
 #include "receive/ReceiveHarness.h"
-#include "support/TempDir.h"
+#include "testsupport/TempDir.h"
 
 namespace {
 

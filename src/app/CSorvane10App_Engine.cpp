@@ -12,13 +12,13 @@
 #include "archive/CkvArchiveManager.h"
 #include "delivery/SendAllMails.h"
 #include "platform/StringTable.h"
-#include "receive/FormatText.h"
 #include "receive/ReceiveMailsOfAccount.h"
 #include "rss/CRSSFeedManager.h"
 #include "tasks/CommandRunner.h"
 #include "tasks/ScheduledTask.h"
 #include "tasks/TaskRunDue.h"
 #include "util/CHiResTimer.h"
+#include "util/FormatText.h"
 
 namespace {
 

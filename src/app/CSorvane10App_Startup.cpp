@@ -6,7 +6,7 @@
 
 #include "app/DataFolder.h"
 #include "platform/StringTable.h"
-#include "receive/FormatText.h"
+#include "util/FormatText.h"
 
 namespace {
 

@@ -41,7 +41,6 @@ public:
 
     // The first cause of the last failure, empty after a successful import.
     const std::string& LastError() const { return m_lastError; }
-    const std::vector<std::string>& ServerUris() const { return m_serverUris; }
 
 private:
     bool Connect();

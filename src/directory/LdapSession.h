@@ -58,7 +58,6 @@ public:
                                                     const std::vector<std::string>& attributes, int pageSize,
                                                     const SearchBounds& bounds,
                                                     const std::function<void(const LdapEntry&)>& onEntry);
-    bool HasTls() const { return m_tls; }
 
 private:
     struct PageRequest {

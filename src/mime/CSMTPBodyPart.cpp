@@ -46,12 +46,11 @@ void CSMTPBodyPart::SetText(std::string_view text)
     m_sContentType = "text/plain";
 }
 
-bool CSMTPBodyPart::SetAttachment(const std::string& path)
+void CSMTPBodyPart::SetAttachment(const std::string& path)
 {
     m_sFilename = path;
     m_sTitle = SafeTitle(std::filesystem::path(path).filename().string());
     m_sContentType = "application/octet-stream";
-    return true;
 }
 
 int CSMTPBodyPart::AddChildBodyPart(const CSMTPBodyPart& part)

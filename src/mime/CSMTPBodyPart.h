@@ -21,7 +21,7 @@ public:
     void SetText(std::string_view text);
     // Makes the part an attachment of the file; the title is its file name. The file is
     // read only when the mail is sent.
-    bool SetAttachment(const std::string& path);
+    void SetAttachment(const std::string& path);
     int AddChildBodyPart(const CSMTPBodyPart& part);
     // First child whose content type equals `contentType` ignoring case; null when none.
     CSMTPBodyPart* FindFirstBodyPart(std::string_view contentType);

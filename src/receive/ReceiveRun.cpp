@@ -5,7 +5,7 @@
 #include "engine/WarningMail.h"
 #include "net/CPOP3Exception.h"
 #include "platform/StringTable.h"
-#include "receive/FormatText.h"
+#include "util/FormatText.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "platform/Clock.h"
-#include "receive/FormatText.h"
+#include "util/FormatText.h"
 #include "receive/ReceiveRun.h"
 #include "spool/MailFileId.h"
 

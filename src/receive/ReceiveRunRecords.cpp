@@ -7,7 +7,7 @@
 // downloading it, so it is neither stored nor delivered twice.
 #include <stdexcept>
 
-#include "receive/FormatText.h"
+#include "util/FormatText.h"
 #include "receive/ReceiveRun.h"
 #include "spool/HeldMails.h"
 

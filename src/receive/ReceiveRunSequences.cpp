@@ -5,10 +5,10 @@
 #include <stdexcept>
 
 #include "net/CPOP3Exception.h"
-#include "receive/FormatText.h"
 #include "receive/HeaderRules.h"
 #include "receive/MailLimits.h"
 #include "receive/ReceiveRun.h"
+#include "util/FormatText.h"
 
 void ReceiveRun::ReceivePop3()
 {

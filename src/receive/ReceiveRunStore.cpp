@@ -9,7 +9,7 @@
 #include "engine/PreparsedHeaders.h"
 #include "mime/CMessage.h"
 #include "platform/LogLine.h"
-#include "receive/FormatText.h"
+#include "util/FormatText.h"
 #include "receive/ReceiveRun.h"
 #include "spool/BadEmails.h"
 #include "spool/SpoolMailFile.h"

@@ -228,21 +228,19 @@ std::string CUpdater::GetLastUpdateTime() const
     return std::strftime(text, sizeof text, "%d-%m-%Y %H:%M:%S", &*local) == 0 ? std::string() : std::string(text);
 }
 
-bool CUpdater::StoreLastUpdateTime() const
+void CUpdater::StoreLastUpdateTime() const
 {
     // A store that cannot be written loses the time stamp; the check itself stands.
     (void)m_registry.WriteBinaryValue(platform::OleDateTime::FromLocalTime(m_clock.Now()), kLastCheckValue);
-    return true;
 }
 
-bool CUpdater::CompleteUpdateCheck() const
+void CUpdater::CompleteUpdateCheck() const
 {
     StoreLastUpdateTime();
     std::error_code ignored;
     std::filesystem::remove(WorkingFolder() / kUpdateListName, ignored);
     std::filesystem::remove(WorkingFolder() / (std::string(kUpdateListName) + kSignatureSuffix), ignored);
     std::filesystem::remove(WorkingFolder(), ignored);  // only when empty
-    return true;
 }
 
 void CUpdater::ClearWorkingFolder() const

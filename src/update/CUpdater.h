@@ -58,9 +58,9 @@ public:
 
     // "%d-%m-%Y %H:%M:%S" of the last check, "" when none is stored.
     std::string GetLastUpdateTime() const;
-    bool StoreLastUpdateTime() const;
+    void StoreLastUpdateTime() const;
     // Stores the time, then removes the list, its signature and the working folder when empty.
-    bool CompleteUpdateCheck() const;
+    void CompleteUpdateCheck() const;
     // Removes every file of the working folder (downloads left by a failed install).
     void ClearWorkingFolder() const;
 

@@ -1,5 +1,5 @@
-// FormatText: printf-style formatting into a std::string, for log lines whose texts are fixed
-// printf formats. Any thread.
+// FormatText: printf-style formatting into a std::string, for log lines and messages whose
+// texts are fixed printf formats. Any length. Any thread.
 #pragma once
 
 #include <string>

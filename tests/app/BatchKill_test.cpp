@@ -16,8 +16,8 @@
 #include "SorvaneProcess.h"
 #include "peers/DovecotServer.h"
 #include "peers/SmtpSink.h"
-#include "support/MailFixtures.h"
-#include "support/ParamLabel.h"
+#include "testsupport/MailFixtures.h"
+#include "testsupport/ParamLabel.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "support/ScopedEnv.h"
-#include "support/TempDir.h"
+#include "testsupport/ScopedEnv.h"
+#include "testsupport/TempDir.h"
 
 TEST(CSorvane10AppTest, DefaultDataFolderLiesBelowTheSystemRoot)
 {

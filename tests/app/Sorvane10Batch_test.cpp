@@ -17,7 +17,7 @@
 #include "peers/Pop3StallScripts.h"
 #include "peers/SmtpSink.h"
 #include "platform/LogLine.h"
-#include "support/MailFixtures.h"
+#include "testsupport/MailFixtures.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "platform/LogLine.h"
 #include "platform/RegistryStore.h"
 #include "platform/StringTable.h"
-#include "support/TempDir.h"
+#include "testsupport/TempDir.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "config/CMasterConfig.h"
 #include "logging/CLogging.h"
 #include "platform/InstanceLock.h"
-#include "support/TempDir.h"
+#include "testsupport/TempDir.h"
 
 extern char** environ;
 

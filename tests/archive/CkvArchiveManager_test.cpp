@@ -12,9 +12,9 @@
 #include "archive/CkvArchive.h"
 #include "archive/ArchiveState.h"
 #include "archive/ArchiveTestFiles.h"
-#include "support/FileText.h"
-#include "support/ParamLabel.h"
-#include "support/TempDir.h"
+#include "testsupport/FileText.h"
+#include "testsupport/ParamLabel.h"
+#include "testsupport/TempDir.h"
 
 using kvArchive::CkvArchiveManager;
 using testsupport::EntryNameOf;

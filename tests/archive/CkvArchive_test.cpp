@@ -10,9 +10,9 @@
 #include "archive/ArchiveEntryName.h"
 #include "archive/ArchiveTestFiles.h"
 #include "peers/RunCommand.h"
-#include "support/FileText.h"
-#include "support/ParamLabel.h"
-#include "support/TempDir.h"
+#include "testsupport/FileText.h"
+#include "testsupport/ParamLabel.h"
+#include "testsupport/TempDir.h"
 
 using kvArchive::CkvArchive;
 using testsupport::EntryNameOf;

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "config/CFeedSource.h"
-#include "support/ParamLabel.h"
+#include "testsupport/ParamLabel.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 
 #include "config/CMasterConfig.h"
 #include "logging/CLogging.h"
-#include "support/FileText.h"
-#include "support/TempDir.h"
+#include "testsupport/FileText.h"
+#include "testsupport/TempDir.h"
 
 namespace testsupport {
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/ScopedEnv.h"
-#include "support/ParamLabel.h"
+#include "testsupport/ParamLabel.h"
+#include "testsupport/ScopedEnv.h"
 
 using testsupport::ScopedEnv;
 

@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 
 #include "config/ConfigTestFiles.h"
-#include "support/FileText.h"
-#include "support/TempDir.h"
+#include "testsupport/FileText.h"
+#include "testsupport/TempDir.h"
 
 using config::IsValidXmlName;
 using config::XmlDocument;

@@ -7,8 +7,8 @@
 #include "ConsoleFakes.h"
 #include "console/model/CArchivingPage.h"
 #include "console/model/CLogPage.h"
-#include "support/ParamLabel.h"
-#include "support/ScopedEnv.h"
+#include "testsupport/ParamLabel.h"
+#include "testsupport/ScopedEnv.h"
 
 using namespace console;
 

@@ -12,8 +12,8 @@
 #include "platform/Clock.h"
 #include "console/model/CArchivingPage.h"
 #include "console/model/CLogPage.h"
-#include "support/FileText.h"
-#include "support/TempDir.h"
+#include "testsupport/FileText.h"
+#include "testsupport/TempDir.h"
 
 using namespace console;
 namespace fs = std::filesystem;

@@ -9,8 +9,8 @@
 #include "config/CMasterConfig.h"
 #include "console/model/CDatabasePage.h"
 #include "peers/MariaDbServer.h"
-#include "support/CapturedLog.h"
-#include "support/FileText.h"
+#include "testsupport/CapturedLog.h"
+#include "testsupport/FileText.h"
 
 using namespace console;
 namespace fs = std::filesystem;

@@ -8,7 +8,7 @@
 
 #include "ConsoleAppBackend.h"
 #include "ConsoleFakes.h"
-#include "support/ParamLabel.h"
+#include "testsupport/ParamLabel.h"
 
 using namespace console;
 

@@ -10,7 +10,7 @@
 #include "ConsoleAppBackend.h"
 #include "ConsoleFakes.h"
 #include "console/model/CPluginsPage.h"
-#include "support/TempDir.h"
+#include "testsupport/TempDir.h"
 
 using namespace console;
 namespace fs = std::filesystem;

@@ -16,7 +16,7 @@
 #include "peers/SmtpSink.h"
 #include "platform/StringTable.h"
 #include "spool/MailFileId.h"
-#include "support/FileText.h"
+#include "testsupport/FileText.h"
 
 using console::CReportModel;
 using console::ReportRow;

@@ -10,7 +10,7 @@
 #include "ConsoleFakes.h"
 #include "app/DataFolder.h"
 #include "platform/InstanceLock.h"
-#include "support/FileText.h"
+#include "testsupport/FileText.h"
 
 using namespace console;
 namespace fs = std::filesystem;

@@ -10,8 +10,8 @@
 #include "net/CReplyReader.h"
 #include "peers/DovecotServer.h"
 #include "peers/TestCertificateAuthority.h"
-#include "support/CapturedLog.h"
-#include "support/ParamLabel.h"
+#include "testsupport/CapturedLog.h"
+#include "testsupport/ParamLabel.h"
 
 using namespace console;
 using namespace std::chrono_literals;

@@ -12,8 +12,8 @@
 #include "console/model/PropertyRows.h"
 #include "peers/PeerProcess.h"
 #include "peers/SmtpSink.h"
-#include "support/CapturedLog.h"
-#include "support/ParamLabel.h"
+#include "testsupport/CapturedLog.h"
+#include "testsupport/ParamLabel.h"
 
 using namespace console;
 

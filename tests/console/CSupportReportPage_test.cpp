@@ -12,9 +12,9 @@
 #include "peers/RunCommand.h"
 #include "peers/SmtpSink.h"
 #include "platform/StringTable.h"
-#include "support/FileText.h"
-#include "support/ParamLabel.h"
-#include "support/TempDir.h"
+#include "testsupport/FileText.h"
+#include "testsupport/ParamLabel.h"
+#include "testsupport/TempDir.h"
 
 using namespace console;
 namespace fs = std::filesystem;

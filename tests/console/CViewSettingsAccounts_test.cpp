@@ -15,8 +15,8 @@
 #include "peers/DovecotServer.h"
 #include "peers/ScriptedPeer.h"
 #include "peers/TestCertificateAuthority.h"
-#include "support/CapturedLog.h"
-#include "support/ParamLabel.h"
+#include "testsupport/CapturedLog.h"
+#include "testsupport/ParamLabel.h"
 
 using namespace console;
 

@@ -11,7 +11,7 @@
 #include "console/model/CMainFrameModel.h"
 #include "console/model/CSettingsSaver.h"
 #include "console/model/OptionIndex.h"
-#include "support/FileText.h"
+#include "testsupport/FileText.h"
 
 using namespace console;
 namespace fs = std::filesystem;

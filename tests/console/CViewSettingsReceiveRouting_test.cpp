@@ -8,8 +8,8 @@
 #include "ConsoleFakes.h"
 #include "console/model/RoutingConditionList.h"
 #include "console/model/RoutingConditionValueList.h"
-#include "support/ParamLabel.h"
-#include "support/ScopedEnv.h"
+#include "testsupport/ParamLabel.h"
+#include "testsupport/ScopedEnv.h"
 
 using namespace console;
 

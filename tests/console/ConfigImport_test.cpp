@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ConsoleFakes.h"
-#include "support/FileText.h"
+#include "testsupport/FileText.h"
 
 using namespace console;
 

@@ -8,7 +8,7 @@
 
 #include "app/CSorvane10App.h"
 #include "console/model/ConsoleServices.h"
-#include "support/TempDir.h"
+#include "testsupport/TempDir.h"
 
 namespace consoletest {
 

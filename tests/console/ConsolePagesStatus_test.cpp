@@ -17,8 +17,8 @@
 #include "peers/ScriptedPeer.h"
 #include "platform/LogLine.h"
 #include "platform/StringTable.h"
-#include "support/TempDir.h"
 #include "tasks/TaskTestSupport.h"
+#include "testsupport/TempDir.h"
 
 namespace {
 

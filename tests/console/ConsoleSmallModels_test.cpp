@@ -9,8 +9,8 @@
 #include "console/model/LogFileView.h"
 #include "console/model/RegexTester.h"
 #include "console/model/ScreenSize.h"
-#include "support/FileText.h"
-#include "support/ParamLabel.h"
+#include "testsupport/FileText.h"
+#include "testsupport/ParamLabel.h"
 
 using namespace console;
 

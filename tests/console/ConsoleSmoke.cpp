@@ -83,10 +83,10 @@
 #include "peers/TestCertificateAuthority.h"
 #include "platform/StringTable.h"
 #include "platform/SystemRoot.h"
-#include "support/FileText.h"
-#include "support/MailFixtures.h"
+#include "testsupport/FileText.h"
+#include "testsupport/MailFixtures.h"
 #include "update/UpdateSettings.h"
-#include "support/TempDir.h"
+#include "testsupport/TempDir.h"
 
 using namespace console;
 namespace fs = std::filesystem;

@@ -7,7 +7,7 @@
 
 #include "ConsoleFakes.h"
 #include "console/model/EditableListModel.h"
-#include "support/ParamLabel.h"
+#include "testsupport/ParamLabel.h"
 
 using namespace console;
 

@@ -10,7 +10,7 @@
 #include "console/model/CFormViewEx.h"
 #include "console/model/CPasswordRow.h"
 #include "console/model/PropertyRows.h"
-#include "support/ParamLabel.h"
+#include "testsupport/ParamLabel.h"
 
 using namespace console;
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "support/ParamLabel.h"
-#include "support/ScopedEnv.h"
+#include "testsupport/ParamLabel.h"
+#include "testsupport/ScopedEnv.h"
 
 using namespace console;
 

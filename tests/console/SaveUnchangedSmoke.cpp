@@ -16,7 +16,7 @@
 #include "app/DataFolder.h"
 #include "console/ui/CMainFrame.h"
 #include "console/ui/ConsoleStart.h"
-#include "support/FileText.h"
+#include "testsupport/FileText.h"
 
 using namespace console;
 using consoletest::Check;

@@ -13,8 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "crashreport/ReportSections.h"
-#include "support/FileText.h"
-#include "support/TempDir.h"
+#include "testsupport/FileText.h"
+#include "testsupport/TempDir.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/ScopedEnv.h"
-#include "support/TempDir.h"
+#include "testsupport/ScopedEnv.h"
+#include "testsupport/TempDir.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/FileText.h"
-#include "support/TempDir.h"
+#include "testsupport/FileText.h"
+#include "testsupport/TempDir.h"
 
 namespace {
 

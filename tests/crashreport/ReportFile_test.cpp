@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/FileText.h"
-#include "support/TempDir.h"
+#include "testsupport/FileText.h"
+#include "testsupport/TempDir.h"
 #include "crashreport/ReportFile.h"
 #include "crashreport/ReportWriter.h"
 

@@ -18,7 +18,7 @@
 #include "platform/Clock.h"
 #include "platform/FileIo.h"
 #include "statistics/CReporting.h"
-#include "support/FileText.h"
+#include "testsupport/FileText.h"
 
 class DeliveryHarness {
 public:

@@ -15,7 +15,7 @@
 #include "delivery/DeliveryHarness.h"
 #include "peers/SmtpSink.h"
 #include "platform/TempFile.h"
-#include "support/TempDir.h"
+#include "testsupport/TempDir.h"
 
 using testsupport::SmtpSink;
 using testsupport::TempDir;

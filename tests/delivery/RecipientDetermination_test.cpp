@@ -8,10 +8,10 @@
 #include "config/CMasterConfig.h"
 #include "delivery/RecipientDetermination.h"
 #include "mime/CMessage.h"
-#include "support/CapturedLog.h"
-#include "support/FileText.h"
-#include "support/ParamLabel.h"
-#include "support/TempDir.h"
+#include "testsupport/CapturedLog.h"
+#include "testsupport/FileText.h"
+#include "testsupport/ParamLabel.h"
+#include "testsupport/TempDir.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include "delivery/RoutingRules.h"
 #include "engine/RoutingFixtures.h"
 #include "mime/CMessage.h"
-#include "support/CapturedLog.h"
-#include "support/FileText.h"
-#include "support/ParamLabel.h"
-#include "support/TempDir.h"
+#include "testsupport/CapturedLog.h"
+#include "testsupport/FileText.h"
+#include "testsupport/ParamLabel.h"
+#include "testsupport/TempDir.h"
 
 using testsupport::Condition;
 using testsupport::Rule;

@@ -12,9 +12,9 @@
 #include "engine/RoutingFixtures.h"
 #include "peers/ScriptedPeer.h"
 #include "peers/SmtpSink.h"
-#include "support/FaultyFileIo.h"
-#include "support/ParamLabel.h"
-#include "support/TempDir.h"
+#include "testsupport/FaultyFileIo.h"
+#include "testsupport/ParamLabel.h"
+#include "testsupport/TempDir.h"
 
 using testsupport::SmtpSink;
 using testsupport::SmtpSinkOptions;

@@ -13,8 +13,8 @@
 #include "peers/PeerProcess.h"
 #include "peers/SlapdServer.h"
 #include "peers/TestCertificateAuthority.h"
-#include "support/CapturedLog.h"
-#include "support/ParamLabel.h"
+#include "testsupport/CapturedLog.h"
+#include "testsupport/ParamLabel.h"
 
 using testsupport::SlapdServer;
 

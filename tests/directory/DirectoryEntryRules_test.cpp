@@ -7,7 +7,7 @@
 #include <map>
 
 #include "directory/DirectoryServers.h"
-#include "support/ParamLabel.h"
+#include "testsupport/ParamLabel.h"
 
 namespace {
 

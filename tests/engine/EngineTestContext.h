@@ -9,8 +9,8 @@
 #include "engine/EngineContext.h"
 #include "platform/Clock.h"
 #include "statistics/CReporting.h"
-#include "support/CapturedLog.h"
-#include "support/FileText.h"
+#include "testsupport/CapturedLog.h"
+#include "testsupport/FileText.h"
 
 namespace testsupport {
 

@@ -9,7 +9,7 @@
 #include "engine/EngineTestContext.h"
 #include "engine/RoutingFixtures.h"
 #include "platform/LogLine.h"
-#include "support/ParamLabel.h"
+#include "testsupport/ParamLabel.h"
 
 namespace {
 

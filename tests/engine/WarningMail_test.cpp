@@ -13,7 +13,7 @@
 #include "peers/SmtpSink.h"
 #include "peers/TestCertificateAuthority.h"
 #include "platform/LogLine.h"
-#include "support/ParamLabel.h"
+#include "testsupport/ParamLabel.h"
 #include "util/CUtility.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <sstream>
 #include <sys/stat.h>
 
-#include "support/TempDir.h"
+#include "testsupport/FileText.h"
+#include "testsupport/TempDir.h"
 #include "util/CUtility.h"
-#include "support/FileText.h"
 
 namespace fs = std::filesystem;
 

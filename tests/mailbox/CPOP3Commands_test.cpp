@@ -2,11 +2,11 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
-#include "support/CapturedLog.h"
 #include "mailbox/CPOP3Connection.h"
 #include "net/CPOP3Exception.h"
 #include "peers/PeerProcess.h"
 #include "peers/ScriptedPeer.h"
+#include "testsupport/CapturedLog.h"
 
 using testsupport::ScriptedPeer;
 using namespace std::chrono_literals;

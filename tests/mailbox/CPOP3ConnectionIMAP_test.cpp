@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "support/MailFixtures.h"
-#include "support/CapturedLog.h"
+#include "testsupport/MailFixtures.h"
+#include "testsupport/CapturedLog.h"
 #include "mailbox/CPOP3Connection.h"
 #include "net/CPOP3Exception.h"
 #include "mailbox/IMAPResponse.h"

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/MailFixtures.h"
-#include "support/CapturedLog.h"
-#include "support/ParamLabel.h"
+#include "testsupport/MailFixtures.h"
+#include "testsupport/CapturedLog.h"
+#include "testsupport/ParamLabel.h"
 #include "net/CPOP3Exception.h"
 #include "peers/DovecotServer.h"
 #include "peers/TestCertificateAuthority.h"

@@ -11,9 +11,9 @@
 #include "config/CMasterConfig.h"
 #include "logging/CLogging.h"
 #include "mime/CMessage.h"
-#include "support/TempDir.h"
-#include "support/FileText.h"
-#include "support/ParamLabel.h"
+#include "testsupport/FileText.h"
+#include "testsupport/ParamLabel.h"
+#include "testsupport/TempDir.h"
 
 using kvSpamScanFramework::CAttachmentExtractor;
 using kvSpamScanFramework::CMessage;

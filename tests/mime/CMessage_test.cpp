@@ -7,9 +7,9 @@
 #include <sstream>
 
 #include "logging/CLogging.h"
-#include "support/TempDir.h"
-#include "support/FileText.h"
-#include "support/ParamLabel.h"
+#include "testsupport/FileText.h"
+#include "testsupport/ParamLabel.h"
+#include "testsupport/TempDir.h"
 
 using kvSpamScanFramework::CMessage;
 using kvSpamScanFramework::FoldHeaderLine;

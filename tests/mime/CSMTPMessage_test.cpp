@@ -7,7 +7,7 @@
 
 #include "net/CSMTPException.h"
 #include "mime/SmtpHeaderText.h"
-#include "support/TempDir.h"
+#include "testsupport/TempDir.h"
 #include "util/CUtility.h"
 
 using namespace kvEmailFramework;

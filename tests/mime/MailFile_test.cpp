@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "support/TempDir.h"
+#include "testsupport/TempDir.h"
 
 using kvSpamScanFramework::MailFile;
 namespace fs = std::filesystem;

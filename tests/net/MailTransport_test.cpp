@@ -10,7 +10,7 @@
 #include "peers/PeerProcess.h"
 #include "peers/ScriptedPeer.h"
 #include "peers/TestCertificateAuthority.h"
-#include "support/CapturedLog.h"
+#include "testsupport/CapturedLog.h"
 
 using namespace kvEmailFramework;
 using testsupport::DovecotServer;

@@ -12,7 +12,7 @@
 
 #include "peers/PeerProcess.h"
 #include "peers/TestCertificateAuthority.h"
-#include "support/TempDir.h"
+#include "testsupport/TempDir.h"
 
 namespace testsupport {
 

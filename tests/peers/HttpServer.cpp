@@ -4,7 +4,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "support/FileText.h"
+#include "testsupport/FileText.h"
 
 namespace testsupport {
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "peers/PeerProcess.h"
-#include "support/TempDir.h"
+#include "testsupport/TempDir.h"
 
 namespace testsupport {
 

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "peers/TestCertificateAuthority.h"
-#include "support/FileText.h"
+#include "testsupport/FileText.h"
 
 namespace testsupport {
 namespace {

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "support/ScopedEnv.h"
-#include "support/TempDir.h"
+#include "testsupport/ScopedEnv.h"
+#include "testsupport/TempDir.h"
 
 namespace testsupport {
 

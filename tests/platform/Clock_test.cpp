@@ -4,7 +4,7 @@
 
 #include <climits>
 
-#include "support/ParamLabel.h"
+#include "testsupport/ParamLabel.h"
 
 using namespace platform;
 

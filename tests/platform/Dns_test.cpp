@@ -10,8 +10,8 @@
 #include <fstream>
 
 #include "peers/DnsResponder.h"
-#include "support/ScopedEnv.h"
-#include "support/TempDir.h"
+#include "testsupport/ScopedEnv.h"
+#include "testsupport/TempDir.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-#include "support/TempDir.h"
-#include "support/FileText.h"
+#include "testsupport/FileText.h"
+#include "testsupport/TempDir.h"
 
 namespace fs = std::filesystem;
 

@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-#include "support/TempDir.h"
+#include "testsupport/TempDir.h"
 
 namespace {
 

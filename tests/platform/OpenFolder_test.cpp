@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/TempFile.h"
-#include "support/FileText.h"
-#include "support/TempDir.h"
+#include "testsupport/FileText.h"
+#include "testsupport/TempDir.h"
 
 namespace fs = std::filesystem;
 

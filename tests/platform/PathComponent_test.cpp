@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/ParamLabel.h"
+#include "testsupport/ParamLabel.h"
 
 #include <string>
 

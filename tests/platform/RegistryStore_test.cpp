@@ -7,9 +7,9 @@
 #include <sstream>
 #include <sys/stat.h>
 
-#include "support/ScopedEnv.h"
-#include "support/TempDir.h"
-#include "support/FileText.h"
+#include "testsupport/FileText.h"
+#include "testsupport/ScopedEnv.h"
+#include "testsupport/TempDir.h"
 
 namespace fs = std::filesystem;
 using platform::OleDateTime;

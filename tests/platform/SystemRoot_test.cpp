@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/ScopedEnv.h"
+#include "testsupport/ScopedEnv.h"
 
 using testsupport::ScopedEnv;
 

@@ -6,7 +6,7 @@
 
 #include "config/CMasterConfig.h"
 #include "config/ConfigTestFiles.h"
-#include "support/ScopedEnv.h"
+#include "testsupport/ScopedEnv.h"
 
 namespace fs = std::filesystem;
 

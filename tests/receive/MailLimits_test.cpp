@@ -10,7 +10,7 @@
 
 #include "engine/EngineTestContext.h"
 #include "platform/LogLine.h"
-#include "support/ParamLabel.h"
+#include "testsupport/ParamLabel.h"
 
 namespace {
 

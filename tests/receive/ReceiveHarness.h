@@ -18,7 +18,7 @@
 #include "platform/FileIo.h"
 #include "receive/ReceiveMailsOfAccount.h"
 #include "statistics/CReporting.h"
-#include "support/FileText.h"
+#include "testsupport/FileText.h"
 
 struct MailboxAddress {
     int servertype = ServerTypePop3;

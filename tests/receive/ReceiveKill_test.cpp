@@ -13,9 +13,9 @@
 
 #include "peers/DovecotServer.h"
 #include "receive/ReceiveHarness.h"
-#include "support/MailFixtures.h"
-#include "support/ParamLabel.h"
-#include "support/TempDir.h"
+#include "testsupport/MailFixtures.h"
+#include "testsupport/ParamLabel.h"
+#include "testsupport/TempDir.h"
 
 using testsupport::DovecotServer;
 using testsupport::TempDir;

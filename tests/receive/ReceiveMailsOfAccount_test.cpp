@@ -18,10 +18,10 @@
 #include "spool/BadEmails.h"
 #include "spool/MailFileId.h"
 #include "receive/ReceiveHarness.h"
-#include "support/FaultyFileIo.h"
-#include "support/MailFixtures.h"
-#include "support/ParamLabel.h"
-#include "support/TempDir.h"
+#include "testsupport/FaultyFileIo.h"
+#include "testsupport/MailFixtures.h"
+#include "testsupport/ParamLabel.h"
+#include "testsupport/TempDir.h"
 
 using testsupport::DovecotServer;
 using testsupport::ScriptedPeer;

@@ -15,8 +15,8 @@
 #include "peers/SmtpSink.h"
 #include "peers/TestCertificateAuthority.h"
 #include "platform/LogLine.h"
-#include "support/ParamLabel.h"
-#include "support/TempDir.h"
+#include "testsupport/ParamLabel.h"
+#include "testsupport/TempDir.h"
 #include "util/CUtility.h"
 
 namespace {

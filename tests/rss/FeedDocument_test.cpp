@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "rss/NewItems.h"
-#include "support/ParamLabel.h"
+#include "testsupport/ParamLabel.h"
 
 namespace {
 

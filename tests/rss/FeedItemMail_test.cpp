@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "support/ParamLabel.h"
+#include "testsupport/ParamLabel.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/CapturedLog.h"
+#include "testsupport/CapturedLog.h"
 #include "config/CSMTPConfig.h"
 #include "logging/CLogging.h"
 #include "net/CSMTPException.h"
@@ -12,7 +12,7 @@
 #include "peers/ScriptedPeer.h"
 #include "peers/SmtpSink.h"
 #include "peers/TestCertificateAuthority.h"
-#include "support/TempDir.h"
+#include "testsupport/TempDir.h"
 #include "util/CUtility.h"
 
 using namespace std::chrono_literals;

@@ -8,7 +8,7 @@
 #include "net/CSMTPException.h"
 #include "peers/PeerProcess.h"
 #include "peers/ScriptedPeer.h"
-#include "support/CapturedLog.h"
+#include "testsupport/CapturedLog.h"
 
 using namespace std::chrono_literals;
 using testsupport::ScriptedPeer;

@@ -8,8 +8,8 @@
 
 #include "config/CMasterConfig.h"
 #include "statistics/_ReportMail.h"
-#include "support/FileText.h"
-#include "support/TempDir.h"
+#include "testsupport/FileText.h"
+#include "testsupport/TempDir.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "platform/LogLine.h"
-#include "support/CapturedLog.h"
-#include "support/FileText.h"
-#include "support/TempDir.h"
+#include "testsupport/CapturedLog.h"
+#include "testsupport/FileText.h"
+#include "testsupport/TempDir.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <set>
 
-#include "support/ParamLabel.h"
-#include "support/TempDir.h"
+#include "testsupport/ParamLabel.h"
+#include "testsupport/TempDir.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 
 #include "platform/LogLine.h"
 #include "spool/AccountSpool.h"
-#include "support/CapturedLog.h"
-#include "support/FaultyFileIo.h"
-#include "support/ParamLabel.h"
-#include "support/FileText.h"
-#include "support/TempDir.h"
+#include "testsupport/CapturedLog.h"
+#include "testsupport/FaultyFileIo.h"
+#include "testsupport/ParamLabel.h"
+#include "testsupport/FileText.h"
+#include "testsupport/TempDir.h"
 
 namespace {
 

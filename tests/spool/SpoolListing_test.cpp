@@ -8,7 +8,7 @@
 
 #include "config/CMasterConfig.h"
 #include "spool/SpoolListing.h"
-#include "support/TempDir.h"
+#include "testsupport/TempDir.h"
 
 namespace {
 

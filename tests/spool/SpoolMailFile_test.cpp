@@ -10,10 +10,10 @@
 #include <sstream>
 
 #include "platform/TempFile.h"
-#include "support/FaultyFileIo.h"
-#include "support/ParamLabel.h"
-#include "support/FileText.h"
-#include "support/TempDir.h"
+#include "testsupport/FaultyFileIo.h"
+#include "testsupport/ParamLabel.h"
+#include "testsupport/FileText.h"
+#include "testsupport/TempDir.h"
 
 namespace {
 

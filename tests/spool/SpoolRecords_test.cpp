@@ -6,8 +6,8 @@
 
 #include "spool/PendingDeletions.h"
 #include "spool/UidValidityStore.h"
-#include "support/FileText.h"
-#include "support/TempDir.h"
+#include "testsupport/FileText.h"
+#include "testsupport/TempDir.h"
 
 using testsupport::TempDir;
 

@@ -15,8 +15,8 @@
 #include "peers/MariaDbServer.h"
 #include "peers/PeerProcess.h"
 #include "platform/Version.h"
-#include "support/TempDir.h"
-#include "support/FileText.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/FileText.h"
 
 namespace {
 

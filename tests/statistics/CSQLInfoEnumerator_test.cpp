@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "peers/ScriptedPeer.h"
-#include "support/TempDir.h"
+#include "testsupport/TempDir.h"
 
 namespace {
 

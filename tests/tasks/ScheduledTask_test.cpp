@@ -4,9 +4,9 @@
 
 #include <map>
 
-#include "support/CapturedLog.h"
-#include "support/FileText.h"
-#include "support/TempDir.h"
+#include "testsupport/CapturedLog.h"
+#include "testsupport/FileText.h"
+#include "testsupport/TempDir.h"
 #include "tasks/TaskSchedule.h"
 #include "tasks/TaskTestSupport.h"
 

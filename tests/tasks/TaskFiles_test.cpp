@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 
 
-#include "support/FileText.h"
-#include "support/TempDir.h"
+#include "testsupport/FileText.h"
+#include "testsupport/TempDir.h"
 #include "tasks/TaskTestSupport.h"
 
 namespace {

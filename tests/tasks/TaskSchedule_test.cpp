@@ -6,9 +6,9 @@
 #include <sstream>
 #include <set>
 
-#include "support/ParamLabel.h"
 #include "tasks/TaskRunDue.h"
 #include "tasks/TaskTestSupport.h"
+#include "testsupport/ParamLabel.h"
 
 namespace {
 

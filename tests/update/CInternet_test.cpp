@@ -16,9 +16,9 @@
 #include "peers/HttpServer.h"
 #include "peers/ScriptedPeer.h"
 #include "peers/TestCertificateAuthority.h"
-#include "support/CapturedLog.h"
-#include "support/ParamLabel.h"
-#include "support/TempDir.h"
+#include "testsupport/CapturedLog.h"
+#include "testsupport/ParamLabel.h"
+#include "testsupport/TempDir.h"
 
 namespace {
 

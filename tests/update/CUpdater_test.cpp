@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/CapturedLog.h"
-#include "support/ParamLabel.h"
-#include "support/TempDir.h"
+#include "testsupport/CapturedLog.h"
+#include "testsupport/ParamLabel.h"
+#include "testsupport/TempDir.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/ParamLabel.h"
+#include "testsupport/ParamLabel.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <fstream>
 
-#include "support/TempDir.h"
+#include "testsupport/TempDir.h"
 
 namespace {
 

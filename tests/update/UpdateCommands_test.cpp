@@ -22,9 +22,9 @@
 
 #include "peers/HttpServer.h"
 #include "peers/ScriptedPeer.h"
-#include "support/CapturedLog.h"
-#include "support/ParamLabel.h"
-#include "support/TempDir.h"
+#include "testsupport/CapturedLog.h"
+#include "testsupport/ParamLabel.h"
+#include "testsupport/TempDir.h"
 #include "util/CMD5Digest.h"
 #include "util/CUtility.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "support/ParamLabel.h"
-#include "support/TempDir.h"
+#include "testsupport/ParamLabel.h"
+#include "testsupport/TempDir.h"
 #include "update/VersionNumber.h"
 
 namespace {

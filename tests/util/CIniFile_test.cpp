@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "support/TempDir.h"
+#include "testsupport/TempDir.h"
 
 namespace {
 

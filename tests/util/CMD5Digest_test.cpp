@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "peers/RunCommand.h"
-#include "support/TempDir.h"
+#include "testsupport/TempDir.h"
 
 namespace {
 

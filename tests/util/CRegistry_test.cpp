@@ -4,8 +4,8 @@
 
 #include <fstream>
 
-#include "support/ScopedEnv.h"
-#include "support/TempDir.h"
+#include "testsupport/ScopedEnv.h"
+#include "testsupport/TempDir.h"
 
 namespace {
 

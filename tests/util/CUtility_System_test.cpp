@@ -9,8 +9,8 @@
 #include "platform/LogLine.h"
 #include "peers/DnsResponder.h"
 #include "platform/Version.h"
-#include "support/ScopedEnv.h"
-#include "support/TempDir.h"
+#include "testsupport/ScopedEnv.h"
+#include "testsupport/TempDir.h"
 #include "util/CUtility.h"
 
 namespace {

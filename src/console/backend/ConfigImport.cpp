@@ -4,7 +4,7 @@
 
 #include "app/CSorvane10App.h"
 #include "platform/StringTable.h"
-#include "receive/FormatText.h"
+#include "util/FormatText.h"
 
 namespace console {
 

@@ -23,7 +23,6 @@ public:
     bool EndEdit();
 
     const std::string& Password() const { return m_password; }
-    bool IsEditing() const { return m_bEditing; }
 
 private:
     std::string m_password;

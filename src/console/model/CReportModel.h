@@ -26,8 +26,7 @@ public:
     // Reads the rows of `account` (null: an empty list) from `source` (MailSource), newest first.
     void ShowMails(const CAccounts* account, int source, const std::string& search);
     const std::vector<ReportRow>& Rows() const { return m_rows; }
-    // The account and source shown last (empty name, -1 before the first ShowMails).
-    const std::string& AccountName() const { return m_accountName; }
+    // The source shown last (-1 before the first ShowMails).
     int Source() const { return m_source; }
 
     // The actions on the rows at `selection` (indexes into Rows()). Pull and Delete remove the

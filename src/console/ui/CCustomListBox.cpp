@@ -45,11 +45,10 @@ void CCustomListBox::SetItemText(int index, const std::string& text)
     Render();
 }
 
-bool CCustomListBox::RemoveAllItems()
+void CCustomListBox::RemoveAllItems()
 {
     m_model.RemoveAllItems();
     Render();
-    return true;
 }
 
 void CCustomListBox::SelectItem(int index)

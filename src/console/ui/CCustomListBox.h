@@ -25,7 +25,7 @@ public:
     // Filling by the page, without events.
     int AddItem(const std::string& text);
     void SetItemText(int index, const std::string& text);
-    bool RemoveAllItems();
+    void RemoveAllItems();
     void SelectItem(int index);
     int GetCount() const { return m_model.Count(); }
     int GetSelItem() const { return m_model.Selected(); }

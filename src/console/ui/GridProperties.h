@@ -60,7 +60,6 @@ class CConnectionTestProp : public wxStringProperty {
 public:
     CConnectionTestProp(const wxString& label, const wxString& name, const wxString& value);
     void SetResultColour(std::uint32_t rgb);
-    std::uint32_t ResultColour() const { return m_clrText; }
 
 private:
     std::uint32_t m_clrText;

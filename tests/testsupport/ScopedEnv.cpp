@@ -1,4 +1,4 @@
-#include "support/ScopedEnv.h"
+#include "testsupport/ScopedEnv.h"
 
 #include <cstdlib>
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "logging/CLogging.h"
-#include "support/TempDir.h"
+#include "testsupport/TempDir.h"
 
 class CapturedLog {
 public:

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "config/CMasterConfig.h"
-#include "support/ParamLabel.h"
+#include "testsupport/ParamLabel.h"
 #include "util/CUtility.h"
 
 using support::MaskXmlPasswords;

@@ -1,4 +1,4 @@
-#include "support/TempDir.h"
+#include "testsupport/TempDir.h"
 
 #include <cstdlib>
 #include <stdexcept>

@@ -19,9 +19,9 @@
 #include "peers/ScriptedPeer.h"
 #include "peers/SmtpSink.h"
 #include "platform/StringTable.h"
-#include "support/FileText.h"
-#include "support/ParamLabel.h"
-#include "support/TempDir.h"
+#include "testsupport/FileText.h"
+#include "testsupport/ParamLabel.h"
+#include "testsupport/TempDir.h"
 #include "util/CUtility.h"
 #include "util/Text.h"
 
