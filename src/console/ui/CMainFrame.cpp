@@ -14,6 +14,7 @@
 
 #include "app/CSorvane10App.h"
 #include "console/model/LogFileView.h"
+#include "console/ui/CReportPageView.h"
 #include "platform/StringTable.h"
 
 namespace console {
@@ -72,6 +73,10 @@ CMainFrame::CMainFrame(CSorvane10App& app, Prompt& prompt, Launcher& launcher, p
         [this] { (void)SaveSettings(); },
         [this] { ChooseSettingsFolder(); },
         [this](int kind) { ViewLogFile(m_app.m_logging, kind, m_prompt, m_launcher); },
+        [this] {
+            RereadMails();
+            SelectView(ID_VIEW_MAILS);
+        },
     };
     m_tasksPane = new CSorvaneTasksPane(root, app.m_config, std::move(handlers));
     m_paneForward.pane = m_tasksPane;
@@ -231,8 +236,15 @@ void CMainFrame::SelectReceiveView(int commandId)
 
 void CMainFrame::OnAccountTask(int commandId)
 {
+    RereadMails();  // choosing the account again is how the list is refreshed
     m_model.OnAccountTask(commandId, m_tasksPane->MailSource());
     Render();
+}
+
+void CMainFrame::RereadMails()
+{
+    if (auto* mails = dynamic_cast<CReportPageView*>(m_book->GetPage(static_cast<size_t>(m_reportPage))))
+        mails->ReadAgain();
 }
 
 void CMainFrame::SetTasksPaneStatus(const std::string& text, bool expand, int logKind)
@@ -255,8 +267,11 @@ void CMainFrame::Render()
     m_bRendering = true;
     const CFormViewEx* shown = m_model.ShownPage();
     const int page = m_model.ReportShown() ? m_reportPage : (shown != nullptr ? m_pageIndex.at(shown) : 0);
-    if (page >= 0 && m_book->GetSelection() != page)
+    if (page >= 0 && m_book->GetSelection() != page) {
+        if (auto* hidden = dynamic_cast<CPageView*>(m_book->GetCurrentPage()))
+            hidden->OnHidden();
         m_book->ChangeSelection(static_cast<size_t>(page));
+    }
     // Every showing, also of the page already shown (the model read its state again).
     if (auto* view = dynamic_cast<CPageView*>(m_book->GetCurrentPage()))
         view->OnShown();

@@ -58,6 +58,8 @@ private:
     wxWindow* BuildCaptionBar(wxWindow* parent);
     wxWindow* BuildReceiveBar(wxWindow* parent);
     void BuildStatusBar();
+    // The mail list reads its source at its next showing, also when nothing it reads changed.
+    void RereadMails();
     int AddPage(const wxString& name, const ConsolePage::ViewMaker& makeView);
     void Render();
     void PlaceGauge();

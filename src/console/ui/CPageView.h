@@ -1,7 +1,8 @@
 // CPageView: the window of one console page. It renders its page model and forwards the user's
 // edits to it; the frame calls OnShown each time the page is shown (after the model's OnShow),
-// so the window can show again what the model read. The window's name is the page's caption,
-// which is how the frame and the tests know which page is shown. Main (UI) thread only.
+// so the window can show again what the model read, and OnHidden when another page takes its
+// place. The window's name is the page's caption, which is how the frame and the tests know
+// which page is shown. Main (UI) thread only.
 #pragma once
 
 #include <wx/panel.h>
@@ -12,6 +13,7 @@ class CPageView : public wxPanel {
 public:
     CPageView(wxWindow* parent, const wxString& name) : wxPanel(parent) { SetName(name); }
     virtual void OnShown() {}
+    virtual void OnHidden() {}
 };
 
 }  // namespace console

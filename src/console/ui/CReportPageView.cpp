@@ -138,12 +138,22 @@ void CReportPageView::AddColumns()
     }
 }
 
+CReportPageView::Reading CReportPageView::Wanted() const
+{
+    const auto& report = m_services.frame.Model().Report();
+    return {report ? report->accountName : std::string(), report ? report->source : -1,
+            m_services.frame.TasksPane().GetSearchText()};
+}
+
 void CReportPageView::OnShown()
 {
+    const Reading wanted = Wanted();
+    if (!m_readAgain && wanted == m_read)
+        return;
     wxBusyCursor wait;
-    const auto& report = m_services.frame.Model().Report();
-    m_model.ShowMails(m_services.frame.Model().ReportAccount(), report ? report->source : -1,
-                      m_services.frame.TasksPane().GetSearchText());
+    m_model.ShowMails(m_services.frame.Model().ReportAccount(), wanted.source, wanted.search);
+    m_read = wanted;
+    m_readAgain = false;
     Refill();
 }
 
