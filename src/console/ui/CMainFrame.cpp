@@ -173,8 +173,12 @@ void CMainFrame::BuildStatusBar()
 void CMainFrame::PlaceGauge()
 {
     wxRect field;
-    if (GetStatusBar()->GetFieldRect(2, field))
-        m_gauge->SetSize(field.Deflate(2));
+    // A status bar not laid out yet has empty fields: GTK refuses the negative size of their inside.
+    if (!GetStatusBar()->GetFieldRect(2, field))
+        return;
+    field.Deflate(2);
+    if (field.width > 0 && field.height > 0)
+        m_gauge->SetSize(field);
 }
 
 void CMainFrame::ShowProgress(bool show)

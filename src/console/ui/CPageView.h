@@ -11,7 +11,13 @@ namespace console {
 
 class CPageView : public wxPanel {
 public:
-    CPageView(wxWindow* parent, const wxString& name) : wxPanel(parent) { SetName(name); }
+    // Made at the page area's size: a page that lays itself out while still empty would give
+    // its grids negative sizes, which GTK refuses.
+    CPageView(wxWindow* parent, const wxString& name)
+        : wxPanel(parent, wxID_ANY, wxDefaultPosition, parent->GetClientSize())
+    {
+        SetName(name);
+    }
     virtual void OnShown() {}
     virtual void OnHidden() {}
 };
