@@ -1,8 +1,11 @@
 #include "console/ui/CMainFrame.h"
 #include "console/ui/WxText.h"
 
+#include <algorithm>
+
 #include <wx/busyinfo.h>
 #include <wx/dirdlg.h>
+#include <wx/display.h>
 #include <wx/grid.h>
 #include <wx/panel.h>
 #include <wx/propgrid/manager.h>
@@ -103,6 +106,11 @@ void CMainFrame::BuildNavigation(wxWindow* parent, wxSizer* sizer)
         }
         m_navigation->Expand(groupItem);
     }
+    // As wide as its longest caption (GTK's fonts are wider than the old dialog units).
+    int widest = 0;
+    for (const auto& [command, item] : m_navigationItems)
+        widest = std::max(widest, m_navigation->GetTextExtent(m_navigation->GetItemText(item)).x);
+    m_navigation->SetMinSize(wxSize(std::max(FromDIP(170), widest + FromDIP(48)), -1));
     m_navigation->Bind(wxEVT_TREE_SEL_CHANGED, [this](wxTreeEvent& event) {
         if (m_bRendering)
             return;
@@ -223,6 +231,21 @@ void CMainFrame::CreateViews()
     m_reportModel = std::move(report.model);
     m_reportPage = AddPage(PageName(ID_VIEW_MAILS), report.makeView);
     Render();
+}
+
+void CMainFrame::FitToContent()
+{
+    wxWindow& root = *GetChildren().front();
+    wxSize grow = root.GetSizer()->GetMinSize() - root.GetClientSize();
+    for (size_t page = 0; page < m_book->GetPageCount(); ++page)
+        if (wxSizer* sizer = m_book->GetPage(page)->GetSizer())
+            grow.IncTo(sizer->GetMinSize() - m_book->GetClientSize());
+    grow.IncTo(wxSize(0, 0));
+    const wxRect work = wxDisplay(this).GetClientArea();
+    wxSize size = GetSize() + grow;
+    size.DecTo(work.GetSize());
+    size.IncTo(GetSize());
+    SetSize(wxRect(work.GetPosition() + (work.GetSize() - size) / 2, size));
 }
 
 void CMainFrame::SelectView(int commandId)

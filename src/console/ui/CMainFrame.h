@@ -34,6 +34,9 @@ public:
     // Builds every page and shows the home page (the old CreateViews).
     void CreateViews();
 
+    // Makes the window as large as its largest page and its columns ask for, within the
+    // screen's work area, never smaller than it is; centred. A page still larger scrolls.
+    void FitToContent();
     void SelectView(int commandId);
     void SelectReceiveView(int commandId);
     void OnAccountTask(int commandId);

@@ -115,8 +115,13 @@ void CPageGrid::RunConnectionTest(wxPGProperty* property)
 }
 
 CSettingsPropertyGridCtrl::CSettingsPropertyGridCtrl(wxWindow* parent, CFormViewEx& page, int descriptionRows)
-    : CPageGrid(parent, page, wxPG_SPLITTER_AUTO_CENTER)
+    : CPageGrid(parent, page, 0)
 {
+    // The captions keep the width they need and the values take the rest of the grid.
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        CallAfter([this] { GetGrid()->SetSplitterLeft(true); });
+    });
     // The description area is added once the grid has its first size: created with it, wx lays
     // the area out at its "not sized yet" width, a negative size that GTK refuses.
     SendSizeEvent();
