@@ -38,6 +38,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <typeinfo>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -124,6 +125,33 @@ std::string PageName(int command)
     return platform::LoadString(id);
 }
 
+// Every shown control of the page shown lies inside the page's scrollable area, so the user can
+// scroll to what the page area does not show. Plain panels are looked into; controls are not.
+void CheckControlsReachable(CMainFrame& frame)
+{
+    Settle(100);
+    auto* page = dynamic_cast<wxScrolledWindow*>(frame.ShownWindow());
+    Check(page != nullptr, "the page shown scrolls");
+    if (page == nullptr)
+        return;
+    const wxRect area(wxPoint(0, 0), page->GetVirtualSize());
+    const std::function<void(wxWindow&)> visit = [&](wxWindow& parent) {
+        for (wxWindow* child : parent.GetChildren()) {
+            if (!child->IsShown() || child->IsTopLevel())
+                continue;
+            const wxPoint topLeft = page->CalcUnscrolledPosition(page->ScreenToClient(child->GetScreenPosition()));
+            const wxRect rect(topLeft, child->GetSize());
+            Check(area.Contains(rect), wxString::Format("%s: control %s (%s) at %d,%d size %d x %d lies outside %d x %d",
+                                                        page->GetName(), child->GetName(), child->GetLabel(), rect.x,
+                                                        rect.y, rect.width, rect.height, area.width, area.height)
+                                           .utf8_string());
+            if (typeid(*child) == typeid(wxPanel))
+                visit(*child);
+        }
+    };
+    visit(*page);
+}
+
 void VisitPages(CMainFrame& frame, const fs::path& out)
 {
     for (const NavigationGroup& group : kNavigationGroups)
@@ -138,12 +166,14 @@ void VisitPages(CMainFrame& frame, const fs::path& out)
             Check(frame.ShownWindow()->GetName().utf8_string() == page, "page shown for " + name);
             Check(frame.ReceiveToolbarShown() == (command == ID_VIEW_RECEIVING), "receive toolbar on " + name);
             Check(frame.TasksPaneShown() == (command != ID_VIEW_SUPPORT_FORUM), "tasks pane on " + name);
+            CheckControlsReachable(frame);
             Screenshot(&frame, out / ("page-" + std::to_string(command) + ".png"));
         }
     for (int command = ID_RECEIVE_HEADER_FIELDS; command <= ID_RECEIVE_RSS; ++command) {
         frame.SelectView(ID_VIEW_RECEIVING);
         frame.SelectReceiveView(command);
         Check(frame.ShownWindow()->GetName().utf8_string() == PageName(command), "receive page " + PageName(command));
+        CheckControlsReachable(frame);
         Screenshot(&frame, out / ("receive-" + std::to_string(command) + ".png"));
     }
     // Leaving the Receiving area and coming back shows the sub-view chosen last.
