@@ -6,6 +6,7 @@
 //   ConsoleSmoke pages <png folder>     (any screen of at least 800 x 600)
 //   ConsoleSmoke small-screen           (a 640 x 480 screen: the warning, "No" ends with 1)
 //   ConsoleSmoke enough-screen          (an 800 x 600 screen: no warning)
+//   ConsoleSmoke mail-list              (a live mailbox: one session per showing, the rows' menu)
 //   ConsoleSmoke first-start <png folder> (no configuration: the set-up wizard, driven to Finish)
 //   ConsoleSmoke first-start-run <png folder> POP3|IMAP|SPOP3|SIMAP (the wizard given real servers; then
 //                                 sorvane10's batch run on what the console saved)
@@ -19,6 +20,7 @@
 #include <wx/persist/dataview.h>
 #include <wx/hyperlink.h>
 #include <wx/image.h>
+#include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -36,6 +38,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <typeinfo>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -123,6 +126,33 @@ std::string PageName(int command)
     return platform::LoadString(id);
 }
 
+// Every shown control of the page shown lies inside the page's scrollable area, so the user can
+// scroll to what the page area does not show. Plain panels are looked into; controls are not.
+void CheckControlsReachable(CMainFrame& frame)
+{
+    Settle(100);
+    auto* page = dynamic_cast<wxScrolledWindow*>(frame.ShownWindow());
+    Check(page != nullptr, "the page shown scrolls");
+    if (page == nullptr)
+        return;
+    const wxRect area(wxPoint(0, 0), page->GetVirtualSize());
+    const std::function<void(wxWindow&)> visit = [&](wxWindow& parent) {
+        for (wxWindow* child : parent.GetChildren()) {
+            if (!child->IsShown() || child->IsTopLevel())
+                continue;
+            const wxPoint topLeft = page->CalcUnscrolledPosition(page->ScreenToClient(child->GetScreenPosition()));
+            const wxRect rect(topLeft, child->GetSize());
+            Check(area.Contains(rect), wxString::Format("%s: control %s (%s) at %d,%d size %d x %d lies outside %d x %d",
+                                                        page->GetName(), child->GetName(), child->GetLabel(), rect.x,
+                                                        rect.y, rect.width, rect.height, area.width, area.height)
+                                           .utf8_string());
+            if (typeid(*child) == typeid(wxPanel))
+                visit(*child);
+        }
+    };
+    visit(*page);
+}
+
 void VisitPages(CMainFrame& frame, const fs::path& out)
 {
     for (const NavigationGroup& group : kNavigationGroups)
@@ -137,12 +167,14 @@ void VisitPages(CMainFrame& frame, const fs::path& out)
             Check(frame.ShownWindow()->GetName().utf8_string() == page, "page shown for " + name);
             Check(frame.ReceiveToolbarShown() == (command == ID_VIEW_RECEIVING), "receive toolbar on " + name);
             Check(frame.TasksPaneShown() == (command != ID_VIEW_SUPPORT_FORUM), "tasks pane on " + name);
+            CheckControlsReachable(frame);
             Screenshot(&frame, out / ("page-" + std::to_string(command) + ".png"));
         }
     for (int command = ID_RECEIVE_HEADER_FIELDS; command <= ID_RECEIVE_RSS; ++command) {
         frame.SelectView(ID_VIEW_RECEIVING);
         frame.SelectReceiveView(command);
         Check(frame.ShownWindow()->GetName().utf8_string() == PageName(command), "receive page " + PageName(command));
+        CheckControlsReachable(frame);
         Screenshot(&frame, out / ("receive-" + std::to_string(command) + ".png"));
     }
     // Leaving the Receiving area and coming back shows the sub-view chosen last.
@@ -412,6 +444,7 @@ void ShowReportStyles(CMainFrame& frame, CReportPageView& view, wxDataViewIndexL
         testsupport::WriteFileText(file, "Subject: fixture\r\n\r\nbody\r\n");
         fs::last_write_time(file, fs::last_write_time(folder / "4711.mail") - std::chrono::hours(age++));
     }
+    view.ReadAgain();
     view.OnShown();
     Settle();
     Check(rows.GetCount() == 3, "the mail list shows the pulled, delivered and failed fixture mails");
@@ -439,6 +472,7 @@ void ShowReportStyles(CMainFrame& frame, CReportPageView& view, wxDataViewIndexL
     Screenshot(&frame, out / "report-filesystem.png");
     for (const fs::path& file : extra)
         fs::remove(file);
+    view.ReadAgain();
     view.OnShown();
     Settle();
 }
@@ -863,6 +897,128 @@ int Pages(const fs::path& out)
     Check(frame.SaveSettings(), "save");
     Check(fs::exists(app.m_strDataFolder + "TelmoraSorvane.xml"), "save wrote the main file");
     Check(ReadDataFolderFromRegistry(registry) == app.m_strDataFolder, "save wrote the data folder value");
+    frame.Close(true);
+    Settle();
+    return consoletest::g_smokeFailures == 0 ? 0 : 1;
+}
+
+// The logins Dovecot logged for `user` so far (its log process writes them a moment later).
+size_t MailboxLogins(const testsupport::DovecotServer& dovecot, const std::string& user)
+{
+    Settle(500);
+    const std::string text = dovecot.LogText();
+    const std::string login = "Login: user=<" + user + ">";
+    size_t count = 0;
+    for (size_t at = text.find(login); at != std::string::npos; at = text.find(login, at + 1))
+        ++count;
+    return count;
+}
+
+// Opens the mail list's menu with `open` (a right click or the Menu key) and picks its item
+// `item` by keyboard once GTK shows it; false when no menu opened.
+bool ChooseMailAction(wxDataViewCtrl& grid, const std::function<void()>& open, int item)
+{
+    bool opened = false;
+    wxTimer keys;
+    keys.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        wxUIActionSimulator simulator;
+        for (int step = 0; step <= item; ++step)
+            simulator.Char(WXK_DOWN);
+        simulator.Char(WXK_RETURN);
+    });
+    const auto onOpen = [&](wxMenuEvent& event) {
+        opened = true;
+        keys.StartOnce(300);
+        event.Skip();
+    };
+    grid.Bind(wxEVT_MENU_OPEN, onOpen);
+    open();
+    Settle(800);
+    grid.Unbind(wxEVT_MENU_OPEN, onOpen);
+    return opened;
+}
+
+unsigned int RowCount(CReportPageView& view)
+{
+    return dynamic_cast<wxDataViewIndexListModel&>(*view.Grid().GetModel()).GetCount();
+}
+
+// Right click on the first row of the list.
+void RightClickFirstRow(CReportPageView& view)
+{
+    wxDataViewCtrl& grid = view.Grid();
+    auto* rows = dynamic_cast<wxDataViewIndexListModel*>(grid.GetModel());
+    const wxRect rect = grid.GetItemRect(rows->GetItem(0));
+    wxWindow& area = *grid.GetMainWindow();
+    wxUIActionSimulator simulator;
+    simulator.MouseMove(area.ClientToScreen(wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2)));
+    Settle(100);
+    simulator.MouseClick(wxMOUSE_BTN_RIGHT);
+}
+
+// A live mailbox behind the list: showing it reads the mailbox once, saves and other frame
+// actions redraw without a new session; the rows' menu opens by right click with ids wx
+// accepts (any assertion fails the run), and its Pull, Deliver and Delete run.
+int MailList()
+{
+    UseTemporarySystemRoot();
+    testsupport::DovecotServer dovecot{{{"sales", "secret"}}};
+    testsupport::SmtpSink sink;
+    for (const char* subject : {"one", "two", "three"})
+        dovecot.DropMail("sales", "From: anna@example.test\r\nTo: sales@example.test\r\nSubject: " +
+                                      std::string(subject) + "\r\n\r\nbody\r\n");
+    consoletest::ConsoleApp fixture;
+    CSorvane10App& app = fixture.app;
+    MakeFixture(app);
+    app.m_config.CheckUpdates = 0;
+    CAccounts& account = *app.m_config.m_accounts.front();
+    account.m_POPHOST = "127.0.0.1";
+    account.servertype = ServerTypePop3;
+    account.port = dovecot.Pop3Port();
+    account.m_UID = "sales";
+    account.m_PWD = "secret";
+    account.timeout = 10;
+    account.leavemail = 1;
+    app.m_config.m_smtpServers.front().Port = sink.Port();
+    testsupport::TempDir etc;
+    platform::RegistryStore registry(etc.Path() / "registry.ini");
+    (void)registry.CreateKey(kProgramRegistryKey);
+    consoletest::ScriptedPrompt prompt;
+    prompt.answers = {true, true, true};
+    consoletest::RecordingLauncher launcher;
+    const ConsoleStartResult started = StartConsole(app, {prompt, launcher, [](const std::string&, const std::string&) {
+                                                              return std::optional<std::string>();
+                                                          }, registry});
+    Check(started.frame != nullptr, "the frame opens");
+    if (started.frame == nullptr)
+        return 1;
+    CMainFrame& frame = *started.frame;
+    Settle();
+    frame.OnAccountTask(ID_ACCOUNT_TASK_FIRST);
+    Settle();
+    auto* view = dynamic_cast<CReportPageView*>(frame.ShownWindow());
+    Check(view != nullptr && RowCount(*view) == 3, "the mail list shows the mailbox's three mails");
+    if (view == nullptr || RowCount(*view) != 3)
+        return 1;
+    Check(MailboxLogins(dovecot, "sales") == 1, "showing the list logs in once");
+    Check(frame.SaveSettings() && frame.SaveSettings(), "save twice");
+    frame.SelectReceiveView(ID_RECEIVE_LIMITS);  // a frame action that stays on the list
+    Check(MailboxLogins(dovecot, "sales") == 1, "saving and redrawing read no mailbox again");
+    frame.OnAccountTask(ID_ACCOUNT_TASK_FIRST);
+    Check(MailboxLogins(dovecot, "sales") == 2, "choosing the account again reads the mailbox again");
+
+    const fs::path spool = account.datadir;
+    const auto spoolFiles = [&spool] {
+        return std::distance(fs::directory_iterator(spool), fs::directory_iterator());
+    };
+    const auto before = spoolFiles();
+    Check(ChooseMailAction(view->Grid(), [&] { RightClickFirstRow(*view); }, 0), "a right click opens the menu");
+    Check(spoolFiles() == before + 1, "Pull stores the mail in the spool folder");
+    Check(ChooseMailAction(view->Grid(), [&] { RightClickFirstRow(*view); }, 1), "the menu opens again");
+    Check(sink.Mails().size() == 1, "Deliver hands the mail to the SMTP server");
+    const unsigned int rowsBefore = RowCount(*view);
+    Check(ChooseMailAction(view->Grid(), [&] { RightClickFirstRow(*view); }, 2), "the menu opens a third time");
+    Check(RowCount(*view) + 1 == rowsBefore, "Delete takes the row off the list");
     frame.Close(true);
     Settle();
     return consoletest::g_smokeFailures == 0 ? 0 : 1;
@@ -1316,7 +1472,7 @@ int FirstStartRun(const fs::path& out, const std::string& protocolName)
 int main(int argc, char** argv)
 {
     if (argc < 2 || !StartWx()) {
-        std::fprintf(stderr, "usage: ConsoleSmoke pages <folder> | small-screen | enough-screen | first-start <folder> | first-start-run <folder> POP3|IMAP|SPOP3|SIMAP (needs a display)\n");
+        std::fprintf(stderr, "usage: ConsoleSmoke pages <folder> | mail-list | small-screen | enough-screen | first-start <folder> | first-start-run <folder> POP3|IMAP|SPOP3|SIMAP (needs a display)\n");
         return 2;
     }
     wxInitAllImageHandlers();
@@ -1331,6 +1487,8 @@ int main(int argc, char** argv)
         code = ScreenCheck(true);
     else if (std::strcmp(argv[1], "enough-screen") == 0)
         code = ScreenCheck(false);
+    else if (std::strcmp(argv[1], "mail-list") == 0)
+        code = MailList();
     else if (std::strcmp(argv[1], "first-start") == 0 && argc == 3)
         code = FirstStart(argv[2]);
     else if (std::strcmp(argv[1], "first-start-run") == 0 && argc == 4)

@@ -1,8 +1,11 @@
 #include "console/ui/CMainFrame.h"
 #include "console/ui/WxText.h"
 
+#include <algorithm>
+
 #include <wx/busyinfo.h>
 #include <wx/dirdlg.h>
+#include <wx/display.h>
 #include <wx/grid.h>
 #include <wx/panel.h>
 #include <wx/propgrid/manager.h>
@@ -14,6 +17,7 @@
 
 #include "app/CSorvane10App.h"
 #include "console/model/LogFileView.h"
+#include "console/ui/CReportPageView.h"
 #include "platform/StringTable.h"
 
 namespace console {
@@ -73,6 +77,10 @@ CMainFrame::CMainFrame(CSorvane10App& app, Prompt& prompt, Launcher& launcher, p
         [this] { (void)SaveSettings(); },
         [this] { ChooseSettingsFolder(); },
         [this](int kind) { ViewLogFile(m_app.m_logging, kind, m_prompt, m_launcher); },
+        [this] {
+            RereadMails();
+            SelectView(ID_VIEW_MAILS);
+        },
     };
     m_tasksPane = new CSorvaneTasksPane(root, app.m_config, std::move(handlers));
     m_paneForward.pane = m_tasksPane;
@@ -99,6 +107,11 @@ void CMainFrame::BuildNavigation(wxWindow* parent, wxSizer* sizer)
         }
         m_navigation->Expand(groupItem);
     }
+    // As wide as its longest caption (GTK's fonts are wider than the old dialog units).
+    int widest = 0;
+    for (const auto& [command, item] : m_navigationItems)
+        widest = std::max(widest, m_navigation->GetTextExtent(m_navigation->GetItemText(item)).x);
+    m_navigation->SetMinSize(wxSize(std::max(FromDIP(170), widest + FromDIP(48)), -1));
     m_navigation->Bind(wxEVT_TREE_SEL_CHANGED, [this](wxTreeEvent& event) {
         if (m_bRendering)
             return;
@@ -169,8 +182,12 @@ void CMainFrame::BuildStatusBar()
 void CMainFrame::PlaceGauge()
 {
     wxRect field;
-    if (GetStatusBar()->GetFieldRect(2, field))
-        m_gauge->SetSize(field.Deflate(2));
+    // A status bar not laid out yet has empty fields: GTK refuses the negative size of their inside.
+    if (!GetStatusBar()->GetFieldRect(2, field))
+        return;
+    field.Deflate(2);
+    if (field.width > 0 && field.height > 0)
+        m_gauge->SetSize(field);
 }
 
 void CMainFrame::ShowProgress(bool show)
@@ -217,6 +234,21 @@ void CMainFrame::CreateViews()
     Render();
 }
 
+void CMainFrame::FitToContent()
+{
+    wxWindow& root = *GetChildren().front();
+    wxSize grow = root.GetSizer()->GetMinSize() - root.GetClientSize();
+    for (size_t page = 0; page < m_book->GetPageCount(); ++page)
+        if (wxSizer* sizer = m_book->GetPage(page)->GetSizer())
+            grow.IncTo(sizer->GetMinSize() - m_book->GetClientSize());
+    grow.IncTo(wxSize(0, 0));
+    const wxRect work = wxDisplay(this).GetClientArea();
+    wxSize size = GetSize() + grow;
+    size.DecTo(work.GetSize());
+    size.IncTo(GetSize());
+    SetSize(wxRect(work.GetPosition() + (work.GetSize() - size) / 2, size));
+}
+
 void CMainFrame::SelectView(int commandId)
 {
     wxBusyCursor wait;
@@ -232,8 +264,15 @@ void CMainFrame::SelectReceiveView(int commandId)
 
 void CMainFrame::OnAccountTask(int commandId)
 {
+    RereadMails();  // choosing the account again is how the list is refreshed
     m_model.OnAccountTask(commandId, m_tasksPane->MailSource());
     Render();
+}
+
+void CMainFrame::RereadMails()
+{
+    if (auto* mails = dynamic_cast<CReportPageView*>(m_book->GetPage(static_cast<size_t>(m_reportPage))))
+        mails->ReadAgain();
 }
 
 void CMainFrame::SetTasksPaneStatus(const std::string& text, bool expand, int logKind)
@@ -256,8 +295,11 @@ void CMainFrame::Render()
     m_bRendering = true;
     const CFormViewEx* shown = m_model.ShownPage();
     const int page = m_model.ReportShown() ? m_reportPage : (shown != nullptr ? m_pageIndex.at(shown) : 0);
-    if (page >= 0 && m_book->GetSelection() != page)
+    if (page >= 0 && m_book->GetSelection() != page) {
+        if (auto* hidden = dynamic_cast<CPageView*>(m_book->GetCurrentPage()))
+            hidden->OnHidden();
         m_book->ChangeSelection(static_cast<size_t>(page));
+    }
     // Every showing, also of the page already shown (the model read its state again).
     if (auto* view = dynamic_cast<CPageView*>(m_book->GetCurrentPage()))
         view->OnShown();

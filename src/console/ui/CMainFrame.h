@@ -35,6 +35,9 @@ public:
     // Builds every page and shows the home page (the old CreateViews).
     void CreateViews();
 
+    // Makes the window as large as its largest page and its columns ask for, within the
+    // screen's work area, never smaller than it is; centred. A page still larger scrolls.
+    void FitToContent();
     void SelectView(int commandId);
     void SelectReceiveView(int commandId);
     void OnAccountTask(int commandId);
@@ -59,6 +62,8 @@ private:
     wxWindow* BuildCaptionBar(wxWindow* parent);
     wxWindow* BuildReceiveBar(wxWindow* parent);
     void BuildStatusBar();
+    // The mail list reads its source at its next showing, also when nothing it reads changed.
+    void RereadMails();
     int AddPage(const wxString& name, const ConsolePage::ViewMaker& makeView);
     void Render();
     void PlaceGauge();

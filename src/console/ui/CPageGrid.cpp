@@ -9,7 +9,10 @@
 namespace console {
 
 CPageGrid::CPageGrid(wxWindow* parent, CFormViewEx& page, long style)
-    : wxPropertyGridManager(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, style | wxBORDER_SIMPLE | wxTAB_TRAVERSAL),
+    // Created at a size of its own, which the page's sizer changes: at the default size the
+    // description box would be sized narrower than nothing.
+    : wxPropertyGridManager(parent, wxID_ANY, wxDefaultPosition, parent->FromDIP(wxSize(300, 200)),
+                            style | wxBORDER_SIMPLE | wxTAB_TRAVERSAL),
       m_page(page)
 {
     // The spin editor of the slider rows is one of wx's additional editors.
@@ -112,8 +115,17 @@ void CPageGrid::RunConnectionTest(wxPGProperty* property)
 }
 
 CSettingsPropertyGridCtrl::CSettingsPropertyGridCtrl(wxWindow* parent, CFormViewEx& page, int descriptionRows)
-    : CPageGrid(parent, page, wxPG_DESCRIPTION | wxPG_SPLITTER_AUTO_CENTER)
+    : CPageGrid(parent, page, 0)
 {
+    // The captions keep the width they need and the values take the rest of the grid.
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        CallAfter([this] { GetGrid()->SetSplitterLeft(true); });
+    });
+    // The description area is added once the grid has its first size: created with it, wx lays
+    // the area out at its "not sized yet" width, a negative size that GTK refuses.
+    SendSizeEvent();
+    SetWindowStyleFlag(GetWindowStyleFlag() | wxPG_DESCRIPTION);
     SetDescBoxHeight(GetGrid()->GetRowHeight() * (descriptionRows + 1));
 }
 

@@ -15,9 +15,13 @@ namespace console {
 
 namespace {
 
-constexpr int ID_MAIL_PULL = 33797;
-constexpr int ID_MAIL_DELIVER = 33798;
-constexpr int ID_MAIL_DELETE = 33799;
+// The mail actions: the menu item ids (wx takes ids up to 0x7fff only) and their texts' string ids.
+enum MailAction { ID_MAIL_PULL = 1, ID_MAIL_DELIVER, ID_MAIL_DELETE };
+struct MailActionItem {
+    MailAction action;
+    int textId;
+};
+constexpr MailActionItem kMailActions[] = {{ID_MAIL_PULL, 33797}, {ID_MAIL_DELIVER, 33798}, {ID_MAIL_DELETE, 33799}};
 
 enum Column { ColServerId, ColId, ColSender, ColReceiver, ColSubject, ColDate, ColTime, ColSize, ColAttachment, ColStatus };
 
@@ -134,12 +138,22 @@ void CReportPageView::AddColumns()
     }
 }
 
+CReportPageView::Reading CReportPageView::Wanted() const
+{
+    const auto& report = m_services.frame.Model().Report();
+    return {report ? report->accountName : std::string(), report ? report->source : -1,
+            m_services.frame.TasksPane().GetSearchText()};
+}
+
 void CReportPageView::OnShown()
 {
+    const Reading wanted = Wanted();
+    if (!m_readAgain && wanted == m_read)
+        return;
     wxBusyCursor wait;
-    const auto& report = m_services.frame.Model().Report();
-    m_model.ShowMails(m_services.frame.Model().ReportAccount(), report ? report->source : -1,
-                      m_services.frame.TasksPane().GetSearchText());
+    m_model.ShowMails(m_services.frame.Model().ReportAccount(), wanted.source, wanted.search);
+    m_read = wanted;
+    m_readAgain = false;
     Refill();
 }
 
@@ -169,8 +183,8 @@ void CReportPageView::ShowActionMenu()
     if (!m_grid->HasSelection())
         return;
     wxMenu menu;
-    for (int command : {ID_MAIL_PULL, ID_MAIL_DELIVER, ID_MAIL_DELETE})
-        menu.Append(command, WxText(command));
+    for (const MailActionItem& item : kMailActions)
+        menu.Append(item.action, WxText(item.textId));
     const int chosen = m_grid->GetPopupMenuSelectionFromUser(menu);
     if (chosen != wxID_NONE)
         RunAction(chosen);

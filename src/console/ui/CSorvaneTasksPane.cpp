@@ -45,6 +45,11 @@ CSorvaneTasksPane::CSorvaneTasksPane(wxWindow* parent, const CMasterConfig& conf
     mailsSizer->Add(new wxStaticLine(mails), 0, wxEXPAND | wxTOP | wxBOTTOM, FromDIP(4));
     m_search = new wxSearchCtrl(mails, wxID_ANY);
     m_search->SetDescriptiveText(WxText(kSearchPrompt));
+    m_search->Bind(wxEVT_SEARCH, [this](wxCommandEvent&) { m_handlers.search(); });
+    m_search->Bind(wxEVT_SEARCH_CANCEL, [this](wxCommandEvent&) {
+        m_search->Clear();
+        m_handlers.search();
+    });
     mailsSizer->Add(m_search, 0, wxEXPAND);
     mails->SetSizer(mailsSizer);
     RefreshAccountTasks();

@@ -27,6 +27,7 @@ struct TasksPaneHandlers {
     std::function<void()> save;
     std::function<void()> chooseSettingsFolder;
     std::function<void(int logKind)> viewLogFile;
+    std::function<void()> search;  // the search text was entered or cleared
 };
 
 class CSorvaneTasksPane : public wxScrolledWindow, public StatusPane {

@@ -103,9 +103,9 @@ CViewSettingsAccountsView::CViewSettingsAccountsView(wxWindow* parent, const wxS
     m_accounts->SetMinSize(FromDIP(wxSize(90, -1)));
     m_grid->SetMinSize(FromDIP(wxSize(140, -1)));
     m_members->SetMinSize(FromDIP(wxSize(90, -1)));
-    sizer->Add(m_accounts, 9, wxEXPAND | wxALL, FromDIP(5));
-    sizer->Add(m_grid, 14, wxEXPAND | wxTOP | wxBOTTOM, FromDIP(5));
-    sizer->Add(m_members, 9, wxEXPAND | wxALL, FromDIP(5));
+    sizer->Add(m_accounts, 1, wxEXPAND | wxALL, FromDIP(5));  // the grid takes most of the free width
+    sizer->Add(m_grid, 3, wxEXPAND | wxTOP | wxBOTTOM | wxRIGHT, FromDIP(5));
+    sizer->Add(m_members, 1, wxEXPAND | wxALL, FromDIP(5));
     SetSizer(sizer);
     model.AttachLists(m_accounts->Model(), m_members->Model());
     CMainFrame& frame = services.frame;

@@ -56,7 +56,7 @@ CViewSettingsSmtp::CViewSettingsSmtp(wxWindow* parent, const wxString& name, CSm
     // squeeze the grid to nothing.
     m_list->SetMinSize(FromDIP(wxSize(100, 100)));
     listColumn->Add(m_list, 1, wxEXPAND);
-    sizer->Add(listColumn, 2, wxEXPAND | wxALL, FromDIP(7));
+    sizer->Add(listColumn, 1, wxEXPAND | wxALL, FromDIP(7));  // the grid takes most of the free width
     m_grid = new CSettingsPropertyGridCtrl(this, m_model, 4);
     m_grid->SetMinSize(FromDIP(wxSize(200, 100)));
     sizer->Add(m_grid, 3, wxEXPAND | wxTOP | wxBOTTOM | wxRIGHT, FromDIP(7));

@@ -137,6 +137,7 @@ ConsoleStartResult StartConsole(CSorvane10App& app, ConsoleStartOptions options)
     frame->Show();
     splash->SetSplashText(platform::LoadString(kInitViews));
     frame->CreateViews();
+    frame->FitToContent();
     splash->Destroy();
     wxTheApp->SetTopWindow(frame);
     return {frame, ExitCode::Success};
