@@ -1,5 +1,5 @@
 // Names of entries inside our ZIP archives. A file is stored under its full path without the
-// leading '/' ("var/lib/dravel/.../sales/4711.send"), so an archive shows where each file came
+// leading '/' ("var/lib/dravel/.../Logs/sorvanesend_2026-12-01.log"), so an archive shows where each file came
 // from. Names read from an archive (an update package) are checked before they become a path
 // below a destination folder. Pure functions; any thread.
 #pragma once
@@ -22,7 +22,7 @@ namespace kvArchive {
 [[nodiscard]] platform::Result<void> CheckEntryName(std::string_view name);
 
 // The n-th candidate name for a file whose own name is already taken in an archive: n counts
-// from 2 and goes before the extension of the last component ("a/4711.send" -> "a/4711_2.send").
+// from 2 and goes before the extension of the last component ("a/x.log" -> "a/x_2.log").
 std::string NumberedEntryName(std::string_view name, int n);
 
 }  // namespace kvArchive

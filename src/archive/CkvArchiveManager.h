@@ -1,5 +1,5 @@
-// CkvArchiveManager: the archiving runs. ArchiveMails packs the delivered mails (".send" in
-// each account's spool folder) and the bad mails (".mail" in its "BadEmails" folder) of every
+// CkvArchiveManager: the archiving runs. ArchiveMails packs the delivered and the bad mails of
+// each account's spool (the kinds the spool names for the archive) of every
 // account into one ZIP archive per period; ArchiveLogs does the same for the "*.log" files of
 // the Logs folder. A run is due when its period has passed since the last run; the first run
 // of all archives every existing file into an "_All_" archive, later runs every file changed

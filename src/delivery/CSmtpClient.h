@@ -13,7 +13,7 @@
 // end marker is sent is such a failure (BrokenConnection); socket and TLS errors of the other
 // steps leave as the CSMTPException the connection throws. The spooled file itself is never
 // renamed or changed here: with attachments extracted, the path becomes that of the secured
-// copy (a complete file beside the mail, "<ID>_secured.mail"), and the caller decides what
+// copy (a complete file beside the mail, named by the spool), and the caller decides what
 // becomes of both once the outcome is known. Main thread; one mail at a time.
 #pragma once
 

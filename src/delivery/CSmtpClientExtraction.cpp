@@ -1,8 +1,8 @@
 // CSmtpClient: the attachment security pass before a mail is delivered, and its notices.
 //
 // The spooled mail is only read: the pass writes the secured copy beside it (complete before
-// it gets its name) and the copy is what goes out. The mail keeps its ".mail" name until the
-// server accepted the copy, so a crash anywhere leaves it queued or delivered.
+// it gets its name) and the copy is what goes out. The mail stays queued until the server
+// accepted the copy, so a crash anywhere leaves it queued or delivered.
 #include <chrono>
 #include <filesystem>
 #include <system_error>

@@ -1,8 +1,8 @@
-// sendallmails: the delivery run. Every queued mail ("<ID>.mail", by name) of every account
-// goes to the account's SMTP server, one SMTP connection per mail. A delivered mail gets the
-// statistics status 200 and the extension ".send" (then a pending routing file action copies
-// or moves it); a mail refused for now (4xx, a connection lost in the transaction) stays
-// queued and is tried at every run until it has been queued for a day; a mail refused for
+// sendallmails: the delivery run. Every queued mail of every account (the spool's queue, by
+// name) goes to the account's SMTP server, one SMTP connection per mail. A delivered mail gets
+// the statistics status 200 and the spool marks it sent (then a pending routing file action
+// copies or moves it); a mail refused for now (4xx, a connection lost in the transaction) stays
+// queued and is tried at every run for a day from its first refusal; a mail refused for
 // good (5xx) stays while the retry gate counts it (with statistics only); given up, it gets
 // the status 400 and moves to BadEmails.
 // When an account's server cannot be reached, the accounts using that server wait for the
@@ -21,13 +21,13 @@ void sendallmails(EngineContext& context);
 
 // What became of one queued mail that DeliverQueuedMail tried.
 enum class QueuedMailOutcome {
-    Delivered,     // accepted: ".send" (or the ".bad" fallback), status 200
+    Delivered,     // accepted: marked sent in the spool, status 200
     Kept,          // refused, kept queued for another attempt
     GivenUp,       // refused for good or out of retries: status 400, moved to BadEmails
     NoConnection,  // the account's SMTP server could not be reached; the file is untouched
 };
 
-// One queued mail ("<ID>.mail" of `account`'s folder) by the run's own steps, over an SMTP
+// One queued mail of `account`'s spool, by the run's own steps, over an SMTP
 // connection made for it (the console's single-mail delivery). `database`: the statistics
 // session to use, empty for the shared one. Nothing throws except std::bad_alloc.
 QueuedMailOutcome DeliverQueuedMail(EngineContext& context, CAccounts& account, const std::string& path,

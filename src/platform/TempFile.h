@@ -6,7 +6,7 @@
 // tried). Unless committed, the temporary file is removed on destruction or by Discard().
 //
 // The temporary name starts with ".~sorvane-tmp." and carries no extension of its own, so no
-// "*.xml", "*.mail", "*.eml" or "*.log" pattern of the program and no spool scan picks it up.
+// file pattern of the program and no spool scan picks it up.
 // The file keeps a descriptor of its folder: it is created (never through a symbolic link),
 // renamed and synced in that folder even when the folder's path changes meanwhile. Its writes,
 // flush, close, rename and folder flush go through the IFileIo it was created with.

@@ -1,5 +1,5 @@
 // ReceiveMailsOfAccount: receives the mails of one mailbox account (POP3 or IMAP, plain or
-// TLS) into the account's spool folder as "<ID>.mail" files, records each in the transfer log
+// TLS) into the account's spool as queued mails, records each in the transfer log
 // and the statistics database, and deletes it on the server or leaves it there. A mail is
 // deleted on the server (or registered for a later deletion) only after its file is complete
 // on disk; a run killed at any moment leaves each mail on the server, complete in the spool,
@@ -27,8 +27,8 @@ struct ReceiveFigures {
 void ReceiveMailsOfAccount(CAccounts& account, EngineContext& context, ReceiveFigures* figures = nullptr);
 
 // One mail of a session opened and listed elsewhere (the console's mailbox listing), stored by
-// the run's own steps: streamed into the spool and committed as "<id>.mail" (never replacing a
-// file of that name), recorded in the transfer log and the statistics database (`database`:
+// the run's own steps: streamed into the spool and committed as a queued mail (never replacing a
+// file), recorded in the transfer log and the statistics database (`database`:
 // the session to use, empty for the shared one), then deleted in `session` or registered for
 // scheduled deleting as the account says. No size limit, header rule or duplicate test applies:
 // the caller chose this mail. True when the file is complete on disk.

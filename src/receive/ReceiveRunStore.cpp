@@ -1,7 +1,7 @@
 // Storing one received mail: the bytes stream into a temporary file of the account folder,
-// which becomes "<ID>.mail" only once it is complete on disk; the mail is deleted on the
+// which the spool names as a queued mail only once it is complete on disk; the mail is deleted on the
 // server (or registered for a later deletion) only after that. A fetch that fails or yields
-// nothing, a failed write and a failed commit leave no ".mail" file and the mail on the server.
+// nothing, a failed write and a failed commit leave no queued file and the mail on the server.
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -81,7 +81,7 @@ bool ReceiveRun::Fetch(const Mail& mail, SpoolMailFile& file)
             return false;
         }
     } else if (!m_connection->RetrieveIMAP(mail.number, sink) || (file.Size() == 0 && !writeFailure)) {
-        // An empty fetch is a failure too: an empty ".mail" file would be taken for the mail.
+        // An empty fetch is a failure too: an empty queued file would be taken for the mail.
         Log(FormatText("Failed to retrieve IMAP Message %d of account %s", mail.number, m_account.m_strName.c_str()));
         return false;
     }

@@ -852,6 +852,15 @@ void VisitPluginRows(CMainFrame& frame, const fs::path& out)
     Settle();
 }
 
+// The console started on `app` with the test's prompt and launcher and a folder chooser that
+// never chooses; the frame, or null when it did not open.
+CMainFrame* StartWithoutFolderChooser(CSorvane10App& app, consoletest::ScriptedPrompt& prompt,
+                                      consoletest::RecordingLauncher& launcher, platform::RegistryStore registry)
+{
+    const auto noFolder = [](const std::string&, const std::string&) { return std::optional<std::string>(); };
+    return StartConsole(app, {prompt, launcher, noFolder, std::move(registry)}).frame;
+}
+
 int Pages(const fs::path& out)
 {
     UseTemporarySystemRoot();
@@ -865,13 +874,11 @@ int Pages(const fs::path& out)
     (void)registry.CreateKey(kProgramRegistryKey);
     consoletest::ScriptedPrompt prompt;
     consoletest::RecordingLauncher launcher;
-    const ConsoleStartResult started = StartConsole(app, {prompt, launcher, [](const std::string&, const std::string&) {
-                                                              return std::optional<std::string>();
-                                                          }, registry});
-    Check(started.frame != nullptr, "the frame opens");
-    if (started.frame == nullptr)
+    CMainFrame* started = StartWithoutFolderChooser(app, prompt, launcher, registry);
+    Check(started != nullptr, "the frame opens");
+    if (started == nullptr)
         return 1;
-    CMainFrame& frame = *started.frame;
+    CMainFrame& frame = *started;
     Settle();
     Check(frame.GetTitle().utf8_string() == "Telmora Sorvane " + app.m_strTitle, "window title");
     Check(frame.GetClientSize().x >= frame.FromDIP(800), "frame at least 800 wide");
@@ -986,13 +993,11 @@ int MailList()
     consoletest::ScriptedPrompt prompt;
     prompt.answers = {true, true, true};
     consoletest::RecordingLauncher launcher;
-    const ConsoleStartResult started = StartConsole(app, {prompt, launcher, [](const std::string&, const std::string&) {
-                                                              return std::optional<std::string>();
-                                                          }, registry});
-    Check(started.frame != nullptr, "the frame opens");
-    if (started.frame == nullptr)
+    CMainFrame* started = StartWithoutFolderChooser(app, prompt, launcher, registry);
+    Check(started != nullptr, "the frame opens");
+    if (started == nullptr)
         return 1;
-    CMainFrame& frame = *started.frame;
+    CMainFrame& frame = *started;
     Settle();
     frame.OnAccountTask(ID_ACCOUNT_TASK_FIRST);
     Settle();
@@ -1099,11 +1104,9 @@ int FirstStart(const fs::path& out)
     consoletest::RecordingLauncher launcher;
     testsupport::TempDir etc;
     wxTheApp->CallAfter([&out] { DriveWizard(out); });
-    const ConsoleStartResult started =
-        StartConsole(app, {prompt, launcher, [](const std::string&, const std::string&) {
-                               return std::optional<std::string>();
-                           }, platform::RegistryStore(etc.Path() / "registry.ini")});
-    Check(started.frame != nullptr, "the frame opens after the wizard");
+    CMainFrame* started =
+        StartWithoutFolderChooser(app, prompt, launcher, platform::RegistryStore(etc.Path() / "registry.ini"));
+    Check(started != nullptr, "the frame opens after the wizard");
     const CAccounts* account = app.m_config.FindAccountByName("sales");
     Check(account != nullptr && account->dest == "sales@example.com" && account->m_POPHOST == "mail.example.com",
           "the wizard's account is in the configuration");
@@ -1113,8 +1116,8 @@ int FirstStart(const fs::path& out)
           "the wizard's SMTP server is in the configuration");
     Check(app.m_config.m_bModified == 1, "the finished wizard marks the configuration modified");
     Check(fs::exists(platform::UnderRoot("/etc/cron.d/sorvane10")), "the first start created the scheduled task");
-    if (started.frame != nullptr)
-        started.frame->Close(true);
+    if (started != nullptr)
+        started->Close(true);
     Settle();
     return consoletest::g_smokeFailures == 0 ? 0 : 1;
 }
@@ -1419,13 +1422,12 @@ int FirstStartRun(const fs::path& out, int protocol)
     prompt.answers = {false, true};  // No to the import offer, Yes to saving at closing
     consoletest::RecordingLauncher launcher;
     wxTheApp->CallAfter([&] { DriveWizardToPeers(peers, protocol, prompt, out); });
-    const ConsoleStartResult started = StartConsole(
-        app, {prompt, launcher, [](const std::string&, const std::string&) { return std::optional<std::string>(); }});
-    Check(started.frame != nullptr, "the frame opens after the wizard");
-    if (started.frame == nullptr)
+    CMainFrame* started = StartWithoutFolderChooser(app, prompt, launcher, platform::RegistryStore());
+    Check(started != nullptr, "the frame opens after the wizard");
+    if (started == nullptr)
         return 1;
     Settle();
-    started.frame->Close(true);
+    started->Close(true);
     Settle();
     Check(app.m_config.m_bModified == 0, "closing saved the wizard's configuration");
     const CAccounts* account = app.m_config.FindAccountByName("sales");

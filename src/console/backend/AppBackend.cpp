@@ -142,9 +142,9 @@ bool AppBackend::PullMail(CAccounts& account, const std::string& id)
     });
 }
 
-// A delivered (200) or failed (400) mail goes back into the queue as "<ID>.mail" first, so the
-// delivery run's step handles it like any queued mail: delivered it becomes "<ID>.send" in the
-// account folder, given up it lies in BadEmails as "<ID>.mail" again, where a later look finds it.
+// A delivered (200) or failed (400) mail goes back into the spool's queue first, so the
+// delivery run's step handles it like any queued mail: delivered it is marked sent, given up
+// it lies among the bad mails again, where a later look finds it.
 DeliverResult AppBackend::DeliverMail(CAccounts& account, const std::string& id, int status)
 {
     const AccountSpool spool = Spool(account);
