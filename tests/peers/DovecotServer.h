@@ -60,6 +60,9 @@ private:
     int m_imapPort;
     int m_imapsPort;
     int m_dropCounter = 0;
+    // One start on the ports chosen for it. Throws: std::runtime_error when dovecot does not listen.
+    void Start(const std::vector<MailboxUser>& users, const ServerCertificate* certificate, bool standard);
+
     std::unique_ptr<PeerProcess> m_process;
 };
 
