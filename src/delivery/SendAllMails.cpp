@@ -185,9 +185,10 @@ void DeliveryRun::NotDelivered(const std::string& path, ReplyClass failureClass)
 void DeliveryRun::GiveUp(const std::string& path)
 {
     m_outcome = QueuedMailOutcome::GivenUp;
-    ForgetRefusedForNow(path);
     m_context.reporting.SetMailStatus(IdOf(path), MailStatusFailed, m_db);
-    MoveToBadEmails(path, m_context.log, m_context.fileIo);
+    // A mail that could not leave the queue keeps the moment of its first refusal.
+    if (MoveToBadEmails(path, m_context.log, m_context.fileIo).LeftTheQueue())
+        ForgetRefusedForNow(path);
 }
 
 bool DeliveryRun::IsYoungerThanADay(const std::string& path) const
