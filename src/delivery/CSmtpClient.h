@@ -2,9 +2,9 @@
 // current account (not owned; the caller sets m_pAccount before Connect). Connect opens a
 // session with the account's SMTP server through SmtpSubmission; PrepareMail makes one spooled
 // mail's envelope (attachment security extraction, parse, sender and recipients, routing) and
-// Submit sends it: MAIL FROM, RCPT TO per recipient, DATA and the file's bytes through the
-// connection's data encoder (CR LF line ends, dot-stuffing), so no line of a mail can end DATA
-// early.
+// Submit sends it through the connection's mail transaction (MAIL FROM, RCPT TO per recipient,
+// DATA) with the file's bytes streamed through the connection's data encoder (CR LF line ends,
+// dot-stuffing), so no line of a mail can end DATA early.
 //
 // Results: Submit gives 1 delivered (the server answered the end of data with 250), 0 not; a
 // failure of either step is reported once, after one log
@@ -40,9 +40,7 @@ public:
     int Connect();
     const std::string& LastConnectFailure() const { return m_connectFailure; }
     // What the transaction of one mail needs, made by PrepareMail.
-    struct Envelope {
-        std::string sender;
-        std::vector<CSMTPAddress> recipients;
+    struct Envelope : SmtpEnvelope {
         long long mailSize = 0;
     };
     // Loads the spooled mail at `path` and makes its envelope: attachment pass, parse, sender,
@@ -101,9 +99,10 @@ private:
     std::optional<std::string> ExtractAttachments(kvSpamScanFramework::CMessage& message, const std::string& path);
     void SendExtractionNotices(const std::string& sender, const std::vector<std::string>& recipients);
 
-    // CSmtpClientTransfer.cpp: the SMTP transaction with the file's bytes.
+    // CSmtpClientTransfer.cpp: the connection's mail transaction with the file's bytes as its
+    // content, and the lines of its failures.
+    class TransferLines;
     int Transfer(const std::string& path, const Envelope& envelope);
-    int SendEnvelope(const std::string& path, const Envelope& envelope);
     int SendBody(const std::string& path, int fd, long long fileSize);
     void WarnRefusedRecipients();
 
