@@ -73,9 +73,9 @@ std::string ErrorTextOf(const CSMTPException& error)
 
 }  // namespace
 
-// The failure lines of one stored mail's transaction: each is logged once with the mail's path,
-// written to the transfer log and sent as a warning mail (CSmtpClient::Fail). A connection cut
-// while sending MAIL FROM leaves as its exception; one cut after it fails the mail here.
+// The failures of one stored mail's transaction, each with the mail's path (CSmtpClient::Fail);
+// a refused recipient is logged as it happens. A connection cut while sending MAIL FROM leaves
+// as its exception; one cut after it fails the mail here.
 class CSmtpClient::TransferLines : public SmtpTransactionReport {
 public:
     TransferLines(CSmtpClient& client, const std::string& path, const std::string& sender)
@@ -85,7 +85,7 @@ public:
 
     void SenderRefused() override
     {
-        m_client.Fail({m_head + "Failed in call to send MAIL command : " + CUtility::GetErrorText(EINVAL),
+        m_failure = m_client.Fail({m_head + "Failed in call to send MAIL command : " + CUtility::GetErrorText(EINVAL),
                        LogLevelError, m_client.AccountTarget()});
     }
     bool SendFailed(SmtpStep step, const CSMTPException& failure) override
@@ -95,7 +95,7 @@ public:
         const std::string what =
             step == SmtpStep::Data ? "Failed in call to send DATA command : "
                                    : "Failed in call to send end of message indicator : ";
-        m_client.Fail({m_head + what + ErrorTextOf(failure), LogLevelError, m_client.AccountTarget(), failure.Class()});
+        m_failure = m_client.Fail({m_head + what + ErrorTextOf(failure), LogLevelError, m_client.AccountTarget(), failure.Class()});
         return true;
     }
     void ReplyRefused(SmtpStep step) override
@@ -104,15 +104,15 @@ public:
         const ReplyClass replyClass = m_client.m_connection.GetLastReplyClass();
         switch (step) {
         case SmtpStep::MailFrom:
-            m_client.Fail({m_head + "An unexpected MAIL command " + Printable(m_sender) + ":" + reply, LogLevelError,
+            m_failure = m_client.Fail({m_head + "An unexpected MAIL command " + Printable(m_sender) + ":" + reply, LogLevelError,
                            m_client.AccountTarget(), replyClass});
             break;
         case SmtpStep::Data:
-            m_client.Fail({m_head + "An unexpected DATA response  : " + reply, LogLevelError,
+            m_failure = m_client.Fail({m_head + "An unexpected DATA response  : " + reply, LogLevelError,
                            m_client.AccountTarget(), replyClass});
             break;
         case SmtpStep::EndOfData:
-            m_client.Fail({m_head + "An unexpected  message response was received : " + reply, LogLevelError,
+            m_failure = m_client.Fail({m_head + "An unexpected  message response was received : " + reply, LogLevelError,
                            m_client.DataFolderTarget(), replyClass});
             break;
         }
@@ -132,10 +132,12 @@ public:
     void NoRecipientAccepted(bool refusedForNow) override
     {
         m_client.m_refusedRecipients.clear();
-        m_client.Fail({m_file + "Sorvane SMTPConnection::SendMessage, SendRCPTForRecipient no recipients accepted",
+        m_failure = m_client.Fail({m_file + "Sorvane SMTPConnection::SendMessage, SendRCPTForRecipient no recipients accepted",
                        LogLevelError, m_client.AccountTarget(),
                        refusedForNow ? ReplyClass::TemporaryFailure : ReplyClass::PermanentFailure});
     }
+
+    const DeliveryFailure& Failure() const { return m_failure; }
 
 private:
     // The sender as the log shows it: a "%" reads as "_".
@@ -151,9 +153,10 @@ private:
     const std::string m_file;  // "mail file: <path>" and its line break
     const std::string m_head;
     const std::string& m_sender;
+    DeliveryFailure m_failure;
 };
 
-int CSmtpClient::Transfer(const std::string& path, const Envelope& envelope)
+std::optional<DeliveryFailure> CSmtpClient::Transfer(const std::string& path, const Envelope& envelope)
 {
     platform::UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (fd.Get() < 0)
@@ -173,21 +176,22 @@ int CSmtpClient::Transfer(const std::string& path, const Envelope& envelope)
         return Fail({"mail file: " + path + "\r\nSendMessage,SEND_ZERO_BYTE_MESSAGE: " + CUtility::GetErrorText(0),
                      LogLevelError, AccountTarget()});
     TransferLines lines(*this, path, envelope.sender);
+    std::optional<DeliveryFailure> contentFailure;
     const bool sent = m_connection.RunTransaction(
         envelope,
         [&] {
-            const bool whole = SendBody(path, fd.Get(), fileSize) != 0;
+            contentFailure = SendBody(path, fd.Get(), fileSize);
             fd = platform::UniqueFd(-1);  // closed before the end marker goes out
-            return whole;
+            return !contentFailure;
         },
         lines);
     if (!sent)
-        return 0;
+        return contentFailure ? *contentFailure : lines.Failure();
     WriteTransferLog(m_pAccount->m_POPHOST, m_pAccount->m_strName, 200);
-    return 1;
+    return std::nullopt;
 }
 
-int CSmtpClient::SendBody(const std::string& path, int fd, long long fileSize)
+std::optional<DeliveryFailure> CSmtpClient::SendBody(const std::string& path, int fd, long long fileSize)
 {
     const size_t chunkSize = ChunkSizeFor(fileSize);
     std::string chunk;
@@ -210,14 +214,13 @@ int CSmtpClient::SendBody(const std::string& path, int fd, long long fileSize)
                 m_connection.SendData(chunk, true);
             } catch (const CSMTPException& failed) {
                 const std::string text = "mail file: " + path + "\r\nerror while sending data";
-                LogSend(m_context.log, text + ": " + ErrorTextOf(failed), LogLevelError);
-                return Fail({{}, LogLevelError, DataFolderTarget(), failed.Class(), text});
+                return Fail({text + ": " + ErrorTextOf(failed), LogLevelError, DataFolderTarget(), failed.Class(), text});
             }
         }
         first = false;
         sched_yield();
         if (static_cast<size_t>(got) < chunkSize)
-            return 1;
+            return std::nullopt;
     }
 }
 
