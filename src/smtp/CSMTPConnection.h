@@ -1,7 +1,9 @@
 // CSMTPConnection: the SMTP client. One object holds one session with one server, over plain
 // TCP or TLS from the first byte (no STARTTLS), on its user's thread: Connect (greeting, EHLO
 // or HELO, authentication), any number of mail transactions, Disconnect (QUIT, close).
-// Owns its transport: socket, TLS context and session, reader.
+// Owns its transport: socket, TLS context and session, reader. Every mail transaction runs
+// through RunTransaction, for a composed mail (SendMessage) and a stored mail file alike; only
+// the content and the caller's failure lines differ.
 //
 // What goes between DATA and the end marker always passes through one SmtpDataEncoder: lines
 // that start with "." are doubled and every line end is CR LF, for composed mails and stored
