@@ -76,8 +76,8 @@ std::optional<DeliveryFailure> CSmtpClient::Connect()
                        ") unreachable: " + reply;
     DisconnectQuietly();
     // The postmaster hears of an unreachable server whatever the server's notification switches.
-    DeliveryFailure failure =
-        DeliveryFailure::LogLine("SMTP Host: " + access.host + ":" + std::to_string(server->Port) + "\r\nError: " + reply);
+    DeliveryFailure failure = DeliveryFailure::LogLine("SMTP Host: " + access.host + ":" +
+                                                       std::to_string(server->Port) + "\r\nError: " + reply);
     failure.warningText = failure.text;
     return failure;
 }

@@ -85,17 +85,16 @@ public:
 
     void SenderRefused() override
     {
-        m_failure = m_client.Fail({m_head + "Failed in call to send MAIL command : " + CUtility::GetErrorText(EINVAL),
-                       LogLevelError, m_client.AccountTarget()});
+        Failed(m_head + "Failed in call to send MAIL command : " + CUtility::GetErrorText(EINVAL),
+               m_client.AccountTarget(), ReplyClass::PermanentFailure);
     }
     bool SendFailed(SmtpStep step, const CSMTPException& failure) override
     {
         if (step == SmtpStep::MailFrom)
             return false;
-        const std::string what =
-            step == SmtpStep::Data ? "Failed in call to send DATA command : "
-                                   : "Failed in call to send end of message indicator : ";
-        m_failure = m_client.Fail({m_head + what + ErrorTextOf(failure), LogLevelError, m_client.AccountTarget(), failure.Class()});
+        const std::string what = step == SmtpStep::Data ? "Failed in call to send DATA command : "
+                                                        : "Failed in call to send end of message indicator : ";
+        Failed(m_head + what + ErrorTextOf(failure), m_client.AccountTarget(), failure.Class());
         return true;
     }
     void ReplyRefused(SmtpStep step) override
@@ -104,16 +103,15 @@ public:
         const ReplyClass replyClass = m_client.m_connection.GetLastReplyClass();
         switch (step) {
         case SmtpStep::MailFrom:
-            m_failure = m_client.Fail({m_head + "An unexpected MAIL command " + Printable(m_sender) + ":" + reply, LogLevelError,
-                           m_client.AccountTarget(), replyClass});
+            Failed(m_head + "An unexpected MAIL command " + Printable(m_sender) + ":" + reply, m_client.AccountTarget(),
+                   replyClass);
             break;
         case SmtpStep::Data:
-            m_failure = m_client.Fail({m_head + "An unexpected DATA response  : " + reply, LogLevelError,
-                           m_client.AccountTarget(), replyClass});
+            Failed(m_head + "An unexpected DATA response  : " + reply, m_client.AccountTarget(), replyClass);
             break;
         case SmtpStep::EndOfData:
-            m_failure = m_client.Fail({m_head + "An unexpected  message response was received : " + reply, LogLevelError,
-                           m_client.DataFolderTarget(), replyClass});
+            Failed(m_head + "An unexpected  message response was received : " + reply, m_client.DataFolderTarget(),
+                   replyClass);
             break;
         }
     }
@@ -132,14 +130,17 @@ public:
     void NoRecipientAccepted(bool refusedForNow) override
     {
         m_client.m_refusedRecipients.clear();
-        m_failure = m_client.Fail({m_file + "Sorvane SMTPConnection::SendMessage, SendRCPTForRecipient no recipients accepted",
-                       LogLevelError, m_client.AccountTarget(),
-                       refusedForNow ? ReplyClass::TemporaryFailure : ReplyClass::PermanentFailure});
+        Failed(m_file + "Sorvane SMTPConnection::SendMessage, SendRCPTForRecipient no recipients accepted",
+               m_client.AccountTarget(), refusedForNow ? ReplyClass::TemporaryFailure : ReplyClass::PermanentFailure);
     }
 
     const DeliveryFailure& Failure() const { return m_failure; }
 
 private:
+    void Failed(const std::string& text, const FailureReport::Target& transferLog, ReplyClass failureClass)
+    {
+        m_failure = m_client.Fail({text, LogLevelError, transferLog, failureClass});
+    }
     // The sender as the log shows it: a "%" reads as "_".
     static std::string Printable(std::string sender)
     {
@@ -214,7 +215,8 @@ std::optional<DeliveryFailure> CSmtpClient::SendBody(const std::string& path, in
                 m_connection.SendData(chunk, true);
             } catch (const CSMTPException& failed) {
                 const std::string text = "mail file: " + path + "\r\nerror while sending data";
-                return Fail({text + ": " + ErrorTextOf(failed), LogLevelError, DataFolderTarget(), failed.Class(), text});
+                return Fail(
+                    {text + ": " + ErrorTextOf(failed), LogLevelError, DataFolderTarget(), failed.Class(), text});
             }
         }
         first = false;
