@@ -222,11 +222,14 @@ void DeliveryRun::KeepOrGiveUp(const std::string& path, ReplyClass failureClass)
 
 void DeliveryRun::GiveUp(const std::string& path)
 {
-    m_outcome = QueuedMailOutcome::GivenUp;
+    // The record goes first: a run killed after the move leaves none behind for a later mail
+    // of the same ID.
+    ForgetRefusedForNow(path);
     m_context.reporting.SetMailStatus(IdOf(path), MailStatusFailed, m_db);
-    // A mail that could not leave the queue keeps the moment of its first refusal.
-    if (MoveToBadEmails(path, m_context.log, m_context.fileIo).LeftTheQueue())
-        ForgetRefusedForNow(path);
+    // When neither the move nor the rename to ".bad" succeeded, the mail is still queued and
+    // the next run meets it again.
+    m_outcome = MoveToBadEmails(path, m_context.log, m_context.fileIo).LeftTheQueue() ? QueuedMailOutcome::GivenUp
+                                                                                      : QueuedMailOutcome::Kept;
 }
 
 bool DeliveryRun::IsYoungerThanADay(const std::string& path) const

@@ -757,3 +757,41 @@ INSTANTIATE_TEST_SUITE_P(
                    "SendRCPTForRecipient no recipients accepted", true},
         ReportCase{"MailCannotBeParsed", {}, "", "inbox@example.test", "LoadFromFile error", false}),
     testsupport::ByLabel());
+
+namespace {
+
+struct GiveUpCase {
+    const char* label;
+    int failingRename;  // which rename fails (from 1), 0 every one; -1 none
+    std::vector<std::string> names;
+    QueuedMailOutcome outcome;
+};
+
+class GivingUp : public ::testing::TestWithParam<GiveUpCase> {};
+
+}  // namespace
+
+// A mail refused for good leaves the queue for BadEmails, or under a ".bad" name when that move
+// fails; when the rename fails too it is still queued, and the outcome says so.
+TEST_P(GivingUp, TheOutcomeTellsWhetherTheMailLeftTheQueue)
+{
+    TempDir data;
+    SmtpSink sink(Replying(k554));
+    DeliveryHarness harness(data.Folder());
+    harness.AddServer(sink.Port());
+    testsupport::FaultyFileIo io;
+    if (GetParam().failingRename >= 0)
+        io.FailAt(testsupport::FaultyFileIo::kRename, EIO, GetParam().failingRename);
+    harness.SetFileIo(io);
+    harness.Spool(kId, Mail("refused for good\r\n"));
+
+    EXPECT_EQ(harness.DeliverOne(kId), GetParam().outcome);
+    EXPECT_EQ(harness.Names(), GetParam().names);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GivingUp,
+    ::testing::Values(GiveUpCase{"IntoBadEmails", -1, kGivenUp, QueuedMailOutcome::GivenUp},
+                      GiveUpCase{"MoveFailsRenamedToBad", 1, {kId + ".bad"}, QueuedMailOutcome::GivenUp},
+                      GiveUpCase{"MoveAndRenameFailStillQueued", 0, kQueued, QueuedMailOutcome::Kept}),
+    testsupport::ByLabel());
