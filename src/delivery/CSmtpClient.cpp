@@ -25,14 +25,6 @@ std::string Joined(const std::vector<std::string>& items, const char* separator)
     return text;
 }
 
-// The file name between the last '/' and the last '.'.
-std::string IdOfPath(const std::string& path)
-{
-    const size_t slash = path.find_last_of('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    return name.substr(0, name.find_last_of('.'));
-}
-
 }  // namespace
 
 CSmtpClient::CSmtpClient(EngineContext& context)
@@ -49,20 +41,21 @@ CSMTPConfig* CSmtpClient::Server()
     return index < 0 ? nullptr : &m_context.config.m_smtpServers[static_cast<size_t>(index)];
 }
 
-int CSmtpClient::Connect()
+const CSMTPConfig* CSmtpClient::Server() const { return const_cast<CSmtpClient*>(this)->Server(); }
+
+std::optional<DeliveryFailure> CSmtpClient::Connect()
 {
     if (m_submission.IsOpen())
         DisconnectQuietly();
     CSMTPConfig* server = m_pAccount ? Server() : nullptr;
     if (server == nullptr) {
-        LogSend(m_context.log, "invalid default smtp server index: -1 >= " +
-                                   std::to_string(m_context.config.m_smtpServers.size()));
         m_connectFailure = "account '" + (m_pAccount ? m_pAccount->m_strName : std::string()) + "': no SMTP server";
-        return 0;
+        return DeliveryFailure::LogLine("invalid default smtp server index: -1 >= " +
+                               std::to_string(m_context.config.m_smtpServers.size()));
     }
     if (server->Host.empty()) {
         m_connectFailure = "SMTP server '" + server->Name + "': no host name";
-        return 0;
+        return DeliveryFailure::LogLine({});
     }
     SmtpServerAccess access = AccessOf(*server);
     // The record takes the port a "host:port" host names; the failure line below shows it.
@@ -77,15 +70,16 @@ int CSmtpClient::Connect()
     }
     if (connected) {
         LogSend(m_context.log, "SMTP Connected");
-        return 1;
+        return std::nullopt;
     }
-    const std::string text = "SMTP Host: " + access.host + ":" + std::to_string(server->Port) + "\r\nError: " + reply;
     m_connectFailure = "SMTP server '" + server->Name + "' (" + access.host + ":" + std::to_string(server->Port) +
                        ") unreachable: " + reply;
-    LogSend(m_context.log, text);
     DisconnectQuietly();
-    SendWarningEmail(m_context, "", "Mail delivery error", WarningDelivery, text, "", m_pAccount);
-    return 0;
+    // The postmaster hears of an unreachable server whatever the server's notification switches.
+    DeliveryFailure failure = DeliveryFailure::LogLine("SMTP Host: " + access.host + ":" +
+                                                       std::to_string(server->Port) + "\r\nError: " + reply);
+    failure.warningText = failure.text;
+    return failure;
 }
 
 namespace {
@@ -111,52 +105,42 @@ void CSmtpClient::DisconnectQuietly()
     m_submission.Close(wording, true);
 }
 
-std::optional<CSmtpClient::Envelope> CSmtpClient::PrepareMail(std::string& path)
+std::variant<CSmtpClient::Envelope, DeliveryFailure> CSmtpClient::PrepareMail(std::string& path)
 {
-    m_failureClass = kvEmailFramework::ReplyClass::PermanentFailure;
     m_refusedRecipients.clear();
     m_extractionNotice.clear();
     LogSend(m_context.log, "Processing email " + path + " ");
-    if (!m_submission.IsOpen()) {
-        LogSend(m_context.log, "SendMessageFromFile, is not connected");
-        return std::nullopt;
-    }
+    if (!m_submission.IsOpen())
+        return DeliveryFailure::LogLine("SendMessageFromFile, is not connected");
     if (path.empty())
         LogSend(m_context.log, "SendMessageFromFile, filename is empty");
-    if (m_pAccount == nullptr) {
-        LogSend(m_context.log, "no account active");
-        return std::nullopt;
-    }
+    if (m_pAccount == nullptr)
+        return DeliveryFailure::LogLine("no account active");
     return Prepare(path);
 }
 
-int CSmtpClient::Submit(const std::string& path, const Envelope& envelope)
+std::optional<DeliveryFailure> CSmtpClient::Submit(const std::string& path, const Envelope& envelope)
 {
-    const int delivered = Transfer(path, envelope);
-    if (delivered == 0)
-        m_failureClass = kvEmailFramework::FailureClassOf(m_failureClass);
+    std::optional<DeliveryFailure> failure = Transfer(path, envelope);
+    if (failure)
+        failure->failureClass = kvEmailFramework::FailureClassOf(failure->failureClass);
     else if (!m_refusedRecipients.empty())
         WarnRefusedRecipients();
-    return delivered;
+    return failure;
 }
 
-std::optional<CSmtpClient::Envelope> CSmtpClient::Prepare(std::string& path)
+std::variant<CSmtpClient::Envelope, DeliveryFailure> CSmtpClient::Prepare(std::string& path)
 {
     CMessage message(EnabledPreparsedHeaders(m_context.config), m_context.log);
-    // The statistics row belongs to the spooled mail, also when its secured copy is sent.
-    const std::string id = IdOfPath(path);
     if (m_context.config.ExtractAttachments != 0)
         if (std::optional<std::string> secured = ExtractAttachments(message, path))
             path = *secured;
     m_mailSize = 0;
     m_senderText.clear();
     if (message.LoadFromFile(path) != 0) {
-        const std::string text = "LoadFromFile error '" + path + "'";
-        LogSend(m_context.log, text);
-        // A mail that cannot be parsed will not parse next time either: give it up at once.
-        m_context.reporting.SetRetries(id, m_context.config.m_nMaxDeliveryRetries);
-        Warn(text);
-        return std::nullopt;
+        DeliveryFailure failure = Fail({"LoadFromFile error '" + path + "'", LogLevelNormal, std::nullopt});
+        failure.hopeless = true;
+        return failure;
     }
     m_mailSize = message.m_nSize;
     std::vector<std::string> recipientList;
@@ -168,30 +152,29 @@ std::optional<CSmtpClient::Envelope> CSmtpClient::Prepare(std::string& path)
             LogSend(m_context.log, "no valid recipients found");
     }
     CSMTPConfig* server = Server();
-    if (server == nullptr) {
-        LogSend(m_context.log, "account has invalid smtp server index: -1 >= " +
-                                   std::to_string(m_context.config.m_smtpServers.size()));
-        return std::nullopt;
-    }
+    if (server == nullptr)
+        return DeliveryFailure::LogLine("account has invalid smtp server index: -1 >= " +
+                               std::to_string(m_context.config.m_smtpServers.size()));
     Envelope envelope;
     envelope.mailSize = m_mailSize;
-    const std::optional<std::string> sender = SenderOf(message, *server);
-    if (!sender)
-        return std::nullopt;
-    envelope.sender = *sender;
-    const std::optional<std::vector<std::string>> recipients = RecipientsOf(message, *server);
-    if (!recipients)
-        return std::nullopt;
+    std::variant<std::string, DeliveryFailure> sender = SenderOf(message, *server);
+    if (auto* failure = std::get_if<DeliveryFailure>(&sender))
+        return std::move(*failure);
+    envelope.sender = std::get<std::string>(sender);
+    std::variant<std::vector<std::string>, DeliveryFailure> listed = RecipientsOf(message, *server);
+    if (auto* failure = std::get_if<DeliveryFailure>(&listed))
+        return std::move(*failure);
+    const std::vector<std::string>* recipients = &std::get<std::vector<std::string>>(listed);
     for (const std::string& recipient : *recipients)
         envelope.recipients.emplace_back(recipient);
     LogSend(m_context.log, "valid recipients: " + Joined(*recipients, ", "));
     if (!m_extractionNotice.empty())
-        SendExtractionNotices(*sender, *recipients);
+        SendExtractionNotices(envelope.sender, *recipients);
     ApplyRoutingRules(m_context.config, m_context.log, message, recipients->back(), m_mailSize, envelope.recipients);
     return envelope;
 }
 
-std::optional<std::string> CSmtpClient::SenderOf(const CMessage& message, const CSMTPConfig& server)
+std::variant<std::string, DeliveryFailure> CSmtpClient::SenderOf(const CMessage& message, const CSMTPConfig& server)
 {
     m_senderText = message.m_strFrom.empty() ? std::string() : CUtility::ExtractEmailAddress(message.m_strFrom);
     if (!m_senderText.empty() && CUtility::IsValidEmailAddress(m_senderText) != 0)
@@ -205,11 +188,11 @@ std::optional<std::string> CSmtpClient::SenderOf(const CMessage& message, const 
                          "invalid or empty sender '" + m_senderText + "'");
     if (!m_senderText.empty())
         report.transferLog = AccountTarget();
-    Fail(report);
-    return std::nullopt;
+    return Fail(report);
 }
 
-std::optional<std::vector<std::string>> CSmtpClient::RecipientsOf(CMessage& message, const CSMTPConfig& server)
+std::variant<std::vector<std::string>, DeliveryFailure> CSmtpClient::RecipientsOf(CMessage& message,
+                                                                                  const CSMTPConfig& server)
 {
     std::vector<std::string> recipients;
     if (m_pAccount->m_bDomainAccount != 0) {
@@ -221,43 +204,46 @@ std::optional<std::vector<std::string>> CSmtpClient::RecipientsOf(CMessage& mess
                 recipients.push_back(server.Postmaster);
                 LogSend(m_context.log, "Added postmaster (" + server.Postmaster + ") to recipient list");
             } else {
-                Fail({" SendMessage, no destinations found", LogLevelError, AccountTarget()});
-                return std::nullopt;
+                return Fail({" SendMessage, no destinations found", LogLevelError, AccountTarget()});
             }
         }
         return recipients;
     }
     recipients = m_pAccount->m_destinations;
-    if (recipients.empty()) {
-        Fail({" SendMessage, no destinations found", LogLevelError,
-              std::make_pair(std::string(), m_pAccount->datadir)});
-        return std::nullopt;
-    }
+    if (recipients.empty())
+        return Fail({" SendMessage, no destinations found", LogLevelError,
+                     std::make_pair(std::string(), m_pAccount->datadir)});
     return recipients;
 }
 
-int CSmtpClient::Fail(const FailureReport& report)
+DeliveryFailure CSmtpClient::Fail(const FailureReport& report) const
 {
-    if (!report.text.empty())
-        LogSend(m_context.log, report.text, report.level);
+    DeliveryFailure failure = DeliveryFailure::LogLine(report.text, report.level);
     if (report.transferLog)
-        WriteTransferLog(report.transferLog->first, report.transferLog->second, 400);
-    Warn(report.warningText.empty() ? report.text : report.warningText);
-    m_failureClass = report.failureClass;
-    return 0;
+        failure.transferLog =
+            RefusedTransfer{report.transferLog->first, report.transferLog->second, m_mailSize, m_senderText,
+                            m_pAccount->dest};
+    failure.failureClass = report.failureClass;
+    if (NotifiesPostmaster())
+        failure.warningText = report.warningText.empty() ? report.text : report.warningText;
+    return failure;
 }
 
-void CSmtpClient::Warn(const std::string& text)
+bool CSmtpClient::NotifiesPostmaster() const
 {
     const CSMTPConfig* server = Server();
-    if (server == nullptr || server->SendNotificationsToPM == 0 || server->SMTP == 0)
-        return;
-    SendWarningEmail(m_context, "", "Mail delivery error", WarningDelivery, text, "", m_pAccount);
+    return server != nullptr && server->SendNotificationsToPM != 0 && server->SMTP != 0;
 }
 
 void CSmtpClient::WriteTransferLog(const std::string& server, const std::string& location, int status) const
 {
     m_context.log.WriteTransferLog(server, location, TransferSend, m_mailSize, m_senderText, m_pAccount->dest, status);
+}
+
+void CSmtpClient::Warn(const std::string& text)
+{
+    if (NotifiesPostmaster())
+        SendWarningEmail(m_context, "", "Mail delivery error", WarningDelivery, text, "", m_pAccount);
 }
 
 std::pair<std::string, std::string> CSmtpClient::AccountTarget() const

@@ -1,13 +1,12 @@
-// CSmtpClient: the SMTP transaction of one stored mail file. The file is streamed in chunks
-// through the connection's data encoder, which makes every line end CR LF and doubles a
-// leading ".", so a line "." inside a mail can never end DATA early; the end marker always
-// starts on a line of its own. Every send either writes all its bytes or throws.
+// CSmtpClient: one stored mail file through the connection's mail transaction. Its content is
+// the file streamed in chunks through the connection's data encoder, which makes every line end
+// CR LF and doubles a leading ".", so a line "." inside a mail can never end DATA early; the end
+// marker always starts on a line of its own. Every send either writes all its bytes or throws.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <optional>
 #include <sched.h>
 
 #include "delivery/CSmtpClient.h"
@@ -66,18 +65,6 @@ ssize_t ReadChunk(int fd, std::string& chunk, size_t size)
     return static_cast<ssize_t>(total);
 }
 
-// Runs one send of the transaction; the socket or TLS error that cut the connection, if any.
-template <typename Send>
-std::optional<CSMTPException> Sending(Send send)
-{
-    try {
-        send();
-    } catch (const CSMTPException& error) {
-        return error;
-    }
-    return std::nullopt;
-}
-
 // The cause of a failed send: the socket's or TLS layer's text.
 std::string ErrorTextOf(const CSMTPException& error)
 {
@@ -86,7 +73,91 @@ std::string ErrorTextOf(const CSMTPException& error)
 
 }  // namespace
 
-int CSmtpClient::Transfer(const std::string& path, const Envelope& envelope)
+// The failures of one stored mail's transaction, each with the mail's path (CSmtpClient::Fail);
+// a refused recipient is logged as it happens. A connection cut while sending MAIL FROM leaves
+// as its exception; one cut after it fails the mail here.
+class CSmtpClient::TransferLines : public SmtpTransactionReport {
+public:
+    TransferLines(CSmtpClient& client, const std::string& path, const std::string& sender)
+        : m_client(client), m_file("mail file: " + path + "\r\n"), m_head(m_file + "SendMessage, "), m_sender(sender)
+    {
+    }
+
+    void SenderRefused() override
+    {
+        Failed(m_head + "Failed in call to send MAIL command : " + CUtility::GetErrorText(EINVAL),
+               m_client.AccountTarget(), ReplyClass::PermanentFailure);
+    }
+    bool SendFailed(SmtpStep step, const CSMTPException& failure) override
+    {
+        if (step == SmtpStep::MailFrom)
+            return false;
+        const std::string what = step == SmtpStep::Data ? "Failed in call to send DATA command : "
+                                                        : "Failed in call to send end of message indicator : ";
+        Failed(m_head + what + ErrorTextOf(failure), m_client.AccountTarget(), failure.Class());
+        return true;
+    }
+    void ReplyRefused(SmtpStep step) override
+    {
+        const std::string reply = m_client.m_connection.GetLastCommandResponse();
+        const ReplyClass replyClass = m_client.m_connection.GetLastReplyClass();
+        switch (step) {
+        case SmtpStep::MailFrom:
+            Failed(m_head + "An unexpected MAIL command " + Printable(m_sender) + ":" + reply, m_client.AccountTarget(),
+                   replyClass);
+            break;
+        case SmtpStep::Data:
+            Failed(m_head + "An unexpected DATA response  : " + reply, m_client.AccountTarget(), replyClass);
+            break;
+        case SmtpStep::EndOfData:
+            Failed(m_head + "An unexpected  message response was received : " + reply, m_client.DataFolderTarget(),
+                   replyClass);
+            break;
+        }
+    }
+    void RecipientRefused(const CSMTPAddress& recipient) override
+    {
+        std::string reply = m_client.m_connection.GetLastCommandResponse();
+        while (!reply.empty() && (reply.back() == '\r' || reply.back() == '\n'))
+            reply.pop_back();
+        LogSend(m_client.m_context.log,
+                "Sorvane SMTPConnection::SendMessage, SendRCPTForRecipient " + recipient.m_sEmailAddress +
+                    " not accepted err (" + reply + ").",
+                LogLevelError);
+        m_client.m_refusedRecipients.push_back(recipient.m_sEmailAddress + " (" + reply + ")");
+    }
+    // One recipient refused for now (4xx) makes another attempt worth it.
+    void NoRecipientAccepted(bool refusedForNow) override
+    {
+        m_client.m_refusedRecipients.clear();
+        Failed(m_file + "Sorvane SMTPConnection::SendMessage, SendRCPTForRecipient no recipients accepted",
+               m_client.AccountTarget(), refusedForNow ? ReplyClass::TemporaryFailure : ReplyClass::PermanentFailure);
+    }
+
+    const DeliveryFailure& Failure() const { return m_failure; }
+
+private:
+    void Failed(const std::string& text, const FailureReport::Target& transferLog, ReplyClass failureClass)
+    {
+        m_failure = m_client.Fail({text, LogLevelError, transferLog, failureClass});
+    }
+    // The sender as the log shows it: a "%" reads as "_".
+    static std::string Printable(std::string sender)
+    {
+        for (char& c : sender)
+            if (c == '%')
+                c = '_';
+        return sender;
+    }
+
+    CSmtpClient& m_client;
+    const std::string m_file;  // "mail file: <path>" and its line break
+    const std::string m_head;
+    const std::string& m_sender;
+    DeliveryFailure m_failure;
+};
+
+std::optional<DeliveryFailure> CSmtpClient::Transfer(const std::string& path, const Envelope& envelope)
 {
     platform::UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (fd.Get() < 0)
@@ -105,72 +176,23 @@ int CSmtpClient::Transfer(const std::string& path, const Envelope& envelope)
     if (fileSize == 0)
         return Fail({"mail file: " + path + "\r\nSendMessage,SEND_ZERO_BYTE_MESSAGE: " + CUtility::GetErrorText(0),
                      LogLevelError, AccountTarget()});
-    if (SendEnvelope(path, envelope) == 0)
-        return 0;
-    if (const std::optional<CSMTPException> failed = Sending([this] { m_connection.SendData("DATA\r\n"); }))
-        return Fail({head + "Failed in call to send DATA command : " + ErrorTextOf(*failed), LogLevelError,
-                     AccountTarget(), failed->Class()});
-    if (!m_connection.CheckResponse(354))
-        return Fail({head + "An unexpected DATA response  : " + m_connection.GetLastCommandResponse(), LogLevelError,
-                     AccountTarget(), m_connection.GetLastReplyClass()});
-    if (SendBody(path, fd.Get(), fileSize) == 0)
-        return 0;
-    fd = platform::UniqueFd(-1);
-    if (const std::optional<CSMTPException> failed = Sending([this] { m_connection.SendEndOfData(); }))
-        return Fail({head + "Failed in call to send end of message indicator : " + ErrorTextOf(*failed),
-                     LogLevelError, AccountTarget(), failed->Class()});
-    if (!m_connection.CheckResponse(250))
-        return Fail({head + "An unexpected  message response was received : " +
-                         m_connection.GetLastCommandResponse(),
-                     LogLevelError, DataFolderTarget(), m_connection.GetLastReplyClass()});
+    TransferLines lines(*this, path, envelope.sender);
+    std::optional<DeliveryFailure> contentFailure;
+    const bool sent = m_connection.RunTransaction(
+        envelope,
+        [&] {
+            contentFailure = SendBody(path, fd.Get(), fileSize);
+            fd = platform::UniqueFd(-1);  // closed before the end marker goes out
+            return !contentFailure;
+        },
+        lines);
+    if (!sent)
+        return contentFailure ? *contentFailure : lines.Failure();
     WriteTransferLog(m_pAccount->m_POPHOST, m_pAccount->m_strName, 200);
-    return 1;
+    return std::nullopt;
 }
 
-int CSmtpClient::SendEnvelope(const std::string& path, const Envelope& envelope)
-{
-    const std::string head = "mail file: " + path + "\r\n";
-    const std::string mailFrom = m_connection.BuildMailFromCommand(envelope.sender);
-    if (mailFrom.empty())
-        return Fail({head + "SendMessage, Failed in call to send MAIL command : " + CUtility::GetErrorText(EINVAL),
-                     LogLevelError, AccountTarget()});
-    m_connection.SendData(mailFrom);
-    if (!m_connection.CheckResponse(250)) {
-        std::string sender = envelope.sender;
-        for (char& c : sender)
-            if (c == '%')
-                c = '_';
-        return Fail({head + "SendMessage, An unexpected MAIL command " + sender + ":" +
-                         m_connection.GetLastCommandResponse(),
-                     LogLevelError, AccountTarget(), m_connection.GetLastReplyClass()});
-    }
-    int accepted = 0;
-    bool refusedForNow = false;
-    for (const CSMTPAddress& recipient : envelope.recipients) {
-        if (m_connection.SendRCPTForRecipient(recipient)) {
-            ++accepted;
-            continue;
-        }
-        std::string reply = m_connection.GetLastCommandResponse();
-        while (!reply.empty() && (reply.back() == '\r' || reply.back() == '\n'))
-            reply.pop_back();
-        refusedForNow = refusedForNow || m_connection.GetLastReplyClass() != ReplyClass::PermanentFailure;
-        LogSend(m_context.log,
-                "Sorvane SMTPConnection::SendMessage, SendRCPTForRecipient " + recipient.m_sEmailAddress +
-                    " not accepted err (" + reply + ").",
-                LogLevelError);
-        m_refusedRecipients.push_back(recipient.m_sEmailAddress + " (" + reply + ")");
-    }
-    if (accepted > 0)
-        return 1;
-    m_refusedRecipients.clear();
-    // One recipient refused for now (4xx) makes another attempt worth it.
-    return Fail({head + "Sorvane SMTPConnection::SendMessage, SendRCPTForRecipient no recipients accepted",
-                 LogLevelError, AccountTarget(),
-                 refusedForNow ? ReplyClass::TemporaryFailure : ReplyClass::PermanentFailure});
-}
-
-int CSmtpClient::SendBody(const std::string& path, int fd, long long fileSize)
+std::optional<DeliveryFailure> CSmtpClient::SendBody(const std::string& path, int fd, long long fileSize)
 {
     const size_t chunkSize = ChunkSizeFor(fileSize);
     std::string chunk;
@@ -189,16 +211,18 @@ int CSmtpClient::SendBody(const std::string& path, int fd, long long fileSize)
                              "mail file: " + path + "\r\nerror while sending data"});
             if (first && m_context.config.m_bStripLeadingBlank != 0)
                 StripLeadingBlank(chunk, fileSize);
-            if (const std::optional<CSMTPException> failed = Sending([&] { m_connection.SendData(chunk, true); })) {
+            try {
+                m_connection.SendData(chunk, true);
+            } catch (const CSMTPException& failed) {
                 const std::string text = "mail file: " + path + "\r\nerror while sending data";
-                LogSend(m_context.log, text + ": " + ErrorTextOf(*failed), LogLevelError);
-                return Fail({{}, LogLevelError, DataFolderTarget(), failed->Class(), text});
+                return Fail(
+                    {text + ": " + ErrorTextOf(failed), LogLevelError, DataFolderTarget(), failed.Class(), text});
             }
         }
         first = false;
         sched_yield();
         if (static_cast<size_t>(got) < chunkSize)
-            return 1;
+            return std::nullopt;
     }
 }
 

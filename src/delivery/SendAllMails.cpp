@@ -6,9 +6,12 @@
 #include <filesystem>
 #include <map>
 #include <system_error>
+#include <variant>
 
 #include "delivery/CSmtpClient.h"
+#include "delivery/DeliveryFailure.h"
 #include "delivery/DeliveryLog.h"
+#include "engine/WarningMail.h"
 #include "net/CSMTPException.h"
 #include "spool/AccountSpool.h"
 #include "spool/BadEmails.h"
@@ -39,11 +42,14 @@ private:
     void DeliverAccount(CAccounts& account);
     // False when the account's server could not be reached.
     bool DeliverMail(const std::string& path);
+    std::optional<DeliveryFailure> Send(std::string& sentPath);
+    void Report(const DeliveryFailure& failure) const;
     void Delivered(const std::string& path, const std::string& sentPath);
-    void NotDelivered(const std::string& path, ReplyClass failureClass);
+    void NotDelivered(const std::string& path, const DeliveryFailure& failure);
+    void KeepOrGiveUp(const std::string& path, ReplyClass failureClass);
     void GiveUp(const std::string& path);
     bool IsYoungerThanADay(const std::string& path) const;
-    void Log(const std::string& text) const { LogSend(m_context.log, text); }
+    void Log(const std::string& text, int level = LogLevelNormal) const { LogSend(m_context.log, text, level); }
     void LogBegin(const CAccounts& account) const
     {
         Log("begin E-Mail forwarding for account '" + account.m_strName +
@@ -116,30 +122,30 @@ QueuedMailOutcome DeliveryRun::DeliverOne(CAccounts& account, const std::string&
 }
 
 // One queued mail, as it goes: open the account's server, load the mail and make its envelope,
-// submit it, then record what became of it in the spool and the statistics.
+// submit it, then report a failure and record what became of the mail in the spool and the
+// statistics.
 bool DeliveryRun::DeliverMail(const std::string& path)
 {
     m_context.config.m_nRoutingFileAction = RoutingFileNone;
     m_context.config.m_strRoutingFileFolder.clear();
-    if (m_client.Connect() == 0)
+    if (const std::optional<DeliveryFailure> unreachable = m_client.Connect()) {
+        Report(*unreachable);
         return false;
+    }
     // Becomes the secured copy's path when attachments are extracted.
     std::string sentPath = path;
     try {
-        const std::optional<CSmtpClient::Envelope> envelope = m_client.PrepareMail(sentPath);
-        if (envelope && m_client.Submit(sentPath, *envelope) != 0) {
+        if (const std::optional<DeliveryFailure> failure = Send(sentPath))
+            NotDelivered(path, *failure);
+        else
             Delivered(path, sentPath);
-        } else {
-            Log("error on sending the mail file " + path);
-            NotDelivered(path, m_client.LastFailureClass());
-        }
     } catch (const CSMTPException& error) {
         Log("Mail delivery exception. on " + path + ": " + error.GetErrorMessage() + " " + error.Response());
         // A connection lost in the transaction is passing trouble; anything else gives up.
         if (error.Class() == ReplyClass::PermanentFailure)
             GiveUp(path);
         else
-            NotDelivered(path, error.Class());
+            KeepOrGiveUp(path, error.Class());
     } catch (const std::exception& error) {
         Log("Mail delivery exception. on " + path + ": " + error.what());
         GiveUp(path);
@@ -151,6 +157,28 @@ bool DeliveryRun::DeliverMail(const std::string& path)
     }
     m_client.DisconnectQuietly();
     return true;
+}
+
+// The mail's envelope, then its transaction; why it was not delivered, if it was not.
+std::optional<DeliveryFailure> DeliveryRun::Send(std::string& sentPath)
+{
+    std::variant<CSmtpClient::Envelope, DeliveryFailure> prepared = m_client.PrepareMail(sentPath);
+    if (auto* failure = std::get_if<DeliveryFailure>(&prepared))
+        return std::move(*failure);
+    return m_client.Submit(sentPath, std::get<CSmtpClient::Envelope>(prepared));
+}
+
+// The one report of a failure: its send log line, its transfer-log line and the warning mail.
+void DeliveryRun::Report(const DeliveryFailure& failure) const
+{
+    if (!failure.text.empty())
+        Log(failure.text, failure.level);
+    if (const std::optional<RefusedTransfer>& refused = failure.transferLog)
+        m_context.log.WriteTransferLog(refused->server, refused->location, TransferSend, refused->size,
+                                       refused->sender, refused->recipient, 400);
+    if (!failure.warningText.empty())
+        SendWarningEmail(m_context, "", "Mail delivery error", WarningDelivery, failure.warningText, "",
+                         m_client.m_pAccount);
 }
 
 void DeliveryRun::Delivered(const std::string& path, const std::string& sentPath)
@@ -166,7 +194,17 @@ void DeliveryRun::Delivered(const std::string& path, const std::string& sentPath
                                  delivered, m_context.log, m_context.fileIo);
 }
 
-void DeliveryRun::NotDelivered(const std::string& path, ReplyClass failureClass)
+void DeliveryRun::NotDelivered(const std::string& path, const DeliveryFailure& failure)
+{
+    Report(failure);
+    // A mail that cannot be parsed will not parse next time either: give it up at once.
+    if (failure.hopeless)
+        m_context.reporting.SetRetries(IdOf(path), m_context.config.m_nMaxDeliveryRetries);
+    Log("error on sending the mail file " + path);
+    KeepOrGiveUp(path, failure.failureClass);
+}
+
+void DeliveryRun::KeepOrGiveUp(const std::string& path, ReplyClass failureClass)
 {
     // A mail refused for now (4xx, a connection lost) is tried at every run for a day, with or
     // without statistics: greylisting servers refuse the first attempts for minutes. The retry
@@ -184,10 +222,14 @@ void DeliveryRun::NotDelivered(const std::string& path, ReplyClass failureClass)
 
 void DeliveryRun::GiveUp(const std::string& path)
 {
-    m_outcome = QueuedMailOutcome::GivenUp;
+    // The record goes first: a run killed after the move leaves none behind for a later mail
+    // of the same ID.
     ForgetRefusedForNow(path);
     m_context.reporting.SetMailStatus(IdOf(path), MailStatusFailed, m_db);
-    MoveToBadEmails(path, m_context.log, m_context.fileIo);
+    // When neither the move nor the rename to ".bad" succeeded, the mail is still queued and
+    // the next run meets it again.
+    m_outcome = MoveToBadEmails(path, m_context.log, m_context.fileIo).LeftTheQueue() ? QueuedMailOutcome::GivenUp
+                                                                                      : QueuedMailOutcome::Kept;
 }
 
 bool DeliveryRun::IsYoungerThanADay(const std::string& path) const

@@ -22,8 +22,8 @@ void sendallmails(EngineContext& context);
 // What became of one queued mail that DeliverQueuedMail tried.
 enum class QueuedMailOutcome {
     Delivered,     // accepted: marked sent in the spool, status 200
-    Kept,          // refused, kept queued for another attempt
-    GivenUp,       // refused for good or out of retries: status 400, moved to BadEmails
+    Kept,          // refused, kept queued for another attempt (also when a given-up mail could not leave)
+    GivenUp,       // refused for good or out of retries: status 400, out of the queue (BadEmails or ".bad")
     NoConnection,  // the account's SMTP server could not be reached; the file is untouched
 };
 

@@ -1,7 +1,9 @@
 // CSMTPConnection: the SMTP client. One object holds one session with one server, over plain
 // TCP or TLS from the first byte (no STARTTLS), on its user's thread: Connect (greeting, EHLO
 // or HELO, authentication), any number of mail transactions, Disconnect (QUIT, close).
-// Owns its transport: socket, TLS context and session, reader.
+// Owns its transport: socket, TLS context and session, reader. Every mail transaction runs
+// through RunTransaction, for a composed mail (SendMessage) and a stored mail file alike; only
+// the content and the caller's failure lines differ.
 //
 // What goes between DATA and the end marker always passes through one SmtpDataEncoder: lines
 // that start with "." are doubled and every line end is CR LF, for composed mails and stored
@@ -34,6 +36,7 @@
 #include "platform/Dns.h"
 #include "smtp/CNTLMClientAuth.h"
 #include "smtp/SmtpDataEncoder.h"
+#include "smtp/SmtpTransaction.h"
 
 class CLogging;
 class CSMTPBodyPart;
@@ -59,6 +62,16 @@ public:
     // The whole transaction for a composed mail; true when the server took it (250).
     // Throws: CSMTPException (socket or TLS errors, attachments that cannot be read).
     bool SendMessage(const CSMTPMessage& message);
+
+    // One mail transaction over the open session: MAIL FROM, one RCPT TO per recipient (a
+    // refused one does not stop it), DATA, the content, the end marker. `sendContent` sends the
+    // mail's bytes as data (SendData with `isData`) and returns false when it could not, after
+    // reporting why itself. Every other failure goes to `report`. True when the server took the
+    // mail (250 after the end marker).
+    // Throws: CSMTPException of the sends `report` lets go on, of RCPT sends, of reading a
+    // reply (TLS), and whatever `sendContent` throws.
+    bool RunTransaction(const SmtpEnvelope& envelope, const std::function<bool()>& sendContent,
+                        SmtpTransactionReport& report);
 
     // Sends every byte or throws. With `isData` the bytes are mail content and pass through the
     // data encoder (dot-stuffing, CR LF); without it they are a command, logged with its text
@@ -149,8 +162,9 @@ private:
     std::string DecodedPrompt() const;
     // After the transport is open: greeting, EHLO or HELO, authentication; QUIT when refused.
     bool StartSession(const std::string& host, int authMethod, const std::string& user, const std::string& password);
-    bool SendTransaction(const CSMTPMessage& message);
-    bool SendEnvelope(const CSMTPMessage& message);
+    bool SendComposed(const CSMTPMessage& message);
+    // RCPT TO for each recipient; true when the server accepted at least one.
+    bool SendRecipients(const std::vector<CSMTPAddress>& recipients, SmtpTransactionReport& report);
 
     const CLogging* m_log;
     kvEmailFramework::MailTransport m_transport;

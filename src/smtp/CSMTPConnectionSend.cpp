@@ -1,8 +1,10 @@
-// The mail transaction of CSMTPConnection: envelope checks, MAIL FROM, RCPT TO, DATA with the
-// composed content, and the MX question.
+// The mail transaction of CSMTPConnection, shared by composed mails and stored mail files:
+// envelope checks, MAIL FROM, RCPT TO, DATA, the content, the end marker; the composed
+// content and its send log lines; and the MX question.
 #include "logging/CLogging.h"
 #include "smtp/CSMTPConnection.h"
 #include "mime/CSMTPMessage.h"
+#include "net/CSMTPException.h"
 
 namespace {
 
@@ -11,6 +13,62 @@ bool AllSafe(const std::vector<CSMTPAddress>& addresses)
     for (const CSMTPAddress& address : addresses)
         if (!IsSafeEnvelopeAddress(address.m_sEmailAddress))
             return false;
+    return true;
+}
+
+// The send log lines of a composed mail's transaction. A failed send leaves as the
+// exception it threw, after the step's line where it has one.
+class ComposedMailLines : public SmtpTransactionReport {
+public:
+    explicit ComposedMailLines(const CSMTPConnection& connection) : m_connection(connection) {}
+
+    // BuildMailFromCommand logged the refusal.
+    void SenderRefused() override {}
+    bool SendFailed(SmtpStep step, const CSMTPException& failure) override
+    {
+        if (step == SmtpStep::MailFrom)
+            Log("::SendMessage, Failed in call to send MAIL command: " + std::to_string(failure.Code()));
+        else if (step == SmtpStep::EndOfData)
+            Log("CSMTPConnection::SendMessage, Failed in call to send end of message indicator: " +
+                std::to_string(failure.Code()));
+        return false;
+    }
+    void ReplyRefused(SmtpStep step) override
+    {
+        const std::string reply = m_connection.GetLastCommandResponse() + "\n";
+        switch (step) {
+        case SmtpStep::MailFrom:
+            Log("CSMTPConnection::SendMessage, An unexpected MAIL response was received: " + reply);
+            break;
+        case SmtpStep::Data:
+            Log("::SendMessage, An unexpected DATA response was received: " + reply);
+            break;
+        case SmtpStep::EndOfData:
+            Log("CSMTPConnection::SendMessage, An unexpected end of message response was received: " + reply);
+            break;
+        }
+    }
+    void NoRecipientAccepted(bool /*refusedForNow*/) override
+    {
+        Log("::SendMessage, SendRCPTForRecipient no recipients accepted.");
+    }
+
+private:
+    void Log(const std::string& text) const { m_connection.LogSMTP(text, LogLevelError); }
+
+    const CSMTPConnection& m_connection;
+};
+
+// Runs one send of `step`; false when it failed and `report` ends the transaction there.
+bool SendOf(SmtpStep step, SmtpTransactionReport& report, const std::function<void()>& send)
+{
+    try {
+        send();
+    } catch (const CSMTPException& failure) {
+        if (report.SendFailed(step, failure))
+            return false;
+        throw;
+    }
     return true;
 }
 
@@ -42,7 +100,66 @@ bool CSMTPConnection::SendRCPTForRecipient(const CSMTPAddress& recipient)
     return false;
 }
 
-bool CSMTPConnection::SendEnvelope(const CSMTPMessage& message)
+bool CSMTPConnection::RunTransaction(const SmtpEnvelope& envelope, const std::function<bool()>& sendContent,
+                                     SmtpTransactionReport& report)
+{
+    const std::string mailFrom = BuildMailFromCommand(envelope.sender);
+    if (mailFrom.empty()) {
+        report.SenderRefused();
+        return false;
+    }
+    if (!SendOf(SmtpStep::MailFrom, report, [&] { SendData(mailFrom); }))
+        return false;
+    if (!CheckResponse(250)) {
+        report.ReplyRefused(SmtpStep::MailFrom);
+        return false;
+    }
+    if (!SendRecipients(envelope.recipients, report))
+        return false;
+    if (!SendOf(SmtpStep::Data, report, [&] { SendData("DATA\r\n"); }))
+        return false;
+    if (!CheckResponse(354)) {
+        report.ReplyRefused(SmtpStep::Data);
+        return false;
+    }
+    if (!sendContent())
+        return false;
+    if (!SendOf(SmtpStep::EndOfData, report, [&] { SendEndOfData(); }))
+        return false;
+    if (!CheckResponse(250)) {
+        report.ReplyRefused(SmtpStep::EndOfData);
+        return false;
+    }
+    return true;
+}
+
+bool CSMTPConnection::SendRecipients(const std::vector<CSMTPAddress>& recipients, SmtpTransactionReport& report)
+{
+    int accepted = 0;
+    bool refusedForNow = false;
+    for (const CSMTPAddress& recipient : recipients) {
+        if (SendRCPTForRecipient(recipient)) {
+            ++accepted;
+            continue;
+        }
+        refusedForNow = refusedForNow || m_lastReplyClass != kvEmailFramework::ReplyClass::PermanentFailure;
+        report.RecipientRefused(recipient);
+    }
+    if (accepted > 0)
+        return true;
+    report.NoRecipientAccepted(refusedForNow);
+    return false;
+}
+
+bool CSMTPConnection::SendMessage(const CSMTPMessage& message)
+{
+    const bool sent = SendComposed(message);
+    if (!sent)
+        m_lastReplyClass = kvEmailFramework::FailureClassOf(m_lastReplyClass);
+    return sent;
+}
+
+bool CSMTPConnection::SendComposed(const CSMTPMessage& message)
 {
     // The To and Cc addresses also stand in the header: one bad address refuses the mail.
     if (!IsSafeEnvelopeAddress(message.m_From.m_sEmailAddress) || !AllSafe(message.m_To) || !AllSafe(message.m_CC) ||
@@ -50,63 +167,28 @@ bool CSMTPConnection::SendEnvelope(const CSMTPMessage& message)
         LogSMTP("CSMTPConnection::SendMessage, refused: an address holds CR, LF, '<' or '>'", LogLevelError);
         return false;
     }
-    SendStep("::SendMessage, Failed in call to send MAIL command: ", true,
-             [&] { SendData(BuildMailFromCommand(message.m_From.m_sEmailAddress)); });
-    if (!CheckResponse(250)) {
-        LogSMTP("CSMTPConnection::SendMessage, An unexpected MAIL response was received: " + m_sLastCommandResponse +
-                    "\n",
-                LogLevelError);
-        return false;
-    }
-    int accepted = 0;
-    for (const auto* list : {&message.m_To, &message.m_CC, &message.m_BCC})
-        for (const CSMTPAddress& recipient : *list)
-            accepted += SendRCPTForRecipient(recipient) ? 1 : 0;
-    if (accepted == 0) {
-        LogSMTP("::SendMessage, SendRCPTForRecipient no recipients accepted.", LogLevelError);
-        return false;
-    }
-    return true;
-}
-
-bool CSMTPConnection::SendMessage(const CSMTPMessage& message)
-{
-    const bool sent = SendTransaction(message);
-    if (!sent)
-        m_lastReplyClass = kvEmailFramework::FailureClassOf(m_lastReplyClass);
-    return sent;
-}
-
-bool CSMTPConnection::SendTransaction(const CSMTPMessage& message)
-{
     // Rendered before MAIL FROM, so an attachment that cannot be read fails the mail before
     // the server saw any of it.
     const std::string header = message.GetHeader();
     std::string body;
     message.WriteBody([&body](std::string_view piece) { body += piece; });
 
-    if (!SendEnvelope(message))
-        return false;
-    SendData("DATA\r\n");
-    if (!CheckResponse(354)) {
-        LogSMTP("::SendMessage, An unexpected DATA response was received: " + m_sLastCommandResponse + "\n",
-                LogLevelError);
-        return false;
-    }
-    SendStep("::SendMessage, Failed in call to send the header: ", true, [&] { SendData(header, true); });
-    SendStep("::SendMessage, Failed in call to send the header / body separator: ", true,
-             [&] { SendData("\r\n", true); });
-    SendData(body, true);
-    const auto size = static_cast<long long>(header.size() + 2 + body.size());
-    OnSendProgress(size, size);
-    SendStep("CSMTPConnection::SendMessage, Failed in call to send end of message indicator: ", true,
-             [&] { SendEndOfData(); });
-    if (CheckResponse(250))
-        return true;
-    LogSMTP("CSMTPConnection::SendMessage, An unexpected end of message response was received: " +
-                m_sLastCommandResponse + "\n",
-            LogLevelError);
-    return false;
+    SmtpEnvelope envelope{message.m_From.m_sEmailAddress, {}};
+    for (const auto* list : {&message.m_To, &message.m_CC, &message.m_BCC})
+        envelope.recipients.insert(envelope.recipients.end(), list->begin(), list->end());
+    ComposedMailLines lines(*this);
+    return RunTransaction(
+        envelope,
+        [&] {
+            SendStep("::SendMessage, Failed in call to send the header: ", true, [&] { SendData(header, true); });
+            SendStep("::SendMessage, Failed in call to send the header / body separator: ", true,
+                     [&] { SendData("\r\n", true); });
+            SendData(body, true);
+            const auto size = static_cast<long long>(header.size() + 2 + body.size());
+            OnSendProgress(size, size);
+            return true;
+        },
+        lines);
 }
 
 bool CSMTPConnection::SendBodyPart(const CSMTPBodyPart& part, std::string_view parentBoundary, bool isRoot)

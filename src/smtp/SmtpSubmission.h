@@ -6,8 +6,9 @@
 // The lines a submission writes about its outcome are the caller's: it passes a
 // SubmissionWording whose hooks run at the moment of each outcome, before the session ends, so
 // each caller keeps its own texts, levels, log kinds and order. The protocol lines of the send
-// log stay with CSMTPConnection. The message comes from an SmtpMessageSource: a composed
-// CSMTPMessage, or the caller's own transaction (a stored mail file).
+// log stay with CSMTPConnection. The message comes from an SmtpMessageSource (a composed
+// CSMTPMessage); the delivery client opens and closes its session here and sends each stored
+// mail file through the connection's mail transaction in between.
 //
 // Throws: Open and SmtpMessageSource::SendOver throw CSMTPException as CSMTPConnection's Connect
 // and sends do; Submit hands those to SubmissionWording::Failed and throws nothing of its own;

@@ -59,7 +59,7 @@ platform::Result<fs::path> RenameToBadFallback(const fs::path& mail, const platf
         mail, [&](int n) { return AccountSpool::BadFallbackName(id, n); }, kNameAttempts, io);
 }
 
-int MoveToBadEmails(const std::string& path, const CLogging& log, const platform::IFileIo& io)
+BadEmailsMove MoveToBadEmails(const std::string& path, const CLogging& log, const platform::IFileIo& io)
 {
     const fs::path mail(path);
     const fs::path folder = platform::FolderOf(mail);
@@ -73,16 +73,16 @@ int MoveToBadEmails(const std::string& path, const CLogging& log, const platform
         Log(log, "moved " + path + " to BadEmails " + moved.Value().string());
         SyncFolder(folder, log, io);
         SyncFolder(badFolder, log, io);
-        return 1;
+        return {BadEmailsMove::Place::BadEmails, moved.Value()};
     }
     Log(log, "Error '" + moved.Error().text + "' on MoveFile(" + path + "," + target.string() +
                  "), renaming to .bad now");
     const auto renamed = RenameToBadFallback(mail, io);
     if (!renamed) {
         Log(log, "Error '" + renamed.Error().text + "' on renaming " + path + " to .bad, the mail stays in place");
-        return 1;
+        return {BadEmailsMove::Place::InPlace, mail};
     }
     Log(log, "renamed " + path + " to " + renamed.Value().string());
     SyncFolder(folder, log, io);
-    return 1;
+    return {BadEmailsMove::Place::BadName, renamed.Value()};
 }

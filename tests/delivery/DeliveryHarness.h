@@ -84,9 +84,15 @@ public:
 
     void Run()
     {
-        EngineContext context{m_config, m_reporting, m_log, m_clock, m_dataFolder, m_dataFolder, "testhost",
-                              "Sorvane", *m_io};
+        EngineContext context = Context();
         sendallmails(context);
+    }
+
+    // One queued mail of the account, as the console delivers it.
+    QueuedMailOutcome DeliverOne(const std::string& id)
+    {
+        EngineContext context = Context();
+        return DeliverQueuedMail(context, *m_account, Folder() + "/" + id + ".mail");
     }
 
     CAccounts& Account() { return *m_account; }
@@ -112,6 +118,11 @@ public:
     std::string TransferLogText() const { return testsupport::ReadFileText(m_log.TodaysTransferLogPath()); }
 
 private:
+    EngineContext Context()
+    {
+        return {m_config, m_reporting, m_log, m_clock, m_dataFolder, m_dataFolder, "testhost", "Sorvane", *m_io};
+    }
+
     std::string m_dataFolder;
     const platform::IClock& m_clock;
     CLogging m_log;

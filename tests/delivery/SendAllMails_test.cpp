@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 
 #include "delivery/DeliveryHarness.h"
 #include "engine/EngineTestContext.h"
@@ -682,3 +683,115 @@ TEST(DeliveryCut, ConnectionCutInDataIsReportedAndKeepsTheMail)
               std::string::npos)
         << warnings.Mails()[0].content;
 }
+
+namespace {
+
+size_t CountOf(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+// The transfer log's entries, without its header lines.
+std::vector<std::string> TransferEntries(const DeliveryHarness& harness)
+{
+    std::vector<std::string> entries;
+    std::istringstream lines(harness.TransferLogText());
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line[0] != '#')
+            entries.push_back(line);
+    return entries;
+}
+
+struct ReportCase {
+    const char* label;
+    SmtpSinkOptions sink;
+    std::string stored;
+    std::string dest;
+    std::string line;     // the failure's send log line
+    bool transferLogged;  // the failure has a transfer-log line (status 400)
+};
+
+class FailureReport : public ::testing::TestWithParam<ReportCase> {};
+
+}  // namespace
+
+// Whichever step finds a mail's failure, it is reported once: one send log line, at most one
+// transfer-log line with 400, one warning mail to the postmaster; then the mail is given up.
+TEST_P(FailureReport, EachFailureIsReportedOnce)
+{
+    TempDir data;
+    SmtpSink sink(GetParam().sink);
+    DeliveryHarness harness(data.Folder());
+    harness.AddServer(sink.Port());
+    harness.Account().dest = GetParam().dest;
+    harness.Account().SplitDestinations();
+    harness.Spool(kId, GetParam().stored);
+    harness.Run();
+
+    EXPECT_EQ(harness.Names(), kGivenUp);
+    const std::string log = harness.LogText();
+    EXPECT_EQ(CountOf(log, GetParam().line), 1u) << log;
+    EXPECT_EQ(CountOf(log, "error on sending the mail file"), 1u) << log;
+    const std::vector<std::string> entries = TransferEntries(harness);
+    ASSERT_EQ(entries.size(), GetParam().transferLogged ? 1u : 0u) << harness.TransferLogText();
+    if (GetParam().transferLogged) {
+        EXPECT_NE(entries[0].find("400"), std::string::npos) << entries[0];
+    }
+    std::vector<std::string> warnings;
+    for (const auto& mail : sink.Mails())
+        if (mail.recipients == std::vector<std::string>{"postmaster@example.test"})
+            warnings.push_back(Unfolded(mail.content));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find(GetParam().line), std::string::npos) << warnings[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FailureReport,
+    ::testing::Values(
+        ReportCase{"EndOfDataRefused", Answering(k554), Mail(kMarker + "\r\n"), "inbox@example.test",
+                   "An unexpected  message response was received : 554 5.7.1 refused for good", true},
+        ReportCase{"NoRecipientAccepted", {}, Mail("x\r\n"), "refuse@example.test",
+                   "SendRCPTForRecipient no recipients accepted", true},
+        ReportCase{"MailCannotBeParsed", {}, "", "inbox@example.test", "LoadFromFile error", false}),
+    testsupport::ByLabel());
+
+namespace {
+
+struct GiveUpCase {
+    const char* label;
+    int failingRename;  // which rename fails (from 1), 0 every one; -1 none
+    std::vector<std::string> names;
+    QueuedMailOutcome outcome;
+};
+
+class GivingUp : public ::testing::TestWithParam<GiveUpCase> {};
+
+}  // namespace
+
+// A mail refused for good leaves the queue for BadEmails, or under a ".bad" name when that move
+// fails; when the rename fails too it is still queued, and the outcome says so.
+TEST_P(GivingUp, TheOutcomeTellsWhetherTheMailLeftTheQueue)
+{
+    TempDir data;
+    SmtpSink sink(Replying(k554));
+    DeliveryHarness harness(data.Folder());
+    harness.AddServer(sink.Port());
+    testsupport::FaultyFileIo io;
+    if (GetParam().failingRename >= 0)
+        io.FailAt(testsupport::FaultyFileIo::kRename, EIO, GetParam().failingRename);
+    harness.SetFileIo(io);
+    harness.Spool(kId, Mail("refused for good\r\n"));
+
+    EXPECT_EQ(harness.DeliverOne(kId), GetParam().outcome);
+    EXPECT_EQ(harness.Names(), GetParam().names);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GivingUp,
+    ::testing::Values(GiveUpCase{"IntoBadEmails", -1, kGivenUp, QueuedMailOutcome::GivenUp},
+                      GiveUpCase{"MoveFailsRenamedToBad", 1, {kId + ".bad"}, QueuedMailOutcome::GivenUp},
+                      GiveUpCase{"MoveAndRenameFailStillQueued", 0, kQueued, QueuedMailOutcome::Kept}),
+    testsupport::ByLabel());

@@ -41,9 +41,12 @@ protected:
 TEST_F(BadEmailsTest, FirstBadMailCreatesTheFolderAndMovesTheFile)
 {
     const fs::path mail = Spool(std::string(kId) + ".mail", "first");
-    EXPECT_EQ(MoveToBadEmails(mail.string(), m_logs.Log()), 1);
+    const BadEmailsMove moved = MoveToBadEmails(mail.string(), m_logs.Log());
 
     const fs::path target = m_account / "BadEmails" / (std::string(kId) + ".mail");
+    EXPECT_EQ(moved.place, BadEmailsMove::Place::BadEmails);
+    EXPECT_EQ(moved.path, target);
+    EXPECT_TRUE(moved.LeftTheQueue());
     EXPECT_FALSE(fs::exists(mail));
     EXPECT_EQ(ReadFileText(target), "first");
     EXPECT_NE(SendLog().find("moved " + mail.string() + " to BadEmails " + target.string()), std::string::npos);
@@ -55,9 +58,10 @@ TEST_F(BadEmailsTest, TakenNameInBadEmailsGetsANumberedNameNeverReplacesTheFile)
     const std::string name = std::string(kId) + ".mail";
     MoveToBadEmails(Spool(name, "first").string(), m_logs.Log());
     MoveToBadEmails(Spool(name, "second").string(), m_logs.Log());
-    MoveToBadEmails(Spool(name, "third").string(), m_logs.Log());
+    const BadEmailsMove third = MoveToBadEmails(Spool(name, "third").string(), m_logs.Log());
 
     const fs::path bad = m_account / "BadEmails";
+    EXPECT_EQ(third.path, bad / (std::string(kId) + "_3.mail"));
     EXPECT_EQ(ReadFileText(bad / name), "first");
     EXPECT_EQ(ReadFileText(bad / (std::string(kId) + "_2.mail")), "second");
     EXPECT_EQ(ReadFileText(bad / (std::string(kId) + "_3.mail")), "third");
@@ -74,8 +78,11 @@ TEST_F(BadEmailsTest, FailedMoveRenamesOnlyTheFinalExtensionToBad)
     WriteFileText(m_account / "BadEmails", "not a folder");
     const fs::path mail = Spool(std::string(kId) + "_secured.mail", "secured");
 
-    EXPECT_EQ(MoveToBadEmails(mail.string(), m_logs.Log()), 1);
+    const BadEmailsMove moved = MoveToBadEmails(mail.string(), m_logs.Log());
 
+    EXPECT_EQ(moved.place, BadEmailsMove::Place::BadName);
+    EXPECT_EQ(moved.path, m_account / (std::string(kId) + "_secured.bad"));
+    EXPECT_TRUE(moved.LeftTheQueue());
     EXPECT_EQ(ReadFileText(m_account / (std::string(kId) + "_secured.bad")), "secured");
     EXPECT_FALSE(fs::exists(mail));
     const std::string log = SendLog();
@@ -101,7 +108,11 @@ TEST_F(BadEmailsTest, FallbackNeverReplacesAnExistingBadFile)
 TEST_F(BadEmailsTest, FailedMoveAndFailedRenameAreLoggedNeverReportedAsDone)
 {
     const fs::path mail = m_account / (std::string(kId) + ".mail");
-    EXPECT_EQ(MoveToBadEmails(mail.string(), m_logs.Log()), 1);
+    const BadEmailsMove moved = MoveToBadEmails(mail.string(), m_logs.Log());
+
+    EXPECT_EQ(moved.place, BadEmailsMove::Place::InPlace);
+    EXPECT_EQ(moved.path, mail);
+    EXPECT_FALSE(moved.LeftTheQueue());
 
     const std::string log = SendLog();
     EXPECT_NE(log.find("renaming to .bad now"), std::string::npos);

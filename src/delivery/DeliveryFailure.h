@@ -1,0 +1,39 @@
+// DeliveryFailure: why a queued mail was not delivered, or why its account's SMTP server could
+// not be reached, as the delivery client found it. The client only finds it; the delivery run
+// reports it once (the send log line, the transfer-log line and the administrator's warning mail
+// it names) and decides from its class what becomes of the mail. A value.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "net/ReplyClass.h"
+#include "platform/LogLine.h"
+
+// A transfer-log line of a mail that was not sent (status 400).
+struct RefusedTransfer {
+    std::string server;
+    std::string location;
+    long long size = 0;
+    std::string sender;
+    std::string recipient;
+};
+
+struct DeliveryFailure {
+    std::string text;  // the send log line; empty: none
+    int level = LogLevelNormal;
+    std::optional<RefusedTransfer> transferLog;
+    kvEmailFramework::ReplyClass failureClass = kvEmailFramework::ReplyClass::PermanentFailure;
+    std::string warningText;  // the warning mail's text; empty: no warning mail
+    // The mail cannot be parsed: it will not parse next time either.
+    bool hopeless = false;
+
+    // A failure told by its send log line alone (none when `text` is empty).
+    static DeliveryFailure LogLine(std::string text, int level = LogLevelNormal)
+    {
+        DeliveryFailure failure;
+        failure.text = std::move(text);
+        failure.level = level;
+        return failure;
+    }
+};
