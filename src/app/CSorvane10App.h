@@ -41,6 +41,9 @@ public:
     // reporter. The plug-ins themselves are unloaded when the configuration dies.
     void ExitInstance();
 
+    // Reads the configuration files of the data folder, the start-up step before the run mode:
+    // a main file that cannot be parsed is moved aside to a backup (m_strConfigBackup).
+    void LoadConfiguration();
     // Fills the process facts that start-up takes from the system (OS text, computer name,
     // DNS domain of the configuration).
     void ReadSystemFacts();
@@ -78,6 +81,8 @@ public:
     std::string m_strComputerName;
     std::string m_strTitle;
     int m_bNoConfiguration = 1;
+    // Where start-up moved a main configuration file it could not parse; empty when it did not.
+    std::string m_strConfigBackup;
     int m_bRecvOnly = 0;
     int m_bSendOnly = 0;
     int m_bRssOnly = 0;
@@ -92,7 +97,6 @@ private:
     std::optional<ExitCode> SetUpDataFolder();
     void BindCrashReporter();
     void WriteStartLine(const std::string& commandLine);
-    void LoadConfiguration();
     void LoadMainFile(const CMasterConfig::FileContext& files);
     void LoadWithoutMainFile(const CMasterConfig::FileContext& files);
 

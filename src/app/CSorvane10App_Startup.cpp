@@ -150,6 +150,7 @@ void CSorvane10App::LoadMainFile(const CMasterConfig::FileContext& files)
     m_unusableConfiguration = mainFile + " cannot be parsed (" + m_config.m_strLoadError + ")";
     const auto moved = m_config.BackupUnparsableMasterXml(files);
     if (moved) {
+        m_strConfigBackup = moved.Value();
         Log(LogKindReceive, "the main configuration file could not be parsed and was moved to " + moved.Value());
         *m_unusableConfiguration += "; it was moved to " + moved.Value();
     } else {

@@ -1,5 +1,5 @@
-// The log page: the size text read as the number at its start, every level of the log writer
-// offered and a configured one kept, and "View Logs" on a fresh data folder.
+// The log page: the size text read as the number at its start, the levels 1 to 3 offered and a
+// configured other level kept, and "View Logs" on a fresh data folder.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -61,26 +61,34 @@ TEST_F(LogPageTest, CommitStoresTheRows)
     EXPECT_EQ(config.m_nShortenLogLength, 512);
 }
 
-TEST_F(LogPageTest, EveryLevelOfTheWriterIsOffered)
+// The row offers 1 to 3; a configured level outside them is shown and saved back unchanged
+// until the admin chooses a level.
+TEST_F(LogPageTest, OffersLevelsOneToThreeAndKeepsAConfiguredOtherLevel)
 {
     CMasterConfig& config = fixture.app.m_config;
-    config.LogLevel = LogLevelDetail;
-    page.InitialUpdate();
-    EXPECT_EQ(page.Level(), LogLevelDetail);
-    page.CommitSettings();
-    EXPECT_EQ(config.LogLevel, LogLevelDetail);  // not cut down to 3 by the page
+    for (const int configured : {0, static_cast<int>(LogLevelDetail), 9}) {
+        config.LogLevel = configured;
+        CLogPage shown(config, fixture.backend, launcher, {platform::DefaultClock(), platform::RegistryStore(), pane});
+        shown.InitialUpdate();
+        EXPECT_EQ(shown.Level(), configured);
+        shown.CommitSettings();
+        EXPECT_EQ(config.LogLevel, configured);
+    }
 
-    for (int level = LogLevelNormal; level <= LogLevelDetail; ++level) {
+    page.InitialUpdate();
+    for (int level = kLowestLogLevel; level <= kHighestLogLevel; ++level) {
         page.SetLevel(level);
         page.CommitSettings();
         EXPECT_EQ(config.LogLevel, level);
     }
-    page.SetLevel(9);
+    EXPECT_EQ(kLowestLogLevel, 1);
+    EXPECT_EQ(kHighestLogLevel, 3);
+    page.SetLevel(LogLevelDetail);
     page.CommitSettings();
-    EXPECT_EQ(config.LogLevel, kHighestLogLevel);
+    EXPECT_EQ(config.LogLevel, 3) << "a level that is not offered is taken as the nearest one";
     page.SetLevel(0);
     page.CommitSettings();
-    EXPECT_EQ(config.LogLevel, kLowestLogLevel);
+    EXPECT_EQ(config.LogLevel, 1);
 }
 
 TEST_F(LogPageTest, ViewLogsCreatesAndOpensTheLogsFolder)

@@ -8,6 +8,7 @@
 #include "console/model/CReportModel.h"
 #include "console/model/ConsoleIds.h"
 #include "platform/StringTable.h"
+#include "util/FormatText.h"
 
 using console::DeliverResult;
 using console::ReportRow;
@@ -147,6 +148,23 @@ TEST(ReportActions, DeleteAsksOnceAndKeepsOnlyTheRowThatCouldNotGo)
     EXPECT_FALSE(f.model.Delete({0}));
     EXPECT_EQ(f.prompt.asked.back(), platform::LoadString(169));
     EXPECT_EQ(f.backend.calls.size(), 3u);
+}
+
+TEST(ReportActions, EveryMailboxListingLogsItsTimeAndOnlyAFailedOneShowsAnError)
+{
+    ActionsFixture f;
+    f.backend.mailbox = {Row(kId1, MailStatusOnServer, 1)};
+    f.Show(console::SourceMailbox);
+    EXPECT_TRUE(f.PaneTexts().empty());
+    f.backend.listFailure = "more sizes than unique IDs";
+    f.Show(console::SourceMailbox);
+    EXPECT_EQ(f.PaneTexts(), std::vector<std::string>{"error on listing mails on mailbox"});
+    ASSERT_EQ(f.backend.detailLogged.size(), 2u);
+    const std::string head = "GetPOP3Mails time: ";
+    for (const std::string& line : f.backend.detailLogged) {
+        ASSERT_EQ(line.rfind(head, 0), 0u) << line;
+        EXPECT_EQ(FormatText("GetPOP3Mails time: %.1f sec", std::stod(line.substr(head.size()))), line);
+    }
 }
 
 TEST(ReportActions, AFailedListingKeepsTheRowsSoFarAndAFailedDatabaseShowsNone)

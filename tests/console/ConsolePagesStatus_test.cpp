@@ -415,9 +415,11 @@ TEST_F(SchedulerPageTest, FirstStartCreatesThenShowsTheDialog)
     m_app.m_config.TaskUser.clear();
     std::filesystem::remove(m_machine.Path() / "cron.d" / "sorvane10");
     shown = false;
-    EXPECT_EQ(page.ShowTaskSchedulerWizard([] { return std::optional<std::string>(); }, [&] { return shown = true; }), 1)
-        << "no run-as user: the task cannot be created";
+    EXPECT_EQ(page.ShowTaskSchedulerWizard([] { return std::optional<std::string>(); }, [&] { return shown = true; }), 0)
+        << "a cancelled run-as question is no error";
     EXPECT_FALSE(shown);
+    EXPECT_FALSE(std::filesystem::exists(m_machine.Path() / "cron.d" / "sorvane10"));
+    EXPECT_TRUE(m_prompt.shown.empty());
 }
 
 // --- RSS feeds page ---

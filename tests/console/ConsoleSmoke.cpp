@@ -10,6 +10,8 @@
 //   ConsoleSmoke first-start <png folder> (no configuration: the set-up wizard, driven to Finish)
 //   ConsoleSmoke first-start-run <png folder> POP3|IMAP|SPOP3|SIMAP (the wizard given real servers; then
 //                                 sorvane10's batch run on what the console saved)
+//   ConsoleSmoke broken-config        (a main file that cannot be parsed: the message names its backup)
+//   ConsoleSmoke no-opener            ("View log file..." where the desktop cannot open the file)
 // Exit code 0 when every check held; each failed check is printed.
 #include <wx/app.h>
 #include <wx/checkbox.h>
@@ -79,6 +81,9 @@
 #include "console/ui/CViewSettingsDB.h"
 #include "console/ui/CViewSettingsSmtp.h"
 #include "console/ui/ConsoleStart.h"
+#include "console/ui/WxServices.h"
+#include "console/model/LogFileView.h"
+#include "console/model/PageText.h"
 #include "console/ui/MemberImages.h"
 #include "console/ui/WxMemberPicker.h"
 #include "peers/DovecotServer.h"
@@ -124,6 +129,13 @@ std::string PageName(int command)
     const int id = command >= kReceiveCommandBase ? kReceiveCaptions[static_cast<size_t>(command - kReceiveCommandBase)]
                                                   : kPages[static_cast<size_t>(command - kViewCommandBase)].captionId;
     return platform::LoadString(id);
+}
+
+// True when a shown control inside `window` carries `label` (a list's caption, say).
+bool ShownLabel(const wxString& label, wxWindow& window)
+{
+    const wxWindow* found = wxWindow::FindWindowByLabel(label, &window);
+    return found != nullptr && found->IsShownOnScreen();
 }
 
 // Every shown control of the page shown lies inside the page's scrollable area, so the user can
@@ -334,6 +346,7 @@ void VisitStatusPages(CMainFrame& frame, consoletest::ScriptedPrompt& prompt, co
     Check(rss != nullptr, "the RSS feeds page is its own window");
     if (rss == nullptr)
         return;
+    Check(ShownLabel(WxText(2662), *rss), "the feeds list under its caption");
     rss->List().Model().UserAdded("News");
     Settle();
     wxPGProperty* description = rss->Grid().GetGrid()->GetPropertyByName(kFeedDescription);
@@ -624,7 +637,7 @@ wxPropertyGrid* FindGrid(wxWindow& window)
 }
 
 // The archiving, log, plug-ins and support report pages: each its own window; the log level row
-// reaches the log writer's highest level; the support page lists the report's files before
+// offers 1 to 3 and shows the fixture's level 4; the support page lists the report's files before
 // sending and shows a log that holds a password with the password masked.
 void VisitArchiveLogPluginSupportPages(CMainFrame& frame, CSorvane10App& app, const fs::path& out)
 {
@@ -649,13 +662,24 @@ void VisitArchiveLogPluginSupportPages(CMainFrame& frame, CSorvane10App& app, co
     frame.SelectView(ID_VIEW_LOG);
     auto* log = dynamic_cast<CLogPageView*>(frame.ShownWindow());
     wxPGProperty* level = log != nullptr && FindGrid(*log) != nullptr ? FindGrid(*log)->GetPropertyByName("logLevel") : nullptr;
-    Check(level != nullptr && level->GetAttribute(wxPG_ATTR_MAX).GetLong() == LogLevelDetail,
-          "log level row up to the detail level");
-    Screenshot(&frame, out / "log.png");
+    Check(level != nullptr && level->GetAttribute(wxPG_ATTR_MIN).GetLong() == 1 &&
+              level->GetAttribute(wxPG_ATTR_MAX).GetLong() == 3,
+          "log level row offers 1 to 3");
+    Check(level != nullptr && level->GetValueAsString() == "4", "a configured level 4 is shown as it is");
+    if (level != nullptr) {
+        FindGrid(*log)->SelectProperty(level, true);  // opens the spin editor
+        Settle();
+        Screenshot(&frame, out / "log.png");
+        FindGrid(*log)->ClearSelection();
+        Settle();
+        Check(level->GetValueAsString() == "4" && app.m_config.m_bModified == 0,
+              "the level row opened and left keeps level 4");
+    }
 
     frame.SelectView(ID_VIEW_PLUGINS);
     auto* plugins = dynamic_cast<CPluginsPageView*>(frame.ShownWindow());
     Check(plugins != nullptr && plugins->List().IsEmpty(), "plug-ins page without configured plug-ins");
+    Check(plugins != nullptr && ShownLabel(WxText(379), *plugins), "the plug-ins list under its caption");
     Screenshot(&frame, out / "plugins.png");
 
     const std::string secret = "Smoke-Secret-71";
@@ -704,6 +728,8 @@ void VisitAccountsPage(CMainFrame& frame, CMasterConfig& config, const fs::path&
     Check(grid.GetPropertyByName("SMTPServer") != nullptr && grid.GetPropertyByName("ConnectionTest") != nullptr,
           "grid has the server and test rows");
     Check(!view->MemberList().IsShown(), "no members list for a single account");
+    Check(ShownLabel(WxText(2661), *view) && !ShownLabel(WxText(2614), *view),
+          "the accounts list under its caption, no members caption for a single account");
     wxPGProperty* test = grid.GetPropertyByName("ConnectionTest");
     Check(test != nullptr && test->GetCell(1).GetFgCol() == wxColour(0, 0, 255), "connection test row in blue");
     Screenshot(&frame, out / "accounts.png");
@@ -726,11 +752,12 @@ void VisitAccountsPage(CMainFrame& frame, CMasterConfig& config, const fs::path&
     Check(view->MemberList().IsShown() && view->MemberList().List().GetItemCount() == 2 &&
               view->MemberList().GetItemText(1) == "ben@example.com",
           "a domain account shows its members");
+    Check(ShownLabel(WxText(2614), *view), "the members list under its caption");
     Screenshot(&frame, out / "accounts-domain.png");
 }
 
 // Typed passwords and a chosen file on the SMTP and database pages reach the configuration as
-// typed (the grid shows a password as its mask and a file by its name).
+// typed (the grid shows a password as its mask and a file by its full path).
 void EditSmtpAndDatabaseSecrets(CMainFrame& frame, CMasterConfig& config)
 {
     frame.SelectView(ID_VIEW_SMTP);
@@ -758,6 +785,8 @@ void EditSmtpAndDatabaseSecrets(CMainFrame& frame, CMasterConfig& config)
     db.ChangePropertyValue("Path", wxString::FromUTF8(file));
     db.ChangePropertyValue(CDatabasePage::kPassword, wxString("db pw'1"));
     Settle();
+    Check(db.GetPropertyByName("Path")->GetValueAsString().utf8_string() == file,
+          "the database path row shows the full path");
     Check(frame.SaveSettings(), "save after typing passwords");
     const CSMTPConfig& relay = config.m_smtpServers[0];
     Check(relay.AuthMethod == 2 && relay.User == "mailer", "SMTP method and user stored");
@@ -869,6 +898,7 @@ int Pages(const fs::path& out)
     CSorvane10App& app = fixture.app;
     MakeFixture(app);
     app.m_config.CheckUpdates = 0;  // no update servers in a test
+    app.m_config.LogLevel = LogLevelDetail;  // a level the log page does not offer
     testsupport::TempDir etc;
     platform::RegistryStore registry(etc.Path() / "registry.ini");
     (void)registry.CreateKey(kProgramRegistryKey);
@@ -904,6 +934,7 @@ int Pages(const fs::path& out)
     Check(frame.SaveSettings(), "save");
     Check(fs::exists(app.m_strDataFolder + "TelmoraSorvane.xml"), "save wrote the main file");
     Check(ReadDataFolderFromRegistry(registry) == app.m_strDataFolder, "save wrote the data folder value");
+    Check(app.m_config.LogLevel == LogLevelDetail, "saving kept the log level the page does not offer");
     frame.Close(true);
     Settle();
     return consoletest::g_smokeFailures == 0 ? 0 : 1;
@@ -1471,10 +1502,76 @@ int FirstStartRun(const fs::path& out, const std::string& protocolName)
 }
 }  // namespace
 
+// A main configuration file that cannot be parsed: start-up moves it to a backup, and the
+// console's message names the load error, the file and the backup; no set-up wizard follows.
+int BrokenConfiguration()
+{
+    UseTemporarySystemRoot();
+    consoletest::ConsoleApp fixture;
+    CSorvane10App& app = fixture.app;
+    const std::string mainFile = app.m_strDataFolder + "TelmoraSorvane.xml";
+    testsupport::WriteFileText(mainFile, "<sorvan><Accounts><broken");
+    app.LoadConfiguration();
+    app.m_config.CheckUpdates = 0;  // no update servers in a test
+    const std::string backup = app.m_strConfigBackup;
+    Check(!backup.empty() && fs::exists(backup) && !fs::exists(mainFile), "the broken file was moved to its backup");
+    consoletest::ScriptedPrompt prompt;
+    consoletest::RecordingLauncher launcher;
+    testsupport::TempDir etc;
+    CMainFrame* started =
+        StartWithoutFolderChooser(app, prompt, launcher, platform::RegistryStore(etc.Path() / "registry.ini"));
+    Check(started != nullptr, "the frame opens after the message");
+    const std::string expected =
+        app.m_config.m_strLoadError + "\nconfig file '" + mainFile + "' renamed to '" + backup + "'";
+    Check(std::any_of(prompt.shown.begin(), prompt.shown.end(),
+                      [&](const consoletest::ScriptedPrompt::Message& shown) { return shown.text == expected; }),
+          "the message names the load error, the file and its backup: " + expected);
+    Check(!app.m_config.m_strLoadError.empty(), "the message starts with the load error");
+    Check(prompt.asked.empty() && app.m_config.m_accounts.empty(), "no import offer and no wizard");
+    if (started != nullptr)
+        started->Close(true);
+    Settle();
+    return consoletest::g_smokeFailures == 0 ? 0 : 1;
+}
+
+// "View log file..." with the console's own launcher: without xdg-open, or with one that finds
+// no program for the file, a message shows the file's path; one that opens it says nothing.
+int NoOpener()
+{
+    consoletest::ConsoleApp fixture;
+    CSorvane10App& app = fixture.app;
+    app.m_logging.WriteOldLogEntry(LogLevelNormal, LogKindReceive, "a line, so today's file exists");
+    const std::string file = app.m_logging.TodaysLogFilePath(LogKindReceive);
+    consoletest::ScriptedPrompt prompt;
+    WxLauncher launcher(prompt);
+    testsupport::TempDir bin;
+    ::setenv("PATH", bin.Path().c_str(), 1);
+    const auto messageAfter = [&](size_t before) {
+        for (int waited = 0; waited < 40 && prompt.shown.size() == before; ++waited)
+            Settle(250);
+        return prompt.shown.size() == before + 1 && prompt.shown.back().text.find(file) != std::string::npos;
+    };
+
+    ViewLogFile(app.m_logging, LogKindReceive, prompt, launcher);
+    Check(prompt.shown.size() == 1 && prompt.shown[0].text == PageText(2660, {file}),
+          "no xdg-open: the message shows the file's path");
+
+    const fs::path opener = bin.Path() / "xdg-open";
+    testsupport::WriteFileText(opener, "#!/bin/sh\nexit 3\n");
+    fs::permissions(opener, fs::perms::owner_all);
+    ViewLogFile(app.m_logging, LogKindReceive, prompt, launcher);
+    Check(messageAfter(1), "xdg-open without a program for the file: the message shows the file's path");
+
+    testsupport::WriteFileText(opener, "#!/bin/sh\nexit 0\n");
+    ViewLogFile(app.m_logging, LogKindReceive, prompt, launcher);
+    Check(!messageAfter(2), "a file xdg-open opened: no message");
+    return consoletest::g_smokeFailures == 0 ? 0 : 1;
+}
+
 int main(int argc, char** argv)
 {
     if (argc < 2 || !StartWx()) {
-        std::fprintf(stderr, "usage: ConsoleSmoke pages <folder> | mail-list | small-screen | enough-screen | first-start <folder> | first-start-run <folder> POP3|IMAP|SPOP3|SIMAP (needs a display)\n");
+        std::fprintf(stderr, "usage: ConsoleSmoke pages <folder> | mail-list | small-screen | enough-screen | first-start <folder> | first-start-run <folder> POP3|IMAP|SPOP3|SIMAP | broken-config | no-opener (needs a display)\n");
         return 2;
     }
     wxInitAllImageHandlers();
@@ -1495,6 +1592,10 @@ int main(int argc, char** argv)
         code = FirstStart(argv[2]);
     else if (std::strcmp(argv[1], "first-start-run") == 0 && argc == 4)
         code = FirstStartRun(argv[2], argv[3]);
+    else if (std::strcmp(argv[1], "broken-config") == 0)
+        code = BrokenConfiguration();
+    else if (std::strcmp(argv[1], "no-opener") == 0)
+        code = NoOpener();
     StopWx();
     return code;
 }

@@ -1,7 +1,7 @@
 // A console backend for page model tests: answers from tables the test fills, fails the mails
 // it is told to, and records every call in order ("pull ID", "deliver ID STATUS",
 // "delete ID SOURCE", "end", "login USER@HOST", "smtp", "save", "plugins", "archive mails|logs") and every
-// log line.
+// log line by its level.
 #pragma once
 
 #include <map>
@@ -80,7 +80,10 @@ struct FakeConsoleBackend : console::ConsoleBackend {
     {
         calls.push_back(kind == console::ArchiveNowKind::Mails ? "archive mails" : "archive logs");
     }
-    void Log(int, const std::string& text) override { logged.push_back(text); }
+    void LogAt(int level, int, const std::string& text) override
+    {
+        (level == LogLevelNormal ? logged : detailLogged).push_back(text);
+    }
 
     void FailIfTold(const std::string& id) const
     {
@@ -100,7 +103,8 @@ struct FakeConsoleBackend : console::ConsoleBackend {
     bool statisticsOn = false;
     console::TodayCounts today;
     std::vector<std::string> calls;
-    std::vector<std::string> logged;
+    std::vector<std::string> logged;        // the lines at the normal level
+    std::vector<std::string> detailLogged;  // the lines at a higher level
 };
 
 }  // namespace consoletest

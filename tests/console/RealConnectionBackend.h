@@ -20,11 +20,11 @@ struct RealConnectionBackend : FakeConsoleBackend {
         return console::TestMailboxLogin(login, *m_log);
     }
     int TestSmtpServer(CSMTPConfig& server) override { return TestSMTPServer(server, m_smtpContext); }
-    void Log(int kind, const std::string& text) override
+    void LogAt(int level, int kind, const std::string& text) override
     {
-        FakeConsoleBackend::Log(kind, text);
+        FakeConsoleBackend::LogAt(level, kind, text);
         if (m_log != nullptr)
-            m_log->WriteOldLogEntry(LogLevelNormal, kind, text);
+            m_log->WriteOldLogEntry(level, kind, text);
     }
 
 private:

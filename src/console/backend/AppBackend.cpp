@@ -52,9 +52,9 @@ DbConnection AppBackend::Database()
     return m_database;
 }
 
-void AppBackend::Log(int kind, const std::string& text)
+void AppBackend::LogAt(int level, int kind, const std::string& text)
 {
-    m_app.m_logging.WriteOldLogEntry(LogLevelNormal, kind, text, 0);
+    m_app.m_logging.WriteOldLogEntry(level, kind, text, 0);
 }
 
 int AppBackend::MailStatus(const CAccounts& account, const std::string& id)

@@ -42,7 +42,7 @@ public:
     }
     void OpenLogsFolder(Launcher& launcher) override;
     void ArchiveNow(ArchiveNowKind kind, const ArchiveNowServices& services) override;
-    void Log(int kind, const std::string& text) override;
+    void LogAt(int level, int kind, const std::string& text) override;
 
 private:
     AccountSpool Spool(const CAccounts& account) const;

@@ -1,9 +1,10 @@
 // CLogPage: the model of the log page. Its rows are the logging settings (the daily log files
 // on or off, the log level, the stored-only shortening values) and the log archiving settings
 // (ArchiveSettingsRows), read from the configuration once and written back by CommitSettings.
-// The level row offers every level the log writer knows, from "normal" to "detail", so a
-// configured detail level is shown as it is and can be chosen again. "View Logs" opens the
-// data folder's Logs folder; "Archive Logs Now" commits the rows and runs the log archiving.
+// The level row offers the levels 1 to 3; a configured level outside them (the writer's detail
+// level 4, say) is shown as it is and stored unchanged until the admin picks one of the offered
+// levels. "View Logs" opens the data folder's Logs folder; "Archive Logs Now" commits the rows
+// and runs the log archiving.
 // Main (UI) thread only.
 #pragma once
 
@@ -17,9 +18,9 @@
 
 namespace console {
 
-// The levels of the level row, lowest first.
+// The levels the level row offers, lowest first.
 inline constexpr int kLowestLogLevel = LogLevelNormal;
-inline constexpr int kHighestLogLevel = LogLevelDetail;
+inline constexpr int kHighestLogLevel = LogLevelVerbose;
 
 // The number at the start of the "Max Log Size (KB)" text: leading blanks and a sign are
 // allowed and anything after the digits is ignored ("512KB" gives 512); no digits give 0, and a
@@ -37,8 +38,9 @@ public:
 
     int Detailed() const { return m_detailed; }
     void SetDetailed(int on) { m_detailed = on; }
+    // The configured level until one is chosen; it may lie outside the offered levels.
     int Level() const { return m_level; }
-    // A level outside the writer's levels is taken as the nearest one.
+    // The chosen level; one outside the offered levels is taken as the nearest offered one.
     void SetLevel(int level);
     int ShortenLog() const { return m_shorten; }
     void SetShortenLog(int on) { m_shorten = on; }

@@ -9,6 +9,8 @@
 #include "platform/LogLine.h"
 #include "platform/StringTable.h"
 #include "spool/MailFileId.h"
+#include "util/CHiResTimer.h"
+#include "util/FormatText.h"
 
 namespace console {
 
@@ -46,8 +48,8 @@ void CReportModel::ShowMails(const CAccounts* account, int source, const std::st
         m_rows = m_backend.SpoolMails(*account);
     else if (source == SourceDatabase)
         ReadDatabase(*account, search);
-    else if (source == SourceMailbox)
-        ReadMailbox(*account, search);
+    else if (source == SourceMailbox && !GetPOP3Mails(*account, search))
+        m_statusPane.SetLogTask(kMailboxListFailed, true, LogKindReceive);
     SortNewestFirst(m_rows);
 }
 
@@ -61,20 +63,26 @@ void CReportModel::ReadDatabase(const CAccounts& account, const std::string& sea
     m_rows = std::move(*rows);
 }
 
-void CReportModel::ReadMailbox(const CAccounts& account, const std::string& search)
+bool CReportModel::GetPOP3Mails(const CAccounts& account, const std::string& search)
 {
+    CHiResTimer timer;
+    timer.Start();
+    bool listed = false;
     try {
         m_backend.ListMailbox(account, search, [this](ReportRow row) { m_rows.push_back(std::move(row)); });
+        listed = true;
     } catch (const CPOP3Exception& failure) {
         m_backend.Log(LogKindReceive, "POP3 exception: " + failure.Response() + " ");
-        m_statusPane.SetLogTask(kMailboxListFailed, true, LogKindReceive);
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception& failure) {
         // A server whose lists disagree (more sizes than unique IDs) ends the listing too.
         m_backend.Log(LogKindReceive, std::string("mailbox listing: ") + failure.what());
-        m_statusPane.SetLogTask(kMailboxListFailed, true, LogKindReceive);
     }
+    timer.Stop();
+    m_backend.LogAt(LogLevelVerbose, LogKindReceive,
+                    FormatText("GetPOP3Mails time: %.1f sec", timer.GetElapsedSeconds()));
+    return listed;
 }
 
 void CReportModel::Fail(ReportRow& row, const std::string& text, int logKind)

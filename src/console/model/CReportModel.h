@@ -42,7 +42,9 @@ public:
 private:
     CAccounts* Account() const;
     void ReadDatabase(const CAccounts& account, const std::string& search);
-    void ReadMailbox(const CAccounts& account, const std::string& search);
+    // Lists the mails in the account's mailbox into the rows; false when the listing failed
+    // (the rows listed so far stay). Logs how long it took.
+    bool GetPOP3Mails(const CAccounts& account, const std::string& search);
     // Runs `step` for the row; an exception becomes the row's failure. True when it succeeded.
     template <class Step>
     bool Guarded(ReportRow& row, int logKind, Step&& step);

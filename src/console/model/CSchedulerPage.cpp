@@ -93,8 +93,16 @@ void CSchedulerPage::CommitSettings()
 int CSchedulerPage::ShowTaskSchedulerWizard(const std::function<std::optional<std::string>()>& askRunAs,
                                             const std::function<bool()>& showDialog)
 {
-    if (Config().TaskUser.empty())
-        RunAs(askRunAs());
+    if (Config().TaskUser.empty()) {
+        const std::optional<std::string> user = askRunAs();
+        if (!user) {
+            // Declined, not failed: the scheduler page's save creates the task later.
+            m_task.Log().WriteOldLogEntry(LogLevelNormal, LogKindAdmin,
+                                          "Scheduled task not created: the run-as question was cancelled");
+            return 0;
+        }
+        RunAs(user);
+    }
     if (!m_task.Open().CreateTaskScheduler())
         return 1;  // logged by the task
     Load();

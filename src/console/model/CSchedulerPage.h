@@ -42,8 +42,9 @@ public:
 
     // After the set-up wizard of a first start: asks for the run-as user when none is set,
     // creates the task (a present one keeps its trigger), loads it and shows the task's
-    // properties dialog, whose OK commits the page. 0 on success; 1 when the task could not be
-    // created (the dialog is not shown then).
+    // properties dialog, whose OK commits the page. 0 on success and when the run-as question
+    // was cancelled (no task is made then); 1 when the task could not be created (the dialog is
+    // not shown then).
     int ShowTaskSchedulerWizard(const std::function<std::optional<std::string>()>& askRunAs,
                                 const std::function<bool()>& showDialog);
 

@@ -16,6 +16,7 @@
 #include "console/model/ArchiveNow.h"
 #include "console/model/ConsoleServices.h"
 #include "console/model/ReportRow.h"
+#include "platform/LogLine.h"
 #include "platform/Result.h"
 
 class CSMTPConfig;
@@ -114,7 +115,9 @@ public:
     virtual void ArchiveNow(ArchiveNowKind kind, const ArchiveNowServices& services) = 0;
 
     // ----------------------------------------------------------------------------- log
-    virtual void Log(int kind, const std::string& text) = 0;
+    // A line of log `kind` at the normal level; LogAt at `level`.
+    void Log(int kind, const std::string& text) { LogAt(LogLevelNormal, kind, text); }
+    virtual void LogAt(int level, int kind, const std::string& text) = 0;
 };
 
 }  // namespace console

@@ -1,7 +1,5 @@
 #include "console/ui/CLogPageView.h"
 
-#include <algorithm>
-
 #include <wx/button.h>
 #include <wx/propgrid/advprops.h>
 #include <wx/sizer.h>
@@ -36,11 +34,11 @@ constexpr const char* kShortenRow = "logShorten";
 constexpr const char* kMaxSizeRow = "logMaxSize";
 constexpr const char* kArchivingGroup = "logArchiving";
 
-// A spin editor over the log writer's levels; a configured level outside them shows as the
-// nearest one.
+// A spin editor over the offered levels. A configured level outside them is shown as it is;
+// the editor offers only the levels in range.
 wxPGProperty* LevelRow(int level)
 {
-    auto* row = new wxIntProperty(WxText(IDS_LOG_LEVEL), kLevelRow, std::clamp(level, kLowestLogLevel, kHighestLogLevel));
+    auto* row = new wxIntProperty(WxText(IDS_LOG_LEVEL), kLevelRow, level);
     row->SetAttribute(wxPG_ATTR_MIN, kLowestLogLevel);
     row->SetAttribute(wxPG_ATTR_MAX, kHighestLogLevel);
     row->SetEditor(wxPGEditor_SpinCtrl);

@@ -7,13 +7,14 @@
 
 #include "console/ui/CMainFrame.h"
 #include "console/ui/GridRows.h"
+#include "console/ui/PageLayout.h"
 #include "console/ui/WxText.h"
 
 namespace console {
 
 namespace {
 
-enum PluginsPageStringId { IDS_ACTIVE = 132, IDS_USE_PLUGIN = 167 };
+enum PluginsPageStringId { IDS_ACTIVE = 132, IDS_USE_PLUGIN = 167, IDS_PLUGINS = 379 };
 
 }  // namespace
 
@@ -37,7 +38,7 @@ CPluginsPageView::CPluginsPageView(wxWindow* parent, const wxString& name, CPlug
     buttons->Add(reload, 0, wxEXPAND | wxBOTTOM, FromDIP(7));
     buttons->Add(configure, 0, wxEXPAND);
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
-    sizer->Add(m_list, 0, wxEXPAND | wxALL, FromDIP(7));
+    sizer->Add(Captioned(this, IDS_PLUGINS, m_list), 0, wxEXPAND | wxALL, FromDIP(7));
     sizer->Add(m_grid, 1, wxEXPAND | wxTOP | wxBOTTOM, FromDIP(7));
     sizer->Add(buttons, 0, wxALL, FromDIP(7));
     SetSizer(sizer);

@@ -5,9 +5,16 @@
 
 #include "console/ui/GridProperties.h"
 #include "console/ui/GridRows.h"
+#include "console/ui/PageLayout.h"
 #include "platform/StringTable.h"
 
 namespace console {
+
+namespace {
+
+constexpr int kFeedsCaption = 2662;
+
+}  // namespace
 
 CRSSFeedsPageView::CRSSFeedsPageView(wxWindow* parent, const wxString& name, CRSSFeedsPage& page,
                                      const PageServices& services)
@@ -18,7 +25,7 @@ CRSSFeedsPageView::CRSSFeedsPageView(wxWindow* parent, const wxString& name, CRS
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     m_list->SetMinSize(FromDIP(wxSize(180, -1)));
     m_list->SetMaxSize(FromDIP(wxSize(180, -1)));
-    sizer->Add(m_list, 0, wxEXPAND | wxALL, FromDIP(7));
+    sizer->Add(Captioned(this, kFeedsCaption, m_list), 0, wxEXPAND | wxALL, FromDIP(7));
     sizer->Add(m_grid, 1, wxEXPAND | wxALL, FromDIP(7));
     SetSizer(sizer);
     for (const std::string& description : m_page.FeedDescriptions())

@@ -7,6 +7,7 @@
 #include "console/model/PropertyRows.h"
 #include "console/ui/CMainFrame.h"
 #include "console/ui/GridProperties.h"
+#include "console/ui/PageLayout.h"
 #include "platform/StringTable.h"
 
 namespace console {
@@ -16,6 +17,8 @@ namespace {
 constexpr int kDirectoryUsers = 1;
 
 constexpr int kAdvanced = 142;
+constexpr int kAccountsCaption = 2661;
+constexpr int kMembersCaption = 2614;
 
 // "Server" is the same word in both languages.
 wxString GroupCaption(const std::string& group)
@@ -103,9 +106,11 @@ CViewSettingsAccountsView::CViewSettingsAccountsView(wxWindow* parent, const wxS
     m_accounts->SetMinSize(FromDIP(wxSize(90, -1)));
     m_grid->SetMinSize(FromDIP(wxSize(140, -1)));
     m_members->SetMinSize(FromDIP(wxSize(90, -1)));
-    sizer->Add(m_accounts, 1, wxEXPAND | wxALL, FromDIP(5));  // the grid takes most of the free width
+    // The grid takes most of the free width.
+    sizer->Add(Captioned(this, kAccountsCaption, m_accounts), 1, wxEXPAND | wxALL, FromDIP(5));
     sizer->Add(m_grid, 3, wxEXPAND | wxTOP | wxBOTTOM | wxRIGHT, FromDIP(5));
-    sizer->Add(m_members, 1, wxEXPAND | wxALL, FromDIP(5));
+    m_membersColumn = Captioned(this, kMembersCaption, m_members);
+    sizer->Add(m_membersColumn, 1, wxEXPAND | wxALL, FromDIP(5));
     SetSizer(sizer);
     model.AttachLists(m_accounts->Model(), m_members->Model());
     CMainFrame& frame = services.frame;
@@ -136,7 +141,7 @@ void CViewSettingsAccountsView::ShowModel()
     // SelectItem with the current selection draws the list's model again.
     m_accounts->SelectItem(m_accounts->GetSelItem());
     m_members->SelectItem(m_members->GetSelItem());
-    m_members->Show(m_model.MembersShown());
+    GetSizer()->Show(m_membersColumn, m_model.MembersShown(), true);  // the list with its caption
     if (m_shownGeneration != m_model.RowsGeneration())
         BuildGrid();
     else

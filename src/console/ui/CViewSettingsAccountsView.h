@@ -56,6 +56,7 @@ private:
     CCustomListBox* m_accounts = nullptr;
     CSettingsPropertyGridCtrl* m_grid = nullptr;
     CMemberListBox* m_members = nullptr;
+    wxSizer* m_membersColumn = nullptr;  // the members list under its caption
     CGroupExpansion m_expansion;
     int m_shownGeneration = -1;
     bool m_bBuilt = false;

@@ -77,7 +77,7 @@ void CViewSettingsDB::OnChanging(wxPropertyGridEvent& event)
     if (wxPGProperty* row = event.GetProperty()) {
         wxVariant value = event.GetValue();
         const bool yes = value.GetType() == "bool" && value.GetBool();
-        // The full value: a password row's shown text is its mask, a file row's only the name.
+        // The full value: a password row's shown text is its mask.
         StoreRow(m_model.Rows(), row->GetName(), row->ValueToString(value, wxPG_FULL_VALUE), yes);
     }
     event.Skip();

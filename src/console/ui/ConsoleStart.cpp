@@ -20,6 +20,7 @@
 #include "tasks/CommandRunner.h"
 #include "tasks/ScheduledTask.h"
 #include "util/CUtility.h"
+#include "util/FormatText.h"
 
 namespace console {
 
@@ -28,6 +29,7 @@ namespace {
 constexpr const char* kNoAdministrator =
     "Currently logged on user has no administrator rights or UAC is enabled. Configuration of Sorvane is limited "
     "to your credentials.";
+constexpr const char* kConfigRenamed = "%s\nconfig file '%s' renamed to '%s'";
 constexpr int kImportQuestion = 156;
 constexpr int kImportFolderTitle = 157;
 constexpr int kShowWindow = 195;
@@ -75,8 +77,15 @@ void ReportUnloadedConfiguration(CSorvane10App& app, Prompt& prompt)
         return;
     app.m_config.SetDefaultPreparsedHeaders();
     // A first start has no file to report: the set-up wizard ran instead.
-    if (app.m_bNoConfiguration == 0)
-        prompt.Show(app.m_config.m_strLoadError + "\nconfig file '" + app.m_strDataFolder + "TelmoraSorvane.xml' was not loaded",
+    if (app.m_bNoConfiguration != 0)
+        return;
+    const std::string& error = app.m_config.m_strLoadError;
+    const std::string mainFile = app.m_strDataFolder + "TelmoraSorvane.xml";
+    // A file that could not be read, or not be moved aside, is still where it was.
+    if (app.m_strConfigBackup.empty())
+        prompt.Show(error + "\nconfig file '" + mainFile + "' was not loaded", PromptIcon::Information);
+    else
+        prompt.Show(FormatText(kConfigRenamed, error.c_str(), mainFile.c_str(), app.m_strConfigBackup.c_str()),
                     PromptIcon::Information);
 }
 
@@ -148,7 +157,7 @@ ExitCode RunConsole(CSorvane10App& app)
     if (!StartWx())
         return ExitCode::NoDisplay;
     WxPrompt prompt;
-    WxLauncher launcher;
+    WxLauncher launcher(prompt);
     ExitCode code = ExitCode::Success;
     {
         ConsoleStartOptions options{prompt, launcher,

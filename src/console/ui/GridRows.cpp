@@ -82,6 +82,7 @@ wxPGProperty* FileRow(const wxString& label, const wxString& name, const std::st
 {
     auto* row = new wxFileProperty(label, name, wxString::FromUTF8(file));
     row->SetAttribute(wxPG_FILE_WILDCARD, wildcard);
+    row->SetAttribute(wxPG_FILE_SHOW_FULL_PATH, true);  // wx shows only the file's name
     return WithHelp(row, help);
 }
 

@@ -21,6 +21,7 @@ wxPGProperty* NumberRow(const wxString& label, const wxString& name, int value, 
 wxPGProperty* OptionRow(const wxString& label, const wxString& name, const std::vector<std::string>& options,
                         const std::string& value, bool editable, const wxString& help);
 wxPGProperty* FolderRow(const wxString& label, const wxString& name, const std::string& folder, const wxString& help);
+// Shows the file's full path.
 wxPGProperty* FileRow(const wxString& label, const wxString& name, const std::string& file, const wxString& wildcard,
                       const wxString& help);
 

@@ -1,7 +1,13 @@
 #include "console/ui/WxServices.h"
 
+#include <wx/filefn.h>
 #include <wx/msgdlg.h>
+#include <wx/process.h>
 #include <wx/utils.h>
+
+#include <functional>
+
+#include "console/model/PageText.h"
 
 namespace console {
 
@@ -18,6 +24,25 @@ long IconStyle(PromptIcon icon)
     return wxICON_INFORMATION;
 }
 
+constexpr int kNotOpened = 2660;
+
+// xdg-open started for one path; it tells when xdg-open ended with an error and deletes itself
+// when xdg-open ends.
+class OpenerProcess : public wxProcess {
+public:
+    explicit OpenerProcess(std::function<void()> failed) : m_failed(std::move(failed)) {}
+
+    void OnTerminate(int /*pid*/, int status) override
+    {
+        if (status != 0)
+            m_failed();
+        delete this;
+    }
+
+private:
+    std::function<void()> m_failed;
+};
+
 }  // namespace
 
 void WxPrompt::Show(const std::string& text, PromptIcon icon)
@@ -33,7 +58,24 @@ bool WxPrompt::AskYesNo(const std::string& text, PromptIcon icon)
 
 void WxLauncher::Open(const std::string& path)
 {
-    wxLaunchDefaultApplication(wxString::FromUTF8(path));
+    wxString searchPath;
+    wxString opener;
+    if (!wxGetEnv("PATH", &searchPath) || !wxFindFileInPath(&opener, searchPath, "xdg-open")) {
+        ReportNotOpened(path);
+        return;
+    }
+    auto* process = new OpenerProcess([this, path] { ReportNotOpened(path); });
+    const std::string program = opener.utf8_string();
+    const char* const argv[] = {program.c_str(), path.c_str(), nullptr};
+    if (wxExecute(argv, wxEXEC_ASYNC, process) == 0) {
+        delete process;  // never started, so wx never ends it
+        ReportNotOpened(path);
+    }
+}
+
+void WxLauncher::ReportNotOpened(const std::string& path)
+{
+    m_prompt.Show(PageText(kNotOpened, {path}), PromptIcon::Exclamation);
 }
 
 }  // namespace console

@@ -1,5 +1,5 @@
 // The console's outside effects on the desktop: message boxes and questions through wx, files
-// and folders opened with the desktop's default application (xdg-open through wx, no shell).
+// and folders opened with the desktop's default application (xdg-open started by wx, no shell).
 // Main (UI) thread only.
 #pragma once
 
@@ -20,9 +20,18 @@ private:
     wxWindow* m_parent;
 };
 
+// Hands a file, folder or address to xdg-open. When the desktop has no xdg-open, or it ends
+// with an error (no program for that kind of file), `prompt` shows the path, so the user can
+// open it by hand; that message may come after Open returned.
 class WxLauncher : public Launcher {
 public:
+    explicit WxLauncher(Prompt& prompt) : m_prompt(prompt) {}
     void Open(const std::string& path) override;
+
+private:
+    void ReportNotOpened(const std::string& path);
+
+    Prompt& m_prompt;
 };
 
 }  // namespace console
