@@ -194,13 +194,11 @@ void AppBackend::DeleteMail(CAccounts& account, const ReportRow& row, int source
 {
     if (source == SourceMailbox && row.serverIndex >= 0)
         DeleteOnServer(account, row.id);
-    const std::string file = FileOfStatus(Spool(account), row.id, row.status);
-    if (!file.empty()) {
-        std::error_code error;
-        std::filesystem::remove(file, error);
-        if (error)
-            throw std::runtime_error("cannot delete the file " + file + ": " + error.message());
-    }
+    const AccountSpool spool = Spool(account);
+    const std::string file = FileOfStatus(spool, row.id, row.status);
+    if (!file.empty())
+        if (auto removed = spool.Remove(row.id, *SpoolStateOfStatus(row.status)); !removed)
+            throw std::runtime_error("cannot delete the mail file: " + removed.Error().text);
     // A row the database kept stays in the list; a dead connection is opened again next time.
     if (source == SourceDatabase && (!Database() || !m_app.m_reporting.DeleteMailFromDB(row.id, m_database))) {
         m_database.reset();
