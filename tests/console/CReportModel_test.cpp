@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "ConsoleApp.h"
 #include "ConsoleFakes.h"
 #include "console/backend/AppBackend.h"
 #include "console/model/ConsoleIds.h"

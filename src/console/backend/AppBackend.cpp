@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "app/DataFolder.h"
+#include "config/DataFolder.h"
 #include "archive/CkvArchiveManager.h"
 #include "console/backend/MailboxLoginTest.h"
 #include "console/model/ConsoleIds.h"
@@ -32,8 +32,12 @@ std::string FileOfStatus(const AccountSpool& spool, const std::string& id, int s
 
 }  // namespace
 
-AppBackend::AppBackend(CSorvane10App& app)
-    : m_app(app), m_mailbox(app.m_config, app.m_logging, app.MakeEngineContext().clock)
+AppBackend::AppBackend(CSorvane10App& app, UpdateSetup updates)
+    : m_app(app),
+      m_mailbox(app.m_config, app.m_logging, app.MakeEngineContext().clock),
+      m_updater(app.m_strProgramFolder, app.m_strVersion, std::move(updates.settings), app.m_logging,
+                std::move(updates.registry)),
+      m_updateCommands(m_updater, app.m_logging)
 {
 }
 
@@ -247,6 +251,36 @@ platform::Result<void> AppBackend::SaveConfiguration()
     if (config.m_bAttachmentListsChanged != 0)
         return config.SaveSpamListsXML(files);
     return {};
+}
+
+void AppBackend::UseDataFolder(const std::string& folder)
+{
+    m_app.m_strDataFolder = folder;
+    m_app.m_config.m_strDataFolder = folder;
+    LogSettings settings = m_app.m_logging.Settings();
+    settings.dataFolder = folder;
+    m_app.m_logging.Configure(settings);
+    m_app.MoveInstanceLock();
+}
+
+int AppBackend::CheckForUpdates()
+{
+    m_updater.AddLocalComponents();
+    return m_updateCommands.CheckUpdateServers().result;
+}
+
+LatestVersion AppBackend::GetLatestVersion()
+{
+    m_updater.AddLocalComponents();
+    const update::LatestVersionResult outcome = m_updateCommands.GetLatestVersion();
+    LatestVersion latest;
+    latest.checkResult = outcome.check.result;
+    latest.checkFailed = outcome.checkFailed;
+    latest.updatesAvailable = m_updateCommands.m_bUpdatesAvailable;
+    for (const update::EntryOutcome& entry : outcome.installs.empty() ? outcome.downloads : outcome.installs)
+        latest.entries.push_back({entry.fileName, update::ToString(entry.state), entry.text});
+    latest.message = outcome.message;
+    return latest;
 }
 
 void AppBackend::OpenLogsFolder(Launcher& launcher)
