@@ -101,8 +101,7 @@ std::optional<std::vector<ReportRow>> AppBackend::DatabaseMails(const CAccounts&
 void AppBackend::ListMailbox(const CAccounts& account, const std::string& search,
                              const std::function<void(ReportRow)>& add)
 {
-    std::error_code error;
-    std::filesystem::create_directories(Spool(account).Folder(), error);
+    Spool(account).EnsureFolder();
     if (!HasCredentials(account)) {
         m_mailbox.End();
         return;

@@ -1,9 +1,9 @@
-// ConsoleBackend: what the console's page models ask of the engine and the spool. The pages
-// show state and send commands; reading the spool, the statistics database and a mailbox,
-// pulling, delivering and deleting a mail, and the connection tests happen behind this
-// interface (console/backend implements it over the program; tests give the pages a fake). A
-// call that fails for one mail throws; the page shows the failure on that mail's row.
-// Main (UI) thread only.
+// ConsoleBackend: what the console's page models ask of the program. The pages show state and
+// send commands; reading the spool, the statistics database and a mailbox, pulling, delivering
+// and deleting a mail, the connection tests, the update commands and the move to another data
+// folder happen behind this interface (console/backend implements it over the program; tests
+// give the pages a fake). A call that fails for one mail throws; the page shows the failure on
+// that mail's row. Main (UI) thread only.
 #pragma once
 
 #include <chrono>
