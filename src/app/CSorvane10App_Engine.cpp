@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "app/ConsoleModule.h"
-#include "app/DataFolder.h"
+#include "config/DataFolder.h"
 #include "archive/CkvArchiveManager.h"
 #include "delivery/SendAllMails.h"
 #include "platform/StringTable.h"

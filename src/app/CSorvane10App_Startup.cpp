@@ -4,7 +4,7 @@
 
 #include <csignal>
 
-#include "app/DataFolder.h"
+#include "config/DataFolder.h"
 #include "platform/StringTable.h"
 #include "util/FormatText.h"
 

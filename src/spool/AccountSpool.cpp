@@ -1,6 +1,9 @@
 #include "spool/AccountSpool.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <system_error>
 
 #include "config/CAccounts.h"
@@ -143,6 +146,14 @@ bool AccountSpool::HoldsMail(const std::string& id) const
 platform::Result<void> AccountSpool::MoveBetweenStates(const std::string& id, SpoolState from, SpoolState to) const
 {
     return platform::RenameNoReplace(PathOf(id, from), PathOf(id, to), *m_io);
+}
+
+platform::Result<void> AccountSpool::Remove(const std::string& id, SpoolState state) const
+{
+    const std::string path = PathOf(id, state);
+    if (path.empty() || ::unlink(path.c_str()) == 0 || errno == ENOENT)
+        return {};
+    return platform::IoFailure("unlink", path, errno);
 }
 
 std::string AccountSpool::QueuedMailsPattern() const { return m_folder + "*" + kMailExtension; }

@@ -5,7 +5,7 @@
 // "<ID>_secured.mail"; files being written carry a temporary name (platform::TempFile) that no
 // pattern here matches. Other components ask this class for a path or a lookup and never build
 // a spool name themselves. The transitions live beside it: SpoolMailFile (durable store),
-// MarkDelivered (sent), MoveToBadEmails (bad), PerformRoutingFileAction (routed).
+// MarkDelivered (sent), MoveToBadEmails (bad), PerformRoutingFileAction (routed), Remove (deleted).
 //
 // A mail a routing rule moved out of the spool leaves "<ID>.routed", an empty file, so the
 // duplicate test still knows it.
@@ -71,6 +71,9 @@ public:
     // mail back into the queue, and back again when nothing was tried); never replaces a file.
     [[nodiscard]] platform::Result<void> MoveBetweenStates(const std::string& id, SpoolState from,
                                                            SpoolState to) const;
+    // Removes the mail's file in a state (the console deletes a mail). A file that is gone
+    // already is no failure; a mail routed away has no file here, and its record stays.
+    [[nodiscard]] platform::Result<void> Remove(const std::string& id, SpoolState state) const;
 
     // The search pattern of the queued mails, for the log: "<folder>*.mail".
     std::string QueuedMailsPattern() const;

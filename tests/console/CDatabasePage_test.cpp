@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "ConsoleApp.h"
 #include "ConsoleFakes.h"
 #include "config/CMasterConfig.h"
 #include "console/model/CDatabasePage.h"

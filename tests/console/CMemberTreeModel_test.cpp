@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "ConsoleApp.h"
 #include "ConsoleFakes.h"
 #include "config/CMasterConfig.h"
 #include "console/model/CMemberTreeModel.h"

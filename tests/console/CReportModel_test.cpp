@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "ConsoleApp.h"
 #include "ConsoleFakes.h"
 #include "console/backend/AppBackend.h"
 #include "console/model/ConsoleIds.h"
@@ -524,6 +525,31 @@ TEST(ReportDelete, SpoolRowDeletesTheFileOfItsStatusOnly)
             EXPECT_EQ(fs::exists(FileOfStatus(f.folder, kId1, each)), each != status) << status;
         EXPECT_EQ(f.model.Rows().size(), 2u);
     }
+}
+
+// Something that is no file under the mail's name (here a folder with a file in it, put there
+// after the listing) stays; only its row fails, and the admin log has the failure once.
+TEST(ReportDelete, FileThatCannotBeRemovedFailsItsRowAndIsLoggedOnce)
+{
+    ReportFixture f;
+    Write(f.folder + kId1 + ".send", "a");
+    Write(f.folder + kId2 + ".send", "b");
+    f.model.ShowMails(f.account, console::SourceFileSystem, "");
+    ASSERT_EQ(f.model.Rows().size(), 2u);
+    fs::remove(f.folder + kId1 + ".send");
+    Write(f.folder + kId1 + ".send/inside", "a");
+    f.prompt.answers = {true};
+    ASSERT_TRUE(f.model.Delete({0, 1}));
+    EXPECT_TRUE(fs::exists(f.folder + kId1 + ".send/inside"));
+    EXPECT_FALSE(fs::exists(f.folder + kId2 + ".send"));
+    ASSERT_EQ(f.model.Rows().size(), 1u);
+    EXPECT_EQ(f.model.Rows()[0].id, kId1);
+    EXPECT_TRUE(f.model.Rows()[0].failed);
+    const std::string log = testsupport::ReadFileText(f.app.app.m_logging.TodaysLogFilePath(LogKindAdmin));
+    const std::string line = "mail " + kId1 + ": cannot delete the mail file: unlink(" + f.folder + kId1 + ".send)";
+    const auto first = log.find(line);
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(line, first + 1), std::string::npos) << log;
 }
 
 TEST(ReportDelete, MailboxRowGoesFromTheServerWhenTheSessionEnds)

@@ -6,11 +6,12 @@
 
 #include <filesystem>
 
-#include "ConsoleAppBackend.h"
 #include "ConsoleFakes.h"
-#include "app/DataFolder.h"
-#include "platform/InstanceLock.h"
+#include "FakeConsoleBackend.h"
+#include "config/CMasterConfig.h"
+#include "config/DataFolder.h"
 #include "testsupport/FileText.h"
+#include "testsupport/TempDir.h"
 
 using namespace console;
 namespace fs = std::filesystem;
@@ -28,46 +29,40 @@ protected:
     SettingsFolderMoveTest()
     {
         EXPECT_TRUE(registry.CreateKey(kProgramRegistryKey).Ok());
-        oldFolder = app.m_strDataFolder;
+        backend.dataFolder = data.Folder();
+        oldFolder = backend.dataFolder;
         for (const char* name : kFiles)
             WriteFileText(oldFolder + name, std::string("old ") + name);
     }
     std::string Target(const char* sub = "moved") const { return target.Folder() + sub + "/"; }
 
-    consoletest::ConsoleAppBackend fixture;
-    CSorvane10App& app = fixture.app;
+    testsupport::TempDir data;
+    CMasterConfig config;
+    consoletest::FakeConsoleBackend backend;
     testsupport::TempDir target;
     testsupport::TempDir etc;
     platform::RegistryStore registry{etc.Path() / "registry.ini"};
     consoletest::ScriptedPrompt prompt;
     consoletest::RecordingStatusPane pane;
-    CMainFrameModel frame{app.m_config, fixture.backend, prompt, pane};
-    CSettingsSaver saver{app.m_config, fixture.backend, frame, prompt, registry};
-    CSettingsFolderMove move{app, saver, prompt};
+    CMainFrameModel frame{config, backend, prompt, pane};
+    CSettingsSaver saver{config, backend, frame, prompt, registry};
+    CSettingsFolderMove move{config, backend, saver, prompt};
     std::string oldFolder;
 };
 
 TEST_F(SettingsFolderMoveTest, MovesAllFourFilesIntoANewFolder)
 {
-    const std::string oldLog = app.m_logging.TodaysLogFilePath(LogKindAdmin);
     move.MoveTo(target.Folder() + "moved");  // without the trailing slash
     const std::string folder = Target();
     for (const char* name : kFiles) {
         EXPECT_EQ(ReadFileText(folder + name), std::string("old ") + name);
         EXPECT_FALSE(fs::exists(oldFolder + name));
     }
-    EXPECT_EQ(app.m_strDataFolder, folder);
-    EXPECT_EQ(app.m_config.m_strDataFolder, folder);
-    EXPECT_EQ(app.m_logging.Settings().dataFolder, folder);
-    EXPECT_EQ(app.m_config.m_bModified, 1);
+    EXPECT_EQ(backend.calls, std::vector<std::string>{"data folder " + folder});
+    EXPECT_EQ(config.m_bModified, 1);
     ASSERT_EQ(prompt.shown.size(), 1u);
     EXPECT_EQ(prompt.shown[0].text, "Config was moved to new folder: " + folder);
-    // The move is logged in the folder it leaves.
-    EXPECT_NE(ReadFileText(oldLog).find("Application settings path changed to " + folder), std::string::npos);
-    // A run started in the new folder finds the console's single-instance lock there.
-    const auto run = platform::InstanceLock::Acquire(folder);
-    ASSERT_TRUE(run.Ok()) << run.Error().text;
-    EXPECT_EQ(run.Value().Role(), platform::InstanceRole::Second);
+    EXPECT_EQ(backend.logged, std::vector<std::string>{"Application settings path changed to " + folder});
 }
 
 // A folder on another file system (here the tmpfs of /dev/shm) cannot take the files by a
@@ -129,11 +124,12 @@ TEST_F(SettingsFolderMoveTest, SameFolderByAnotherNameDoesNothing)
                                      target.Folder() + "link"};
     for (const std::string& spelling : spellings) {
         move.MoveTo(spelling);
-        EXPECT_EQ(app.m_strDataFolder, oldFolder) << spelling;
+        EXPECT_EQ(backend.dataFolder, oldFolder) << spelling;
     }
+    EXPECT_TRUE(backend.calls.empty());
     EXPECT_TRUE(prompt.shown.empty());
-    EXPECT_EQ(app.m_config.m_bModified, 0);
-    EXPECT_FALSE(fs::exists(oldFolder + "Logs"));
+    EXPECT_EQ(config.m_bModified, 0);
+    EXPECT_TRUE(backend.logged.empty());
     EXPECT_FALSE(registry.ReadValue(kProgramRegistryKey, kDataFolderValueName).Value().has_value());
 }
 
@@ -141,8 +137,7 @@ TEST_F(SettingsFolderMoveTest, CancelledChoiceIsLoggedAndShownOnlyWithAnError)
 {
     move.ReportNoFolder(0);
     EXPECT_TRUE(prompt.shown.empty());
-    const std::string log = ReadFileText(app.m_logging.TodaysLogFilePath(LogKindAdmin));
-    EXPECT_NE(log.find("Error selecting folder " + oldFolder), std::string::npos);
+    EXPECT_EQ(backend.logged, std::vector<std::string>{"Error selecting folder " + oldFolder + "\n"});
     move.ReportNoFolder(ENOENT);
     ASSERT_EQ(prompt.shown.size(), 1u);
     EXPECT_EQ(prompt.shown[0].text, "Error selecting folder " + oldFolder + "\nNo such file or directory");

@@ -9,7 +9,7 @@
 
 #include "ConsoleAppBackend.h"
 #include "ConsoleFakes.h"
-#include "app/DataFolder.h"
+#include "config/DataFolder.h"
 
 using namespace console;
 namespace fs = std::filesystem;

@@ -2,6 +2,7 @@
 // against Dovecot with and without TLS.
 #include <gtest/gtest.h>
 
+#include "ConsoleApp.h"
 #include "ConsoleFakes.h"
 #include "RealConnectionBackend.h"
 #include "config/CMasterConfig.h"

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "ConsoleApp.h"
 #include "ConsoleFakes.h"
 #include "RealConnectionBackend.h"
 #include "config/CMasterConfig.h"

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "ConsoleApp.h"
 #include "ConsoleFakes.h"
 #include "archive/ArchiveTestFiles.h"
 #include "console/model/CSupportReportPage.h"

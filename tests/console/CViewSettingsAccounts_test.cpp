@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ConsoleApp.h"
 #include "ConsoleFakes.h"
 #include "RealConnectionBackend.h"
 #include "config/CMasterConfig.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ConsoleApp.h"
 #include "ConsoleFakes.h"
 
 using namespace console;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "ConsoleApp.h"
 #include "ConsoleFakes.h"
 
 using namespace console;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ConsoleApp.h"
 #include "ConsoleFakes.h"
 #include "console/model/RoutingConditionList.h"
 #include "console/model/RoutingConditionValueList.h"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ConsoleApp.h"
 #include "ConsoleFakes.h"
 #include "testsupport/FileText.h"
 

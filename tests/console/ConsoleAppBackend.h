@@ -2,6 +2,7 @@
 // tests that run the real engine, logs and archiving.
 #pragma once
 
+#include "ConsoleApp.h"
 #include "ConsoleFakes.h"
 #include "console/backend/AppBackend.h"
 

@@ -1,14 +1,11 @@
-// What the console model tests share: a scripted Prompt, a recording StatusPane and Launcher,
-// and an application object on a temporary data folder.
+// What the console model tests share: a scripted Prompt, a recording StatusPane and Launcher.
 #pragma once
 
 #include <deque>
 #include <string>
 #include <vector>
 
-#include "app/CSorvane10App.h"
 #include "console/model/ConsoleServices.h"
-#include "testsupport/TempDir.h"
 
 namespace consoletest {
 
@@ -45,13 +42,6 @@ struct RecordingStatusPane : console::StatusPane {
 struct RecordingLauncher : console::Launcher {
     void Open(const std::string& path) override { opened.push_back(path); }
     std::vector<std::string> opened;
-};
-
-// An application object whose data folder is a fresh temporary folder.
-struct ConsoleApp {
-    ConsoleApp() : app(data.Path().string()) { app.ApplyConfiguration(); }
-    testsupport::TempDir data;
-    CSorvane10App app;
 };
 
 }  // namespace consoletest

@@ -1,11 +1,12 @@
 // The home, scheduler, RSS feeds and version page models: the home verdict and today's counts
 // with an injected clock, the trigger shown and committed by the scheduler page (on a task in a
-// temporary folder), the feed list's edits, and the version page against two local HTTP
-// servers.
+// temporary folder), the feed list's edits, and the version page over the backend's updater and two
+// local HTTP servers.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "ConsoleFakes.h"
 #include "console/backend/AppBackend.h"
@@ -542,7 +543,7 @@ TEST_F(RssPageTest, SequencesOnEmptyAndOutsideSelectionsWriteOnlyTheShownFeed)
     }
 }
 
-// --- version page against local servers ---
+// --- version page over the backend's updater and local servers ---
 
 std::string SourceFile(const std::string& path)
 {
@@ -560,17 +561,19 @@ protected:
         m_app.m_config.CheckUpdates = 0;
     }
 
+    // The page over a backend whose updater asks `servers`.
     CVersionPage Page(std::vector<std::string> servers)
     {
-        update::UpdateSettings settings;
-        settings.servers = std::move(servers);
-        settings.listFolder = "/";
-        settings.publicKeyPem = SourceFile("tests/fixtures/update/test-signing-key.pub.pem");
-        settings.connectTimeout = std::chrono::seconds(2);
-        settings.totalTimeout = std::chrono::seconds(5);
-        settings.versionHistoryUrl = "https://example.com/history";
-        CRegistry registry(kUpdateRegistryKey, platform::RegistryStore(m_machine.Path() / "registry.ini"));
-        return CVersionPage(m_app, std::move(settings), std::move(registry), m_prompt, m_pane, m_launcher);
+        UpdateSetup setup;
+        setup.settings.servers = std::move(servers);
+        setup.settings.listFolder = "/";
+        setup.settings.publicKeyPem = SourceFile("tests/fixtures/update/test-signing-key.pub.pem");
+        setup.settings.connectTimeout = std::chrono::seconds(2);
+        setup.settings.totalTimeout = std::chrono::seconds(5);
+        setup.settings.versionHistoryUrl = "https://example.com/history";
+        setup.registry = CRegistry(kUpdateRegistryKey, platform::RegistryStore(m_machine.Path() / "registry.ini"));
+        m_updates.emplace(m_app, std::move(setup));
+        return CVersionPage(m_app.m_config, *m_updates, m_prompt, m_pane, m_launcher);
     }
 
     static std::string Down()
@@ -581,6 +584,7 @@ protected:
     std::string Serving() const { return "http://127.0.0.1:" + std::to_string(m_serving.Port()); }
 
     testsupport::HttpServer m_serving;
+    std::optional<AppBackend> m_updates;
 };
 
 TEST_F(VersionPageTest, FirstServerDownSecondServing)

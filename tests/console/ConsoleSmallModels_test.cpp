@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "ConsoleApp.h"
 #include "ConsoleFakes.h"
 #include "console/model/CDelayMessageBox2.h"
 #include "console/model/LogFileView.h"

@@ -46,11 +46,12 @@
 #include <string>
 #include <vector>
 
+#include "ConsoleApp.h"
 #include "ConsoleFakes.h"
 #include "SorvaneProcess.h"
 #include "console/ui/WxText.h"
 #include "SmokeSupport.h"
-#include "app/DataFolder.h"
+#include "config/DataFolder.h"
 #include "console/backend/AppBackend.h"
 #include "console/model/MemberImportTrees.h"
 #include "console/model/ScreenSize.h"

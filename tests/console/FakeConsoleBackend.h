@@ -1,7 +1,7 @@
 // A console backend for page model tests: answers from tables the test fills, fails the mails
 // it is told to, and records every call in order ("pull ID", "deliver ID STATUS",
-// "delete ID SOURCE", "end", "login USER@HOST", "smtp", "save", "plugins", "archive mails|logs") and every
-// log line by its level.
+// "delete ID SOURCE", "end", "login USER@HOST", "smtp", "save", "plugins", "archive mails|logs",
+// "data folder FOLDER", "check updates", "latest version") and every log line by its level.
 #pragma once
 
 #include <map>
@@ -64,7 +64,12 @@ struct FakeConsoleBackend : console::ConsoleBackend {
     std::string ProgramVersion() override { return "10.0.0"; }
     bool StatisticsOn() override { return statisticsOn; }
     console::TodayCounts TodaysMails() override { return today; }
-    std::string DataFolder() override { return "/data/"; }
+    std::string DataFolder() override { return dataFolder; }
+    void UseDataFolder(const std::string& folder) override
+    {
+        calls.push_back("data folder " + folder);
+        dataFolder = folder;
+    }
     platform::Result<void> SaveConfiguration() override
     {
         calls.push_back("save");
@@ -75,6 +80,18 @@ struct FakeConsoleBackend : console::ConsoleBackend {
         calls.push_back("plugins");
         return true;
     }
+    int CheckForUpdates() override
+    {
+        calls.push_back("check updates");
+        return checkResult;
+    }
+    console::LatestVersion GetLatestVersion() override
+    {
+        calls.push_back("latest version");
+        return latestVersion;
+    }
+    std::string LastUpdateCheck() override { return lastUpdateCheck; }
+    std::string VersionHistoryUrl() override { return "https://example.com/history"; }
     void OpenLogsFolder(console::Launcher& launcher) override { launcher.Open("/data/Logs"); }
     void ArchiveNow(console::ArchiveNowKind kind, const console::ArchiveNowServices&) override
     {
@@ -102,6 +119,10 @@ struct FakeConsoleBackend : console::ConsoleBackend {
     int smtpResult = 0;
     bool statisticsOn = false;
     console::TodayCounts today;
+    std::string dataFolder = "/data/";
+    int checkResult = -1;  // what every update check finds
+    console::LatestVersion latestVersion;
+    std::string lastUpdateCheck;
     std::vector<std::string> calls;
     std::vector<std::string> logged;        // the lines at the normal level
     std::vector<std::string> detailLogged;  // the lines at a higher level

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ConsoleApp.h"
 #include "ConsoleFakes.h"
 #include "SmokeSupport.h"
 #include "console/model/CFormViewEx.h"

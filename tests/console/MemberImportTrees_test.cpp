@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "ConsoleApp.h"
 #include "ConsoleFakes.h"
 #include "config/CMasterConfig.h"
 #include "peers/PeerProcess.h"

@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 
+#include "ConsoleApp.h"
 #include "ConsoleFakes.h"
 #include "console/model/CCheckBoxRow.h"
 #include "console/model/CFormViewEx.h"

@@ -11,9 +11,10 @@
 #include <sstream>
 #include <string>
 
+#include "ConsoleApp.h"
 #include "ConsoleFakes.h"
 #include "SmokeSupport.h"
-#include "app/DataFolder.h"
+#include "config/DataFolder.h"
 #include "console/ui/CMainFrame.h"
 #include "console/ui/ConsoleStart.h"
 #include "testsupport/FileText.h"

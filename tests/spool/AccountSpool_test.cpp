@@ -103,4 +103,40 @@ TEST(AccountSpool, OnlyReceivedMailFilesAreQueued)
     EXPECT_TRUE(AccountSpool(folder.Folder() + "missing").QueuedMails().empty());
 }
 
+// The console's delete takes the file of the row's state and nothing else of the mail; the
+// record of a mail routed away stays, so the mail is still known when the server offers it again.
+TEST(AccountSpool, RemoveTakesOnlyTheFileOfTheState)
+{
+    testsupport::TempDir folder;
+    const AccountSpool spool(folder.Folder());
+    fs::create_directory(spool.BadEmailsFolder());
+    for (const std::string& path : {spool.MailPath(kId), spool.SentPath(kId), spool.PathOf(kId, SpoolState::Bad),
+                                    spool.RoutedPath(kId)})
+        WriteFileText(path, "x");
+    ASSERT_TRUE(spool.Remove(kId, SpoolState::Sent).Ok());
+    EXPECT_FALSE(fs::exists(spool.SentPath(kId)));
+    EXPECT_TRUE(fs::exists(spool.MailPath(kId)));
+    EXPECT_TRUE(fs::exists(spool.PathOf(kId, SpoolState::Bad)));
+    EXPECT_TRUE(spool.Remove(kId, SpoolState::Sent).Ok()) << "gone already";
+    ASSERT_TRUE(spool.Remove(kId, SpoolState::Bad).Ok());
+    EXPECT_FALSE(fs::exists(spool.PathOf(kId, SpoolState::Bad)));
+    EXPECT_TRUE(spool.Remove(kId, SpoolState::Routed).Ok());
+    EXPECT_TRUE(fs::exists(spool.RoutedPath(kId)));
+    EXPECT_TRUE(fs::exists(spool.MailPath(kId)));
+}
+
+// Something that is no file under the mail's name (here a folder with a file in it) stays, and
+// the failure names it.
+TEST(AccountSpool, RemoveThatFailsNamesThePath)
+{
+    testsupport::TempDir folder;
+    const AccountSpool spool(folder.Folder());
+    fs::create_directory(spool.MailPath(kId));
+    WriteFileText(spool.MailPath(kId) + "/inside", "x");
+    const auto removed = spool.Remove(kId, SpoolState::Received);
+    ASSERT_FALSE(removed.Ok());
+    EXPECT_NE(removed.Error().text.find(spool.MailPath(kId)), std::string::npos) << removed.Error().text;
+    EXPECT_TRUE(fs::exists(spool.MailPath(kId) + "/inside"));
+}
+
 }  // namespace

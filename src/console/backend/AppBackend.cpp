@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "app/DataFolder.h"
+#include "config/DataFolder.h"
 #include "archive/CkvArchiveManager.h"
 #include "console/backend/MailboxLoginTest.h"
 #include "console/model/ConsoleIds.h"
@@ -32,8 +32,12 @@ std::string FileOfStatus(const AccountSpool& spool, const std::string& id, int s
 
 }  // namespace
 
-AppBackend::AppBackend(CSorvane10App& app)
-    : m_app(app), m_mailbox(app.m_config, app.m_logging, app.MakeEngineContext().clock)
+AppBackend::AppBackend(CSorvane10App& app, UpdateSetup updates)
+    : m_app(app),
+      m_mailbox(app.m_config, app.m_logging, app.MakeEngineContext().clock),
+      m_updater(app.m_strProgramFolder, app.m_strVersion, std::move(updates.settings), app.m_logging,
+                std::move(updates.registry)),
+      m_updateCommands(m_updater, app.m_logging)
 {
 }
 
@@ -97,8 +101,7 @@ std::optional<std::vector<ReportRow>> AppBackend::DatabaseMails(const CAccounts&
 void AppBackend::ListMailbox(const CAccounts& account, const std::string& search,
                              const std::function<void(ReportRow)>& add)
 {
-    std::error_code error;
-    std::filesystem::create_directories(Spool(account).Folder(), error);
+    Spool(account).EnsureFolder();
     if (!HasCredentials(account)) {
         m_mailbox.End();
         return;
@@ -194,13 +197,11 @@ void AppBackend::DeleteMail(CAccounts& account, const ReportRow& row, int source
 {
     if (source == SourceMailbox && row.serverIndex >= 0)
         DeleteOnServer(account, row.id);
-    const std::string file = FileOfStatus(Spool(account), row.id, row.status);
-    if (!file.empty()) {
-        std::error_code error;
-        std::filesystem::remove(file, error);
-        if (error)
-            throw std::runtime_error("cannot delete the file " + file + ": " + error.message());
-    }
+    const AccountSpool spool = Spool(account);
+    const std::string file = FileOfStatus(spool, row.id, row.status);
+    if (!file.empty())
+        if (auto removed = spool.Remove(row.id, *SpoolStateOfStatus(row.status)); !removed)
+            throw std::runtime_error("cannot delete the mail file: " + removed.Error().text);
     // A row the database kept stays in the list; a dead connection is opened again next time.
     if (source == SourceDatabase && (!Database() || !m_app.m_reporting.DeleteMailFromDB(row.id, m_database))) {
         m_database.reset();
@@ -249,6 +250,36 @@ platform::Result<void> AppBackend::SaveConfiguration()
     if (config.m_bAttachmentListsChanged != 0)
         return config.SaveSpamListsXML(files);
     return {};
+}
+
+void AppBackend::UseDataFolder(const std::string& folder)
+{
+    m_app.m_strDataFolder = folder;
+    m_app.m_config.m_strDataFolder = folder;
+    LogSettings settings = m_app.m_logging.Settings();
+    settings.dataFolder = folder;
+    m_app.m_logging.Configure(settings);
+    m_app.MoveInstanceLock();
+}
+
+int AppBackend::CheckForUpdates()
+{
+    m_updater.AddLocalComponents();
+    return m_updateCommands.CheckUpdateServers().result;
+}
+
+LatestVersion AppBackend::GetLatestVersion()
+{
+    m_updater.AddLocalComponents();
+    const update::LatestVersionResult outcome = m_updateCommands.GetLatestVersion();
+    LatestVersion latest;
+    latest.checkResult = outcome.check.result;
+    latest.checkFailed = outcome.checkFailed;
+    latest.updatesAvailable = m_updateCommands.m_bUpdatesAvailable;
+    for (const update::EntryOutcome& entry : outcome.installs.empty() ? outcome.downloads : outcome.installs)
+        latest.entries.push_back({entry.fileName, update::ToString(entry.state), entry.text});
+    latest.message = outcome.message;
+    return latest;
 }
 
 void AppBackend::OpenLogsFolder(Launcher& launcher)

@@ -1,9 +1,9 @@
 // AppBackend: the console's backend over the running program: its configuration, logs and
 // statistics database, the spool (spool/ owns the file names and moves), the receive run's
-// storing of a pulled mail and the delivery run's handling of one queued mail. It keeps the
-// mail list's mailbox session and database connection between calls. A failed database opening
-// switches the statistics off for this run of the program only (CReporting does that); the
-// saved setting stays. Main (UI) thread only.
+// storing of a pulled mail, the delivery run's handling of one queued mail and the updater of
+// the console run. It keeps the mail list's mailbox session and database connection between
+// calls. A failed database opening switches the statistics off for this run of the program only
+// (CReporting does that); the saved setting stays. Main (UI) thread only.
 #pragma once
 
 #include <string>
@@ -13,12 +13,23 @@
 #include "console/model/ConsoleBackend.h"
 #include "spool/AccountSpool.h"
 #include "statistics/CReporting.h"
+#include "update/UpdateCommands.h"
 
 namespace console {
 
+// The registry key that keeps the time of the last update check.
+inline constexpr const char* kUpdateRegistryKey = "DRAVEL\\SORVANE";
+
+// Where the update commands look: the servers and the key they trust, and the registry key of
+// the last check's time.
+struct UpdateSetup {
+    update::UpdateSettings settings = update::DefaultUpdateSettings();
+    CRegistry registry{kUpdateRegistryKey};
+};
+
 class AppBackend : public ConsoleBackend {
 public:
-    explicit AppBackend(CSorvane10App& app);
+    explicit AppBackend(CSorvane10App& app, UpdateSetup updates = {});
 
     std::vector<ReportRow> SpoolMails(const CAccounts& account) override;
     std::optional<std::vector<ReportRow>> DatabaseMails(const CAccounts& account, const std::string& search) override;
@@ -35,10 +46,20 @@ public:
     bool StatisticsOn() override { return m_app.m_reporting.m_bEnabled != 0; }
     TodayCounts TodaysMails() override;
     std::string DataFolder() override { return m_app.m_strDataFolder; }
+    void UseDataFolder(const std::string& folder) override;
     platform::Result<void> SaveConfiguration() override;
     bool LoadPlugins() override
     {
         return m_app.m_config.m_pluginManager.LoadPlugins(m_app.m_strProgramFolder, m_app.m_logging);
+    }
+    int CheckForUpdates() override;
+    LatestVersion GetLatestVersion() override;
+    std::string LastUpdateCheck() override { return m_updater.GetLastUpdateTime(); }
+    std::string VersionHistoryUrl() override { return m_updater.Settings().versionHistoryUrl; }
+    // Who answers an update server's or proxy's question for a user name and password.
+    void SetUpdateCredentialPrompt(update::CredentialPrompt prompt)
+    {
+        m_updater.m_internet.SetCredentialPrompt(std::move(prompt));
     }
     void OpenLogsFolder(Launcher& launcher) override;
     void ArchiveNow(ArchiveNowKind kind, const ArchiveNowServices& services) override;
@@ -60,6 +81,8 @@ private:
     CSorvane10App& m_app;
     ReportMailbox m_mailbox;
     DbConnection m_database;
+    update::CUpdater m_updater;
+    update::UpdateCommands m_updateCommands;
 };
 
 }  // namespace console

@@ -6,9 +6,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/CSorvane10App.h"
-#include "app/DataFolder.h"
+#include "config/CMasterConfig.h"
+#include "config/DataFolder.h"
 #include "platform/DurableFile.h"
+#include "platform/LogLine.h"
 #include "platform/StringTable.h"
 #include "platform/TempFile.h"
 
@@ -72,7 +73,7 @@ void CSettingsFolderMove::MoveTo(std::string folder)
     m_failures.clear();
     if (folder.empty() || folder.back() != '/')
         folder += '/';
-    const std::string oldFolder = m_app.m_strDataFolder;
+    const std::string oldFolder = m_backend.DataFolder();
     if (folder == oldFolder || SameFolder(folder, oldFolder))
         return;
     if (auto created = CreateDataFolder(folder); !created) {
@@ -83,12 +84,12 @@ void CSettingsFolderMove::MoveTo(std::string folder)
     }
     // Still written into the old folder's logs: the move is that folder's last event.
     LogAdmin("Application settings path changed to " + folder);
-    SetDataFolder(folder);
+    m_backend.UseDataFolder(folder);
     if (auto written = m_saver.WriteDataFolderValue(); !written)
         m_failures.push_back("registry value " + std::string(kDataFolderValueName) + ": " + written.Error().text);
     for (const char* name : kConfigFiles)
         MoveFile(oldFolder, folder, name);
-    m_app.m_config.m_bModified = 1;
+    m_config.m_bModified = 1;
     if (m_failures.empty()) {
         m_prompt.Show(platform::LoadString(kConfigMoved) + " " + folder, PromptIcon::Information);
         return;
@@ -117,19 +118,9 @@ void CSettingsFolderMove::MoveFile(const std::string& oldFolder, const std::stri
         m_failures.push_back(std::string(name) + ": " + moved.Error().text);
 }
 
-void CSettingsFolderMove::SetDataFolder(const std::string& folder)
-{
-    m_app.m_strDataFolder = folder;
-    m_app.m_config.m_strDataFolder = folder;
-    LogSettings settings = m_app.m_logging.Settings();
-    settings.dataFolder = folder;
-    m_app.m_logging.Configure(settings);
-    m_app.MoveInstanceLock();
-}
-
 void CSettingsFolderMove::ReportNoFolder(int systemError)
 {
-    std::string text = platform::LoadString(kErrorSelectingFolder) + " " + m_app.m_strDataFolder + "\n";
+    std::string text = platform::LoadString(kErrorSelectingFolder) + " " + m_backend.DataFolder() + "\n";
     if (systemError != 0)
         text += std::strerror(systemError);
     LogAdmin(text);
@@ -137,9 +128,6 @@ void CSettingsFolderMove::ReportNoFolder(int systemError)
         m_prompt.Show(text, PromptIcon::Error);
 }
 
-void CSettingsFolderMove::LogAdmin(const std::string& text) const
-{
-    m_app.m_logging.WriteOldLogEntry(LogLevelNormal, LogKindAdmin, text);
-}
+void CSettingsFolderMove::LogAdmin(const std::string& text) const { m_backend.Log(LogKindAdmin, text); }
 
 }  // namespace console

@@ -9,16 +9,15 @@
 #include <vector>
 
 #include "console/model/CSettingsSaver.h"
+#include "console/model/ConsoleBackend.h"
 #include "console/model/ConsoleServices.h"
-
-class CSorvane10App;
 
 namespace console {
 
 class CSettingsFolderMove {
 public:
-    CSettingsFolderMove(CSorvane10App& app, const CSettingsSaver& saver, Prompt& prompt)
-        : m_app(app), m_saver(saver), m_prompt(prompt)
+    CSettingsFolderMove(CMasterConfig& config, ConsoleBackend& backend, const CSettingsSaver& saver, Prompt& prompt)
+        : m_config(config), m_backend(backend), m_saver(saver), m_prompt(prompt)
     {
     }
 
@@ -33,10 +32,10 @@ public:
 
 private:
     void MoveFile(const std::string& oldFolder, const std::string& newFolder, const char* name);
-    void SetDataFolder(const std::string& folder);
     void LogAdmin(const std::string& text) const;
 
-    CSorvane10App& m_app;
+    CMasterConfig& m_config;
+    ConsoleBackend& m_backend;
     const CSettingsSaver& m_saver;
     Prompt& m_prompt;
     std::vector<std::string> m_failures;

@@ -1,7 +1,7 @@
 #include "console/model/CSettingsSaver.h"
 
 #include "config/CMasterConfig.h"
-#include "app/DataFolder.h"
+#include "config/DataFolder.h"
 #include "platform/StringTable.h"
 
 namespace console {

@@ -1,6 +1,6 @@
 #include "console/model/CVersionPage.h"
 
-#include "app/CSorvane10App.h"
+#include "config/CMasterConfig.h"
 #include "platform/LogLine.h"
 #include "platform/StringTable.h"
 
@@ -22,17 +22,9 @@ std::string OpenConnectionError(int attempt)
 
 }  // namespace
 
-CVersionPage::CVersionPage(CSorvane10App& app, update::UpdateSettings settings, CRegistry registry, Prompt& prompt,
-                           StatusPane& statusPane, Launcher& launcher)
-    : CFormViewEx(app.m_config), m_app(app), m_prompt(prompt), m_statusPane(statusPane), m_launcher(launcher),
-      m_updater(app.m_strProgramFolder, app.m_strVersion, std::move(settings), app.m_logging, std::move(registry)),
-      m_commands(m_updater, app.m_logging)
-{
-}
-
 void CVersionPage::Fill()
 {
-    m_version = m_app.m_strVersion;
+    m_version = m_backend.ProgramVersion();
     m_accounts = static_cast<int>(Config().m_accounts.size());
     m_active = 0;
     for (const auto& account : Config().m_accounts)
@@ -45,17 +37,16 @@ std::string CVersionPage::AvailableText() const { return m_bChecked ? std::to_st
 
 void CVersionPage::CheckForUpdates(bool report)
 {
-    m_updater.AddLocalComponents();
-    ShowCheck(m_commands.CheckUpdateServers(), report);
+    ShowCheck(m_backend.CheckForUpdates(), report);
 }
 
-void CVersionPage::ShowCheck(const update::UpdateCheckResult& check, bool report)
+void CVersionPage::ShowCheck(int result, bool report)
 {
     m_bChecked = true;
-    m_result = check.result;
-    if (check.result > 0) {
+    m_result = result;
+    if (result > 0) {
         m_state = UpdateState::Available;
-    } else if (check.result == 0) {
+    } else if (result == 0) {
         m_state = UpdateState::Current;
         if (report)
             m_statusPane.SetLogTask(platform::LoadString(kNoNewVersion), true, LogKindUpdate);
@@ -68,15 +59,14 @@ void CVersionPage::ShowCheck(const update::UpdateCheckResult& check, bool report
 
 void CVersionPage::GetLatestVersion()
 {
-    m_updater.AddLocalComponents();
-    const update::LatestVersionResult outcome = m_commands.GetLatestVersion();
+    const LatestVersion outcome = m_backend.GetLatestVersion();
     if (outcome.checkFailed) {
-        ShowCheck(outcome.check, true);
+        ShowCheck(outcome.checkResult, true);
         m_prompt.Show(kUpdateCheckFailedBox, PromptIcon::Information);
         m_statusPane.SetLogTask(outcome.message, true, LogKindUpdate);
         return;
     }
-    if (!m_commands.m_bUpdatesAvailable) {
+    if (!outcome.updatesAvailable) {
         // A server answered (now or before) and found nothing to install.
         m_bChecked = true;
         m_result = 0;
@@ -86,8 +76,8 @@ void CVersionPage::GetLatestVersion()
     }
     // Each entry's outcome, then the summary; the page then shows the installed state.
     std::string text;
-    for (const auto& entry : outcome.installs.empty() ? outcome.downloads : outcome.installs)
-        text += entry.fileName + ": " + update::ToString(entry.state) + (entry.text.empty() ? "" : " (" + entry.text + ")") + "\n";
+    for (const UpdateEntry& entry : outcome.entries)
+        text += entry.fileName + ": " + entry.state + (entry.detail.empty() ? "" : " (" + entry.detail + ")") + "\n";
     m_statusPane.SetLogTask(text + outcome.message, true, LogKindUpdate);
     m_bChecked = true;
     m_result = 0;
@@ -95,6 +85,6 @@ void CVersionPage::GetLatestVersion()
     m_prompt.Show(outcome.message, PromptIcon::Information);
 }
 
-void CVersionPage::VersionHistory() { m_launcher.Open(m_updater.Settings().versionHistoryUrl); }
+void CVersionPage::VersionHistory() { m_launcher.Open(m_backend.VersionHistoryUrl()); }
 
 }  // namespace console

@@ -1,9 +1,9 @@
-// ConsoleBackend: what the console's page models ask of the engine and the spool. The pages
-// show state and send commands; reading the spool, the statistics database and a mailbox,
-// pulling, delivering and deleting a mail, and the connection tests happen behind this
-// interface (console/backend implements it over the program; tests give the pages a fake). A
-// call that fails for one mail throws; the page shows the failure on that mail's row.
-// Main (UI) thread only.
+// ConsoleBackend: what the console's page models ask of the program. The pages show state and
+// send commands; reading the spool, the statistics database and a mailbox, pulling, delivering
+// and deleting a mail, the connection tests, the update commands and the move to another data
+// folder happen behind this interface (console/backend implements it over the program; tests
+// give the pages a fake). A call that fails for one mail throws; the page shows the failure on
+// that mail's row. Main (UI) thread only.
 #pragma once
 
 #include <chrono>
@@ -48,6 +48,23 @@ enum class DeliverResult {
     NoConnection,  // no SMTP server answered; nothing was tried and the file is back where it was
     Failed,        // tried and refused; the delivery run's retry rules decided where it lies
     Delivered,
+};
+
+// One entry of the update list after "Get Latest Version": its file, the update component's
+// word for what became of it, and the detail (empty when there is none).
+struct UpdateEntry {
+    std::string fileName;
+    std::string state;
+    std::string detail;
+};
+
+// How "Get Latest Version" ended.
+struct LatestVersion {
+    int checkResult = -1;           // the last check: needed updates; 0 none; -1 no server answered
+    bool checkFailed = false;       // no server answered in five checks
+    bool updatesAvailable = false;  // a check (now or before) found updates
+    std::vector<UpdateEntry> entries;  // the installs when there were any, else the downloads
+    std::string message;               // the summary
 };
 
 class ConsoleBackend {
@@ -99,12 +116,25 @@ public:
 
     // The data folder, ending with '/'.
     virtual std::string DataFolder() = 0;
+    // Makes `folder` (ending with '/') the data folder of this run: the program, its
+    // configuration, its logs and its single-instance lock follow it.
+    virtual void UseDataFolder(const std::string& folder) = 0;
     // Writes the configuration files (main file, RSS feeds, and the attachment lists when they
     // changed); the first failure ends it.
     [[nodiscard]] virtual platform::Result<void> SaveConfiguration() = 0;
     // Loads the configured plug-ins from the program folder when none is loaded; false when
     // some were loaded already.
     virtual bool LoadPlugins() = 0;
+
+    // -------------------------------------------------------------------------- updates
+    // Checks the update servers for the program's components: the number of needed updates, 0
+    // none, -1 when no server answered. Failures go to the update log.
+    virtual int CheckForUpdates() = 0;
+    // Checks (up to five times while no server answers), downloads and installs.
+    virtual LatestVersion GetLatestVersion() = 0;
+    // The time of the last update check ("%d-%m-%Y %H:%M:%S"); empty when none is stored.
+    virtual std::string LastUpdateCheck() = 0;
+    virtual std::string VersionHistoryUrl() = 0;
 
     // ------------------------------------------------------------------------ log files
     // Opens "<data folder>Logs" with the desktop, creating it when missing (a folder that

@@ -17,6 +17,7 @@
 
 #include "app/CSorvane10App.h"
 #include "console/model/LogFileView.h"
+#include "console/ui/CCredentialsDialog.h"
 #include "console/ui/CReportPageView.h"
 #include "platform/StringTable.h"
 
@@ -55,8 +56,10 @@ CMainFrame::CMainFrame(CSorvane10App& app, Prompt& prompt, Launcher& launcher, p
       m_pageServices{app, m_backend, prompt, m_paneForward, launcher, m_memberPicker, *this},
       m_model(app.m_config, m_backend, prompt, m_paneForward),
       m_saver(app.m_config, m_backend, m_model, prompt, std::move(registry)),
-      m_folderMove(app, m_saver, prompt)
+      m_folderMove(app.m_config, m_backend, m_saver, prompt)
 {
+    m_backend.SetUpdateCredentialPrompt(
+        [this](const update::CredentialRequest& request) { return AskCredentials(this, request); });
     auto* root = new wxPanel(this);
     auto* columns = new wxBoxSizer(wxHORIZONTAL);
     BuildNavigation(root, columns);

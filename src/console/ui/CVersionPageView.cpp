@@ -1,6 +1,5 @@
 #include "console/ui/CVersionPageView.h"
 #include "console/ui/WxText.h"
-#include "console/ui/CCredentialsDialog.h"
 
 #include <wx/artprov.h>
 #include <wx/sizer.h>
@@ -42,8 +41,6 @@ CVersionPageView::CVersionPageView(wxWindow* parent, const wxString& name, CVers
     SetSizer(outer);
     history->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_page.VersionHistory(); });
     m_getLatest->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { GetLatestVersion(); });
-    m_page.SetCredentialPrompt(
-        [this](const update::CredentialRequest& request) { return AskCredentials(this, request); });
     Render();
 }
 

@@ -43,14 +43,6 @@ ConsoleTask SystemTask(const PageServices& services)
     return ConsoleTask::System(services.app.m_config, services.app.m_logging);
 }
 
-std::string LastUpdateTime(const PageServices& services)
-{
-    const CSorvane10App& app = services.app;
-    return update::CUpdater(app.m_strProgramFolder, app.m_strVersion, update::DefaultUpdateSettings(), app.m_logging,
-                            CRegistry(kUpdateRegistryKey))
-        .GetLastUpdateTime();
-}
-
 }  // namespace
 
 ConsolePage MakeConsolePage(int commandId, const PageServices& services)
@@ -58,11 +50,10 @@ ConsolePage MakeConsolePage(int commandId, const PageServices& services)
     switch (commandId) {
     case ID_VIEW_HOME:
         return Page<CHomePage, CHomePageView>(services, services.app.m_config, services.backend, SystemTask(services), services.statusPane,
-                                              services.launcher, [&services] { return LastUpdateTime(services); });
+                                              services.launcher, [&services] { return services.backend.LastUpdateCheck(); });
     case ID_VIEW_VERSION:
-        return Page<CVersionPage, CVersionPageView>(services, services.app, update::DefaultUpdateSettings(),
-                                                    CRegistry(kUpdateRegistryKey), services.prompt,
-                                                    services.statusPane, services.launcher);
+        return Page<CVersionPage, CVersionPageView>(services, services.app.m_config, services.backend,
+                                                    services.prompt, services.statusPane, services.launcher);
     case ID_VIEW_SCHEDULER:
         return Page<CSchedulerPage, CSchedulerPageView>(services, SystemTask(services), services.prompt,
                                                         services.statusPane);
