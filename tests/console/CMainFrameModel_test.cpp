@@ -184,6 +184,54 @@ TEST_F(MainFrameModelTest, FileSystemSourceDisablesTheSearch)
     EXPECT_TRUE(frame.ReportShown());
 }
 
+// The status bar's text pane: the mail count belongs to the mail list alone, and a page's text
+// goes when another page is shown (receive sub-views count as pages), not when the same page
+// is chosen again.
+TEST_F(MainFrameModelTest, StatusTextPane)
+{
+    EXPECT_EQ(frame.StatusText(), "");
+    frame.SelectView(ID_VIEW_MAILS);
+    EXPECT_EQ(frame.StatusText(), "") << "nothing listed yet";
+    frame.SetMailsListed(3);
+    EXPECT_EQ(frame.StatusText(), "Mail 3/3");
+    frame.SelectView(ID_VIEW_MAILS);
+    EXPECT_EQ(frame.StatusText(), "Mail 3/3");
+    for (int command : {ID_VIEW_HOME, ID_VIEW_SCHEDULER, ID_VIEW_RECEIVING, ID_VIEW_SUPPORT_FORUM}) {
+        frame.SelectView(command);
+        EXPECT_EQ(frame.StatusText(), "") << command;
+    }
+    frame.SelectView(ID_VIEW_MAILS);
+    EXPECT_EQ(frame.StatusText(), "Mail 3/3") << "the list's last filling, shown again";
+    frame.SetMailsListed(0);
+    EXPECT_EQ(frame.StatusText(), "") << "an empty list counts nothing";
+
+    const struct {
+        const char* label;
+        void (*next)(CMainFrameModel&);
+        const char* left;
+    } cases[] = {
+        {"the same page again", [](CMainFrameModel& f) { f.SelectView(ID_VIEW_VERSION); }, "download.example.com/a.zip"},
+        {"another page", [](CMainFrameModel& f) { f.SelectView(ID_VIEW_LOG); }, ""},
+        {"an unknown id", [](CMainFrameModel& f) { f.SelectView(525); }, "download.example.com/a.zip"},
+        {"the mail list", [](CMainFrameModel& f) { f.SelectView(ID_VIEW_MAILS); }, ""},
+    };
+    for (const auto& c : cases) {
+        frame.SelectView(ID_VIEW_VERSION);
+        frame.SetStatusText("download.example.com/a.zip");
+        c.next(frame);
+        if (frame.ReportShown())
+            frame.SelectView(ID_VIEW_VERSION);
+        EXPECT_EQ(frame.StatusText(), c.left) << c.label;
+    }
+
+    frame.SelectView(ID_VIEW_RECEIVING);
+    frame.SetStatusText("text");
+    frame.SelectReceiveView(ID_RECEIVE_HEADER_FIELDS);
+    EXPECT_EQ(frame.StatusText(), "text") << "the sub-view shown chosen again";
+    frame.SelectReceiveView(ID_RECEIVE_RSS);
+    EXPECT_EQ(frame.StatusText(), "");
+}
+
 TEST(MainFrameModelStatusTest, StatusTextsWaitUntilAllViewsExist)
 {
     consoletest::ConsoleAppBackend fixture;

@@ -67,6 +67,16 @@ public:
     CAccounts* ReportAccount() const;
     bool PaneMessages() const { return m_bPaneMessages; }
 
+    // --- the status bar's text pane ---
+    // What it shows: on the mail list "Mail %u/%u" of the list's last filling (nothing before
+    // the first or for an empty list); on any other page what that page put there since it
+    // was shown. Showing another page clears it.
+    std::string StatusText() const;
+    // A page's text for the pane while it stays shown (a download's server and file, say).
+    void SetStatusText(const std::string& text) { m_statusText = text; }
+    // The mail list was filled with `count` mails.
+    void SetMailsListed(unsigned int count) { m_mailsListed = count; }
+
     // The page models by table index (null for empty entries).
     CFormViewEx* View(int index) const;
     CFormViewEx* ReceiveView(int index) const;
@@ -75,6 +85,8 @@ private:
     bool DatabaseTemporarilyDisabled() const;
     bool SourceUsable(int source);
     void ShowMails(const std::string& accountName, int source);
+    // Makes view `index` the one shown; the status text of the page left goes with it.
+    void SetCurrentView(int index);
 
     CMasterConfig& m_config;
     ConsoleBackend& m_backend;
@@ -93,6 +105,8 @@ private:
     bool m_bPaneMessages = false;
     int m_highlightedAccount = -1;
     std::optional<ReportSelection> m_report;
+    std::string m_statusText;
+    unsigned int m_mailsListed = 0;
 };
 
 }  // namespace console
