@@ -131,7 +131,7 @@ void CMainFrame::BuildNavigation(wxWindow* parent, wxSizer* sizer)
     int widest = 0;
     for (const auto& [command, item] : m_navigationItems)
         widest = std::max(widest, m_navigation->GetTextExtent(m_navigation->GetItemText(item)).x);
-    m_navigation->SetMinSize(wxSize(std::max(FromDIP(170), widest + FromDIP(48 + kIconSize + 4)), -1));
+    m_navigation->SetMinSize(wxSize(std::max(FromDIP(170), widest + FromDIP(48 + kIconSize + 12)), -1));
     m_navigation->Bind(wxEVT_TREE_SEL_CHANGED, [this](wxTreeEvent& event) {
         if (m_bRendering)
             return;
