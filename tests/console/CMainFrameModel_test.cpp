@@ -184,10 +184,9 @@ TEST_F(MainFrameModelTest, FileSystemSourceDisablesTheSearch)
     EXPECT_TRUE(frame.ReportShown());
 }
 
-// The status bar's text pane: the mail count belongs to the mail list alone, and a page's text
-// goes when another page is shown (receive sub-views count as pages), not when the same page
-// is chosen again.
-TEST_F(MainFrameModelTest, StatusTextPane)
+// The status bar's text pane counts the mail list's mails while the list is shown, and says
+// nothing on any other page, receive sub-views included.
+TEST_F(MainFrameModelTest, StatusTextPaneCountsMailsOnlyOnTheMailList)
 {
     EXPECT_EQ(frame.StatusText(), "");
     frame.SelectView(ID_VIEW_MAILS);
@@ -195,41 +194,20 @@ TEST_F(MainFrameModelTest, StatusTextPane)
     frame.SetMailsListed(3);
     EXPECT_EQ(frame.StatusText(), "Mail 3/3");
     frame.SelectView(ID_VIEW_MAILS);
-    EXPECT_EQ(frame.StatusText(), "Mail 3/3");
+    EXPECT_EQ(frame.StatusText(), "Mail 3/3") << "the mail list chosen again";
     for (int command : {ID_VIEW_HOME, ID_VIEW_SCHEDULER, ID_VIEW_RECEIVING, ID_VIEW_SUPPORT_FORUM}) {
         frame.SelectView(command);
         EXPECT_EQ(frame.StatusText(), "") << command;
     }
-    frame.SelectView(ID_VIEW_MAILS);
-    EXPECT_EQ(frame.StatusText(), "Mail 3/3") << "the list's last filling, shown again";
-    frame.SetMailsListed(0);
-    EXPECT_EQ(frame.StatusText(), "") << "an empty list counts nothing";
-
-    const struct {
-        const char* label;
-        void (*next)(CMainFrameModel&);
-        const char* left;
-    } cases[] = {
-        {"the same page again", [](CMainFrameModel& f) { f.SelectView(ID_VIEW_VERSION); }, "download.example.com/a.zip"},
-        {"another page", [](CMainFrameModel& f) { f.SelectView(ID_VIEW_LOG); }, ""},
-        {"an unknown id", [](CMainFrameModel& f) { f.SelectView(525); }, "download.example.com/a.zip"},
-        {"the mail list", [](CMainFrameModel& f) { f.SelectView(ID_VIEW_MAILS); }, ""},
-    };
-    for (const auto& c : cases) {
-        frame.SelectView(ID_VIEW_VERSION);
-        frame.SetStatusText("download.example.com/a.zip");
-        c.next(frame);
-        if (frame.ReportShown())
-            frame.SelectView(ID_VIEW_VERSION);
-        EXPECT_EQ(frame.StatusText(), c.left) << c.label;
-    }
-
     frame.SelectView(ID_VIEW_RECEIVING);
-    frame.SetStatusText("text");
-    frame.SelectReceiveView(ID_RECEIVE_HEADER_FIELDS);
-    EXPECT_EQ(frame.StatusText(), "text") << "the sub-view shown chosen again";
     frame.SelectReceiveView(ID_RECEIVE_RSS);
     EXPECT_EQ(frame.StatusText(), "");
+    frame.SelectView(ID_VIEW_MAILS);
+    EXPECT_EQ(frame.StatusText(), "Mail 3/3") << "the list's last filling, shown again";
+    frame.SelectView(525);  // no page: the mail list stays shown
+    EXPECT_EQ(frame.StatusText(), "Mail 3/3");
+    frame.SetMailsListed(0);
+    EXPECT_EQ(frame.StatusText(), "") << "an empty list counts nothing";
 }
 
 TEST(MainFrameModelStatusTest, StatusTextsWaitUntilAllViewsExist)

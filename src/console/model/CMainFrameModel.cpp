@@ -80,14 +80,14 @@ void CMainFrameModel::SelectView(int commandId)
     m_bTasksPane = id != ID_VIEW_SUPPORT_FORUM;
     m_bSettingsGroup = id >= ID_VIEW_ACCOUNTS && id <= ID_VIEW_PLUGINS;
     if (id == ID_VIEW_MAILS) {
-        SetCurrentView(2);
+        m_nCurrentView = 2;
         m_captionCommand = id;
         m_bMailsGroup = true;
         return;
     }
     if (View(index) == nullptr)
         return;
-    SetCurrentView(index);
+    m_nCurrentView = index;
     m_captionCommand = id;
     if (CFormViewEx* shown = ShownPage())
         shown->OnShow();
@@ -100,25 +100,14 @@ void CMainFrameModel::SelectReceiveView(int commandId)
         index = 0;
     if (ReceiveView(index) == nullptr)
         return;
-    if (m_nCurrentView == 7 && index != m_nCurrentReceiveView)
-        m_statusText.clear();
     m_nCurrentReceiveView = index;
     if (m_nCurrentView == 7)
         ReceiveView(index)->OnShow();
 }
 
-void CMainFrameModel::SetCurrentView(int index)
-{
-    if (index != m_nCurrentView)
-        m_statusText.clear();
-    m_nCurrentView = index;
-}
-
 std::string CMainFrameModel::StatusText() const
 {
-    if (!ReportShown())
-        return m_statusText;
-    if (m_mailsListed == 0)
+    if (!ReportShown() || m_mailsListed == 0)
         return {};
     char text[40];
     std::snprintf(text, sizeof text, "Mail %u/%u", m_mailsListed, m_mailsListed);

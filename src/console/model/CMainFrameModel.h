@@ -68,12 +68,9 @@ public:
     bool PaneMessages() const { return m_bPaneMessages; }
 
     // --- the status bar's text pane ---
-    // What it shows: on the mail list "Mail %u/%u" of the list's last filling (nothing before
-    // the first or for an empty list); on any other page what that page put there since it
-    // was shown. Showing another page clears it.
+    // What it shows: "Mail %u/%u" of the mail list's last filling while the mail list is shown
+    // (nothing before the first filling or for an empty list); nothing on any other page.
     std::string StatusText() const;
-    // A page's text for the pane while it stays shown (a download's server and file, say).
-    void SetStatusText(const std::string& text) { m_statusText = text; }
     // The mail list was filled with `count` mails.
     void SetMailsListed(unsigned int count) { m_mailsListed = count; }
 
@@ -85,8 +82,6 @@ private:
     bool DatabaseTemporarilyDisabled() const;
     bool SourceUsable(int source);
     void ShowMails(const std::string& accountName, int source);
-    // Makes view `index` the one shown; the status text of the page left goes with it.
-    void SetCurrentView(int index);
 
     CMasterConfig& m_config;
     ConsoleBackend& m_backend;
@@ -105,7 +100,6 @@ private:
     bool m_bPaneMessages = false;
     int m_highlightedAccount = -1;
     std::optional<ReportSelection> m_report;
-    std::string m_statusText;
     unsigned int m_mailsListed = 0;
 };
 
