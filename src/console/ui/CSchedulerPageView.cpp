@@ -149,9 +149,11 @@ wxSizer* CSchedulerPageView::BuildRepeatBox()
     auto* duration = new wxBoxSizer(wxHORIZONTAL);
     duration->Add(m_durationMode, 0, wxALIGN_CENTER_VERTICAL);
     duration->Add(m_hours, 0, wxLEFT, FromDIP(4));
-    duration->Add(new wxStaticText(box, wxID_ANY, WxText(241)), 0, wxLEFT | wxALIGN_CENTER_VERTICAL, FromDIP(4));
+    m_hoursLabel = new wxStaticText(box, wxID_ANY, WxText(241));
+    duration->Add(m_hoursLabel, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, FromDIP(4));
     duration->Add(m_minutes, 0, wxLEFT, FromDIP(4));
-    duration->Add(new wxStaticText(box, wxID_ANY, WxText(242)), 0, wxLEFT | wxALIGN_CENTER_VERTICAL, FromDIP(4));
+    m_minutesLabel = new wxStaticText(box, wxID_ANY, WxText(242));
+    duration->Add(m_minutesLabel, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, FromDIP(4));
     grid->Add(duration);
     auto* sizer = new wxStaticBoxSizer(box, wxVERTICAL);
     sizer->Add(grid, 0, wxALL, FromDIP(4));
@@ -192,8 +194,8 @@ void CSchedulerPageView::EnableRepeat()
     m_endDate->Enable(m_hasEnd->GetValue());
     m_repeat->UpdateGroupControls();  // the box's labels and fields; then the mode's own
     m_until->Enable(repeat && !duration);
-    m_hours->Enable(repeat && duration);
-    m_minutes->Enable(repeat && duration);
+    for (wxWindow* control : std::initializer_list<wxWindow*>{m_hours, m_hoursLabel, m_minutes, m_minutesLabel})
+        control->Enable(repeat && duration);
 }
 
 void CSchedulerPageView::ReadForm()

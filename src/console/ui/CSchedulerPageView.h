@@ -58,6 +58,8 @@ private:
     wxTimePickerCtrl* m_until = nullptr;
     wxSpinCtrl* m_hours = nullptr;
     wxSpinCtrl* m_minutes = nullptr;
+    wxStaticText* m_hoursLabel = nullptr;
+    wxStaticText* m_minutesLabel = nullptr;
     wxStaticText* m_lastRun = nullptr;
     wxStaticText* m_nextRun = nullptr;
     wxStaticText* m_runAs = nullptr;
