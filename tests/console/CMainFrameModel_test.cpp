@@ -184,6 +184,32 @@ TEST_F(MainFrameModelTest, FileSystemSourceDisablesTheSearch)
     EXPECT_TRUE(frame.ReportShown());
 }
 
+// The status bar's text pane counts the mail list's mails while the list is shown, and says
+// nothing on any other page, receive sub-views included.
+TEST_F(MainFrameModelTest, StatusTextPaneCountsMailsOnlyOnTheMailList)
+{
+    EXPECT_EQ(frame.StatusText(), "");
+    frame.SelectView(ID_VIEW_MAILS);
+    EXPECT_EQ(frame.StatusText(), "") << "nothing listed yet";
+    frame.SetMailsListed(3);
+    EXPECT_EQ(frame.StatusText(), "Mail 3/3");
+    frame.SelectView(ID_VIEW_MAILS);
+    EXPECT_EQ(frame.StatusText(), "Mail 3/3") << "the mail list chosen again";
+    for (int command : {ID_VIEW_HOME, ID_VIEW_SCHEDULER, ID_VIEW_RECEIVING, ID_VIEW_SUPPORT_FORUM}) {
+        frame.SelectView(command);
+        EXPECT_EQ(frame.StatusText(), "") << command;
+    }
+    frame.SelectView(ID_VIEW_RECEIVING);
+    frame.SelectReceiveView(ID_RECEIVE_RSS);
+    EXPECT_EQ(frame.StatusText(), "");
+    frame.SelectView(ID_VIEW_MAILS);
+    EXPECT_EQ(frame.StatusText(), "Mail 3/3") << "the list's last filling, shown again";
+    frame.SelectView(525);  // no page: the mail list stays shown
+    EXPECT_EQ(frame.StatusText(), "Mail 3/3");
+    frame.SetMailsListed(0);
+    EXPECT_EQ(frame.StatusText(), "") << "an empty list counts nothing";
+}
+
 TEST(MainFrameModelStatusTest, StatusTextsWaitUntilAllViewsExist)
 {
     consoletest::ConsoleAppBackend fixture;

@@ -307,6 +307,53 @@ TEST_F(SchedulerPageTest, CommitWritesTheTriggerAndReloads)
     EXPECT_EQ(page.Form().unit, RepeatUnit::Hours);
 }
 
+// The day interval's box and the repetition's check box: what they hold is written to the
+// task and read back; repetition switched off keeps the fields it showed for switching it on
+// again.
+TEST_F(SchedulerPageTest, DayIntervalAndRepetitionAreSavedAndLoaded)
+{
+    ASSERT_TRUE(Task().Open().CreateTaskScheduler().Ok());
+    CSchedulerPage page(Task(), m_prompt, m_pane);
+    page.InitialUpdate();
+    page.OnShow();
+    ASSERT_TRUE(page.Form().repeat);
+
+    const struct {
+        const char* label;
+        RunPeriod period;
+        int every;
+        bool repeat;
+        int interval;  // MinutesInterval stored
+        int duration;  // MinutesDuration stored
+    } cases[] = {
+        {"every 3 days without repetition", RunPeriod::Daily, 3, false, 0, 0},
+        {"repetition on again", RunPeriod::Daily, 3, true, 5, 1440},
+        {"every 2 weeks, repeating", RunPeriod::Weekly, 2, true, 5, 1440},
+        {"every 2 weeks without repetition", RunPeriod::Weekly, 2, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SchedulerForm form = page.Form();
+        form.period = c.period;
+        form.every = c.every;
+        form.repeat = c.repeat;
+        page.SetForm(form);
+        page.CommitSettings();
+        const TaskTrigger stored = Task().Open().GetTaskTrigger().Value();
+        EXPECT_EQ(stored.TriggerType, c.period == RunPeriod::Weekly ? TaskTriggerType::Weekly : TaskTriggerType::Daily)
+            << c.label;
+        EXPECT_EQ(c.period == RunPeriod::Weekly ? stored.WeeksInterval : stored.DaysInterval, c.every) << c.label;
+        EXPECT_EQ(stored.MinutesInterval, c.interval) << c.label;
+        EXPECT_EQ(stored.MinutesDuration, c.duration) << c.label;
+
+        page.OnShow();  // read back from the task
+        EXPECT_EQ(page.Form().every, c.every) << c.label;
+        EXPECT_EQ(page.Form().repeat, c.repeat) << c.label;
+        EXPECT_EQ(page.Form().repeatValue, 5) << c.label << ": the interval field keeps its value";
+        EXPECT_EQ(page.Form().durationHours, 24) << c.label;
+    }
+    EXPECT_TRUE(m_prompt.shown.empty()) << m_prompt.shown[0].text;
+}
+
 // The form shows a monthly trigger by week day as "Monthly" and cannot show the trigger's own
 // flags; a save of the configuration while the page was only looked at leaves them alone.
 TEST_F(SchedulerPageTest, UnchangedPageLeavesATriggerItCannotShow)

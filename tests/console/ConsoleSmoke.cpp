@@ -24,9 +24,12 @@
 #include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
+#include <wx/spinctrl.h>
+#include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/textdlg.h>
+#include <wx/timectrl.h>
 #include <wx/wizard.h>
 #include <wx/utils.h>
 
@@ -512,6 +515,13 @@ void VisitReport(CMainFrame& frame, const fs::path& out)
     Check(rows != nullptr && rows->GetCount() == 1, "the mail list shows the spooled fixture mail");
     if (rows == nullptr)
         return;
+    // The status bar counts the list's mails while it is shown, and only then.
+    const auto statusText = [&frame] { return frame.GetStatusBar()->GetStatusText(1).utf8_string(); };
+    Check(statusText() == "Mail 1/1", "the mail list's count in the status bar, not \"" + statusText() + "\"");
+    frame.SelectView(ID_VIEW_LOG);
+    Check(statusText().empty(), "another page clears the status bar");
+    frame.SelectView(ID_VIEW_MAILS);
+    Check(statusText() == "Mail 1/1", "the count again with the mail list");
     ShowReportStyles(frame, *view, *rows, out);
 
     // The layout round trip, in a configuration file of its own: a column shown is kept.
@@ -815,6 +825,52 @@ void VisitHelpForum(CMainFrame& frame, const consoletest::RecordingLauncher& lau
 }
 void VisitMemberDialogs(const fs::path& out);
 
+// The check box set as a click sets it: with the event its window hears.
+void SetCheckBox(wxCheckBox& box, bool value)
+{
+    box.SetValue(value);
+    wxCommandEvent click(wxEVT_CHECKBOX, box.GetId());
+    click.SetEventObject(&box);
+    click.SetInt(value ? 1 : 0);
+    box.HandleWindowEvent(click);
+}
+
+// The scheduler page's two boxes: "every" sits in the day interval's box; the repetition's
+// check box captions its box, switches what the box holds, and its state is what the save
+// writes (the page reads it back from the task).
+void VisitSchedulerBoxes(CMainFrame& frame, const fs::path& out)
+{
+    wxWindow* page = frame.ShownWindow();
+    auto* daily = dynamic_cast<wxStaticBox*>(wxWindow::FindWindowByName("dailyBox", page));
+    auto* box = dynamic_cast<wxStaticBox*>(wxWindow::FindWindowByName("repeatBox", page));
+    auto* repeat = dynamic_cast<wxCheckBox*>(wxWindow::FindWindowByLabel(WxText(237), page));
+    Check(daily != nullptr && daily->GetLabel() == WxText(233) && daily->GetChildren().size() == 3,
+          "\"Every: N Days\" in the box \"Run task daily\"");
+    Check(box != nullptr && repeat != nullptr && repeat->GetParent() == box, "the repetition's check box captions its box");
+    if (box == nullptr || repeat == nullptr)
+        return;
+    // Off: everything in the box is disabled. On: all but the fields of the mode not chosen
+    // (the until-time and the duration's hours and minutes).
+    const auto inside = [box, repeat](bool on) {
+        for (wxWindow* child : box->GetChildren()) {
+            const bool modeField = dynamic_cast<wxTimePickerCtrl*>(child) != nullptr ||
+                                   (dynamic_cast<wxSpinCtrl*>(child) != nullptr && child->GetName() != "repeatInterval");
+            if (child != repeat && (on ? !modeField && !child->IsEnabled() : child->IsEnabled()))
+                return false;
+        }
+        return true;
+    };
+    for (bool value : {false, true}) {
+        SetCheckBox(*repeat, value);
+        Check(inside(value), std::string("the repetition's box follows its check box: ") + (value ? "on" : "off"));
+        Check(frame.SaveSettings(), "save of the repetition");
+        Check(repeat->GetValue() == value, "the saved repetition read back from the task");
+        Check(inside(value), "the box after the save");
+        if (!value)
+            Screenshot(&frame, out / "scheduler-no-repetition.png");
+    }
+}
+
 // The scheduler page on a machine without the task: a save of the configuration while the page
 // was only looked at creates no task; after the enabled box was clicked, the save creates it (to
 // run as the current user) and the page shows the task's next run at once.
@@ -831,17 +887,13 @@ void VisitSchedulerSave(CMainFrame& frame, CMasterConfig& config, const fs::path
     const fs::path cronFile = platform::UnderRoot("/etc/cron.d/sorvane10");
     Check(!fs::exists(cronFile), "a save creates no task the admin did not set up");
     config.TaskUser = ::getpwuid(::geteuid())->pw_name;
-    for (bool value : {false, true}) {
-        enabled->SetValue(value);
-        wxCommandEvent click(wxEVT_CHECKBOX, enabled->GetId());
-        click.SetEventObject(enabled);
-        click.SetInt(value ? 1 : 0);
-        enabled->HandleWindowEvent(click);
-    }
+    for (bool value : {false, true})
+        SetCheckBox(*enabled, value);
     Check(frame.SaveSettings(), "save of the scheduler page");
     Check(fs::exists(cronFile), "the save created the task");
     Check(!nextRun->GetLabel().empty(), "the page shows the saved task's next run");
     Screenshot(&frame, out / "scheduler-saved.png");
+    VisitSchedulerBoxes(frame, out);
 }
 
 // The plug-ins page with a configured plug-in: selecting it shows Active and Type, both
@@ -1109,11 +1161,15 @@ void DriveWizard(const fs::path& out)
     Check(!forward.IsEnabled(), "port 70000 keeps Next disabled");
     SetWizardFields(*wizard, {{"port", "587"}});
     Check(forward.IsEnabled(), "port 587 enables Next");
+    Screenshot(wizard, out / "wizard-smtp.png");
     Press(forward);
     Check(!forward.IsEnabled(), "the preset postmaster@ keeps Next disabled");
     SetWizardFields(*wizard, {{"postmaster", "pm@example.com"}});
     Check(forward.IsEnabled(), "a postmaster address enables Next");
+    Screenshot(wizard, out / "wizard-postmaster.png");
     Press(forward);
+    Check(wxWindow::FindWindowByLabel(WxText(265), wizard->GetCurrentPage()) != nullptr,
+          "the account page names its account information");
     wxWindow& test = *wxWindow::FindWindowByName("connectiontest", wizard);
     Check(!forward.IsEnabled() && !test.IsEnabled(), "an empty account disables Finish and the test");
     SetWizardFields(*wizard, {{"name", "sales"}, {"destination", "sales@example.com"}, {"server", "mail.example.com"},

@@ -1,5 +1,7 @@
 #include "console/model/CMainFrameModel.h"
 
+#include <cstdio>
+
 #include "config/CMasterConfig.h"
 
 namespace console {
@@ -101,6 +103,15 @@ void CMainFrameModel::SelectReceiveView(int commandId)
     m_nCurrentReceiveView = index;
     if (m_nCurrentView == 7)
         ReceiveView(index)->OnShow();
+}
+
+std::string CMainFrameModel::StatusText() const
+{
+    if (!ReportShown() || m_mailsListed == 0)
+        return {};
+    char text[40];
+    std::snprintf(text, sizeof text, "Mail %u/%u", m_mailsListed, m_mailsListed);
+    return text;
 }
 
 void CMainFrameModel::OnChangeActiveTab(int tab)

@@ -67,6 +67,13 @@ public:
     CAccounts* ReportAccount() const;
     bool PaneMessages() const { return m_bPaneMessages; }
 
+    // --- the status bar's text pane ---
+    // What it shows: "Mail %u/%u" of the mail list's last filling while the mail list is shown
+    // (nothing before the first filling or for an empty list); nothing on any other page.
+    std::string StatusText() const;
+    // The mail list was filled with `count` mails.
+    void SetMailsListed(unsigned int count) { m_mailsListed = count; }
+
     // The page models by table index (null for empty entries).
     CFormViewEx* View(int index) const;
     CFormViewEx* ReceiveView(int index) const;
@@ -93,6 +100,7 @@ private:
     bool m_bPaneMessages = false;
     int m_highlightedAccount = -1;
     std::optional<ReportSelection> m_report;
+    unsigned int m_mailsListed = 0;
 };
 
 }  // namespace console

@@ -34,7 +34,10 @@ void CSchedulerPage::LoadTrigger(tasks::ScheduledTask& task)
     if (!trigger)
         return;
     m_trigger = trigger.Value();
-    m_form = FormFromTrigger(m_trigger);
+    SchedulerForm loaded = FormFromTrigger(m_trigger);
+    if (!loaded.repeat)
+        KeepRepeatFields(loaded, m_form);
+    m_form = loaded;
     m_bChanged = false;
 }
 

@@ -117,6 +117,16 @@ SchedulerForm FormFromTrigger(const TaskTrigger& trigger)
     return form;
 }
 
+void KeepRepeatFields(SchedulerForm& form, const SchedulerForm& shown)
+{
+    form.repeatValue = shown.repeatValue;
+    form.unit = shown.unit;
+    form.untilHour = shown.untilHour;
+    form.untilMinute = shown.untilMinute;
+    form.durationHours = shown.durationHours;
+    form.durationMinutes = shown.durationMinutes;
+}
+
 platform::Result<TaskTrigger> TriggerFromForm(const SchedulerForm& form, const TaskTrigger& previous)
 {
     if (form.every < 1)

@@ -47,6 +47,11 @@ struct SchedulerForm {
 
 SchedulerForm FormFromTrigger(const tasks::TaskTrigger& trigger);
 
+// A trigger without repetition says nothing about its fields: `form`, read from one, keeps the
+// interval, unit, until-time and duration `shown` had, so switching repetition on again starts
+// from them.
+void KeepRepeatFields(SchedulerForm& form, const SchedulerForm& shown);
+
 // The trigger the form stands for; `previous` is the task's trigger the form was loaded from.
 [[nodiscard]] platform::Result<tasks::TaskTrigger> TriggerFromForm(const SchedulerForm& form,
                                                                    const tasks::TaskTrigger& previous);

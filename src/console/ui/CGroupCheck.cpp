@@ -13,7 +13,8 @@ CGroupCheck::CGroupCheck(wxWindow* parent, const wxString& label) : wxCheckBox(p
 void CGroupCheck::SetGroupbox(wxStaticBox* box)
 {
     m_box = box;
-    m_box->SetLabel(wxEmptyString);
+    if (!IsBoxLabel())
+        m_box->SetLabel(wxEmptyString);
     UpdateGroupControls();
 }
 
@@ -21,11 +22,23 @@ void CGroupCheck::UpdateGroupControls()
 {
     if (m_box == nullptr)
         return;
-    const wxRect area = m_box->GetRect();
     const bool enable = IsChecked();
+    if (IsBoxLabel()) {
+        // Laid out by a sizer: what the box holds are its children, the check box among them.
+        for (wxWindow* child : m_box->GetChildren())
+            if (child != this)
+                child->Enable(enable);
+        return;
+    }
+    const wxRect area = m_box->GetRect();
     for (wxWindow* sibling : GetParent()->GetChildren())
         if (sibling != this && sibling != m_box && sibling->GetRect().Intersects(area))
             sibling->Enable(enable);
+}
+
+bool CGroupCheck::IsBoxLabel() const
+{
+    return GetParent() == m_box;
 }
 
 void CColorStatic::SetTextColor(const wxColour& colour)

@@ -1,6 +1,7 @@
 // CGroupCheck: a check box that captions a group box and enables the controls inside the box
-// while it is checked (every sibling whose rectangle meets the box's, also one that only
-// partly overlaps it; never the box itself or the check box). CColorStatic: a label with its
+// while it is checked: placed over the box, every sibling whose rectangle meets the box's, also
+// one that only partly overlaps it; made the box's label (wxStaticBox with a label window, in
+// a sizer), every child of the box. Never the box itself or the check box. CColorStatic: a label with its
 // own text colour, repainted at once when the colour is set. Main (UI) thread only.
 #pragma once
 
@@ -19,6 +20,9 @@ public:
     void UpdateGroupControls();
 
 private:
+    // The box was made with this check box as its label.
+    bool IsBoxLabel() const;
+
     wxStaticBox* m_box = nullptr;
 };
 

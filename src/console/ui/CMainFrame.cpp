@@ -18,6 +18,7 @@
 #include "app/CSorvane10App.h"
 #include "console/model/LogFileView.h"
 #include "console/ui/CCredentialsDialog.h"
+#include "console/ui/ConsoleIcons.h"
 #include "console/ui/CReportPageView.h"
 #include "platform/StringTable.h"
 
@@ -31,6 +32,16 @@ wxString PageName(int commandId)
     if (commandId >= kReceiveCommandBase)
         return WxText(kReceiveCaptions[static_cast<size_t>(commandId - kReceiveCommandBase)]);
     return WxText(kPages[static_cast<size_t>(commandId - kViewCommandBase)].captionId);
+}
+
+// The navigation's and the caption bar's icons, as the caption bar's 16-pixel images.
+constexpr int kIconSize = 16;
+
+// The navigation image of a page (the Receiving page's for a receive sub-view).
+int PageImage(int commandId)
+{
+    const int page = commandId >= kReceiveCommandBase ? ID_VIEW_RECEIVING : commandId;
+    return kPages[static_cast<size_t>(page - kViewCommandBase)].image;
 }
 
 // Ends the edit a grid in `window` still holds open, as leaving the editor would. A grid ends it
@@ -99,22 +110,31 @@ void CMainFrame::BuildNavigation(wxWindow* parent, wxSizer* sizer)
 {
     m_navigation = new wxTreeCtrl(parent, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(170, -1)),
                                   wxTR_HIDE_ROOT | wxTR_NO_LINES | wxTR_HAS_BUTTONS | wxTR_SINGLE | wxTR_FULL_ROW_HIGHLIGHT);
+    // Each group and page has its own entry in the images, in the order the items are added.
+    wxVector<wxBitmapBundle> icons;
+    for (int group = 0; group < static_cast<int>(kNavigationGroups.size()); ++group) {
+        icons.push_back(GroupIcon(group, kIconSize));
+        for (int command : kNavigationGroups[static_cast<size_t>(group)].commands)
+            if (command != 0)
+                icons.push_back(PageIcon(PageImage(command), kIconSize));
+    }
+    m_navigation->SetImages(icons);
+
     const wxTreeItemId root = m_navigation->AddRoot("");
+    int icon = 0;
     for (const NavigationGroup& group : kNavigationGroups) {
-        const wxTreeItemId groupItem = m_navigation->AppendItem(root, WxText(group.captionId));
+        const wxTreeItemId groupItem = m_navigation->AppendItem(root, WxText(group.captionId), icon++);
         m_navigation->SetItemBold(groupItem);
-        for (int command : group.commands) {
-            if (command == 0)
-                break;
-            m_navigationItems[command] = m_navigation->AppendItem(groupItem, PageName(command));
-        }
+        for (int command : group.commands)
+            if (command != 0)
+                m_navigationItems[command] = m_navigation->AppendItem(groupItem, PageName(command), icon++);
         m_navigation->Expand(groupItem);
     }
-    // As wide as its longest caption (GTK's fonts are wider than the old dialog units).
+    // As wide as its longest caption and its icon (GTK's fonts are wider than the old dialog units).
     int widest = 0;
     for (const auto& [command, item] : m_navigationItems)
         widest = std::max(widest, m_navigation->GetTextExtent(m_navigation->GetItemText(item)).x);
-    m_navigation->SetMinSize(wxSize(std::max(FromDIP(170), widest + FromDIP(48)), -1));
+    m_navigation->SetMinSize(wxSize(std::max(FromDIP(170), widest + FromDIP(48 + kIconSize + 12)), -1));
     m_navigation->Bind(wxEVT_TREE_SEL_CHANGED, [this](wxTreeEvent& event) {
         if (m_bRendering)
             return;
@@ -147,8 +167,12 @@ wxWindow* CMainFrame::BuildCaptionBar(wxWindow* parent)
     font.MakeBold().Scale(1.3f);
     m_caption->SetFont(font);
     m_caption->SetForegroundColour(*wxWHITE);
+    m_captionIcon = new wxStaticBitmap(bar, wxID_ANY, wxBitmapBundle());
+    m_captionIcon->SetName("captionIcon");
+    // The caption on the left, the page's icon on the right.
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     sizer->Add(m_caption, 1, wxALL | wxALIGN_CENTER_VERTICAL, FromDIP(6));
+    sizer->Add(m_captionIcon, 0, wxALL | wxALIGN_CENTER_VERTICAL, FromDIP(6));
     bar->SetSizer(sizer);
     return bar;
 }
@@ -171,9 +195,13 @@ wxWindow* CMainFrame::BuildReceiveBar(wxWindow* parent)
 
 void CMainFrame::BuildStatusBar()
 {
+    // An empty raised pane, the text pane over the rest, and the progress pane without border.
     wxStatusBar* bar = CreateStatusBar(3);
-    const int widths[] = {-1, FromDIP(150), FromDIP(120)};
+    const int widths[] = {FromDIP(130), -1, FromDIP(80)};
     bar->SetStatusWidths(3, widths);
+    const int styles[] = {wxSB_RAISED, wxSB_NORMAL, wxSB_FLAT};
+    bar->SetStatusStyles(3, styles);
+    SetStatusBarPane(-1);  // the first pane stays empty: no help texts there
     m_gauge = new wxGauge(bar, wxID_ANY, 100);
     m_gauge->Hide();
     bar->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
@@ -191,6 +219,19 @@ void CMainFrame::PlaceGauge()
     field.Deflate(2);
     if (field.width > 0 && field.height > 0)
         m_gauge->SetSize(field);
+}
+
+void CMainFrame::SetMailsListed(unsigned int count)
+{
+    m_model.SetMailsListed(count);
+    ShowStatusText();
+}
+
+void CMainFrame::ShowStatusText()
+{
+    const wxString text = wxString::FromUTF8(m_model.StatusText());
+    if (GetStatusBar()->GetStatusText(1) != text)
+        SetStatusText(text, 1);
 }
 
 void CMainFrame::ShowProgress(bool show)
@@ -309,6 +350,7 @@ void CMainFrame::Render()
     const int caption = m_model.CaptionCommand();
     if (caption != 0) {
         m_caption->SetLabel(PageName(caption));
+        m_captionIcon->SetBitmap(PageIcon(PageImage(caption), kIconSize));
         if (const auto item = m_navigationItems.find(caption); item != m_navigationItems.end())
             m_navigation->SelectItem(item->second);
     }
@@ -321,6 +363,7 @@ void CMainFrame::Render()
         m_tasksPane->ExpandMailsGroup(true);
     m_tasksPane->HighlightAccount(m_model.HighlightedAccount());
     m_tasksPane->EnableSearch(m_model.SearchEnabled());
+    ShowStatusText();
     GetChildren().front()->Layout();
     m_bRendering = false;
 }

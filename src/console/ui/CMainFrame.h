@@ -11,6 +11,7 @@
 #include <wx/frame.h>
 #include <wx/gauge.h>
 #include <wx/simplebook.h>
+#include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/tglbtn.h>
 #include <wx/treectrl.h>
@@ -48,6 +49,8 @@ public:
     bool SaveSettings();
     void ChooseSettingsFolder();
     void ShowProgress(bool show);
+    // The mail list was filled with `count` mails: the status bar says so while it is shown.
+    void SetMailsListed(unsigned int count);
 
     CMainFrameModel& Model() { return m_model; }
     CSorvaneTasksPane& TasksPane() { return *m_tasksPane; }
@@ -67,6 +70,7 @@ private:
     int AddPage(const wxString& name, const ConsolePage::ViewMaker& makeView);
     void Render();
     void PlaceGauge();
+    void ShowStatusText();
     void OnClose(wxCloseEvent& event);
 
     CSorvane10App& m_app;
@@ -91,6 +95,7 @@ private:
     wxTreeCtrl* m_navigation = nullptr;
     std::map<int, wxTreeItemId> m_navigationItems;  // command id -> item
     wxStaticText* m_caption = nullptr;
+    wxStaticBitmap* m_captionIcon = nullptr;
     wxWindow* m_receiveBar = nullptr;
     std::vector<wxToggleButton*> m_receiveButtons;
     wxSimplebook* m_book = nullptr;

@@ -162,7 +162,7 @@ void CReportPageView::Refill()
     const auto count = static_cast<unsigned int>(m_model.Rows().size());
     m_services.frame.ShowProgress(true);
     m_rows->Reset(count);
-    m_services.frame.SetStatusText(wxString::Format("Mail %u/%u", count, count), 1);
+    m_services.frame.SetMailsListed(count);
     m_services.frame.ShowProgress(false);
     m_grid->Refresh();
 }

@@ -2,6 +2,7 @@
 #include "console/ui/WxText.h"
 
 #include <wx/sizer.h>
+#include <wx/statbox.h>
 #include <wx/textdlg.h>
 
 #include "platform/StringTable.h"
@@ -41,9 +42,8 @@ CSchedulerPageView::CSchedulerPageView(wxWindow* parent, const wxString& name, C
 
 void CSchedulerPageView::Build()
 {
-    auto* grid = new wxFlexGridSizer(2, FromDIP(wxSize(8, 6)));
-    const auto row = [&](int label, wxWindow* control) {
-        grid->Add(new wxStaticText(this, wxID_ANY, label != 0 ? WxText(label) : wxString()), 0, wxALIGN_CENTER_VERTICAL);
+    const auto row = [this](wxSizer* grid, int label, wxWindow* control) {
+        grid->Add(new wxStaticText(this, wxID_ANY, WxText(label)), 0, wxALIGN_CENTER_VERTICAL);
         grid->Add(control, 0, wxALIGN_CENTER_VERTICAL);
     };
     m_enabled = new wxCheckBox(this, wxID_ANY, WxText(229));
@@ -52,63 +52,36 @@ void CSchedulerPageView::Build()
         m_period->Append(WxText(id));
     m_startTime = new wxTimePickerCtrl(this, wxID_ANY);
     m_startDate = new wxDatePickerCtrl(this, wxID_ANY);
-    m_every = new wxSpinCtrl(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0, 365);
     m_hasEnd = new wxCheckBox(this, wxID_ANY, WxText(236));
     m_endDate = new wxDatePickerCtrl(this, wxID_ANY);
-    m_repeat = new wxCheckBox(this, wxID_ANY, WxText(237));
-    m_interval = new wxSpinCtrl(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0, 9999);
-    m_unit = new wxChoice(this, wxID_ANY);
-    for (int id : {164, 165})
-        m_unit->Append(WxText(id));
-    m_untilMode = new wxRadioButton(this, wxID_ANY, WxText(239), wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
-    m_durationMode = new wxRadioButton(this, wxID_ANY, WxText(240));
-    m_until = new wxTimePickerCtrl(this, wxID_ANY);
-    m_hours = new wxSpinCtrl(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0, 9999);
-    m_minutes = new wxSpinCtrl(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0, 59);
     m_lastRun = new wxStaticText(this, wxID_ANY, "");
     m_nextRun = new wxStaticText(this, wxID_ANY, "");
     m_nextRun->SetName("nextRun");
     m_runAs = new wxStaticText(this, wxID_ANY, "");
     auto* runAs = new wxButton(this, wxID_ANY, WxText(243));
 
+    auto* grid = new wxFlexGridSizer(2, FromDIP(wxSize(8, 6)));
     grid->Add(m_enabled);
     grid->AddSpacer(0);
-    row(230, m_period);
-    row(231, m_startTime);
-    row(232, m_startDate);
-    auto* every = new wxBoxSizer(wxHORIZONTAL);
-    every->Add(m_every);
-    every->Add(new wxStaticText(this, wxID_ANY, WxText(235)), 0, wxLEFT | wxALIGN_CENTER_VERTICAL, FromDIP(4));
-    grid->Add(new wxStaticText(this, wxID_ANY, WxText(234)), 0, wxALIGN_CENTER_VERTICAL);
-    grid->Add(every);
-    grid->Add(m_hasEnd, 0, wxALIGN_CENTER_VERTICAL);
-    grid->Add(m_endDate);
-    grid->Add(m_repeat);
-    auto* interval = new wxBoxSizer(wxHORIZONTAL);
-    interval->Add(m_interval);
-    interval->Add(m_unit, 0, wxLEFT, FromDIP(4));
-    grid->Add(interval);
-    grid->Add(new wxStaticText(this, wxID_ANY, WxText(238)), 0, wxALIGN_CENTER_VERTICAL);
-    auto* until = new wxBoxSizer(wxHORIZONTAL);
-    until->Add(m_untilMode, 0, wxALIGN_CENTER_VERTICAL);
-    until->Add(m_until, 0, wxLEFT, FromDIP(4));
-    grid->Add(until);
-    grid->AddSpacer(0);
-    auto* duration = new wxBoxSizer(wxHORIZONTAL);
-    duration->Add(m_durationMode, 0, wxALIGN_CENTER_VERTICAL);
-    duration->Add(m_hours, 0, wxLEFT, FromDIP(4));
-    duration->Add(new wxStaticText(this, wxID_ANY, WxText(241)), 0, wxLEFT | wxALIGN_CENTER_VERTICAL, FromDIP(4));
-    duration->Add(m_minutes, 0, wxLEFT, FromDIP(4));
-    duration->Add(new wxStaticText(this, wxID_ANY, WxText(242)), 0, wxLEFT | wxALIGN_CENTER_VERTICAL, FromDIP(4));
-    grid->Add(duration);
-    grid->Add(new wxStaticText(this, wxID_ANY, WxText(183)));
-    grid->AddSpacer(0);
-    row(184, m_lastRun);
-    row(185, m_nextRun);
-    grid->Add(runAs);
-    grid->Add(m_runAs, 0, wxALIGN_CENTER_VERTICAL);
+    row(grid, 230, m_period);
+    row(grid, 231, m_startTime);
+    row(grid, 232, m_startDate);
     auto* outer = new wxBoxSizer(wxVERTICAL);
     outer->Add(grid, 0, wxALL, FromDIP(10));
+    outer->Add(BuildDailyBox(), 0, wxLEFT | wxRIGHT | wxEXPAND, FromDIP(10));
+    auto* end = new wxBoxSizer(wxHORIZONTAL);
+    end->Add(m_hasEnd, 0, wxALIGN_CENTER_VERTICAL);
+    end->Add(m_endDate, 0, wxLEFT, FromDIP(8));
+    outer->Add(end, 0, wxALL, FromDIP(10));
+    outer->Add(BuildRepeatBox(), 0, wxLEFT | wxRIGHT | wxEXPAND, FromDIP(10));
+    auto* runs = new wxFlexGridSizer(2, FromDIP(wxSize(8, 6)));
+    runs->Add(new wxStaticText(this, wxID_ANY, WxText(183)));
+    runs->AddSpacer(0);
+    row(runs, 184, m_lastRun);
+    row(runs, 185, m_nextRun);
+    runs->Add(runAs);
+    runs->Add(m_runAs, 0, wxALIGN_CENTER_VERTICAL);
+    outer->Add(runs, 0, wxALL, FromDIP(10));
     SetSizer(outer);
 
     const auto changed = [this](wxEvent&) { ReadForm(); };
@@ -129,6 +102,63 @@ void CSchedulerPageView::Build()
             m_page.SetEnabled(m_enabled->GetValue());
     });
     runAs->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { AskRunAs(); });
+}
+
+// "Every N days" in the box of the day interval.
+wxSizer* CSchedulerPageView::BuildDailyBox()
+{
+    auto* daily = new wxStaticBoxSizer(wxHORIZONTAL, this, WxText(233));
+    wxStaticBox* box = daily->GetStaticBox();
+    box->SetName("dailyBox");
+    m_every = new wxSpinCtrl(box, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0, 365);
+    daily->Add(new wxStaticText(box, wxID_ANY, WxText(234)), 0, wxALL | wxALIGN_CENTER_VERTICAL, FromDIP(4));
+    daily->Add(m_every, 0, wxALL, FromDIP(4));
+    daily->Add(new wxStaticText(box, wxID_ANY, WxText(235)), 0, wxALL | wxALIGN_CENTER_VERTICAL, FromDIP(4));
+    return daily;
+}
+
+// The repetition within the day, in a box whose caption is the check box that switches it on.
+wxSizer* CSchedulerPageView::BuildRepeatBox()
+{
+    m_repeat = new CGroupCheck(this, WxText(237));
+    auto* box = new wxStaticBox(this, wxID_ANY, m_repeat);
+    box->SetName("repeatBox");
+    m_interval = new wxSpinCtrl(box, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0, 9999,
+                                0, "repeatInterval");
+    m_unit = new wxChoice(box, wxID_ANY);
+    for (int id : {164, 165})
+        m_unit->Append(WxText(id));
+    m_untilMode = new wxRadioButton(box, wxID_ANY, WxText(239), wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    m_durationMode = new wxRadioButton(box, wxID_ANY, WxText(240));
+    m_until = new wxTimePickerCtrl(box, wxID_ANY);
+    m_hours = new wxSpinCtrl(box, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0, 9999);
+    m_minutes = new wxSpinCtrl(box, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0, 59);
+
+    auto* grid = new wxFlexGridSizer(2, FromDIP(wxSize(8, 6)));
+    grid->Add(new wxStaticText(box, wxID_ANY, WxText(234)), 0, wxALIGN_CENTER_VERTICAL);
+    auto* interval = new wxBoxSizer(wxHORIZONTAL);
+    interval->Add(m_interval);
+    interval->Add(m_unit, 0, wxLEFT, FromDIP(4));
+    grid->Add(interval);
+    grid->Add(new wxStaticText(box, wxID_ANY, WxText(238)), 0, wxALIGN_CENTER_VERTICAL);
+    auto* until = new wxBoxSizer(wxHORIZONTAL);
+    until->Add(m_untilMode, 0, wxALIGN_CENTER_VERTICAL);
+    until->Add(m_until, 0, wxLEFT, FromDIP(4));
+    grid->Add(until);
+    grid->AddSpacer(0);
+    auto* duration = new wxBoxSizer(wxHORIZONTAL);
+    duration->Add(m_durationMode, 0, wxALIGN_CENTER_VERTICAL);
+    duration->Add(m_hours, 0, wxLEFT, FromDIP(4));
+    m_hoursLabel = new wxStaticText(box, wxID_ANY, WxText(241));
+    duration->Add(m_hoursLabel, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, FromDIP(4));
+    duration->Add(m_minutes, 0, wxLEFT, FromDIP(4));
+    m_minutesLabel = new wxStaticText(box, wxID_ANY, WxText(242));
+    duration->Add(m_minutesLabel, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, FromDIP(4));
+    grid->Add(duration);
+    auto* sizer = new wxStaticBoxSizer(box, wxVERTICAL);
+    sizer->Add(grid, 0, wxALL, FromDIP(4));
+    m_repeat->SetGroupbox(box);
+    return sizer;
 }
 
 void CSchedulerPageView::Render()
@@ -162,11 +192,10 @@ void CSchedulerPageView::EnableRepeat()
     const bool repeat = m_repeat->GetValue();
     const bool duration = m_durationMode->GetValue();
     m_endDate->Enable(m_hasEnd->GetValue());
-    for (wxWindow* control : std::initializer_list<wxWindow*>{m_interval, m_unit, m_untilMode, m_durationMode})
-        control->Enable(repeat);
+    m_repeat->UpdateGroupControls();  // the box's labels and fields; then the mode's own
     m_until->Enable(repeat && !duration);
-    m_hours->Enable(repeat && duration);
-    m_minutes->Enable(repeat && duration);
+    for (wxWindow* control : std::initializer_list<wxWindow*>{m_hours, m_hoursLabel, m_minutes, m_minutesLabel})
+        control->Enable(repeat && duration);
 }
 
 void CSchedulerPageView::ReadForm()

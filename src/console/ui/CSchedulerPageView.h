@@ -1,6 +1,7 @@
 // CSchedulerPageView: the window of the scheduler page (and of the task properties dialog):
-// the enabled box, the run period, start time and date, "every", the end date, the repetition
-// within the day with its until-time or duration, the run times and the run-as user. It shows
+// the enabled box, the run period, start time and date, "every" in the box of the day
+// interval, the end date, the repetition within the day (a box captioned by the check box that
+// switches it on) with its until-time or duration, the run times and the run-as user. It shows
 // CSchedulerPage's form and hands every change back to it. Main (UI) thread only.
 #pragma once
 
@@ -15,6 +16,7 @@
 #include <wx/timectrl.h>
 
 #include "console/model/CSchedulerPage.h"
+#include "console/ui/CGroupCheck.h"
 #include "console/ui/CPageView.h"
 
 namespace console {
@@ -33,6 +35,8 @@ public:
 
 private:
     void Build();
+    wxSizer* BuildDailyBox();
+    wxSizer* BuildRepeatBox();
     void ReadForm();
     void EnableRepeat();
     void AskRunAs();
@@ -46,7 +50,7 @@ private:
     wxSpinCtrl* m_every = nullptr;
     wxCheckBox* m_hasEnd = nullptr;
     wxDatePickerCtrl* m_endDate = nullptr;
-    wxCheckBox* m_repeat = nullptr;
+    CGroupCheck* m_repeat = nullptr;
     wxSpinCtrl* m_interval = nullptr;
     wxChoice* m_unit = nullptr;
     wxRadioButton* m_untilMode = nullptr;
@@ -54,6 +58,8 @@ private:
     wxTimePickerCtrl* m_until = nullptr;
     wxSpinCtrl* m_hours = nullptr;
     wxSpinCtrl* m_minutes = nullptr;
+    wxStaticText* m_hoursLabel = nullptr;
+    wxStaticText* m_minutesLabel = nullptr;
     wxStaticText* m_lastRun = nullptr;
     wxStaticText* m_nextRun = nullptr;
     wxStaticText* m_runAs = nullptr;

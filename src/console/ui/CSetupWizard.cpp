@@ -6,6 +6,7 @@
 #include <wx/valtext.h>
 
 #include "config/CMasterConfig.h"
+#include "console/ui/PageLayout.h"
 #include "platform/StringTable.h"
 
 namespace console {
@@ -19,6 +20,7 @@ constexpr int kPort = 261;
 constexpr int kPostmasterIntro = 262;
 constexpr int kPostmaster = 263;
 constexpr int kAccountIntro = 264;
+constexpr int kAccountInformation = 265;
 constexpr int kName = 266;
 constexpr int kType = 267;
 constexpr int kProtocol = 269;
@@ -61,6 +63,11 @@ CSetupWizard::CSetupWizard(wxWindow* parent, CSetupWizardModel& model, CMasterCo
     // over the next page.
     for (wxWizardPageSimple* page : {m_welcome, m_smtpPage, m_postmasterPage, m_accountPage})
         GetPageAreaSizer()->Add(page);
+    // The server's and the postmaster's labels are as large as the headings above them.
+    for (wxWizardPageSimple* page : {m_smtpPage, m_postmasterPage})
+        for (wxWindow* child : page->GetChildren())
+            if (auto* label = dynamic_cast<wxStaticText*>(child))
+                label->SetFont(LargeLabelFont(*label));
     Bind(wxEVT_TEXT, [this](wxCommandEvent& event) {
         ReadFields();
         event.Skip();
@@ -85,7 +92,7 @@ wxWizardPageSimple* CSetupWizard::AddPage(wxWizardPageSimple* previous, int intr
     auto* page = new wxWizardPageSimple(this);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     auto* intro = new wxStaticText(page, wxID_ANY, WxText(introId), wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL);
-    intro->SetFont(intro->GetFont().Larger().Bold());
+    intro->SetFont(LargeLabelFont(*intro));
     intro->Wrap(FromDIP(460));
     sizer->Add(intro, 0, wxEXPAND | wxALL, FromDIP(8));
     page->SetSizer(sizer);
@@ -119,6 +126,8 @@ wxChoice* CSetupWizard::AddChoice(wxWizardPageSimple* page, wxSizer* grid, int l
 
 void CSetupWizard::BuildAccountPage(wxWizardPageSimple* page)
 {
+    page->GetSizer()->Add(new wxStaticText(page, wxID_ANY, WxText(kAccountInformation)), 0, wxLEFT | wxRIGHT | wxTOP,
+                          FromDIP(8));
     auto* grid = new wxFlexGridSizer(2, FromDIP(wxSize(8, 4)));
     m_name = AddField(page, grid, kName, "name", m_model.m_account.name);
     m_type = AddChoice(page, grid, kType, "type", Items({WxText(kSingleAccount), WxText(kDomainAccount)}));
@@ -128,7 +137,7 @@ void CSetupWizard::BuildAccountPage(wxWizardPageSimple* page)
     m_server = AddField(page, grid, kServer, "server", m_model.m_account.server);
     m_user = AddField(page, grid, kUser, "user", m_model.m_account.user);
     m_password = AddField(page, grid, kPassword, "password", m_model.m_account.password, wxTE_PASSWORD);
-    page->GetSizer()->Add(grid, 0, wxALIGN_CENTER | wxALL, FromDIP(8));
+    page->GetSizer()->Add(grid, 0, wxALL, FromDIP(8));
     m_test = new wxButton(page, wxID_ANY, WxText(kConnectionTest), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
                           "connectiontest");
     page->GetSizer()->Add(m_test, 0, wxALIGN_RIGHT | wxRIGHT, FromDIP(8));
