@@ -67,6 +67,17 @@ void CPOP3Connection::Connect(const std::string& host, int port, const std::stri
     }
 }
 
+platform::Result<void> CPOP3Connection::TryConnect(const std::string& host, int port, const std::string& user,
+                                                   const std::string& password, bool useSSL, bool apop, int protocol)
+{
+    try {
+        Connect(host, port, user, password, useSSL, apop, protocol);
+    } catch (const CPOP3Exception& failure) {
+        return platform::ReplyFailure(failure.Class(), failure.ResultCode(), m_strLastError);
+    }
+    return {};
+}
+
 void CPOP3Connection::FailConnect(std::int32_t resultCode, const std::string& text, const std::string& response,
                                   int protocol, ReplyClass replyClass)
 {

@@ -11,10 +11,13 @@
 // class of its cause (net/ReplyClass.h): the server's answer as classified, BrokenConnection
 // when the connection failed or no whole answer came, TemporaryFailure for connect and TLS
 // set-up trouble. GetLastReplyClass() gives the same for the last answer; a mail number
-// outside the lists throws std::invalid_argument; the IMAP listing, fetch and delete return
-// false (with one log line) for a refusal or a time-out, and throw CPOP3Exception like the
-// POP3 commands when the connection closes or fails. A failed Connect always leaves both connected flags cleared, the
-// connection closed and GetLastErrorText() non-empty. Every wait is limited by m_dwTimeout.
+// outside the lists throws std::invalid_argument. The IMAP listing, fetch and delete return a
+// Result instead (with one log line) for a refusal or a time-out: its failure carries the
+// same class, the result code the POP3 command of the same step raises and the last
+// response; like the POP3 commands they throw CPOP3Exception when the connection closes or
+// fails. TryConnect is Connect with its failure as such a value. A failed Connect always
+// leaves both connected flags cleared, the connection closed and GetLastErrorText()
+// non-empty. Every wait is limited by m_dwTimeout.
 // Commands are logged at level 3 ("send: %s") with passwords and APOP digests as "***".
 #pragma once
 
@@ -29,6 +32,7 @@
 #include "net/CReplyReader.h"
 #include "net/MailTransport.h"
 #include "net/ReplyClass.h"
+#include "platform/Result.h"
 
 class CLogging;
 struct IMAPResponse;
@@ -53,6 +57,11 @@ public:
     // Throws: CPOP3Exception (the bare socket error code for connect failures).
     void Connect(const std::string& host, int port, const std::string& user, const std::string& password, bool useSSL,
                  bool apop, int protocol);
+    // Connect without the exception: its failure carries the last error text and the class and
+    // result code of the CPOP3Exception Connect raised. Other exceptions pass unchanged.
+    [[nodiscard]] platform::Result<void> TryConnect(const std::string& host, int port, const std::string& user,
+                                                    const std::string& password, bool useSSL, bool apop,
+                                                    int protocol);
     // Sends the closing commands when asked (POP3 QUIT; IMAP EXPUNGE, or UID EXPUNGE of the
     // mails this session flagged when the server offers UIDPLUS, then LOGOUT), then always
     // closes, clears the flags and lists.
@@ -76,15 +85,17 @@ public:
     void Delete(int n);
 
     // --- IMAP (INBOX); mail n is entry n-1 of the UID list ---
-    bool ListIMAP(int& found);
+    // A failure's result code is that of LIST (396 no whole answer, 402 refused).
+    platform::Result<void> ListIMAP(int& found);
     std::uint64_t GetMessageSizeIMAP(int n);
-    // The literal of UID FETCH (RFC822) handed to `sink` as it arrives; false (nothing or part
-    // handed on) like the buffer version, also for a literal larger than FetchCeiling.
-    bool RetrieveIMAP(int n, const MailChunkSink& sink);
-    bool RetrieveIMAP(int n, CPOP3Buffer& buffer);
-    bool RetrieveHeaderIMAP(int n, CPOP3Buffer& buffer);
-    // Flags the mail with UID STORE ... +FLAGS.SILENT (\Deleted); false when refused.
-    bool DeleteIMAP(int n);
+    // The literal of UID FETCH (RFC822) handed to `sink` as it arrives; a failure (nothing or
+    // part handed on) like the buffer version, also for a literal larger than FetchCeiling. A
+    // failure's result code is that of RETR (397 no whole answer, 406 refused).
+    platform::Result<void> RetrieveIMAP(int n, const MailChunkSink& sink);
+    platform::Result<void> RetrieveIMAP(int n, CPOP3Buffer& buffer);
+    platform::Result<void> RetrieveHeaderIMAP(int n, CPOP3Buffer& buffer);
+    // Flags the mail with UID STORE ... +FLAGS.SILENT (\Deleted); a failure (401) when refused.
+    platform::Result<void> DeleteIMAP(int n);
     std::string NextIMAPTag();
 
     std::string GetLastResponse() const { return m_strLastResponse; }
@@ -196,8 +207,14 @@ private:
     bool ReadIMAPResponse(IMAPResponse& response, const LiteralRoute& route = nullptr);
     bool ReadLiteral(std::uint64_t size, const LiteralTarget& target, IMAPResponse& response);
     std::uint64_t AssumedSize() const;
-    bool FetchLiteral(int n, const std::string& item, const MailChunkSink& sink);
-    bool FetchLiteralInto(int n, const std::string& item, CPOP3Buffer& buffer);
+    platform::Result<void> FetchLiteral(int n, const std::string& item, const MailChunkSink& sink);
+    platform::Result<void> FetchLiteralInto(int n, const std::string& item, CPOP3Buffer& buffer);
+    // The failure of an IMAP command that did not do its work: the last answer's class, the
+    // result code of `receiveFailedId` when no whole answer came, else of `refusedId`, and the
+    // last response as its text.
+    platform::Failure ImapFailure(int receiveFailedId, int refusedId) const;
+    // An IMAP mail number past the UID list: nothing was sent.
+    static platform::Failure NotListed(int n);
     void DisconnectIMAP(bool sendClosingCommands, Refusal& refusal);
     void NoteCapabilities(const IMAPResponse& response);
     bool HasCapability(const std::string& name) const;

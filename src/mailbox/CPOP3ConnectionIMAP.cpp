@@ -185,7 +185,7 @@ void CPOP3Connection::LoginIMAP(const std::string& user, const std::string& pass
     }
 }
 
-bool CPOP3Connection::ListIMAP(int& found)
+platform::Result<void> CPOP3Connection::ListIMAP(int& found)
 {
     m_uids.clear();
     m_sizes.clear();
@@ -216,12 +216,12 @@ bool CPOP3Connection::ListIMAP(int& found)
             m_uids.clear();
             m_sizes.clear();
             m_lastReplyClass = kvEmailFramework::FailureClassOf(m_lastReplyClass);
-            return false;
+            return ImapFailure(IDS_POP3_LIST_RECEIVE_FAILED, IDS_POP3_UNEXPECTED_LIST);
         }
     }
     found = static_cast<int>(m_uids.size());
     m_bListDone = m_bStatDone = m_bUIDLDone = true;
-    return true;
+    return {};
 }
 
 std::uint64_t CPOP3Connection::GetMessageSizeIMAP(int n)
@@ -250,12 +250,12 @@ std::uint64_t CPOP3Connection::AssumedSize() const
     return m_nMailSizeKBCopy > 0 ? static_cast<std::uint64_t>(m_nMailSizeKBCopy) * 1024 : kDefaultAssumedSize;
 }
 
-bool CPOP3Connection::FetchLiteral(int n, const std::string& item, const MailChunkSink& sink)
+platform::Result<void> CPOP3Connection::FetchLiteral(int n, const std::string& item, const MailChunkSink& sink)
 {
     if (n < 1)
         throw std::invalid_argument("mail number " + std::to_string(n));
     if (static_cast<std::size_t>(n) > m_uids.size())
-        return false;
+        return NotListed(n);
     const std::size_t index = static_cast<std::size_t>(n) - 1;
     const std::string uid = m_uids[index];
     const std::uint64_t ceiling = FetchCeiling(index < m_sizes.size() ? m_sizes[index] : AssumedSize());
@@ -282,44 +282,61 @@ bool CPOP3Connection::FetchLiteral(int n, const std::string& item, const MailChu
     if (status != ReplyClass::Accepted || !found) {
         LogPOP3("Error retrieving the RETR response: " + m_strLastResponse);
         m_lastReplyClass = kvEmailFramework::FailureClassOf(m_lastReplyClass);
-        return false;
+        return ImapFailure(IDS_POP3_RETR_RECEIVE_FAILED, IDS_POP3_UNEXPECTED_RETR);
     }
-    return true;
+    return {};
 }
 
-bool CPOP3Connection::FetchLiteralInto(int n, const std::string& item, CPOP3Buffer& buffer)
+platform::Result<void> CPOP3Connection::FetchLiteralInto(int n, const std::string& item, CPOP3Buffer& buffer)
 {
     buffer.clear();
-    const bool fetched = FetchLiteral(n, item, [&buffer](std::string_view bytes) { buffer.append(bytes); });
+    auto fetched = FetchLiteral(n, item, [&buffer](std::string_view bytes) { buffer.append(bytes); });
     if (!fetched)
         buffer.clear();
     return fetched;
 }
 
-bool CPOP3Connection::RetrieveIMAP(int n, const MailChunkSink& sink) { return FetchLiteral(n, "RFC822", sink); }
+platform::Result<void> CPOP3Connection::RetrieveIMAP(int n, const MailChunkSink& sink)
+{
+    return FetchLiteral(n, "RFC822", sink);
+}
 
-bool CPOP3Connection::RetrieveIMAP(int n, CPOP3Buffer& buffer) { return FetchLiteralInto(n, "RFC822", buffer); }
+platform::Result<void> CPOP3Connection::RetrieveIMAP(int n, CPOP3Buffer& buffer)
+{
+    return FetchLiteralInto(n, "RFC822", buffer);
+}
 
-bool CPOP3Connection::RetrieveHeaderIMAP(int n, CPOP3Buffer& buffer)
+platform::Result<void> CPOP3Connection::RetrieveHeaderIMAP(int n, CPOP3Buffer& buffer)
 {
     return FetchLiteralInto(n, "RFC822.HEADER", buffer);
 }
 
-bool CPOP3Connection::DeleteIMAP(int n)
+platform::Result<void> CPOP3Connection::DeleteIMAP(int n)
 {
     if (n < 1)
         throw std::invalid_argument("mail number " + std::to_string(n));
     if (static_cast<std::size_t>(n) > m_uids.size())
-        return false;
+        return NotListed(n);
     LogPOP3("IMAP Delete " + std::to_string(n) + " ");
     // By UID: sequence numbers shift when another session expunges meanwhile.
     const std::string tag = NextIMAPTag();
     const std::string& uid = m_uids[static_cast<std::size_t>(n) - 1];
     SendData(tag + " UID STORE " + uid + " +FLAGS.SILENT (\\Deleted)\r\n");
     if (ReadTagged(tag, nullptr) != ReplyClass::Accepted)
-        return false;
+        return ImapFailure(IDS_POP3_UNEXPECTED_DELE, IDS_POP3_UNEXPECTED_DELE);
     m_markedUids.push_back(uid);
-    return true;
+    return {};
+}
+
+platform::Failure CPOP3Connection::ImapFailure(int receiveFailedId, int refusedId) const
+{
+    const int id = m_lastReplyClass == ReplyClass::BrokenConnection ? receiveFailedId : refusedId;
+    return platform::ReplyFailure(m_lastReplyClass, MakePOP3ResultCode(kPOP3FacilityString, id), m_strLastResponse);
+}
+
+platform::Failure CPOP3Connection::NotListed(int n)
+{
+    return platform::PermanentFailure("mail number " + std::to_string(n) + " is past the UID list");
 }
 
 void CPOP3Connection::NoteCapabilities(const IMAPResponse& response)

@@ -4,15 +4,19 @@
 // local trouble such as DNS, connect or the TLS set-up), PermanentFailure (trying again gives
 // the same answer: 5xx, a refused log-in, a reply that breaks the protocol) and
 // BrokenConnection (no whole answer: closed, cut, timed out, socket or TLS error on the way).
-// Plain values and pure functions; any thread.
+// The type itself is platform::ReplyClass, so a platform::Failure can carry it. Plain values
+// and pure functions; any thread.
 #pragma once
 
 #include <initializer_list>
 #include <string_view>
 
+#include "platform/ReplyClass.h"
+
 namespace kvEmailFramework {
 
-enum class ReplyClass { Accepted, TemporaryFailure, PermanentFailure, BrokenConnection };
+using platform::FailureClassOf;
+using platform::ReplyClass;
 
 // An SMTP reply code (RFC 5321 4.2.1): 2xx and 3xx Accepted, 4xx TemporaryFailure, 5xx
 // PermanentFailure; 0 (no reply that could be parsed) BrokenConnection.
@@ -33,12 +37,5 @@ ReplyClass ClassifyPop3Reply(std::string_view line);
 // PermanentFailure; BYE and empty (no response) BrokenConnection; anything else
 // PermanentFailure.
 ReplyClass ClassifyImapReply(std::string_view statusText);
-
-// The class a failure hands up for a reply classified as `replyClass`: a positive reply whose
-// content the session could not use is a permanent failure, every other class stays.
-constexpr ReplyClass FailureClassOf(ReplyClass replyClass)
-{
-    return replyClass == ReplyClass::Accepted ? ReplyClass::PermanentFailure : replyClass;
-}
 
 }  // namespace kvEmailFramework

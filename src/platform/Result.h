@@ -3,11 +3,14 @@
 // it owns its value. A Result must be looked at: the type is [[nodiscard]].
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
 
 #include "platform/Invariant.h"
+#include "platform/ReplyClass.h"
 
 namespace platform {
 
@@ -18,10 +21,26 @@ enum class FailureKind { Temporary, Permanent };
 struct Failure {
     FailureKind kind = FailureKind::Permanent;
     std::string text;
+    // Set for a failure of a session with a server (ReplyFailure): the class of the answer
+    // (or its absence) that caused it, never Accepted; empty for any other failure.
+    std::optional<ReplyClass> replyClass{};
+    // With replyClass: the result code of the client error the failure stands for (a
+    // string-table id with its facility bits, or a system error code); else 0.
+    std::int32_t replyCode = 0;
 };
 
 inline Failure TemporaryFailure(std::string text) { return {FailureKind::Temporary, std::move(text)}; }
 inline Failure PermanentFailure(std::string text) { return {FailureKind::Permanent, std::move(text)}; }
+// A failure a server's answer (or its absence) caused. A PermanentFailure (or an Accepted
+// answer the session could not use) is Permanent; a TemporaryFailure or BrokenConnection is
+// Temporary, as trying again later may work.
+inline Failure ReplyFailure(ReplyClass replyClass, std::int32_t replyCode, std::string text)
+{
+    const ReplyClass failureClass = FailureClassOf(replyClass);
+    const FailureKind kind =
+        failureClass == ReplyClass::PermanentFailure ? FailureKind::Permanent : FailureKind::Temporary;
+    return {kind, std::move(text), failureClass, replyCode};
+}
 
 template <class T>
 class [[nodiscard]] Result {

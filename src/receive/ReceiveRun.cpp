@@ -45,10 +45,8 @@ void ReceiveRun::Run()
     m_connection->m_strPinnedFingerprint = m_account.m_strPinnedFingerprint;
     m_connection->m_nMailSizeKBCopy = m_context.config.m_nMailSizeKB;
 
-    std::string errorText = Connect();
-    const bool connected = m_kind == MailboxKind::Imap ? m_connection->m_bIMAPConnected : m_connection->m_bPOP3Connected;
-    if (!connected) {
-        HandleConnectionFailure(std::move(errorText));
+    if (auto connected = Connect(); !connected) {
+        HandleConnectionFailure(connected.Error());
         return;
     }
     PrepareAccountFolder();
@@ -76,33 +74,27 @@ void ReceiveRun::NoteSessionFailure(const std::string& text)
         m_sessionFailure = text.empty() ? "the session with the server ended early" : text;
 }
 
-std::string ReceiveRun::Connect()
+platform::Result<void> ReceiveRun::Connect()
 {
     if (m_account.m_POPHOST.empty() || m_account.m_UID.empty() || m_account.m_PWD.empty())
-        return "Hostname / Username / Password is empty";
+        return platform::PermanentFailure("Hostname / Username / Password is empty");
+    // No connection was tried, so there is no cause to name.
     if (!IsPop3Type(m_account.servertype) && !IsImapType(m_account.servertype))
-        return {};
-    try {
-        m_connection->Connect(m_account.m_POPHOST, m_account.port, m_account.m_UID, m_account.m_PWD,
-                              IsTlsType(m_account.servertype), false, Protocol());
-    } catch (const CPOP3Exception&) {
-        // The connection keeps the cause as its last error text, which the warning quotes.
-    }
-    return {};
+        return platform::PermanentFailure("");
+    return m_connection->TryConnect(m_account.m_POPHOST, m_account.port, m_account.m_UID, m_account.m_PWD,
+                                    IsTlsType(m_account.servertype), false, Protocol());
 }
 
-void ReceiveRun::HandleConnectionFailure(std::string errorText)
+void ReceiveRun::HandleConnectionFailure(const platform::Failure& failure)
 {
     Log(platform::LoadString(kStringConnectFailed));
     m_context.log.WriteTransferLog(m_account.m_POPHOST, m_account.datadir, TransferReceive, 0, "", "", 400);
     Log(FormatText("!!! connect time %f sec. !!!!", SecondsSinceStart()), LogKindTiming);
-    if (errorText.empty())
-        errorText = m_connection->GetLastErrorText();
-    ReportFailure(FormatText("%s:%d: %s", m_account.m_POPHOST.c_str(), m_account.port, errorText.c_str()));
+    ReportFailure(FormatText("%s:%d: %s", m_account.m_POPHOST.c_str(), m_account.port, failure.text.c_str()));
     if (!WarningGateOpen())
         return;
     Warn("Connection error", FormatText("Error on connecting to server %s - %s", m_account.m_POPHOST.c_str(),
-                                        errorText.c_str()));
+                                        failure.text.c_str()));
 }
 
 void ReceiveRun::PrepareAccountFolder()

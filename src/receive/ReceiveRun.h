@@ -17,6 +17,7 @@
 
 #include "mailbox/CPOP3Connection.h"
 #include "platform/Clock.h"
+#include "platform/Result.h"
 #include "receive/MailboxKind.h"
 #include "receive/ReceiveMailsOfAccount.h"
 #include "spool/AccountSpool.h"
@@ -53,8 +54,9 @@ private:
     enum class Duplicate { No, Download, Skip, LeftOnServer };
 
     // --- frame ---
-    std::string Connect();
-    void HandleConnectionFailure(std::string errorText);
+    // The failure's text is the cause the warning quotes.
+    platform::Result<void> Connect();
+    void HandleConnectionFailure(const platform::Failure& failure);
     void PrepareAccountFolder();
     // False when the run ran out of memory and ends without log-out.
     bool ReceiveConnected();

@@ -137,8 +137,8 @@ void ReceiveRun::DeleteOnServer(const Mail& mail)
     RecordDeletion(mail);
     if (m_kind == MailboxKind::Pop3)
         m_connection->Delete(mail.number);
-    else if (!m_connection->DeleteIMAP(mail.number))
+    else if (auto flagged = m_connection->DeleteIMAP(mail.number); !flagged)
         throw std::runtime_error(FormatText("the IMAP server refused to flag mail %d as deleted: %s", mail.number,
-                                            m_connection->GetLastResponse().c_str()));
+                                            flagged.Error().text.c_str()));
     m_deletedInSession.insert(mail.serverId);
 }

@@ -40,7 +40,8 @@ void ReceiveRun::ReceiveImap()
     Log(FormatText("IMAP MailBox has: %d Emails ", count));
     if (count <= 0)
         return;
-    const bool listed = m_connection->ListIMAP(count);
+    // The listing logged its own failure.
+    const bool listed = static_cast<bool>(m_connection->ListIMAP(count));
     if (!listed || count <= 0 || !m_connection->m_bStatDone)
         return;
     for (int number = 1; number <= count; ++number)
@@ -111,9 +112,9 @@ bool ReceiveRun::HeaderRulesAllowDownload(const Mail& mail)
 {
     CPOP3Buffer header;
     if (m_kind == MailboxKind::Imap) {
-        if (!m_connection->RetrieveHeaderIMAP(mail.number, header))
+        if (auto fetched = m_connection->RetrieveHeaderIMAP(mail.number, header); !fetched)
             throw std::runtime_error(FormatText("the header of IMAP mail %d could not be fetched: %s", mail.number,
-                                                m_connection->GetLastResponse().c_str()));
+                                                fetched.Error().text.c_str()));
     } else {
         m_connection->RetrieveHeader(mail.number, header);
     }

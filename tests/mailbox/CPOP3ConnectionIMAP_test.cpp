@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "testsupport/MailFixtures.h"
 #include "testsupport/CapturedLog.h"
 #include "mailbox/CPOP3Connection.h"
@@ -241,7 +243,7 @@ TEST_F(ImapScripted, LiteralCutByTheServerIsAnError)
     Connect(peer);
     CPOP3Buffer fetched;
     try {
-        const bool fetchedAll = m_imap.RetrieveIMAP(1, fetched);
+        const bool fetchedAll = static_cast<bool>(m_imap.RetrieveIMAP(1, fetched));
         ADD_FAILURE() << "a cut literal gave " << fetchedAll;
     } catch (const CPOP3Exception& failure) {
         EXPECT_EQ(failure.Code(), IDS_POP3_GRACEFUL_DISCONNECT);
@@ -464,4 +466,66 @@ TEST_F(ImapDovecot, MailFlaggedByAnotherSessionStaysAfterOurDelete)
     ours.Disconnect(MailboxProtocolIMAP, true);
     EXPECT_EQ(dovecot.MailCount("anna"), 2u);
     EXPECT_NE(m_log.AllText().find("UID EXPUNGE"), std::string::npos);
+}
+
+// A failed IMAP listing, fetch or flagging hands back what a refused POP3 command carries: the
+// class of the answer, the result code of the matching POP3 step and the last response.
+TEST(ImapCommandFailure, CarriesTheClassCodeAndResponseOfTheAnswer)
+{
+    using kvEmailFramework::ReplyClass;
+    using Operation = std::function<platform::Result<void>(CPOP3Connection&)>;
+    const Operation list = [](CPOP3Connection& imap) {
+        int found = 0;
+        return imap.ListIMAP(found);
+    };
+    const Operation fetch = [](CPOP3Connection& imap) {
+        int found = 0;
+        EXPECT_TRUE(imap.ListIMAP(found));
+        CPOP3Buffer mail;
+        return imap.RetrieveIMAP(1, mail);
+    };
+    const Operation flag = [](CPOP3Connection& imap) {
+        int found = 0;
+        EXPECT_TRUE(imap.ListIMAP(found));
+        return imap.DeleteIMAP(1);
+    };
+    const auto answered = [](const std::string& reply) {
+        return ImapSelected({ScriptedPeer::ReadLine(), ScriptedPeer::Send(reply), ScriptedPeer::Hang()});
+    };
+    struct Case {
+        const char* label;
+        std::vector<Step> script;
+        Operation operation;
+        ReplyClass replyClass;
+        int id;
+        const char* response;
+    };
+    const Case cases[] = {
+        {"listing refused for now",
+         {ScriptedPeer::Send("* OK [CAPABILITY IMAP4rev1] ready\r\n"), ScriptedPeer::ReadLine(),
+          ScriptedPeer::Send("a001 OK LOGIN done\r\n"),
+          ScriptedPeer::ReadLine(), ScriptedPeer::Send("* 2 EXISTS\r\na002 OK SELECT done\r\n"), ScriptedPeer::ReadLine(),
+          ScriptedPeer::Send("a003 NO [UNAVAILABLE] try later\r\n"), ScriptedPeer::Hang()},
+         list, ReplyClass::TemporaryFailure, IDS_POP3_UNEXPECTED_LIST, "a003 NO [UNAVAILABLE] try later"},
+        {"fetch refused", answered("a004 NO [SERVERBUG] cannot read the mail\r\n"), fetch, ReplyClass::PermanentFailure,
+         IDS_POP3_UNEXPECTED_RETR, "a004 NO [SERVERBUG] cannot read the mail"},
+        {"fetch unanswered", ImapSelected({ScriptedPeer::ReadLine(), ScriptedPeer::Hang()}), fetch,
+         ReplyClass::BrokenConnection, IDS_POP3_RETR_RECEIVE_FAILED, ""},
+        {"flagging refused", answered("a004 NO [READ-ONLY] mailbox is read-only\r\n"), flag,
+         ReplyClass::PermanentFailure, IDS_POP3_UNEXPECTED_DELE, "a004 NO [READ-ONLY] mailbox is read-only"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ScriptedPeer peer(c.script);
+        CapturedLog log;
+        CPOP3Connection imap(log.Log());
+        imap.m_dwTimeout = 300ms;
+        imap.Connect("127.0.0.1", peer.Port(), "anna", "secret", false, false, MailboxProtocolIMAP);
+        const platform::Result<void> outcome = c.operation(imap);
+        ASSERT_FALSE(outcome);
+        EXPECT_EQ(outcome.Error().replyClass, c.replyClass);
+        EXPECT_EQ(outcome.Error().replyCode, MakePOP3ResultCode(kPOP3FacilityString, c.id));
+        EXPECT_EQ(outcome.Error().text, c.response);
+        imap.FastDisconnect();
+    }
 }

@@ -7,6 +7,8 @@
 #include "testsupport/ParamLabel.h"
 #include "net/CPOP3Exception.h"
 #include "peers/DovecotServer.h"
+#include "peers/PeerProcess.h"
+#include "peers/ScriptedPeer.h"
 #include "peers/TestCertificateAuthority.h"
 
 using testsupport::DovecotServer;
@@ -232,4 +234,58 @@ TEST_F(Pop3Dovecot, SinkThatThrowsAbortsTheFetchAndNothingIsDeleted)
         EXPECT_THROW(client.Disconnect(protocol, true), CPOP3Exception);
         EXPECT_EQ(dovecot.MailCount("anna"), 2u);
     }
+}
+
+// TryConnect hands the caller one value: the text the admin reads, and the class and result
+// code that tell a retry from giving up.
+TEST_F(Pop3Dovecot, FailedTryConnectCarriesTheClassAndCodeOfItsCause)
+{
+    using kvEmailFramework::ReplyClass;
+    testsupport::ScriptedPeer inUse({testsupport::ScriptedPeer::Send("+OK ready\r\n"),
+                                     testsupport::ScriptedPeer::ReadLine(), testsupport::ScriptedPeer::Send("+OK\r\n"),
+                                     testsupport::ScriptedPeer::ReadLine(),
+                                     testsupport::ScriptedPeer::Send("-ERR [IN-USE] locked by another session\r\n"),
+                                     testsupport::ScriptedPeer::Hang()});
+    const std::int32_t loginRefused = MakePOP3ResultCode(kPOP3FacilityString, IDS_POP3_UNEXPECTED_LOGIN);
+    struct Case {
+        const char* label;
+        int port;
+        int protocol;
+        const char* password;
+        ReplyClass replyClass;
+        std::int32_t replyCode;
+        const char* textPart;
+    };
+    const Case cases[] = {
+        {"pop3 wrong password", s_server->Pop3Port(), MailboxProtocolPOP3, "wrong", ReplyClass::PermanentFailure,
+         loginRefused, "Unexpected LOGIN response, Last Response: -ERR"},
+        {"imap wrong password", s_server->ImapPort(), MailboxProtocolIMAP, "wrong", ReplyClass::PermanentFailure,
+         loginRefused, "Unexpected LOGIN response, Last Response: a001 NO [AUTHENTICATIONFAILED]"},
+        {"pop3 mailbox in use", inUse.Port(), MailboxProtocolPOP3, "secret", ReplyClass::TemporaryFailure,
+         loginRefused, "-ERR [IN-USE] locked by another session"},
+        {"closed port", testsupport::FreeTcpPort(), MailboxProtocolIMAP, kPassword.c_str(),
+         ReplyClass::TemporaryFailure, ECONNREFUSED, "refused"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        CPOP3Connection connection(m_log.Log());
+        connection.m_dwTimeout = 10s;
+        const auto connected = connection.TryConnect("127.0.0.1", c.port, "anna", c.password, false, false, c.protocol);
+        ASSERT_FALSE(connected);
+        const platform::Failure& failure = connected.Error();
+        EXPECT_EQ(failure.replyClass, c.replyClass);
+        EXPECT_EQ(failure.replyCode, c.replyCode);
+        EXPECT_EQ(failure.kind, c.replyClass == ReplyClass::PermanentFailure ? platform::FailureKind::Permanent
+                                                                              : platform::FailureKind::Temporary);
+        EXPECT_EQ(failure.text, connection.GetLastErrorText());
+        EXPECT_NE(failure.text.find(c.textPart), std::string::npos) << failure.text;
+        EXPECT_FALSE(connection.m_bPOP3Connected || connection.m_bIMAPConnected);
+    }
+
+    CPOP3Connection connection(m_log.Log());
+    connection.m_dwTimeout = 10s;
+    ASSERT_TRUE(connection.TryConnect("127.0.0.1", s_server->ImapPort(), "anna", kPassword, false, false,
+                                      MailboxProtocolIMAP));
+    EXPECT_TRUE(connection.m_bIMAPConnected);
+    connection.Disconnect(MailboxProtocolIMAP, true);
 }
