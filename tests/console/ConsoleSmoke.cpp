@@ -922,14 +922,18 @@ size_t MailboxLogins(const testsupport::DovecotServer& dovecot, const std::strin
 }
 
 // Opens the mail list's menu with `open` (a right click or the Menu key) and picks its item
-// `item` by keyboard once GTK shows it; false when no menu opened.
-bool ChooseMailAction(wxDataViewCtrl& grid, const std::function<void()>& open, int item)
+// `item` by keyboard once GTK shows it (Home first: a menu opened by a key has its first item
+// selected already, one opened by the mouse has none), then waits until `done` holds (the action ran); false
+// when no menu opened.
+bool ChooseMailAction(wxDataViewCtrl& grid, const std::function<void()>& open, int item,
+                      const std::function<bool()>& done)
 {
     bool opened = false;
     wxTimer keys;
     keys.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
         wxUIActionSimulator simulator;
-        for (int step = 0; step <= item; ++step)
+        simulator.Char(WXK_HOME);
+        for (int step = 0; step < item; ++step)
             simulator.Char(WXK_DOWN);
         simulator.Char(WXK_RETURN);
     });
@@ -941,6 +945,8 @@ bool ChooseMailAction(wxDataViewCtrl& grid, const std::function<void()>& open, i
     grid.Bind(wxEVT_MENU_OPEN, onOpen);
     open();
     Settle(800);
+    for (int wait = 0; opened && !done() && wait < 40; ++wait)
+        Settle(100);
     grid.Unbind(wxEVT_MENU_OPEN, onOpen);
     return opened;
 }
@@ -961,6 +967,19 @@ void RightClickFirstRow(CReportPageView& view)
     simulator.MouseMove(area.ClientToScreen(wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2)));
     Settle(100);
     simulator.MouseClick(wxMOUSE_BTN_RIGHT);
+}
+
+// The first row selected and focused, then the keyboard's Menu key, pressed and released.
+void MenuKeyOnFirstRow(CReportPageView& view)
+{
+    wxDataViewCtrl& grid = view.Grid();
+    auto* rows = dynamic_cast<wxDataViewIndexListModel*>(grid.GetModel());
+    grid.UnselectAll();
+    grid.Select(rows->GetItem(0));
+    grid.SetCurrentItem(rows->GetItem(0));
+    grid.SetFocus();
+    Settle(100);
+    wxUIActionSimulator().Char(WXK_MENU);  // GTK's Menu key
 }
 
 // A live mailbox behind the list: showing it reads the mailbox once, saves and other frame
@@ -991,7 +1010,7 @@ int MailList()
     platform::RegistryStore registry(etc.Path() / "registry.ini");
     (void)registry.CreateKey(kProgramRegistryKey);
     consoletest::ScriptedPrompt prompt;
-    prompt.answers = {true, true, true};
+    prompt.answers = {true, true, true, true, true, true};
     consoletest::RecordingLauncher launcher;
     CMainFrame* started = StartWithoutFolderChooser(app, prompt, launcher, registry);
     Check(started != nullptr, "the frame opens");
@@ -1016,14 +1035,25 @@ int MailList()
     const auto spoolFiles = [&spool] {
         return std::distance(fs::directory_iterator(spool), fs::directory_iterator());
     };
-    const auto before = spoolFiles();
-    Check(ChooseMailAction(view->Grid(), [&] { RightClickFirstRow(*view); }, 0), "a right click opens the menu");
-    Check(spoolFiles() == before + 1, "Pull stores the mail in the spool folder");
-    Check(ChooseMailAction(view->Grid(), [&] { RightClickFirstRow(*view); }, 1), "the menu opens again");
-    Check(sink.Mails().size() == 1, "Deliver hands the mail to the SMTP server");
-    const unsigned int rowsBefore = RowCount(*view);
-    Check(ChooseMailAction(view->Grid(), [&] { RightClickFirstRow(*view); }, 2), "the menu opens a third time");
-    Check(RowCount(*view) + 1 == rowsBefore, "Delete takes the row off the list");
+    // Each way of opening the menu runs the three actions: Pull stores the first row's mail in
+    // the spool folder, Deliver hands it to the SMTP server, Delete takes its row off the list.
+    const std::pair<const char*, std::function<void()>> openers[] = {
+        {"a right click", [&] { RightClickFirstRow(*view); }}, {"the Menu key", [&] { MenuKeyOnFirstRow(*view); }}};
+    for (const auto& [how, open] : openers) {
+        const std::string by = std::string(" (") + how + ")";
+        const auto files = spoolFiles();
+        const size_t delivered = sink.Mails().size();
+        const unsigned int rows = RowCount(*view);
+        const auto pulled = [&] { return spoolFiles() == files + 1; };
+        Check(ChooseMailAction(view->Grid(), open, 0, pulled), how + std::string(" opens the menu"));
+        Check(pulled(), "Pull stores the mail in the spool folder" + by);
+        const auto handed = [&] { return sink.Mails().size() == delivered + 1; };
+        Check(ChooseMailAction(view->Grid(), open, 1, handed), "the menu opens again" + by);
+        Check(handed(), "Deliver hands the mail to the SMTP server" + by);
+        const auto gone = [&] { return RowCount(*view) + 1 == rows; };
+        Check(ChooseMailAction(view->Grid(), open, 2, gone), "the menu opens a third time" + by);
+        Check(gone(), "Delete takes the row off the list" + by);
+    }
     frame.Close(true);
     Settle();
     return consoletest::g_smokeFailures == 0 ? 0 : 1;
