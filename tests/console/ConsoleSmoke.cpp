@@ -6,23 +6,29 @@
 //   ConsoleSmoke pages <png folder>     (any screen of at least 800 x 600)
 //   ConsoleSmoke small-screen           (a 640 x 480 screen: the warning, "No" ends with 1)
 //   ConsoleSmoke enough-screen          (an 800 x 600 screen: no warning)
+//   ConsoleSmoke geometry <png folder> <width>x<height> (every page with the window's inside at
+//                                 that size in DIP: every control reachable, no text cut)
 //   ConsoleSmoke mail-list              (a live mailbox: one session per showing, the rows' menu)
 //   ConsoleSmoke first-start <png folder> (no configuration: the set-up wizard, driven to Finish)
 //   ConsoleSmoke first-start-run <png folder> POP3|IMAP|SPOP3|SIMAP (the wizard given real servers; then
 //                                 sorvane10's batch run on what the console saved)
 // Exit code 0 when every check held; each failed check is printed.
+#include <wx/anybutton.h>
 #include <wx/app.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/dataview.h>
 #include <wx/fileconf.h>
 #include <wx/frame.h>
+#include <wx/grid.h>
 #include <wx/persist/dataview.h>
 #include <wx/hyperlink.h>
 #include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
+#include <wx/radiobut.h>
 #include <wx/stattext.h>
+#include <wx/treectrl.h>
 #include <wx/textctrl.h>
 #include <wx/textdlg.h>
 #include <wx/wizard.h>
@@ -126,31 +132,74 @@ std::string PageName(int command)
     return platform::LoadString(id);
 }
 
-// Every shown control of the page shown lies inside the page's scrollable area, so the user can
-// scroll to what the page area does not show. Plain panels are looked into; controls are not.
+// A label, check box, button or link shows its whole text: the control is at least as large
+// as its text asks.
+void CheckTextWhole(wxWindow& control, const wxString& where)
+{
+    const bool labelled = dynamic_cast<wxStaticText*>(&control) != nullptr ||
+                          dynamic_cast<wxAnyButton*>(&control) != nullptr ||
+                          dynamic_cast<wxCheckBox*>(&control) != nullptr ||
+                          dynamic_cast<wxRadioButton*>(&control) != nullptr ||
+                          dynamic_cast<wxHyperlinkCtrl*>(&control) != nullptr;
+    if (!labelled || control.GetLabel().empty())
+        return;
+    const wxSize best = control.GetBestSize();
+    const wxSize size = control.GetSize();
+    Check(size.x >= best.x && size.y >= best.y,
+          wxString::Format("%s: the text of %s \"%s\" is cut: %d x %d of %d x %d", where, control.GetClassInfo()->GetClassName(),
+                           control.GetLabel(), size.x, size.y, best.x, best.y)
+              .utf8_string());
+}
+
+// Every column of a grid is as wide as its caption.
+void CheckGridCaptions(wxGrid& grid, const wxString& where)
+{
+    for (int col = 0; col < grid.GetNumberCols(); ++col) {
+        int width = 0;
+        int height = 0;
+        const wxFont font = grid.GetLabelFont();
+        grid.GetTextExtent(grid.GetColLabelValue(col), &width, &height, nullptr, nullptr, &font);
+        Check(width <= grid.GetColSize(col),
+              wxString::Format("%s: the grid column \"%s\" is %d wide, its caption %d", where,
+                               grid.GetColLabelValue(col), grid.GetColSize(col), width)
+                  .utf8_string());
+    }
+}
+
+// Every shown control inside `scrolled` lies inside its scrollable area and inside the panel
+// it sits on, so the user can scroll to what the area does not show, and shows its whole text.
+// Plain panels are looked into; controls are not.
+void CheckScrollableArea(wxScrolledWindow& scrolled, const wxString& where)
+{
+    const std::function<void(wxWindow&, const wxRect&)> visit = [&](wxWindow& parent, const wxRect& area) {
+        for (wxWindow* child : parent.GetChildren()) {
+            if (!child->IsShown() || child->IsTopLevel())
+                continue;
+            const wxPoint topLeft =
+                scrolled.CalcUnscrolledPosition(scrolled.ScreenToClient(child->GetScreenPosition()));
+            const wxRect rect(topLeft, child->GetSize());
+            Check(area.Contains(rect), wxString::Format("%s: control %s (%s) at %d,%d size %d x %d lies outside %d,%d %d x %d",
+                                                        where, child->GetName(), child->GetLabel(), rect.x, rect.y,
+                                                        rect.width, rect.height, area.x, area.y, area.width, area.height)
+                                           .utf8_string());
+            CheckTextWhole(*child, where);
+            if (auto* grid = dynamic_cast<wxGrid*>(child))
+                CheckGridCaptions(*grid, where);
+            if (typeid(*child) == typeid(wxPanel))
+                visit(*child, area.Intersect(rect));
+        }
+    };
+    visit(scrolled, wxRect(wxPoint(0, 0), scrolled.GetVirtualSize()));
+}
+
+// The page shown scrolls, and every control of it can be reached and shows its whole text.
 void CheckControlsReachable(CMainFrame& frame)
 {
     Settle(100);
     auto* page = dynamic_cast<wxScrolledWindow*>(frame.ShownWindow());
     Check(page != nullptr, "the page shown scrolls");
-    if (page == nullptr)
-        return;
-    const wxRect area(wxPoint(0, 0), page->GetVirtualSize());
-    const std::function<void(wxWindow&)> visit = [&](wxWindow& parent) {
-        for (wxWindow* child : parent.GetChildren()) {
-            if (!child->IsShown() || child->IsTopLevel())
-                continue;
-            const wxPoint topLeft = page->CalcUnscrolledPosition(page->ScreenToClient(child->GetScreenPosition()));
-            const wxRect rect(topLeft, child->GetSize());
-            Check(area.Contains(rect), wxString::Format("%s: control %s (%s) at %d,%d size %d x %d lies outside %d x %d",
-                                                        page->GetName(), child->GetName(), child->GetLabel(), rect.x,
-                                                        rect.y, rect.width, rect.height, area.width, area.height)
-                                           .utf8_string());
-            if (typeid(*child) == typeid(wxPanel))
-                visit(*child);
-        }
-    };
-    visit(*page);
+    if (page != nullptr)
+        CheckScrollableArea(*page, page->GetName());
 }
 
 void VisitPages(CMainFrame& frame, const fs::path& out)
@@ -477,10 +526,10 @@ void ShowReportStyles(CMainFrame& frame, CReportPageView& view, wxDataViewIndexL
     Settle();
 }
 
-// The mail list of the first account from its spool: the fixture's mail as a row.
-void VisitReport(CMainFrame& frame, const fs::path& out)
+// The tasks pane's source box (the only choice in it) set to the file system, then the first
+// account's mails.
+void ShowSpooledMails(CMainFrame& frame)
 {
-    // The tasks pane's source box (the only choice in it) set to the file system.
     const std::function<void(wxWindow&)> chooseSpool = [&chooseSpool](wxWindow& window) {
         if (auto* source = dynamic_cast<wxChoice*>(&window))
             source->SetSelection(SourceFileSystem);
@@ -489,6 +538,12 @@ void VisitReport(CMainFrame& frame, const fs::path& out)
     };
     chooseSpool(frame.TasksPane());
     frame.OnAccountTask(ID_ACCOUNT_TASK_FIRST);
+}
+
+// The mail list of the first account from its spool: the fixture's mail as a row.
+void VisitReport(CMainFrame& frame, const fs::path& out)
+{
+    ShowSpooledMails(frame);
     Settle();
     auto* view = dynamic_cast<CReportPageView*>(frame.ShownWindow());
     Check(view != nullptr, "the mail list is shown");
@@ -904,6 +959,96 @@ int Pages(const fs::path& out)
     Check(frame.SaveSettings(), "save");
     Check(fs::exists(app.m_strDataFolder + "TelmoraSorvane.xml"), "save wrote the main file");
     Check(ReadDataFolderFromRegistry(registry) == app.m_strDataFolder, "save wrote the data folder value");
+    frame.Close(true);
+    Settle();
+    return consoletest::g_smokeFailures == 0 ? 0 : 1;
+}
+
+// Every caption of the navigation ends inside the navigation's width.
+void CheckNavigationCaptions(wxTreeCtrl& tree, const wxString& where)
+{
+    const std::function<void(const wxTreeItemId&)> visit = [&](const wxTreeItemId& parent) {
+        wxTreeItemIdValue cookie;
+        for (wxTreeItemId item = tree.GetFirstChild(parent, cookie); item.IsOk(); item = tree.GetNextChild(parent, cookie)) {
+            wxRect text;
+            if (tree.GetBoundingRect(item, text, true))
+                Check(text.GetRight() < tree.GetClientSize().x,
+                      wxString::Format("%s: the navigation cuts \"%s\" (ends at %d of %d)", where, tree.GetItemText(item),
+                                       text.GetRight(), tree.GetClientSize().x)
+                          .utf8_string());
+            visit(item);
+        }
+    };
+    visit(tree.GetRootItem());
+}
+
+// Around the page: the navigation's captions, the caption bar's and receive toolbar's texts are
+// whole and inside the window; the tasks pane's controls can be reached.
+void CheckFrameParts(CMainFrame& frame, const wxString& where)
+{
+    wxWindow& root = *frame.GetChildren().front();
+    const wxRect window(wxPoint(0, 0), root.GetClientSize());
+    for (wxWindow* part : root.GetChildren()) {
+        if (!part->IsShown())
+            continue;
+        Check(window.Contains(part->GetRect()),
+              wxString::Format("%s: %s lies outside the window", where, part->GetClassInfo()->GetClassName()).utf8_string());
+        if (auto* tree = dynamic_cast<wxTreeCtrl*>(part))
+            CheckNavigationCaptions(*tree, where);
+        if (typeid(*part) != typeid(wxPanel))
+            continue;
+        const wxRect bar(wxPoint(0, 0), part->GetClientSize());
+        for (wxWindow* control : part->GetChildren())
+            if (control->IsShown()) {
+                Check(bar.Contains(control->GetRect()),
+                      wxString::Format("%s: \"%s\" lies outside its bar", where, control->GetLabel()).utf8_string());
+                CheckTextWhole(*control, where);
+            }
+    }
+    CheckScrollableArea(frame.TasksPane(), where + " (tasks pane)");
+}
+
+// Every page, the receive pages and the mail list with the frame's inside at `size` (in DIP):
+// each control can be reached, no text is cut. PNGs of each land in `out`.
+int Geometry(const fs::path& out, const wxSize& size)
+{
+    UseTemporarySystemRoot();
+    fs::create_directories(out);
+    consoletest::ConsoleApp fixture;
+    MakeFixture(fixture.app);
+    fixture.app.m_config.CheckUpdates = 0;  // no update servers in a test
+    testsupport::TempDir etc;
+    consoletest::ScriptedPrompt prompt;
+    consoletest::RecordingLauncher launcher;
+    CMainFrame* started = StartWithoutFolderChooser(fixture.app, prompt, launcher,
+                                                    platform::RegistryStore(etc.Path() / "registry.ini"));
+    Check(started != nullptr, "the frame opens");
+    if (started == nullptr)
+        return 1;
+    CMainFrame& frame = *started;
+    frame.SetClientSize(frame.FromDIP(size));
+    Settle();
+    Check(frame.GetClientSize() == frame.FromDIP(size), "the window's inside is " + std::to_string(size.x) + " x " +
+                                                            std::to_string(size.y));
+    const auto look = [&](const std::string& file) {
+        CheckControlsReachable(frame);
+        CheckFrameParts(frame, frame.ShownWindow()->GetName());
+        Screenshot(&frame, out / file);
+    };
+    for (const NavigationGroup& group : kNavigationGroups)
+        for (int command : group.commands) {
+            if (command == 0)
+                break;
+            frame.SelectView(command);
+            look("page-" + std::to_string(command) + ".png");
+        }
+    for (int command = ID_RECEIVE_HEADER_FIELDS; command <= ID_RECEIVE_RSS; ++command) {
+        frame.SelectView(ID_VIEW_RECEIVING);
+        frame.SelectReceiveView(command);
+        look("receive-" + std::to_string(command) + ".png");
+    }
+    ShowSpooledMails(frame);
+    look("mails.png");
     frame.Close(true);
     Settle();
     return consoletest::g_smokeFailures == 0 ? 0 : 1;
@@ -1504,7 +1649,7 @@ int FirstStartRun(const fs::path& out, const std::string& protocolName)
 int main(int argc, char** argv)
 {
     if (argc < 2 || !StartWx()) {
-        std::fprintf(stderr, "usage: ConsoleSmoke pages <folder> | mail-list | small-screen | enough-screen | first-start <folder> | first-start-run <folder> POP3|IMAP|SPOP3|SIMAP (needs a display)\n");
+        std::fprintf(stderr, "usage: ConsoleSmoke pages <folder> | geometry <folder> <width>x<height> | mail-list | small-screen | enough-screen | first-start <folder> | first-start-run <folder> POP3|IMAP|SPOP3|SIMAP (needs a display)\n");
         return 2;
     }
     wxInitAllImageHandlers();
@@ -1519,6 +1664,9 @@ int main(int argc, char** argv)
         code = ScreenCheck(true);
     else if (std::strcmp(argv[1], "enough-screen") == 0)
         code = ScreenCheck(false);
+    else if (wxSize size; std::strcmp(argv[1], "geometry") == 0 && argc == 4 &&
+                          std::sscanf(argv[3], "%dx%d", &size.x, &size.y) == 2)
+        code = Geometry(argv[2], size);
     else if (std::strcmp(argv[1], "mail-list") == 0)
         code = MailList();
     else if (std::strcmp(argv[1], "first-start") == 0 && argc == 3)

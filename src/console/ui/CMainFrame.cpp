@@ -24,6 +24,8 @@ namespace console {
 
 namespace {
 
+constexpr int kNavigationIndent = 56;  // DIP left of a page's caption and right of the longest
+
 // The page area's name of a page: its caption, or the receive sub-view's.
 wxString PageName(int commandId)
 {
@@ -107,11 +109,12 @@ void CMainFrame::BuildNavigation(wxWindow* parent, wxSizer* sizer)
         }
         m_navigation->Expand(groupItem);
     }
-    // As wide as its longest caption (GTK's fonts are wider than the old dialog units).
+    // As wide as its longest caption (GTK's fonts are wider than the old dialog units), with the
+    // indent of a page's caption and a margin on the right.
     int widest = 0;
     for (const auto& [command, item] : m_navigationItems)
         widest = std::max(widest, m_navigation->GetTextExtent(m_navigation->GetItemText(item)).x);
-    m_navigation->SetMinSize(wxSize(std::max(FromDIP(170), widest + FromDIP(48)), -1));
+    m_navigation->SetMinSize(wxSize(std::max(FromDIP(170), widest + FromDIP(kNavigationIndent)), -1));
     m_navigation->Bind(wxEVT_TREE_SEL_CHANGED, [this](wxTreeEvent& event) {
         if (m_bRendering)
             return;

@@ -98,9 +98,14 @@ void CSchedulerPageView::Build()
     duration->Add(m_durationMode, 0, wxALIGN_CENTER_VERTICAL);
     duration->Add(m_hours, 0, wxLEFT, FromDIP(4));
     duration->Add(new wxStaticText(this, wxID_ANY, WxText(241)), 0, wxLEFT | wxALIGN_CENTER_VERTICAL, FromDIP(4));
-    duration->Add(m_minutes, 0, wxLEFT, FromDIP(4));
-    duration->Add(new wxStaticText(this, wxID_ANY, WxText(242)), 0, wxLEFT | wxALIGN_CENTER_VERTICAL, FromDIP(4));
     grid->Add(duration);
+    // The minutes on a line of their own, under the hours: one line is wider than the page
+    // area of the smallest window.
+    auto* minutes = new wxBoxSizer(wxHORIZONTAL);
+    minutes->Add(m_minutes, 0, wxLEFT, m_durationMode->GetBestSize().x + FromDIP(4));
+    minutes->Add(new wxStaticText(this, wxID_ANY, WxText(242)), 0, wxLEFT | wxALIGN_CENTER_VERTICAL, FromDIP(4));
+    grid->AddSpacer(0);
+    grid->Add(minutes);
     grid->Add(new wxStaticText(this, wxID_ANY, WxText(183)));
     grid->AddSpacer(0);
     row(184, m_lastRun);
