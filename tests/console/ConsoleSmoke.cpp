@@ -166,6 +166,21 @@ void CheckGridCaptions(wxGrid& grid, const wxString& where)
     }
 }
 
+// Every caption of a settings grid's rows lies left of the values.
+void CheckRowCaptions(wxPropertyGrid& grid, const wxString& where)
+{
+    for (auto row = grid.GetIterator(wxPG_ITERATE_VISIBLE); !row.AtEnd(); ++row) {
+        const wxPGProperty* property = *row;
+        if (property->IsCategory())
+            continue;
+        const int width = grid.GetTextExtent(property->GetLabel()).x;
+        Check(grid.GetMarginWidth() + width <= grid.GetSplitterPosition(),
+              wxString::Format("%s: the caption \"%s\" (%d wide) is cut at %d", where, property->GetLabel(), width,
+                               grid.GetSplitterPosition())
+                  .utf8_string());
+    }
+}
+
 // Every shown control inside `scrolled` lies inside its scrollable area and inside the panel
 // it sits on, so the user can scroll to what the area does not show, and shows its whole text.
 // Plain panels are looked into; controls are not.
@@ -185,6 +200,8 @@ void CheckScrollableArea(wxScrolledWindow& scrolled, const wxString& where)
             CheckTextWhole(*child, where);
             if (auto* grid = dynamic_cast<wxGrid*>(child))
                 CheckGridCaptions(*grid, where);
+            if (auto* settings = dynamic_cast<CSettingsPropertyGridCtrl*>(child))
+                CheckRowCaptions(*settings->GetGrid(), where);
             if (typeid(*child) == typeid(wxPanel))
                 visit(*child, area.Intersect(rect));
         }
@@ -1108,8 +1125,10 @@ void RightClickFirstRow(CReportPageView& view)
     auto* rows = dynamic_cast<wxDataViewIndexListModel*>(grid.GetModel());
     const wxRect rect = grid.GetItemRect(rows->GetItem(0));
     wxWindow& area = *grid.GetMainWindow();
+    // Inside the list's visible width also when a kept layout makes the row wider.
+    const int x = rect.x + std::min(rect.width, area.GetClientSize().x) / 2;
     wxUIActionSimulator simulator;
-    simulator.MouseMove(area.ClientToScreen(wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2)));
+    simulator.MouseMove(area.ClientToScreen(wxPoint(x, rect.y + rect.height / 2)));
     Settle(100);
     simulator.MouseClick(wxMOUSE_BTN_RIGHT);
 }
