@@ -212,6 +212,10 @@ int CMainFrame::AddPage(const wxString& name, const ConsolePage::ViewMaker& make
         page->SetSizer(sizer);
     }
     m_book->AddPage(page, name);
+    // Laid out at once: a hidden page is laid out only when the book is resized, and a list
+    // that gets its rows at its creation size (the mail list on its first showing) makes GTK
+    // size the list's scroll bar below nothing.
+    page->Layout();
     return static_cast<int>(m_book->GetPageCount()) - 1;
 }
 
