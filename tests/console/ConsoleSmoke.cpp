@@ -1043,6 +1043,8 @@ int Geometry(const fs::path& out, const wxSize& size)
     if (started == nullptr)
         return 1;
     CMainFrame& frame = *started;
+    // At the screen's corner, so the whole window is on the screen for the PNGs.
+    frame.Move(0, 0);
     frame.SetClientSize(frame.FromDIP(size));
     Settle();
     Check(frame.GetClientSize() == frame.FromDIP(size), "the window's inside is " + std::to_string(size.x) + " x " +
