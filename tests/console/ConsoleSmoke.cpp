@@ -146,8 +146,8 @@ void CheckTextWhole(wxWindow& control, const wxString& where)
     const wxSize best = control.GetBestSize();
     const wxSize size = control.GetSize();
     Check(size.x >= best.x && size.y >= best.y,
-          wxString::Format("%s: the text of %s \"%s\" is cut: %d x %d of %d x %d", where, control.GetClassInfo()->GetClassName(),
-                           control.GetLabel(), size.x, size.y, best.x, best.y)
+          wxString::Format("%s: the text of %s \"%s\" is cut: %d x %d of %d x %d", where,
+                           control.GetClassInfo()->GetClassName(), control.GetLabel(), size.x, size.y, best.x, best.y)
               .utf8_string());
 }
 
@@ -193,10 +193,11 @@ void CheckScrollableArea(wxScrolledWindow& scrolled, const wxString& where)
             const wxPoint topLeft =
                 scrolled.CalcUnscrolledPosition(scrolled.ScreenToClient(child->GetScreenPosition()));
             const wxRect rect(topLeft, child->GetSize());
-            Check(area.Contains(rect), wxString::Format("%s: control %s (%s) at %d,%d size %d x %d lies outside %d,%d %d x %d",
-                                                        where, child->GetName(), child->GetLabel(), rect.x, rect.y,
-                                                        rect.width, rect.height, area.x, area.y, area.width, area.height)
-                                           .utf8_string());
+            Check(area.Contains(rect),
+                  wxString::Format("%s: control %s (%s) at %d,%d size %d x %d lies outside %d,%d %d x %d", where,
+                                   child->GetName(), child->GetLabel(), rect.x, rect.y, rect.width, rect.height,
+                                   area.x, area.y, area.width, area.height)
+                      .utf8_string());
             CheckTextWhole(*child, where);
             if (auto* grid = dynamic_cast<wxGrid*>(child))
                 CheckGridCaptions(*grid, where);
@@ -1149,8 +1150,8 @@ void MenuKeyOnFirstRow(CReportPageView& view)
 }
 
 // A live mailbox behind the list: showing it reads the mailbox once, saves and other frame
-// actions redraw without a new session; the rows' menu opens by right click with ids wx
-// accepts (any assertion fails the run), and its Pull, Deliver and Delete run.
+// actions redraw without a new session; the rows' menu opens by right click and by the Menu
+// key with ids wx accepts (any assertion fails the run), and its Pull, Deliver and Delete run.
 int MailList()
 {
     UseTemporarySystemRoot();
