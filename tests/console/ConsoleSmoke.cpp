@@ -6,6 +6,8 @@
 //   ConsoleSmoke pages <png folder>     (any screen of at least 800 x 600)
 //   ConsoleSmoke small-screen           (a 640 x 480 screen: the warning, "No" ends with 1)
 //   ConsoleSmoke enough-screen          (an 800 x 600 screen: no warning)
+//   ConsoleSmoke geometry <png folder> <width>x<height> (every page with the window's inside at
+//                                 that size in DIP: every control reachable, no text cut)
 //   ConsoleSmoke mail-list              (a live mailbox: one session per showing, the rows' menu)
 //   ConsoleSmoke first-start <png folder> (no configuration: the set-up wizard, driven to Finish)
 //   ConsoleSmoke first-start-run <png folder> POP3|IMAP|SPOP3|SIMAP (the wizard given real servers; then
@@ -13,20 +15,24 @@
 //   ConsoleSmoke broken-config        (a main file that cannot be parsed: the message names its backup)
 //   ConsoleSmoke no-opener            ("View log file..." where the desktop cannot open the file)
 // Exit code 0 when every check held; each failed check is printed.
+#include <wx/anybutton.h>
 #include <wx/app.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/dataview.h>
 #include <wx/fileconf.h>
 #include <wx/frame.h>
+#include <wx/grid.h>
 #include <wx/persist/dataview.h>
 #include <wx/hyperlink.h>
 #include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
+#include <wx/radiobut.h>
 #include <wx/spinctrl.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
+#include <wx/treectrl.h>
 #include <wx/textctrl.h>
 #include <wx/textdlg.h>
 #include <wx/timectrl.h>
@@ -142,31 +148,92 @@ bool ShownLabel(const wxString& label, wxWindow& window)
     return found != nullptr && found->IsShownOnScreen();
 }
 
-// Every shown control of the page shown lies inside the page's scrollable area, so the user can
-// scroll to what the page area does not show. Plain panels are looked into; controls are not.
+// A label, check box, button or link shows its whole text: the control is at least as large
+// as its text asks.
+void CheckTextWhole(wxWindow& control, const wxString& where)
+{
+    const bool labelled = dynamic_cast<wxStaticText*>(&control) != nullptr ||
+                          dynamic_cast<wxAnyButton*>(&control) != nullptr ||
+                          dynamic_cast<wxCheckBox*>(&control) != nullptr ||
+                          dynamic_cast<wxRadioButton*>(&control) != nullptr ||
+                          dynamic_cast<wxHyperlinkCtrl*>(&control) != nullptr;
+    if (!labelled || control.GetLabel().empty())
+        return;
+    const wxSize best = control.GetBestSize();
+    const wxSize size = control.GetSize();
+    Check(size.x >= best.x && size.y >= best.y,
+          wxString::Format("%s: the text of %s \"%s\" is cut: %d x %d of %d x %d", where,
+                           control.GetClassInfo()->GetClassName(), control.GetLabel(), size.x, size.y, best.x, best.y)
+              .utf8_string());
+}
+
+// Every column of a grid is as wide as its caption.
+void CheckGridCaptions(wxGrid& grid, const wxString& where)
+{
+    for (int col = 0; col < grid.GetNumberCols(); ++col) {
+        int width = 0;
+        int height = 0;
+        const wxFont font = grid.GetLabelFont();
+        grid.GetTextExtent(grid.GetColLabelValue(col), &width, &height, nullptr, nullptr, &font);
+        Check(width <= grid.GetColSize(col),
+              wxString::Format("%s: the grid column \"%s\" is %d wide, its caption %d", where,
+                               grid.GetColLabelValue(col), grid.GetColSize(col), width)
+                  .utf8_string());
+    }
+}
+
+// Every caption of a settings grid's rows lies left of the values.
+void CheckRowCaptions(wxPropertyGrid& grid, const wxString& where)
+{
+    for (auto row = grid.GetIterator(wxPG_ITERATE_VISIBLE); !row.AtEnd(); ++row) {
+        const wxPGProperty* property = *row;
+        if (property->IsCategory())
+            continue;
+        const int width = grid.GetTextExtent(property->GetLabel()).x;
+        Check(grid.GetMarginWidth() + width <= grid.GetSplitterPosition(),
+              wxString::Format("%s: the caption \"%s\" (%d wide) is cut at %d", where, property->GetLabel(), width,
+                               grid.GetSplitterPosition())
+                  .utf8_string());
+    }
+}
+
+// Every shown control inside `scrolled` lies inside its scrollable area and inside the panel
+// it sits on, so the user can scroll to what the area does not show, and shows its whole text.
+// Plain panels are looked into; controls are not.
+void CheckScrollableArea(wxScrolledWindow& scrolled, const wxString& where)
+{
+    const std::function<void(wxWindow&, const wxRect&)> visit = [&](wxWindow& parent, const wxRect& area) {
+        for (wxWindow* child : parent.GetChildren()) {
+            if (!child->IsShown() || child->IsTopLevel())
+                continue;
+            const wxPoint topLeft =
+                scrolled.CalcUnscrolledPosition(scrolled.ScreenToClient(child->GetScreenPosition()));
+            const wxRect rect(topLeft, child->GetSize());
+            Check(area.Contains(rect),
+                  wxString::Format("%s: control %s (%s) at %d,%d size %d x %d lies outside %d,%d %d x %d", where,
+                                   child->GetName(), child->GetLabel(), rect.x, rect.y, rect.width, rect.height,
+                                   area.x, area.y, area.width, area.height)
+                      .utf8_string());
+            CheckTextWhole(*child, where);
+            if (auto* grid = dynamic_cast<wxGrid*>(child))
+                CheckGridCaptions(*grid, where);
+            if (auto* settings = dynamic_cast<CSettingsPropertyGridCtrl*>(child))
+                CheckRowCaptions(*settings->GetGrid(), where);
+            if (typeid(*child) == typeid(wxPanel))
+                visit(*child, area.Intersect(rect));
+        }
+    };
+    visit(scrolled, wxRect(wxPoint(0, 0), scrolled.GetVirtualSize()));
+}
+
+// The page shown scrolls, and every control of it can be reached and shows its whole text.
 void CheckControlsReachable(CMainFrame& frame)
 {
     Settle(100);
     auto* page = dynamic_cast<wxScrolledWindow*>(frame.ShownWindow());
     Check(page != nullptr, "the page shown scrolls");
-    if (page == nullptr)
-        return;
-    const wxRect area(wxPoint(0, 0), page->GetVirtualSize());
-    const std::function<void(wxWindow&)> visit = [&](wxWindow& parent) {
-        for (wxWindow* child : parent.GetChildren()) {
-            if (!child->IsShown() || child->IsTopLevel())
-                continue;
-            const wxPoint topLeft = page->CalcUnscrolledPosition(page->ScreenToClient(child->GetScreenPosition()));
-            const wxRect rect(topLeft, child->GetSize());
-            Check(area.Contains(rect), wxString::Format("%s: control %s (%s) at %d,%d size %d x %d lies outside %d x %d",
-                                                        page->GetName(), child->GetName(), child->GetLabel(), rect.x,
-                                                        rect.y, rect.width, rect.height, area.width, area.height)
-                                           .utf8_string());
-            if (typeid(*child) == typeid(wxPanel))
-                visit(*child);
-        }
-    };
-    visit(*page);
+    if (page != nullptr)
+        CheckScrollableArea(*page, page->GetName());
 }
 
 void VisitPages(CMainFrame& frame, const fs::path& out)
@@ -494,10 +561,10 @@ void ShowReportStyles(CMainFrame& frame, CReportPageView& view, wxDataViewIndexL
     Settle();
 }
 
-// The mail list of the first account from its spool: the fixture's mail as a row.
-void VisitReport(CMainFrame& frame, const fs::path& out)
+// The tasks pane's source box (the only choice in it) set to the file system, then the first
+// account's mails.
+void ShowSpooledMails(CMainFrame& frame)
 {
-    // The tasks pane's source box (the only choice in it) set to the file system.
     const std::function<void(wxWindow&)> chooseSpool = [&chooseSpool](wxWindow& window) {
         if (auto* source = dynamic_cast<wxChoice*>(&window))
             source->SetSelection(SourceFileSystem);
@@ -506,6 +573,12 @@ void VisitReport(CMainFrame& frame, const fs::path& out)
     };
     chooseSpool(frame.TasksPane());
     frame.OnAccountTask(ID_ACCOUNT_TASK_FIRST);
+}
+
+// The mail list of the first account from its spool: the fixture's mail as a row.
+void VisitReport(CMainFrame& frame, const fs::path& out)
+{
+    ShowSpooledMails(frame);
     Settle();
     auto* view = dynamic_cast<CReportPageView*>(frame.ShownWindow());
     Check(view != nullptr, "the mail list is shown");
@@ -993,6 +1066,98 @@ int Pages(const fs::path& out)
     return consoletest::g_smokeFailures == 0 ? 0 : 1;
 }
 
+// Every caption of the navigation ends inside the navigation's width.
+void CheckNavigationCaptions(wxTreeCtrl& tree, const wxString& where)
+{
+    const std::function<void(const wxTreeItemId&)> visit = [&](const wxTreeItemId& parent) {
+        wxTreeItemIdValue cookie;
+        for (wxTreeItemId item = tree.GetFirstChild(parent, cookie); item.IsOk(); item = tree.GetNextChild(parent, cookie)) {
+            wxRect text;
+            if (tree.GetBoundingRect(item, text, true))
+                Check(text.GetRight() < tree.GetClientSize().x,
+                      wxString::Format("%s: the navigation cuts \"%s\" (ends at %d of %d)", where, tree.GetItemText(item),
+                                       text.GetRight(), tree.GetClientSize().x)
+                          .utf8_string());
+            visit(item);
+        }
+    };
+    visit(tree.GetRootItem());
+}
+
+// Around the page: the navigation's captions, the caption bar's and receive toolbar's texts are
+// whole and inside the window; the tasks pane's controls can be reached.
+void CheckFrameParts(CMainFrame& frame, const wxString& where)
+{
+    wxWindow& root = *frame.GetChildren().front();
+    const wxRect window(wxPoint(0, 0), root.GetClientSize());
+    for (wxWindow* part : root.GetChildren()) {
+        if (!part->IsShown())
+            continue;
+        Check(window.Contains(part->GetRect()),
+              wxString::Format("%s: %s lies outside the window", where, part->GetClassInfo()->GetClassName()).utf8_string());
+        if (auto* tree = dynamic_cast<wxTreeCtrl*>(part))
+            CheckNavigationCaptions(*tree, where);
+        if (typeid(*part) != typeid(wxPanel))
+            continue;
+        const wxRect bar(wxPoint(0, 0), part->GetClientSize());
+        for (wxWindow* control : part->GetChildren())
+            if (control->IsShown()) {
+                Check(bar.Contains(control->GetRect()),
+                      wxString::Format("%s: \"%s\" lies outside its bar", where, control->GetLabel()).utf8_string());
+                CheckTextWhole(*control, where);
+            }
+    }
+    CheckScrollableArea(frame.TasksPane(), where + " (tasks pane)");
+}
+
+// Every page, the receive pages and the mail list with the frame's inside at `size` (in DIP):
+// each control can be reached, no text is cut. PNGs of each land in `out`.
+int Geometry(const fs::path& out, const wxSize& size)
+{
+    UseTemporarySystemRoot();
+    fs::create_directories(out);
+    consoletest::ConsoleApp fixture;
+    MakeFixture(fixture.app);
+    fixture.app.m_config.CheckUpdates = 0;  // no update servers in a test
+    testsupport::TempDir etc;
+    consoletest::ScriptedPrompt prompt;
+    consoletest::RecordingLauncher launcher;
+    CMainFrame* started = StartWithoutFolderChooser(fixture.app, prompt, launcher,
+                                                    platform::RegistryStore(etc.Path() / "registry.ini"));
+    Check(started != nullptr, "the frame opens");
+    if (started == nullptr)
+        return 1;
+    CMainFrame& frame = *started;
+    // At the screen's corner, so the whole window is on the screen for the PNGs.
+    frame.Move(0, 0);
+    frame.SetClientSize(frame.FromDIP(size));
+    Settle();
+    Check(frame.GetClientSize() == frame.FromDIP(size), "the window's inside is " + std::to_string(size.x) + " x " +
+                                                            std::to_string(size.y));
+    const auto look = [&](const std::string& file) {
+        CheckControlsReachable(frame);
+        CheckFrameParts(frame, frame.ShownWindow()->GetName());
+        Screenshot(&frame, out / file);
+    };
+    for (const NavigationGroup& group : kNavigationGroups)
+        for (int command : group.commands) {
+            if (command == 0)
+                break;
+            frame.SelectView(command);
+            look("page-" + std::to_string(command) + ".png");
+        }
+    for (int command = ID_RECEIVE_HEADER_FIELDS; command <= ID_RECEIVE_RSS; ++command) {
+        frame.SelectView(ID_VIEW_RECEIVING);
+        frame.SelectReceiveView(command);
+        look("receive-" + std::to_string(command) + ".png");
+    }
+    ShowSpooledMails(frame);
+    look("mails.png");
+    frame.Close(true);
+    Settle();
+    return consoletest::g_smokeFailures == 0 ? 0 : 1;
+}
+
 // The logins Dovecot logged for `user` so far (its log process writes them a moment later).
 size_t MailboxLogins(const testsupport::DovecotServer& dovecot, const std::string& user)
 {
@@ -1006,14 +1171,18 @@ size_t MailboxLogins(const testsupport::DovecotServer& dovecot, const std::strin
 }
 
 // Opens the mail list's menu with `open` (a right click or the Menu key) and picks its item
-// `item` by keyboard once GTK shows it; false when no menu opened.
-bool ChooseMailAction(wxDataViewCtrl& grid, const std::function<void()>& open, int item)
+// `item` by keyboard once GTK shows it (Home first: a menu opened by a key has its first item
+// selected already, one opened by the mouse has none), then waits until `done` holds (the action ran); false
+// when no menu opened.
+bool ChooseMailAction(wxDataViewCtrl& grid, const std::function<void()>& open, int item,
+                      const std::function<bool()>& done)
 {
     bool opened = false;
     wxTimer keys;
     keys.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
         wxUIActionSimulator simulator;
-        for (int step = 0; step <= item; ++step)
+        simulator.Char(WXK_HOME);
+        for (int step = 0; step < item; ++step)
             simulator.Char(WXK_DOWN);
         simulator.Char(WXK_RETURN);
     });
@@ -1025,6 +1194,8 @@ bool ChooseMailAction(wxDataViewCtrl& grid, const std::function<void()>& open, i
     grid.Bind(wxEVT_MENU_OPEN, onOpen);
     open();
     Settle(800);
+    for (int wait = 0; opened && !done() && wait < 40; ++wait)
+        Settle(100);
     grid.Unbind(wxEVT_MENU_OPEN, onOpen);
     return opened;
 }
@@ -1041,15 +1212,30 @@ void RightClickFirstRow(CReportPageView& view)
     auto* rows = dynamic_cast<wxDataViewIndexListModel*>(grid.GetModel());
     const wxRect rect = grid.GetItemRect(rows->GetItem(0));
     wxWindow& area = *grid.GetMainWindow();
+    // Inside the list's visible width also when a kept layout makes the row wider.
+    const int x = rect.x + std::min(rect.width, area.GetClientSize().x) / 2;
     wxUIActionSimulator simulator;
-    simulator.MouseMove(area.ClientToScreen(wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2)));
+    simulator.MouseMove(area.ClientToScreen(wxPoint(x, rect.y + rect.height / 2)));
     Settle(100);
     simulator.MouseClick(wxMOUSE_BTN_RIGHT);
 }
 
+// The first row selected and focused, then the keyboard's Menu key, pressed and released.
+void MenuKeyOnFirstRow(CReportPageView& view)
+{
+    wxDataViewCtrl& grid = view.Grid();
+    auto* rows = dynamic_cast<wxDataViewIndexListModel*>(grid.GetModel());
+    grid.UnselectAll();
+    grid.Select(rows->GetItem(0));
+    grid.SetCurrentItem(rows->GetItem(0));
+    grid.SetFocus();
+    Settle(100);
+    wxUIActionSimulator().Char(WXK_MENU);  // GTK's Menu key
+}
+
 // A live mailbox behind the list: showing it reads the mailbox once, saves and other frame
-// actions redraw without a new session; the rows' menu opens by right click with ids wx
-// accepts (any assertion fails the run), and its Pull, Deliver and Delete run.
+// actions redraw without a new session; the rows' menu opens by right click and by the Menu
+// key with ids wx accepts (any assertion fails the run), and its Pull, Deliver and Delete run.
 int MailList()
 {
     UseTemporarySystemRoot();
@@ -1075,7 +1261,7 @@ int MailList()
     platform::RegistryStore registry(etc.Path() / "registry.ini");
     (void)registry.CreateKey(kProgramRegistryKey);
     consoletest::ScriptedPrompt prompt;
-    prompt.answers = {true, true, true};
+    prompt.answers = {true, true, true, true, true, true};
     consoletest::RecordingLauncher launcher;
     CMainFrame* started = StartWithoutFolderChooser(app, prompt, launcher, registry);
     Check(started != nullptr, "the frame opens");
@@ -1100,14 +1286,25 @@ int MailList()
     const auto spoolFiles = [&spool] {
         return std::distance(fs::directory_iterator(spool), fs::directory_iterator());
     };
-    const auto before = spoolFiles();
-    Check(ChooseMailAction(view->Grid(), [&] { RightClickFirstRow(*view); }, 0), "a right click opens the menu");
-    Check(spoolFiles() == before + 1, "Pull stores the mail in the spool folder");
-    Check(ChooseMailAction(view->Grid(), [&] { RightClickFirstRow(*view); }, 1), "the menu opens again");
-    Check(sink.Mails().size() == 1, "Deliver hands the mail to the SMTP server");
-    const unsigned int rowsBefore = RowCount(*view);
-    Check(ChooseMailAction(view->Grid(), [&] { RightClickFirstRow(*view); }, 2), "the menu opens a third time");
-    Check(RowCount(*view) + 1 == rowsBefore, "Delete takes the row off the list");
+    // Each way of opening the menu runs the three actions: Pull stores the first row's mail in
+    // the spool folder, Deliver hands it to the SMTP server, Delete takes its row off the list.
+    const std::pair<const char*, std::function<void()>> openers[] = {
+        {"a right click", [&] { RightClickFirstRow(*view); }}, {"the Menu key", [&] { MenuKeyOnFirstRow(*view); }}};
+    for (const auto& [how, open] : openers) {
+        const std::string by = std::string(" (") + how + ")";
+        const auto files = spoolFiles();
+        const size_t delivered = sink.Mails().size();
+        const unsigned int rows = RowCount(*view);
+        const auto pulled = [&] { return spoolFiles() == files + 1; };
+        Check(ChooseMailAction(view->Grid(), open, 0, pulled), how + std::string(" opens the menu"));
+        Check(pulled(), "Pull stores the mail in the spool folder" + by);
+        const auto handed = [&] { return sink.Mails().size() == delivered + 1; };
+        Check(ChooseMailAction(view->Grid(), open, 1, handed), "the menu opens again" + by);
+        Check(handed(), "Deliver hands the mail to the SMTP server" + by);
+        const auto gone = [&] { return RowCount(*view) + 1 == rows; };
+        Check(ChooseMailAction(view->Grid(), open, 2, gone), "the menu opens a third time" + by);
+        Check(gone(), "Delete takes the row off the list" + by);
+    }
     frame.Close(true);
     Settle();
     return consoletest::g_smokeFailures == 0 ? 0 : 1;
@@ -1628,7 +1825,7 @@ int NoOpener()
 int main(int argc, char** argv)
 {
     if (argc < 2 || !StartWx()) {
-        std::fprintf(stderr, "usage: ConsoleSmoke pages <folder> | mail-list | small-screen | enough-screen | first-start <folder> | first-start-run <folder> POP3|IMAP|SPOP3|SIMAP | broken-config | no-opener (needs a display)\n");
+        std::fprintf(stderr, "usage: ConsoleSmoke pages <folder> | geometry <folder> <width>x<height> | mail-list | small-screen | enough-screen | first-start <folder> | first-start-run <folder> POP3|IMAP|SPOP3|SIMAP | broken-config | no-opener (needs a display)\n");
         return 2;
     }
     wxInitAllImageHandlers();
@@ -1643,6 +1840,9 @@ int main(int argc, char** argv)
         code = ScreenCheck(true);
     else if (std::strcmp(argv[1], "enough-screen") == 0)
         code = ScreenCheck(false);
+    else if (wxSize size; std::strcmp(argv[1], "geometry") == 0 && argc == 4 &&
+                          std::sscanf(argv[3], "%dx%d", &size.x, &size.y) == 2)
+        code = Geometry(argv[2], size);
     else if (std::strcmp(argv[1], "mail-list") == 0)
         code = MailList();
     else if (std::strcmp(argv[1], "first-start") == 0 && argc == 3)

@@ -13,6 +13,9 @@ namespace console {
 namespace {
 
 constexpr int kMarkerWidth = 14;
+constexpr int kCaptionMargin = 16;  // DIP around a column's caption
+constexpr int kMinWidth = 200;      // DIP: the grid scrolls below
+constexpr int kMinHeight = 80;
 constexpr int kEllipsisWidth = 20;
 
 // Text with a push button marked "..." at the right edge.
@@ -74,13 +77,26 @@ CCustGridWnd::CCustGridWnd(wxWindow* parent, const wxString& name, const std::ve
     bold.SetWeight(wxFONTWEIGHT_BOLD);
     SetLabelFont(bold);
     DisableDragRowSize();
+    // A text stays in its cell: a long condition list would otherwise spill into an empty
+    // destination beside it and look like the destination.
+    SetDefaultCellOverflow(false);
     for (size_t index = 0; index < columns.size(); ++index) {
         const int col = static_cast<int>(index);
-        SetColLabelValue(col, WxText(columns[index].captionId));
-        SetColSize(col, FromDIP(columns[index].width));
+        const wxString caption = WxText(columns[index].captionId);
+        SetColLabelValue(col, caption);
+        // Never narrower than its caption: GTK's fonts are wider than the columns' old widths.
+        m_widths.push_back(std::max(FromDIP(columns[index].width), CaptionWidth(caption, bold)));
+        SetColSize(col, m_widths.back());
         SetColAttr(col, ColumnAttr(columns[index]));
         m_kinds.push_back(columns[index].kind);
     }
+    // The grid scrolls its own columns, so a narrow page needs no scrolling of its own; the
+    // condition list column takes the width the others leave.
+    SetMinSize(FromDIP(wxSize(kMinWidth, kMinHeight)));
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        StretchConditionColumn();
+        event.Skip();
+    });
     Bind(wxEVT_GRID_SELECT_CELL, &CCustGridWnd::OnSelectCell, this);
     Bind(wxEVT_GRID_CELL_LEFT_CLICK, &CCustGridWnd::OnLeftClick, this);
     Bind(wxEVT_GRID_CELL_CHANGED, [this](wxGridEvent& event) {
@@ -88,6 +104,29 @@ CCustGridWnd::CCustGridWnd(wxWindow* parent, const wxString& name, const std::ve
             onChanged(event.GetRow(), event.GetCol());
         event.Skip();
     });
+}
+
+int CCustGridWnd::CaptionWidth(const wxString& caption, const wxFont& font) const
+{
+    int width = 0;
+    int height = 0;
+    GetTextExtent(caption, &width, &height, nullptr, nullptr, &font);
+    return width + FromDIP(kCaptionMargin);
+}
+
+void CCustGridWnd::StretchConditionColumn()
+{
+    const auto stretched = std::find(m_kinds.begin(), m_kinds.end(), CellKind::Ellipsis);
+    if (stretched == m_kinds.end())
+        return;
+    const auto col = static_cast<int>(stretched - m_kinds.begin());
+    int others = GetRowLabelSize();
+    for (int other = 0; other < GetNumberCols(); ++other)
+        if (other != col)
+            others += GetColSize(other);
+    const int width = std::max(m_widths[static_cast<size_t>(col)], GetClientSize().x - others);
+    if (width != GetColSize(col))
+        SetColSize(col, width);
 }
 
 void CCustGridWnd::ClearRows()

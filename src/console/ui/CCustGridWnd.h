@@ -44,8 +44,11 @@ private:
     void OnSelectCell(wxGridEvent& event);
     void OnLeftClick(wxGridEvent& event);
     void ReportFocus();
+    int CaptionWidth(const wxString& caption, const wxFont& font) const;
+    void StretchConditionColumn();
 
     std::vector<CellKind> m_kinds;
+    std::vector<int> m_widths;  // each column's narrowest width
 };
 
 }  // namespace console

@@ -54,8 +54,10 @@ CHomePageView::CHomePageView(wxWindow* parent, const wxString& name, CHomePage& 
     versionColumn->Add(versionGrid);
     versionColumn->Add(m_checkUpdates, 0, wxTOP, FromDIP(4));
     version->Add(versionColumn);
+    // The button below the check box: beside it the row is wider than the page area of the
+    // smallest window.
     m_getLatest = new wxButton(this, wxID_ANY, WxText(175));
-    version->Add(m_getLatest, 0, wxLEFT, FromDIP(20));
+    versionColumn->Add(m_getLatest, 0, wxTOP, FromDIP(6));
 
     auto* counts = new wxFlexGridSizer(2, FromDIP(wxSize(12, 4)));
     m_accounts = Value(counts, 177, kDarkBlue);

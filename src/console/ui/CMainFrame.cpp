@@ -26,6 +26,8 @@ namespace console {
 
 namespace {
 
+constexpr int kNavigationIndent = 56;  // DIP left of a page's caption and right of the longest
+
 // The page area's name of a page: its caption, or the receive sub-view's.
 wxString PageName(int commandId)
 {
@@ -130,11 +132,12 @@ void CMainFrame::BuildNavigation(wxWindow* parent, wxSizer* sizer)
                 m_navigationItems[command] = m_navigation->AppendItem(groupItem, PageName(command), icon++);
         m_navigation->Expand(groupItem);
     }
-    // As wide as its longest caption and its icon (GTK's fonts are wider than the old dialog units).
+    // As wide as its longest caption and its icon (GTK's fonts are wider than the old dialog units), with the
+    // indent of a page's caption and a margin on the right.
     int widest = 0;
     for (const auto& [command, item] : m_navigationItems)
         widest = std::max(widest, m_navigation->GetTextExtent(m_navigation->GetItemText(item)).x);
-    m_navigation->SetMinSize(wxSize(std::max(FromDIP(170), widest + FromDIP(48 + kIconSize + 12)), -1));
+    m_navigation->SetMinSize(wxSize(std::max(FromDIP(170), widest + FromDIP(kNavigationIndent + kIconSize + 4)), -1));
     m_navigation->Bind(wxEVT_TREE_SEL_CHANGED, [this](wxTreeEvent& event) {
         if (m_bRendering)
             return;
@@ -253,6 +256,10 @@ int CMainFrame::AddPage(const wxString& name, const ConsolePage::ViewMaker& make
         page->SetSizer(sizer);
     }
     m_book->AddPage(page, name);
+    // Laid out at once: a hidden page is laid out only when the book is resized, and a list
+    // that gets its rows at its creation size (the mail list on its first showing) makes GTK
+    // size the list's scroll bar below nothing.
+    page->Layout();
     return static_cast<int>(m_book->GetPageCount()) - 1;
 }
 

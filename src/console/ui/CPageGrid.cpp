@@ -2,11 +2,23 @@
 
 #include <wx/textctrl.h>
 
+#include <algorithm>
+
 #include "console/model/CFormViewEx.h"
 #include "console/model/PropertyRows.h"
 #include "console/ui/GridProperties.h"
 
 namespace console {
+
+namespace {
+
+constexpr int kMinWidth = 200;  // DIP
+constexpr int kMinHeight = 120;
+constexpr int kIndentPerLevel = 10;   // DIP a sub-row's caption is further right
+constexpr int kCaptionMargin = 16;    // DIP around a caption
+constexpr int kValueMinWidth = 100;   // DIP of the values always shown beside the captions
+
+}  // namespace
 
 CPageGrid::CPageGrid(wxWindow* parent, CFormViewEx& page, long style)
     // Created at a size of its own, which the page's sizer changes: at the default size the
@@ -15,6 +27,9 @@ CPageGrid::CPageGrid(wxWindow* parent, CFormViewEx& page, long style)
                             style | wxBORDER_SIMPLE | wxTAB_TRAVERSAL),
       m_page(page)
 {
+    // The creation size is no minimum: the grid may be as narrow as the smallest window's page
+    // area leaves it beside the page's lists and buttons.
+    SetMinSize(FromDIP(wxSize(kMinWidth, kMinHeight)));
     // The spin editor of the slider rows is one of wx's additional editors.
     wxPropertyGrid::RegisterAdditionalEditors();
     wxPropertyGrid::SetBoolChoices(wxString::FromUTF8(YesText()), wxString::FromUTF8(NoText()));
@@ -120,13 +135,42 @@ CSettingsPropertyGridCtrl::CSettingsPropertyGridCtrl(wxWindow* parent, CFormView
     // The captions keep the width they need and the values take the rest of the grid.
     Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
         event.Skip();
-        CallAfter([this] { GetGrid()->SetSplitterLeft(true); });
+        CallAfter([this] {
+            KeepCaptionsWhole();
+            GetGrid()->SetSplitterLeft(true);
+        });
     });
     // The description area is added once the grid has its first size: created with it, wx lays
     // the area out at its "not sized yet" width, a negative size that GTK refuses.
     SendSizeEvent();
     SetWindowStyleFlag(GetWindowStyleFlag() | wxPG_DESCRIPTION);
     SetDescBoxHeight(GetGrid()->GetRowHeight() * (descriptionRows + 1));
+}
+
+int CSettingsPropertyGridCtrl::CaptionsWidth() const
+{
+    const wxPropertyGrid& grid = *GetGrid();
+    int widest = 0;
+    for (auto row = grid.GetIterator(wxPG_ITERATE_VISIBLE); !row.AtEnd(); ++row) {
+        const wxPGProperty* property = *row;
+        if (property->IsCategory())
+            continue;
+        const int indent = FromDIP(kIndentPerLevel) * static_cast<int>(property->GetDepth());
+        widest = std::max(widest, grid.GetTextExtent(property->GetLabel()).x + indent);
+    }
+    return grid.GetMarginWidth() + widest + FromDIP(kCaptionMargin);
+}
+
+void CSettingsPropertyGridCtrl::KeepCaptionsWhole()
+{
+    const int width = std::max(FromDIP(kMinWidth), CaptionsWidth() + FromDIP(kValueMinWidth));
+    if (width == GetMinSize().x)
+        return;
+    SetMinSize(wxSize(width, GetMinSize().y));
+    if (wxWindow* page = GetParent(); page != nullptr && page->GetSizer() != nullptr) {
+        page->Layout();
+        page->FitInside();
+    }
 }
 
 CListPropertyGridCtrl::CListPropertyGridCtrl(wxWindow* parent, CFormViewEx& page)

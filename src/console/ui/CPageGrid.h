@@ -40,6 +40,13 @@ class CSettingsPropertyGridCtrl : public CPageGrid {
 public:
     // `descriptionRows`: the height of the description area in text lines.
     CSettingsPropertyGridCtrl(wxWindow* parent, CFormViewEx& page, int descriptionRows = 4);
+
+private:
+    // The width the captions of the rows shown need.
+    int CaptionsWidth() const;
+    // At least as wide as the captions and some of the values; the page lays out again when
+    // that width changed (other rows shown).
+    void KeepCaptionsWhole();
 };
 
 class CListPropertyGridCtrl : public CPageGrid {

@@ -34,13 +34,15 @@ CPluginsPageView::CPluginsPageView(wxWindow* parent, const wxString& name, CPlug
     auto* configure = new wxButton(this, wxID_ANY, "Configuration");
     configure->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { (void)m_page.Configure(m_services.frame.GetHandle()); });
 
-    auto* buttons = new wxBoxSizer(wxVERTICAL);
-    buttons->Add(reload, 0, wxEXPAND | wxBOTTOM, FromDIP(7));
-    buttons->Add(configure, 0, wxEXPAND);
+    // The buttons under the list: a third column would make the page wider than the smallest
+    // window's page area.
+    auto* listColumn = new wxBoxSizer(wxVERTICAL);
+    listColumn->Add(Captioned(this, IDS_PLUGINS, m_list), 1, wxEXPAND | wxBOTTOM, FromDIP(7));
+    listColumn->Add(reload, 0, wxEXPAND | wxBOTTOM, FromDIP(7));
+    listColumn->Add(configure, 0, wxEXPAND);
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
-    sizer->Add(Captioned(this, IDS_PLUGINS, m_list), 0, wxEXPAND | wxALL, FromDIP(7));
-    sizer->Add(m_grid, 1, wxEXPAND | wxTOP | wxBOTTOM, FromDIP(7));
-    sizer->Add(buttons, 0, wxALL, FromDIP(7));
+    sizer->Add(listColumn, 0, wxEXPAND | wxALL, FromDIP(7));
+    sizer->Add(m_grid, 1, wxEXPAND | wxTOP | wxBOTTOM | wxRIGHT, FromDIP(7));
     SetSizer(sizer);
     ShowRows();
 }
@@ -56,7 +58,9 @@ void CPluginsPageView::Select(int index)
 // Both rows are read-only: see CPluginsPage.
 void CPluginsPageView::ShowRows()
 {
-    m_grid->Clear();
+    // The grid itself: the manager's Clear removes only its pages' rows, and this manager has
+    // no page, so a second selection would add the rows twice.
+    m_grid->GetGrid()->Clear();
     const auto rows = m_page.Rows();
     if (!rows)
         return;

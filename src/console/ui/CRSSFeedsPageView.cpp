@@ -13,6 +13,7 @@ namespace console {
 namespace {
 
 constexpr int kFeedsCaption = 2662;
+constexpr int kListWidth = 130;  // DIP
 
 }  // namespace
 
@@ -23,8 +24,9 @@ CRSSFeedsPageView::CRSSFeedsPageView(wxWindow* parent, const wxString& name, CRS
     m_list = new CCustomListBox(this, *this, services.prompt);
     m_grid = new CSettingsPropertyGridCtrl(this, page);
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
-    m_list->SetMinSize(FromDIP(wxSize(180, -1)));
-    m_list->SetMaxSize(FromDIP(wxSize(180, -1)));
+    // Narrow enough to leave the grid room in the smallest window's page area.
+    m_list->SetMinSize(FromDIP(wxSize(kListWidth, -1)));
+    m_list->SetMaxSize(FromDIP(wxSize(kListWidth, -1)));
     sizer->Add(Captioned(this, kFeedsCaption, m_list), 0, wxEXPAND | wxALL, FromDIP(7));
     sizer->Add(m_grid, 1, wxEXPAND | wxALL, FromDIP(7));
     SetSizer(sizer);

@@ -178,16 +178,33 @@ std::vector<std::size_t> CReportPageView::Selection() const
     return rows;
 }
 
-void CReportPageView::ShowActionMenu()
+void CReportPageView::ShowActionMenu(const wxPoint& where)
 {
     if (!m_grid->HasSelection())
         return;
     wxMenu menu;
     for (const MailActionItem& item : kMailActions)
         menu.Append(item.action, WxText(item.textId));
-    const int chosen = m_grid->GetPopupMenuSelectionFromUser(menu);
+    const int chosen = m_grid->GetPopupMenuSelectionFromUser(menu, where);
     if (chosen != wxID_NONE)
         RunAction(chosen);
+}
+
+// The Menu key (GTK reports it as WXK_MENU) opens the menu at the centre of the focused row,
+// scrolled into view first.
+void CReportPageView::ShowActionMenuAtFocus()
+{
+    wxDataViewItem focused = m_grid->GetCurrentItem();
+    if (!focused.IsOk()) {
+        wxDataViewItemArray selected;
+        if (m_grid->GetSelections(selected) == 0)
+            return;
+        focused = selected.front();
+    }
+    m_grid->EnsureVisible(focused);
+    const wxRect row = m_grid->GetItemRect(focused);
+    const wxPoint centre = m_grid->GetMainWindow()->ClientToScreen(row.GetPosition() + row.GetSize() / 2);
+    ShowActionMenu(m_grid->ScreenToClient(centre));
 }
 
 // The header's menu: every column with a check mark when shown; choosing one toggles it.
@@ -224,8 +241,8 @@ void CReportPageView::OnKey(wxKeyEvent& event)
 {
     if (event.GetKeyCode() == WXK_DELETE && m_grid->HasSelection())
         RunAction(ID_MAIL_DELETE);
-    else if (event.GetKeyCode() == WXK_WINDOWS_MENU)
-        ShowActionMenu();
+    else if (event.GetKeyCode() == WXK_MENU || event.GetKeyCode() == WXK_WINDOWS_MENU)
+        ShowActionMenuAtFocus();
     else if (event.ControlDown() && (event.GetKeyCode() == 'A' || event.GetKeyCode() == 'a'))
         m_grid->SelectAll();
     else

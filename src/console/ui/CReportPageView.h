@@ -41,7 +41,8 @@ private:
     Reading Wanted() const;
     void AddColumns();
     std::vector<std::size_t> Selection() const;
-    void ShowActionMenu();
+    void ShowActionMenu(const wxPoint& where = wxDefaultPosition);
+    void ShowActionMenuAtFocus();
     void ShowColumnChooser();
     void RunAction(int command);
     void OnKey(wxKeyEvent& event);

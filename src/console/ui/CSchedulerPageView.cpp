@@ -151,10 +151,15 @@ wxSizer* CSchedulerPageView::BuildRepeatBox()
     duration->Add(m_hours, 0, wxLEFT, FromDIP(4));
     m_hoursLabel = new wxStaticText(box, wxID_ANY, WxText(241));
     duration->Add(m_hoursLabel, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, FromDIP(4));
-    duration->Add(m_minutes, 0, wxLEFT, FromDIP(4));
-    m_minutesLabel = new wxStaticText(box, wxID_ANY, WxText(242));
-    duration->Add(m_minutesLabel, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, FromDIP(4));
     grid->Add(duration);
+    // The minutes on a line of their own, under the hours: one line is wider than the page
+    // area of the smallest window.
+    auto* minutes = new wxBoxSizer(wxHORIZONTAL);
+    minutes->Add(m_minutes, 0, wxLEFT, m_durationMode->GetBestSize().x + FromDIP(4));
+    m_minutesLabel = new wxStaticText(box, wxID_ANY, WxText(242));
+    minutes->Add(m_minutesLabel, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, FromDIP(4));
+    grid->AddSpacer(0);
+    grid->Add(minutes);
     auto* sizer = new wxStaticBoxSizer(box, wxVERTICAL);
     sizer->Add(grid, 0, wxALL, FromDIP(4));
     m_repeat->SetGroupbox(box);

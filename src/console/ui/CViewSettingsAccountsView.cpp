@@ -102,15 +102,16 @@ CViewSettingsAccountsView::CViewSettingsAccountsView(wxWindow* parent, const wxS
     // Browse picks several users of the directory.
     m_members->m_bMultiImport = 1;
     m_members->m_nImportMode = kDirectoryUsers;
-    // The widths share the page as 90 : 140 : 90; the lists' own best widths would crowd the grid.
-    m_accounts->SetMinSize(FromDIP(wxSize(90, -1)));
+    // The lists keep fixed widths and the grid takes the rest: the lists' own best widths would
+    // crowd the grid, and shares by proportion would make the page wider than the smallest
+    // window's page area (a box sizer's minimum keeps every share).
+    m_accounts->SetMinSize(FromDIP(wxSize(110, -1)));
     m_grid->SetMinSize(FromDIP(wxSize(140, -1)));
-    m_members->SetMinSize(FromDIP(wxSize(90, -1)));
-    // The grid takes most of the free width.
-    sizer->Add(Captioned(this, kAccountsCaption, m_accounts), 1, wxEXPAND | wxALL, FromDIP(5));
-    sizer->Add(m_grid, 3, wxEXPAND | wxTOP | wxBOTTOM | wxRIGHT, FromDIP(5));
+    m_members->SetMinSize(FromDIP(wxSize(130, -1)));
+    sizer->Add(Captioned(this, kAccountsCaption, m_accounts), 0, wxEXPAND | wxALL, FromDIP(5));
+    sizer->Add(m_grid, 1, wxEXPAND | wxTOP | wxBOTTOM | wxRIGHT, FromDIP(5));
     m_membersColumn = Captioned(this, kMembersCaption, m_members);
-    sizer->Add(m_membersColumn, 1, wxEXPAND | wxALL, FromDIP(5));
+    sizer->Add(m_membersColumn, 0, wxEXPAND | wxALL, FromDIP(5));
     SetSizer(sizer);
     model.AttachLists(m_accounts->Model(), m_members->Model());
     CMainFrame& frame = services.frame;

@@ -35,15 +35,16 @@ CViewSettingsReceiveAttachmentsView::CViewSettingsReceiveAttachmentsView(wxWindo
     m_blacklist->SelectItem(-1);
     m_whitelist->SelectItem(-1);
 
-    // The sizer shares the width by proportion only above equal minimum widths: a list box's
-    // natural width follows its contents.
-    m_grid->SetMinSize(FromDIP(wxSize(220, 160)));
+    // The lists keep fixed widths (a list box's natural width follows its contents) and the
+    // grid, as wide as its captions ask at least, takes the rest: shares by proportion would
+    // make the page wider than the smallest window's page area (a box sizer's minimum keeps
+    // every share).
     m_blacklist->SetMinSize(FromDIP(wxSize(90, 160)));
     m_whitelist->SetMinSize(FromDIP(wxSize(90, 160)));
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
-    sizer->Add(m_grid, 2, wxEXPAND | wxALL, FromDIP(10));
-    sizer->Add(Captioned(this, kBlacklist, m_blacklist), 1, wxEXPAND | wxTOP | wxBOTTOM | wxRIGHT, FromDIP(10));
-    sizer->Add(Captioned(this, kWhitelist, m_whitelist), 1, wxEXPAND | wxTOP | wxBOTTOM | wxRIGHT, FromDIP(10));
+    sizer->Add(m_grid, 1, wxEXPAND | wxALL, FromDIP(10));
+    sizer->Add(Captioned(this, kBlacklist, m_blacklist), 0, wxEXPAND | wxTOP | wxBOTTOM | wxRIGHT, FromDIP(10));
+    sizer->Add(Captioned(this, kWhitelist, m_whitelist), 0, wxEXPAND | wxTOP | wxBOTTOM | wxRIGHT, FromDIP(10));
     SetSizer(sizer);
     m_grid->Bind(wxEVT_PG_CHANGED, &CViewSettingsReceiveAttachmentsView::OnChanged, this);
 }

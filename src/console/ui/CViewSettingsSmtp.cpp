@@ -52,14 +52,15 @@ CViewSettingsSmtp::CViewSettingsSmtp(wxWindow* parent, const wxString& name, CSm
     auto* listColumn = new wxBoxSizer(wxVERTICAL);
     listColumn->Add(new wxStaticText(this, wxID_ANY, "SMTP servers"), 0, wxBOTTOM, FromDIP(2));
     m_list = new CCustomListBox(this, *this, services.prompt);
-    // Fixed minimum widths: the list's own best width follows its column and would otherwise
-    // squeeze the grid to nothing.
-    m_list->SetMinSize(FromDIP(wxSize(100, 100)));
+    // The list keeps a fixed width and the grid takes the rest: the list's own best width
+    // follows its column and would squeeze the grid, and shares by proportion would make the
+    // page wider than the smallest window's page area (a box sizer's minimum keeps every share).
+    m_list->SetMinSize(FromDIP(wxSize(110, 100)));
     listColumn->Add(m_list, 1, wxEXPAND);
-    sizer->Add(listColumn, 1, wxEXPAND | wxALL, FromDIP(7));  // the grid takes most of the free width
+    sizer->Add(listColumn, 0, wxEXPAND | wxALL, FromDIP(7));
     m_grid = new CSettingsPropertyGridCtrl(this, m_model, 4);
     m_grid->SetMinSize(FromDIP(wxSize(200, 100)));
-    sizer->Add(m_grid, 3, wxEXPAND | wxTOP | wxBOTTOM | wxRIGHT, FromDIP(7));
+    sizer->Add(m_grid, 1, wxEXPAND | wxTOP | wxBOTTOM | wxRIGHT, FromDIP(7));
     SetSizer(sizer);
     m_model.AttachList(m_list->Model());
     m_grid->SetConnectionTest([this](wxPGProperty& row) { RunConnectionTest(row); });
