@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ConsoleApp.h"
+#include "PageFixture.h"
 #include "ConsoleFakes.h"
 #include "config/CMasterConfig.h"
 
@@ -46,8 +46,8 @@ protected:
     }
     int Count(const std::string& name) const { return config.FindMailingList(name)->count; }
 
-    consoletest::ConsoleApp fixture;
-    CMasterConfig& config = fixture.app.m_config;
+    consoletest::PageFixture fixture;
+    CMasterConfig& config = fixture.config;
     consoletest::ScriptedPrompt prompt;
     CViewSettingsReceiveMailinglists page{config, prompt};
     EditableListModel lists{page.ListsEvents()};
