@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "PageFixture.h"
 #include "ConsoleFakes.h"
+#include "PageFixture.h"
 #include "config/CMasterConfig.h"
 #include "console/model/CDatabasePage.h"
 #include "peers/MariaDbServer.h"

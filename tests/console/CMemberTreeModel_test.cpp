@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "PageFixture.h"
 #include "ConsoleFakes.h"
+#include "PageFixture.h"
 #include "config/CMasterConfig.h"
 #include "console/model/CMemberTreeModel.h"
 

@@ -2,8 +2,8 @@
 // against Dovecot with and without TLS.
 #include <gtest/gtest.h>
 
-#include "PageFixture.h"
 #include "ConsoleFakes.h"
+#include "PageFixture.h"
 #include "RealConnectionBackend.h"
 #include "config/CMasterConfig.h"
 #include "console/model/CSetupWizardModel.h"

@@ -5,8 +5,8 @@
 
 #include <optional>
 
-#include "PageFixture.h"
 #include "ConsoleFakes.h"
+#include "PageFixture.h"
 #include "RealConnectionBackend.h"
 #include "config/CMasterConfig.h"
 #include "console/model/CSmtpServersPage.h"

@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
-#include "PageFixture.h"
 #include "ConsoleFakes.h"
+#include "PageFixture.h"
 #include "archive/ArchiveTestFiles.h"
 #include "console/model/CSupportReportPage.h"
 #include "peers/RunCommand.h"

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "PageFixture.h"
 #include "ConsoleFakes.h"
+#include "PageFixture.h"
 
 using namespace console;
 

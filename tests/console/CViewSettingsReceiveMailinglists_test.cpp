@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "PageFixture.h"
 #include "ConsoleFakes.h"
+#include "PageFixture.h"
 #include "config/CMasterConfig.h"
 
 using namespace console;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "PageFixture.h"
 #include "ConsoleFakes.h"
+#include "PageFixture.h"
 #include "console/model/RoutingConditionList.h"
 #include "console/model/RoutingConditionValueList.h"
 #include "testsupport/ParamLabel.h"

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "PageFixture.h"
 #include "ConsoleFakes.h"
+#include "PageFixture.h"
 #include "console/model/CDelayMessageBox2.h"
 #include "console/model/LogFileView.h"
 #include "console/model/RegexTester.h"

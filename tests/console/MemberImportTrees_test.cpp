@@ -8,8 +8,8 @@
 
 #include <memory>
 
-#include "PageFixture.h"
 #include "ConsoleFakes.h"
+#include "PageFixture.h"
 #include "config/CMasterConfig.h"
 #include "peers/PeerProcess.h"
 #include "peers/SlapdServer.h"

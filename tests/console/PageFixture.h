@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "FakeConsoleBackend.h"
 #include "config/CMasterConfig.h"
 #include "logging/CLogging.h"
 #include "platform/Clock.h"
@@ -41,6 +42,11 @@ struct PageFixture {
     CLogging logging;
     CMasterConfig config;
     CReporting reporting;
+};
+
+// The same with the fake backend that the page models ask instead of the program.
+struct FakeBackendPageFixture : PageFixture {
+    FakeConsoleBackend backend;
 };
 
 }  // namespace consoletest

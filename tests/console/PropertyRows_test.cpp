@@ -5,8 +5,8 @@
 #include <limits>
 #include <optional>
 
-#include "PageFixture.h"
 #include "ConsoleFakes.h"
+#include "PageFixture.h"
 #include "console/model/CCheckBoxRow.h"
 #include "console/model/CFormViewEx.h"
 #include "console/model/CPasswordRow.h"
