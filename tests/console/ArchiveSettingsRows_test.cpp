@@ -3,8 +3,8 @@
 // stores "Daily" and "never delete" instead of deleting without archiving.
 #include <gtest/gtest.h>
 
-#include "ConsoleAppBackend.h"
 #include "ConsoleFakes.h"
+#include "PageFixture.h"
 #include "console/model/CArchivingPage.h"
 #include "console/model/CLogPage.h"
 #include "testsupport/ParamLabel.h"
@@ -28,14 +28,14 @@ class ArchivePageFixture {
 public:
     ArchivePageFixture(PageKind kind, const char* locale)
         : m_language("LC_ALL", locale), m_kind(kind), m_services{platform::DefaultClock(), platform::RegistryStore(), m_pane},
-          m_mails(m_app.app.m_config, m_app.backend, m_services),
-          m_logs(m_app.app.m_config, m_app.backend, m_launcher, m_services)
+          m_mails(m_fixture.config, m_fixture.backend, m_services),
+          m_logs(m_fixture.config, m_fixture.backend, m_launcher, m_services)
     {
         Config().m_nArchiveDeleteMode = DeleteWithoutArchiving;
         Config().m_nLogArchiveDeleteMode = DeleteWithoutArchiving;
         Page().InitialUpdate();
     }
-    CMasterConfig& Config() { return m_app.app.m_config; }
+    CMasterConfig& Config() { return m_fixture.config; }
     CFormViewEx& Page() { return m_kind == PageKind::Mails ? static_cast<CFormViewEx&>(m_mails) : m_logs; }
     ArchiveSettingsRows& Rows() { return m_kind == PageKind::Mails ? m_mails.Rows() : m_logs.Rows(); }
     ArchiveSettingsFields Fields()
@@ -46,7 +46,7 @@ public:
 private:
     testsupport::ScopedEnv m_language;
     PageKind m_kind;
-    consoletest::ConsoleAppBackend m_app;
+    consoletest::FakeBackendPageFixture m_fixture;
     consoletest::RecordingStatusPane m_pane;
     consoletest::RecordingLauncher m_launcher;
     ArchiveNowServices m_services;

@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "ConsoleApp.h"
 #include "ConsoleFakes.h"
+#include "PageFixture.h"
 #include "config/CMasterConfig.h"
 #include "console/model/CDatabasePage.h"
 #include "peers/MariaDbServer.h"
@@ -21,10 +21,10 @@ namespace {
 class DatabasePageTest : public ::testing::Test {
 protected:
     DatabasePageTest()
-        : page(app.app.m_config, {app.app.m_reporting, pane, &log.Log(), app.app.m_strDataFolder})
+        : page(fixture.config, {fixture.reporting, pane, &log.Log(), fixture.dataFolder})
     {
     }
-    CMasterConfig& Config() { return app.app.m_config; }
+    CMasterConfig& Config() { return fixture.config; }
     // Every text a user or an admin can read after a test: the log files and the status texts.
     std::string Readable() const
     {
@@ -34,7 +34,7 @@ protected:
         return text;
     }
 
-    consoletest::ConsoleApp app;
+    consoletest::PageFixture fixture;
     CapturedLog log;
     consoletest::RecordingStatusPane pane;
     CDatabasePage page;
@@ -69,7 +69,7 @@ TEST_F(DatabasePageTest, RowsShowTheStoredSettings)
 TEST_F(DatabasePageTest, CommitStoresTheRowsAndReinitialisesTheStatisticsDatabase)
 {
     page.InitialUpdate();
-    const fs::path file = app.data.Path() / "stats.db";
+    const fs::path file = fixture.data.Path() / "stats.db";
     DatabaseRows& rows = page.Rows();
     rows.use = true;
     rows.type = "access";
@@ -83,8 +83,8 @@ TEST_F(DatabasePageTest, CommitStoresTheRowsAndReinitialisesTheStatisticsDatabas
     EXPECT_EQ(Config().AccessDatabase, file.string());
     EXPECT_EQ(Config().m_bWindowsAuth, 1);
     // The console's statistics database uses the new file at once.
-    EXPECT_EQ(app.app.m_reporting.AccessDatabaseFile(), file.string());
-    EXPECT_TRUE(app.app.m_reporting.OpenDBConnection() != nullptr);
+    EXPECT_EQ(fixture.reporting.AccessDatabaseFile(), file.string());
+    EXPECT_TRUE(fixture.reporting.OpenDBConnection() != nullptr);
     EXPECT_TRUE(fs::exists(file));
 
     rows.type = "Oracle-ish";
@@ -97,10 +97,10 @@ TEST_F(DatabasePageTest, SqliteFileMissingOrPresent)
     page.InitialUpdate();
     DatabaseRows& rows = page.Rows();
     rows.type = "Access";
-    rows.path = (app.data.Path() / "no-such-folder" / "stats.db").string();
+    rows.path = (fixture.data.Path() / "no-such-folder" / "stats.db").string();
     EXPECT_EQ(page.OnConnectionTest(), 0);
     EXPECT_EQ(page.LastReport(), "Database not existing");
-    EXPECT_FALSE(fs::exists(app.data.Path() / "no-such-folder"));
+    EXPECT_FALSE(fs::exists(fixture.data.Path() / "no-such-folder"));
     ASSERT_EQ(pane.tasks.size(), 1u);
     EXPECT_EQ(pane.tasks[0].text, "Database not existing");
     EXPECT_EQ(pane.tasks[0].logKind, 6);
@@ -108,7 +108,7 @@ TEST_F(DatabasePageTest, SqliteFileMissingOrPresent)
     EXPECT_EQ(log.AllText().find("CheckDB "), std::string::npos);
 
     // A relative name lies in the data folder.
-    testsupport::WriteFileText(app.data.Path() / "present.db", "");
+    testsupport::WriteFileText(fixture.data.Path() / "present.db", "");
     rows.path = "present.db";
     EXPECT_EQ(page.OnConnectionTest(), 1);
     EXPECT_EQ(page.LastReport(), "connection succeed");
@@ -119,14 +119,14 @@ TEST_F(DatabasePageTest, SuccessfulTestSwitchesTheDatabaseOnAgainAndAFailedOneLe
 {
     Config().UseDatabase = 1;
     page.InitialUpdate();
-    app.app.m_reporting.m_bEnabled = 0;  // switched off after a connection error
+    fixture.reporting.m_bEnabled = 0;  // switched off after a connection error
     page.Rows().type = "Access";
-    page.Rows().path = (app.data.Path() / "missing.db").string();
+    page.Rows().path = (fixture.data.Path() / "missing.db").string();
     EXPECT_EQ(page.OnConnectionTest(), 0);
-    EXPECT_EQ(app.app.m_reporting.m_bEnabled, 0);
-    testsupport::WriteFileText(app.data.Path() / "missing.db", "");
+    EXPECT_EQ(fixture.reporting.m_bEnabled, 0);
+    testsupport::WriteFileText(fixture.data.Path() / "missing.db", "");
     EXPECT_EQ(page.OnConnectionTest(), 1);
-    EXPECT_EQ(app.app.m_reporting.m_bEnabled, 1);
+    EXPECT_EQ(fixture.reporting.m_bEnabled, 1);
 }
 
 // MariaDB's test password holds a quote and a backslash: the connection text must quote it.

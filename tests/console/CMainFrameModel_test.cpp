@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "ConsoleAppBackend.h"
 #include "ConsoleFakes.h"
+#include "PageFixture.h"
 #include "testsupport/ParamLabel.h"
 
 using namespace console;
@@ -20,11 +20,10 @@ protected:
 
     CFormViewEx* Shown() const { return frame.ShownPage(); }
 
-    consoletest::ConsoleAppBackend fixture;
-    CSorvane10App& app = fixture.app;
+    consoletest::FakeBackendPageFixture fixture;
     consoletest::ScriptedPrompt prompt;
     consoletest::RecordingStatusPane pane;
-    CMainFrameModel frame{app.m_config, fixture.backend, prompt, pane};
+    CMainFrameModel frame{fixture.config, fixture.backend, prompt, pane};
 };
 
 TEST_F(MainFrameModelTest, StartsOnHomeWithEveryPageFilledOnce)
@@ -121,8 +120,8 @@ TEST_F(MainFrameModelTest, MailsShowTheReportViewAndOpenTheMailsGroup)
 
 TEST_F(MainFrameModelTest, AccountTaskShowsThatAccountsMails)
 {
-    ASSERT_TRUE(app.m_config.AddAccount("sales").Ok());
-    ASSERT_TRUE(app.m_config.AddAccount("support").Ok());
+    ASSERT_TRUE(fixture.config.AddAccount("sales").Ok());
+    ASSERT_TRUE(fixture.config.AddAccount("support").Ok());
     frame.OnAccountTask(ID_ACCOUNT_TASK_FIRST + 1, SourceMailbox);
     EXPECT_TRUE(frame.ReportShown());
     EXPECT_EQ(frame.HighlightedAccount(), 1);
@@ -133,7 +132,7 @@ TEST_F(MainFrameModelTest, AccountTaskShowsThatAccountsMails)
 // The old check let an index equal to the account count through to the array.
 TEST_F(MainFrameModelTest, AccountIndexEqualToTheCountIsRefused)
 {
-    ASSERT_TRUE(app.m_config.AddAccount("sales").Ok());
+    ASSERT_TRUE(fixture.config.AddAccount("sales").Ok());
     frame.OnAccountTask(ID_ACCOUNT_TASK_FIRST + 1, SourceMailbox);
     EXPECT_FALSE(frame.ReportShown());
     EXPECT_FALSE(frame.Report().has_value());
@@ -143,10 +142,10 @@ TEST_F(MainFrameModelTest, AccountIndexEqualToTheCountIsRefused)
 // The report view kept a pointer to the account it showed; the accounts page could delete it.
 TEST_F(MainFrameModelTest, ReportViewForgetsADeletedAccount)
 {
-    ASSERT_TRUE(app.m_config.AddAccount("sales").Ok());
+    ASSERT_TRUE(fixture.config.AddAccount("sales").Ok());
     frame.OnAccountTask(ID_ACCOUNT_TASK_FIRST, SourceFileSystem);
-    app.m_config.m_accounts.clear();
-    app.m_config.m_nAccounts = 0;
+    fixture.config.m_accounts.clear();
+    fixture.config.m_nAccounts = 0;
     EXPECT_EQ(frame.ReportAccount(), nullptr);
     frame.SelectMailSource(SourceMailbox);  // must not reach the deleted account
     EXPECT_EQ(frame.Report()->source, SourceMailbox);
@@ -163,8 +162,8 @@ TEST_F(MainFrameModelTest, NoSourceSelectedIsRefused)
 
 TEST_F(MainFrameModelTest, DisabledDatabaseIsReportedInTheTasksPane)
 {
-    ASSERT_TRUE(app.m_config.AddAccount("sales").Ok());
-    app.m_config.UseDatabase = 1;  // switched on, but the database is not in use this run
+    ASSERT_TRUE(fixture.config.AddAccount("sales").Ok());
+    fixture.config.UseDatabase = 1;  // switched on, but the database is not in use this run
     frame.OnAccountTask(ID_ACCOUNT_TASK_FIRST, SourceDatabase);
     ASSERT_EQ(pane.tasks.size(), 1u);
     EXPECT_EQ(pane.tasks[0].text,
@@ -212,10 +211,10 @@ TEST_F(MainFrameModelTest, StatusTextPaneCountsMailsOnlyOnTheMailList)
 
 TEST(MainFrameModelStatusTest, StatusTextsWaitUntilAllViewsExist)
 {
-    consoletest::ConsoleAppBackend fixture;
+    consoletest::FakeBackendPageFixture fixture;
     consoletest::ScriptedPrompt prompt;
     consoletest::RecordingStatusPane pane;
-    CMainFrameModel frame(fixture.app.m_config, fixture.backend, prompt, pane);
+    CMainFrameModel frame(fixture.config, fixture.backend, prompt, pane);
     frame.SetTasksPaneStatus("early", false, -1);
     EXPECT_TRUE(pane.tasks.empty());
     frame.CreateViews();
@@ -232,12 +231,12 @@ struct SelfFillingPage : CFormViewEx {
 
 TEST(FormViewExTest, ReactionsMarkModifiedOnlyAfterTheFirstFill)
 {
-    consoletest::ConsoleAppBackend fixture;
-    SelfFillingPage page(fixture.app.m_config);
+    consoletest::FakeBackendPageFixture fixture;
+    SelfFillingPage page(fixture.config);
     page.InitialUpdate();
-    EXPECT_EQ(fixture.app.m_config.m_bModified, 0);
+    EXPECT_EQ(fixture.config.m_bModified, 0);
     page.OnPropertyChanged("edited");
-    EXPECT_EQ(fixture.app.m_config.m_bModified, 1);
+    EXPECT_EQ(fixture.config.m_bModified, 1);
 }
 
 
@@ -250,10 +249,10 @@ TEST(MainFrameModelShowTest, EveryShowingReachesThePage)
         void OnShow() override { ++shown; }
         int shown = 0;
     };
-    consoletest::ConsoleAppBackend fixture;
+    consoletest::FakeBackendPageFixture fixture;
     consoletest::ScriptedPrompt prompt;
     consoletest::RecordingStatusPane pane;
-    CMainFrameModel frame{fixture.app.m_config, fixture.backend, prompt, pane};
+    CMainFrameModel frame{fixture.config, fixture.backend, prompt, pane};
     std::map<int, CountingPage*> pages;
     frame.CreateViews([&pages](int command, CMasterConfig& config) {
         auto page = std::make_unique<CountingPage>(config);

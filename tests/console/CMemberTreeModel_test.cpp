@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "ConsoleApp.h"
 #include "ConsoleFakes.h"
+#include "PageFixture.h"
 #include "config/CMasterConfig.h"
 #include "console/model/CMemberTreeModel.h"
 
@@ -17,7 +17,7 @@ namespace {
 struct MemberTreeTest : ::testing::Test {
     MemberTreeTest()
     {
-        CMasterConfig& config = fixture.app.m_config;
+        CMasterConfig& config = fixture.config;
         config.AddAccount("sales").Value()->dest = "sales@example.com";
         CAccounts* office = config.AddAccount("Office").Value();
         office->m_bDomainAccount = 1;
@@ -26,7 +26,7 @@ struct MemberTreeTest : ::testing::Test {
         office->m_members.push_back(std::make_unique<DomainMember>("B", "b@office.example.com"));
         tree = CMemberTreeModel::FromAccounts(config);
     }
-    consoletest::ConsoleApp fixture;
+    consoletest::PageFixture fixture;
     CMemberTreeModel tree;
 };
 

@@ -2,8 +2,8 @@
 // against Dovecot with and without TLS.
 #include <gtest/gtest.h>
 
-#include "ConsoleApp.h"
 #include "ConsoleFakes.h"
+#include "PageFixture.h"
 #include "RealConnectionBackend.h"
 #include "config/CMasterConfig.h"
 #include "console/model/CSetupWizardModel.h"
@@ -138,18 +138,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SetupWizardTest, FinishMarksConfigurationModified)
 {
-    consoletest::ConsoleApp fixture;
-    fixture.app.m_config.m_bModified = 0;
+    consoletest::PageFixture fixture;
+    fixture.config.m_bModified = 0;
     CSetupWizardModel wizard;
-    wizard.Finish(fixture.app.m_config);
+    wizard.Finish(fixture.config);
     EXPECT_TRUE(wizard.IsFinished());
-    EXPECT_EQ(fixture.app.m_config.m_bModified, 1);
+    EXPECT_EQ(fixture.config.m_bModified, 1);
 }
 
 TEST(SetupWizardTest, ResultsBecomeServerAndFirstAccount)
 {
-    consoletest::ConsoleApp fixture;
-    CMasterConfig& config = fixture.app.m_config;
+    consoletest::PageFixture fixture;
+    CMasterConfig& config = fixture.config;
     const std::size_t servers = config.m_smtpServers.size();
     const int accounts = config.m_nAccounts;
     CSetupWizardModel wizard;

@@ -5,8 +5,8 @@
 
 #include <optional>
 
-#include "ConsoleApp.h"
 #include "ConsoleFakes.h"
+#include "PageFixture.h"
 #include "RealConnectionBackend.h"
 #include "config/CMasterConfig.h"
 #include "console/model/CSmtpServersPage.h"
@@ -28,7 +28,7 @@ public:
     {
         page.AttachList(list);
     }
-    CMasterConfig& config() { return app.app.m_config; }
+    CMasterConfig& config() { return fixture.config; }
     void Start()
     {
         page.InitialUpdate();
@@ -52,7 +52,7 @@ public:
         return context;
     }
 
-    consoletest::ConsoleApp app;
+    consoletest::PageFixture fixture;
     consoletest::RecordingStatusPane pane;
     consoletest::RealConnectionBackend backend;
     CSmtpServersPage page;

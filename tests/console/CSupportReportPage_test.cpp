@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
-#include "ConsoleApp.h"
 #include "ConsoleFakes.h"
+#include "PageFixture.h"
 #include "archive/ArchiveTestFiles.h"
 #include "console/model/CSupportReportPage.h"
 #include "peers/RunCommand.h"
@@ -76,20 +76,20 @@ class SupportReportPageTest : public ::testing::Test {
 protected:
     SupportReportPageTest()
     {
-        CMasterConfig& config = fixture.app.m_config;
+        CMasterConfig& config = fixture.config;
         config.AddAccount("sales").Value()->m_PWD = kAccountPassword;
         UseServer(sink.Port());
-        EXPECT_TRUE(config.WriteMasterXml(CMasterConfig::FileContext{fixture.app.m_logging, "/opt/sorvane/"}).Ok());
-        fixture.app.m_logging.WriteOldLogEntry(LogLevelNormal, LogKindReceive, std::string("PASS ") + kAccountPassword);
-        context.log = &fixture.app.m_logging;
+        EXPECT_TRUE(config.WriteMasterXml(CMasterConfig::FileContext{fixture.logging, "/opt/sorvane/"}).Ok());
+        fixture.logging.WriteOldLogEntry(LogLevelNormal, LogKindReceive, std::string("PASS ") + kAccountPassword);
+        context.log = &fixture.logging;
         context.productTitle = "Telmora Sorvane 10.0.0.1100";
         context.timeout = std::chrono::seconds(10);
     }
     // The only, default server at 127.0.0.1:`port`, with a password the sink never asks for.
     void UseServer(int port)
     {
-        fixture.app.m_config.m_smtpServers.clear();
-        fixture.app.m_config.m_smtpServers.emplace_back("main", "127.0.0.1", port, "postmaster@example.test",
+        fixture.config.m_smtpServers.clear();
+        fixture.config.m_smtpServers.emplace_back("main", "127.0.0.1", port, "postmaster@example.test",
                                                         SmtpAuthNone, "relay", kSmtpPassword, 0, 1, 1, 1, 0, 1, 1);
     }
     void Type(CSupportReportPage& page)
@@ -103,7 +103,7 @@ protected:
             EXPECT_EQ(text.find(password), std::string::npos) << password << " in " << where;
     }
 
-    consoletest::ConsoleApp fixture;
+    consoletest::PageFixture fixture;
     testsupport::SmtpSink sink;
     consoletest::ScriptedPrompt prompt;
     support::SupportContext context;
@@ -111,7 +111,7 @@ protected:
 
 TEST_F(SupportReportPageTest, ShowsTheReportFilesMaskedBeforeSending)
 {
-    CSupportReportPage page(fixture.app.m_config, fixture.app.m_strDataFolder, prompt, context);
+    CSupportReportPage page(fixture.config, fixture.dataFolder, prompt, context);
     page.InitialUpdate();
     EXPECT_EQ(page.SupportId().size(), 36u);
     EXPECT_EQ(page.Sender(), "postmaster@example.test");
@@ -130,8 +130,8 @@ TEST_F(SupportReportPageTest, ShowsTheReportFilesMaskedBeforeSending)
 
 TEST_F(SupportReportPageTest, WithoutADefaultServerTheSenderStartsEmpty)
 {
-    fixture.app.m_config.m_smtpServers.clear();
-    CSupportReportPage page(fixture.app.m_config, fixture.app.m_strDataFolder, prompt, context);
+    fixture.config.m_smtpServers.clear();
+    CSupportReportPage page(fixture.config, fixture.dataFolder, prompt, context);
     page.InitialUpdate();
     EXPECT_EQ(page.Sender(), "");
     EXPECT_FALSE(page.Send());
@@ -141,7 +141,7 @@ TEST_F(SupportReportPageTest, WithoutADefaultServerTheSenderStartsEmpty)
 
 TEST_F(SupportReportPageTest, SendsOnceWithoutPasswordsInTheAttachment)
 {
-    CSupportReportPage page(fixture.app.m_config, fixture.app.m_strDataFolder, prompt, context);
+    CSupportReportPage page(fixture.config, fixture.dataFolder, prompt, context);
     page.InitialUpdate();
     EXPECT_FALSE(page.Send());  // no error time yet
     ASSERT_EQ(prompt.shown.size(), 1u);
@@ -171,7 +171,7 @@ TEST_F(SupportReportPageTest, FailedSendingCanBeRepeated)
     refuseData.dataReply = "554 5.7.1 not now";
     testsupport::SmtpSink refusing(refuseData);
     UseServer(refusing.Port());
-    CSupportReportPage page(fixture.app.m_config, fixture.app.m_strDataFolder, prompt, context);
+    CSupportReportPage page(fixture.config, fixture.dataFolder, prompt, context);
     page.InitialUpdate();
     Type(page);
     EXPECT_FALSE(page.Send());

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ConsoleApp.h"
 #include "ConsoleFakes.h"
+#include "PageFixture.h"
 #include "RealConnectionBackend.h"
 #include "config/CMasterConfig.h"
 #include "console/model/CSmtpServersPage.h"
@@ -48,19 +48,19 @@ struct AccountsFixture {
     {
         return page.Row(row) != nullptr ? page.Row(row)->value : "<none>";
     }
-    // Saves with the configuration writer and reads the file back into a second application.
-    std::unique_ptr<CSorvane10App> SaveAndReload()
+    // Saves with the configuration writer and reads the file back into a second configuration.
+    std::unique_ptr<CMasterConfig> SaveAndReload()
     {
-        EXPECT_TRUE(config.WriteMasterXml({fixture.app.m_logging, fixture.app.m_strProgramFolder}).Ok());
-        auto reloaded = std::make_unique<CSorvane10App>(fixture.app.m_strDataFolder, fixture.app.m_strProgramFolder);
-        reloaded->m_config.m_strDataFolder = config.m_strDataFolder;
-        reloaded->m_config.ReadMasterXml("", {reloaded->m_logging, reloaded->m_strProgramFolder});
-        EXPECT_EQ(reloaded->m_config.m_bLoaded, 1) << reloaded->m_config.m_strLoadError;
+        EXPECT_TRUE(config.WriteMasterXml({fixture.logging, fixture.programFolder}).Ok());
+        auto reloaded = std::make_unique<CMasterConfig>();
+        reloaded->m_strDataFolder = config.m_strDataFolder;
+        reloaded->ReadMasterXml("", {fixture.logging, fixture.programFolder});
+        EXPECT_EQ(reloaded->m_bLoaded, 1) << reloaded->m_strLoadError;
         return reloaded;
     }
 
-    consoletest::ConsoleApp fixture;
-    CMasterConfig& config = fixture.app.m_config;
+    consoletest::PageFixture fixture;
+    CMasterConfig& config = fixture.config;
     consoletest::ScriptedPrompt prompt;
     consoletest::RecordingStatusPane status;
     CapturedLog log;
@@ -202,7 +202,7 @@ TEST_P(AccountLimitTest, AllAccountsSurviveFillCommitSaveAndReload)
     EXPECT_EQ(f.prompt.shown[0].text, "Accounts limit reached.");
     EXPECT_EQ(f.accountList.Count(), std::min(count, CViewSettingsAccounts::kMaxAccounts));
     const auto reloaded = f.SaveAndReload();
-    const auto& accounts = reloaded->m_config.m_accounts;
+    const auto& accounts = reloaded->m_accounts;
     ASSERT_EQ(static_cast<int>(accounts.size()), count);
     for (int i = 0; i < count; ++i)
         EXPECT_EQ(accounts[static_cast<size_t>(i)]->m_strName, "account" + std::to_string(i));
@@ -246,7 +246,7 @@ TEST_P(MemberLimitTest, AllMembersSurviveFillCommitSaveAndReload)
     f.page.CommitSettings();
     EXPECT_EQ(Emails(office), before);
     const auto reloaded = f.SaveAndReload();
-    EXPECT_EQ(Emails(*reloaded->m_config.m_accounts[0]), before);
+    EXPECT_EQ(Emails(*reloaded->m_accounts[0]), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, MemberLimitTest, ::testing::Values(999, 1000, 1200));

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "ConsoleApp.h"
 #include "ConsoleFakes.h"
+#include "PageFixture.h"
 
 using namespace console;
 
@@ -34,11 +34,10 @@ protected:
                 return static_cast<int>(index);
         return -1;
     }
-    CMasterConfig::FileContext Files() const { return {app.m_logging, app.m_strProgramFolder}; }
+    CMasterConfig::FileContext Files() const { return {fixture.logging, fixture.programFolder}; }
 
-    consoletest::ConsoleApp fixture;
-    CSorvane10App& app = fixture.app;
-    CMasterConfig& config = app.m_config;
+    consoletest::PageFixture fixture;
+    CMasterConfig& config = fixture.config;
     consoletest::ScriptedPrompt prompt;
     CViewSettingsReceiveHeader page{config, prompt};
 };
@@ -82,7 +81,7 @@ TEST_F(HeaderFieldsPageTest, NamesAreCheckedBeforeTheyAreStoredAndSurviveTheConf
     page.CommitSettings();
     ASSERT_TRUE(config.WriteMasterXml(Files()).Ok());
     CMasterConfig reloaded;
-    reloaded.ReadMasterXml(app.m_strDataFolder + "TelmoraSorvane.xml", Files());
+    reloaded.ReadMasterXml(fixture.dataFolder + "TelmoraSorvane.xml", Files());
     ASSERT_EQ(reloaded.m_bLoaded, 1) << reloaded.m_strLoadError;
     ASSERT_EQ(reloaded.m_preparsed.size(), 14u);
     EXPECT_EQ(reloaded.m_preparsed[12].header, "X_List.To");

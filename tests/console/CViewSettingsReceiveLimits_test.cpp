@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "ConsoleApp.h"
 #include "ConsoleFakes.h"
+#include "PageFixture.h"
 
 using namespace console;
 
@@ -15,8 +15,8 @@ class LimitsPageTest : public ::testing::Test {
 protected:
     LimitsPageTest() { page.InitialUpdate(); }
 
-    consoletest::ConsoleApp fixture;
-    CMasterConfig& config = fixture.app.m_config;
+    consoletest::PageFixture fixture;
+    CMasterConfig& config = fixture.config;
     consoletest::ScriptedPrompt prompt;
     CViewSettingsReceiveLimits page{config, prompt};
 };
@@ -42,8 +42,8 @@ TEST(LimitsPageTimes, OnlyATimeOfDayIsStored)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("typed \"") + c.typed + "\"");
-        consoletest::ConsoleApp fixture;
-        CMasterConfig& config = fixture.app.m_config;
+        consoletest::PageFixture fixture;
+        CMasterConfig& config = fixture.config;
         config.m_strMailSizeTo = "18:00:00";
         consoletest::ScriptedPrompt prompt;
         CViewSettingsReceiveLimits page(config, prompt);
@@ -79,8 +79,8 @@ TEST(LimitsPageNumbers, OnlyANonNegativeWholeNumberInRangeIsStored)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("typed \"") + c.typed + "\"");
-        consoletest::ConsoleApp fixture;
-        CMasterConfig& config = fixture.app.m_config;
+        consoletest::PageFixture fixture;
+        CMasterConfig& config = fixture.config;
         config.m_nMailSizeKB = 512;
         config.m_nMailLimit = 512;
         consoletest::ScriptedPrompt prompt;

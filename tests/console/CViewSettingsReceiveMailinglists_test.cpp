@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "ConsoleApp.h"
 #include "ConsoleFakes.h"
+#include "PageFixture.h"
 #include "config/CMasterConfig.h"
 
 using namespace console;
@@ -46,8 +46,8 @@ protected:
     }
     int Count(const std::string& name) const { return config.FindMailingList(name)->count; }
 
-    consoletest::ConsoleApp fixture;
-    CMasterConfig& config = fixture.app.m_config;
+    consoletest::PageFixture fixture;
+    CMasterConfig& config = fixture.config;
     consoletest::ScriptedPrompt prompt;
     CViewSettingsReceiveMailinglists page{config, prompt};
     EditableListModel lists{page.ListsEvents()};

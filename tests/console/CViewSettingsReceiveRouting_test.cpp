@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "ConsoleApp.h"
 #include "ConsoleFakes.h"
+#include "PageFixture.h"
 #include "console/model/RoutingConditionList.h"
 #include "console/model/RoutingConditionValueList.h"
 #include "testsupport/ParamLabel.h"
@@ -45,12 +45,11 @@ protected:
         config.m_bModified = 0;
         page.InitialUpdate();
     }
-    CMasterConfig::FileContext Files() const { return {app.m_logging, app.m_strProgramFolder}; }
+    CMasterConfig::FileContext Files() const { return {fixture.logging, fixture.programFolder}; }
 
     testsupport::ScopedEnv language{"LC_ALL", "en_US.UTF-8"};
-    consoletest::ConsoleApp fixture;
-    CSorvane10App& app = fixture.app;
-    CMasterConfig& config = app.m_config;
+    consoletest::PageFixture fixture;
+    CMasterConfig& config = fixture.config;
     consoletest::ScriptedPrompt prompt;
     CViewSettingsReceiveRouting page{config, prompt};
 };
@@ -76,7 +75,7 @@ TEST_F(RoutingPageTest, SaveKeepsTypesTheGridCannotShowThroughTheFile)
     ASSERT_TRUE(config.WriteMasterXml(Files()).Ok());
     CMasterConfig loaded;
     loaded.m_strDataFolder = config.m_strDataFolder;
-    loaded.ReadMasterXml(app.m_strDataFolder + "TelmoraSorvane.xml", Files());
+    loaded.ReadMasterXml(fixture.dataFolder + "TelmoraSorvane.xml", Files());
     ASSERT_EQ(loaded.m_bLoaded, 1) << loaded.m_strLoadError;
     ASSERT_EQ(loaded.m_routingTemplates.size(), 3u);
     consoletest::ScriptedPrompt loadedPrompt;
@@ -88,7 +87,7 @@ TEST_F(RoutingPageTest, SaveKeepsTypesTheGridCannotShowThroughTheFile)
     ASSERT_TRUE(loaded.WriteMasterXml(Files()).Ok());
 
     CMasterConfig reloaded;
-    reloaded.ReadMasterXml(app.m_strDataFolder + "TelmoraSorvane.xml", Files());
+    reloaded.ReadMasterXml(fixture.dataFolder + "TelmoraSorvane.xml", Files());
     ASSERT_EQ(reloaded.m_routingTemplates.size(), 3u);
     EXPECT_EQ(reloaded.m_routingTemplates[0].DistributionType, 5);
     EXPECT_EQ(reloaded.m_routingTemplates[1].DistributionType, 9);

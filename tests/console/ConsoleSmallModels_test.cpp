@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "ConsoleApp.h"
 #include "ConsoleFakes.h"
+#include "PageFixture.h"
 #include "console/model/CDelayMessageBox2.h"
 #include "console/model/LogFileView.h"
 #include "console/model/RegexTester.h"
@@ -28,23 +28,23 @@ class LogFileViewTest : public ::testing::TestWithParam<LogKindCase> {};
 TEST_P(LogFileViewTest, TodaysFileOfTheKind)
 {
     const LogKindCase& c = GetParam();
-    consoletest::ConsoleApp fixture;
+    consoletest::PageFixture fixture;
     consoletest::ScriptedPrompt prompt;
     consoletest::RecordingLauncher launcher;
-    const std::string logs = fixture.app.m_strDataFolder + "Logs/";
-    ViewLogFile(fixture.app.m_logging, c.kind, prompt, launcher);
+    const std::string logs = fixture.dataFolder + "Logs/";
+    ViewLogFile(fixture.logging, c.kind, prompt, launcher);
     ASSERT_EQ(prompt.shown.size(), 1u);
     if (c.prefix == nullptr) {
         EXPECT_EQ(prompt.shown[0].text, "Invalid log type.");
         return;
     }
     EXPECT_TRUE(std::filesystem::is_directory(logs));  // made for the lookup
-    const std::string path = fixture.app.m_logging.TodaysLogFilePath(c.kind);
+    const std::string path = fixture.logging.TodaysLogFilePath(c.kind);
     EXPECT_EQ(path.rfind(logs + c.prefix, 0), 0u) << path;
     EXPECT_EQ(prompt.shown[0].text, "Log file not existing: " + path);
 
-    fixture.app.m_logging.WriteOldLogEntry(LogLevelNormal, c.kind, "something");
-    ViewLogFile(fixture.app.m_logging, c.kind, prompt, launcher);
+    fixture.logging.WriteOldLogEntry(LogLevelNormal, c.kind, "something");
+    ViewLogFile(fixture.logging, c.kind, prompt, launcher);
     EXPECT_EQ(prompt.shown.size(), 1u);
     ASSERT_EQ(launcher.opened.size(), 1u);
     EXPECT_EQ(launcher.opened[0], path);

@@ -8,8 +8,8 @@
 
 #include <memory>
 
-#include "ConsoleApp.h"
 #include "ConsoleFakes.h"
+#include "PageFixture.h"
 #include "config/CMasterConfig.h"
 #include "peers/PeerProcess.h"
 #include "peers/SlapdServer.h"
@@ -74,11 +74,11 @@ class MemberImportTreesTest : public ::testing::Test {
 protected:
     CMemberTreeModel Tree(int mode, const DirectorySettings& settings)
     {
-        return MultiPickTree(mode, fixture.app.m_config, fixture.app.m_logging, settings, prompt);
+        return MultiPickTree(mode, fixture.config, fixture.logging, settings, prompt);
     }
 
     testsupport::TrustScope m_trust{testsupport::TestCertificateAuthority::Shared().CaFile()};
-    consoletest::ConsoleApp fixture;
+    consoletest::PageFixture fixture;
     consoletest::ScriptedPrompt prompt;
 };
 
@@ -141,7 +141,7 @@ TEST_F(MemberImportTreesTest, EmptyDirectoryIsAnEmptyTreeWithoutMessage)
 // show no message.
 TEST_F(MemberImportTreesTest, ModesOtherThanTheDirectoryNeverAskIt)
 {
-    fixture.app.m_config.AddAccount("sales").Value()->dest = "sales@example.com";
+    fixture.config.AddAccount("sales").Value()->dest = "sales@example.com";
     const DirectorySettings unreachable = ReaderSettings("ldaps://127.0.0.1:" + std::to_string(testsupport::FreeTcpPort()));
     struct Case {
         int mode;

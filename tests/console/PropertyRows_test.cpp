@@ -5,8 +5,8 @@
 #include <limits>
 #include <optional>
 
-#include "ConsoleApp.h"
 #include "ConsoleFakes.h"
+#include "PageFixture.h"
 #include "console/model/CCheckBoxRow.h"
 #include "console/model/CFormViewEx.h"
 #include "console/model/CPasswordRow.h"
@@ -154,14 +154,14 @@ INSTANTIATE_TEST_SUITE_P(
 // change was lost at closing.
 TEST(CheckBoxRowTest, ToggleMarksConfigurationModified)
 {
-    consoletest::ConsoleApp fixture;
-    CNamedPage page(fixture.app.m_config);
+    consoletest::PageFixture fixture;
+    CNamedPage page(fixture.config);
     page.InitialUpdate();
-    fixture.app.m_config.m_bModified = 0;
+    fixture.config.m_bModified = 0;
     CCheckBoxRow row("X-Spam", true, [&](const CCheckBoxRow& r) { page.OnPropertyChanged(r.Text()); });
     row.PushChar(U' ');
     EXPECT_FALSE(row.IsChecked());
-    EXPECT_EQ(fixture.app.m_config.m_bModified, 1);
+    EXPECT_EQ(fixture.config.m_bModified, 1);
 }
 
 TEST(SliderRowTest, OffersOneToThree)
