@@ -9,6 +9,7 @@
 #include "app/CSorvane10App.h"
 #include "app/DataFolder.h"
 #include "platform/DurableFile.h"
+#include "platform/StringIds.h"
 #include "platform/StringTable.h"
 #include "platform/TempFile.h"
 
@@ -16,8 +17,6 @@ namespace console {
 
 namespace {
 
-constexpr int kConfigMoved = 284;
-constexpr int kErrorSelectingFolder = 285;
 constexpr const char* kConfigFiles[] = {"TelmoraSorvane.xml", "TelmoraSorvaneRss.xml", "TelmoraSpamLists.xml",
                                         "TelmoraScheduledDeleting.xml"};
 
@@ -76,7 +75,8 @@ void CSettingsFolderMove::MoveTo(std::string folder)
     if (folder == oldFolder || SameFolder(folder, oldFolder))
         return;
     if (auto created = CreateDataFolder(folder); !created) {
-        const std::string text = platform::LoadString(kErrorSelectingFolder) + " " + folder + "\n" + created.Error().text;
+        const std::string text =
+            platform::LoadString(string_id::kErrorSelectingFolder) + " " + folder + "\n" + created.Error().text;
         LogAdmin(text);
         m_prompt.Show(text, PromptIcon::Error);
         return;
@@ -90,7 +90,7 @@ void CSettingsFolderMove::MoveTo(std::string folder)
         MoveFile(oldFolder, folder, name);
     m_app.m_config.m_bModified = 1;
     if (m_failures.empty()) {
-        m_prompt.Show(platform::LoadString(kConfigMoved) + " " + folder, PromptIcon::Information);
+        m_prompt.Show(platform::LoadString(string_id::kConfigMoved) + " " + folder, PromptIcon::Information);
         return;
     }
     std::string text = "Not everything was moved to " + folder + ":";
@@ -129,7 +129,7 @@ void CSettingsFolderMove::SetDataFolder(const std::string& folder)
 
 void CSettingsFolderMove::ReportNoFolder(int systemError)
 {
-    std::string text = platform::LoadString(kErrorSelectingFolder) + " " + m_app.m_strDataFolder + "\n";
+    std::string text = platform::LoadString(string_id::kErrorSelectingFolder) + " " + m_app.m_strDataFolder + "\n";
     if (systemError != 0)
         text += std::strerror(systemError);
     LogAdmin(text);

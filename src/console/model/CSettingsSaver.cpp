@@ -2,15 +2,10 @@
 
 #include "config/CMasterConfig.h"
 #include "app/DataFolder.h"
+#include "platform/StringIds.h"
 #include "platform/StringTable.h"
 
 namespace console {
-
-namespace {
-
-constexpr int kSaveQuestion = 152;
-
-}  // namespace
 
 CSettingsSaver::CSettingsSaver(CMasterConfig& config, ConsoleBackend& backend, CMainFrameModel& frame, Prompt& prompt,
                                platform::RegistryStore registry)
@@ -60,7 +55,8 @@ platform::Result<void> CSettingsSaver::WriteDataFolderValue() const
 
 bool CSettingsSaver::CloseFrame()
 {
-    if (m_config.m_bModified != 0 && m_prompt.AskYesNo(platform::LoadString(kSaveQuestion), PromptIcon::Question))
+    if (m_config.m_bModified != 0 && m_prompt.AskYesNo(platform::LoadString(string_id::kSaveQuestion),
+                                                       PromptIcon::Question))
         return Save();  // a failure was shown and logged by Save
     return true;
 }

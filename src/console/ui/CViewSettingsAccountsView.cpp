@@ -7,6 +7,7 @@
 #include "console/model/PropertyRows.h"
 #include "console/ui/CMainFrame.h"
 #include "console/ui/GridProperties.h"
+#include "platform/StringIds.h"
 #include "platform/StringTable.h"
 
 namespace console {
@@ -15,12 +16,11 @@ namespace {
 
 constexpr int kDirectoryUsers = 1;
 
-constexpr int kAdvanced = 142;
-
 // "Server" is the same word in both languages.
 wxString GroupCaption(const std::string& group)
 {
-    return wxString::FromUTF8(group == CViewSettingsAccounts::kGroupAdvanced ? platform::LoadString(kAdvanced) : group);
+    const bool advanced = group == CViewSettingsAccounts::kGroupAdvanced;
+    return wxString::FromUTF8(advanced ? platform::LoadString(string_id::kAdvanced) : group);
 }
 
 wxPGProperty* MakeProperty(const AccountRow& row)

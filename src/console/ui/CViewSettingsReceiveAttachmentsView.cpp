@@ -1,5 +1,6 @@
 #include "console/ui/CViewSettingsReceiveAttachmentsView.h"
 #include "console/ui/WxText.h"
+#include "platform/StringIds.h"
 
 #include <wx/sizer.h>
 
@@ -7,13 +8,6 @@
 #include "console/ui/PageLayout.h"
 
 namespace console {
-
-namespace {
-
-constexpr int kBlacklist = 2611;
-constexpr int kWhitelist = 2612;
-
-}  // namespace
 
 CViewSettingsReceiveAttachmentsView::CViewSettingsReceiveAttachmentsView(wxWindow* parent, const wxString& name,
                                                                          CViewSettingsReceiveAttachments& page,
@@ -42,8 +36,10 @@ CViewSettingsReceiveAttachmentsView::CViewSettingsReceiveAttachmentsView(wxWindo
     m_whitelist->SetMinSize(FromDIP(wxSize(90, 160)));
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     sizer->Add(m_grid, 2, wxEXPAND | wxALL, FromDIP(10));
-    sizer->Add(Captioned(this, kBlacklist, m_blacklist), 1, wxEXPAND | wxTOP | wxBOTTOM | wxRIGHT, FromDIP(10));
-    sizer->Add(Captioned(this, kWhitelist, m_whitelist), 1, wxEXPAND | wxTOP | wxBOTTOM | wxRIGHT, FromDIP(10));
+    sizer->Add(Captioned(this, string_id::kBlacklist, m_blacklist), 1, wxEXPAND | wxTOP | wxBOTTOM | wxRIGHT,
+               FromDIP(10));
+    sizer->Add(Captioned(this, string_id::kWhitelist, m_whitelist), 1, wxEXPAND | wxTOP | wxBOTTOM | wxRIGHT,
+               FromDIP(10));
     SetSizer(sizer);
     m_grid->Bind(wxEVT_PG_CHANGED, &CViewSettingsReceiveAttachmentsView::OnChanged, this);
 }

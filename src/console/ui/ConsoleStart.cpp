@@ -16,6 +16,7 @@
 #include "console/ui/CSplashWnd.h"
 #include "console/ui/CTaskPropertiesDialog.h"
 #include "console/ui/WxServices.h"
+#include "platform/StringIds.h"
 #include "platform/StringTable.h"
 #include "tasks/CommandRunner.h"
 #include "tasks/ScheduledTask.h"
@@ -28,11 +29,6 @@ namespace {
 constexpr const char* kNoAdministrator =
     "Currently logged on user has no administrator rights or UAC is enabled. Configuration of Sorvane is limited "
     "to your credentials.";
-constexpr int kImportQuestion = 156;
-constexpr int kImportFolderTitle = 157;
-constexpr int kShowWindow = 195;
-constexpr int kInitViews = 196;
-constexpr int kTaskNotCreated = 279;
 
 class ConsoleWxApp : public wxApp {
 public:
@@ -49,9 +45,11 @@ wxSize ScreenSizeInDip()
 
 void OfferImport(CSorvane10App& app, ConsoleStartOptions& options)
 {
-    if (app.m_bNoConfiguration == 0 || !options.prompt.AskYesNo(platform::LoadString(kImportQuestion), PromptIcon::Question))
+    if (app.m_bNoConfiguration == 0 || !options.prompt.AskYesNo(platform::LoadString(string_id::kImportQuestion),
+                                                                PromptIcon::Question))
         return;
-    const auto folder = options.chooseFolder(platform::LoadString(kImportFolderTitle), ImportStartFolder(app.m_strDataFolder));
+    const auto folder = options.chooseFolder(platform::LoadString(string_id::kImportFolderTitle),
+                                             ImportStartFolder(app.m_strDataFolder));
     if (!folder)
         return;
     if (auto imported = ImportConfiguration(app, *folder); !imported) {
@@ -124,18 +122,18 @@ ConsoleStartResult StartConsole(CSorvane10App& app, ConsoleStartOptions options)
         AppBackend backend(app);
         (void)RunSetupWizard(nullptr, app.m_config, backend, options.prompt);
         if (RunTaskSchedulerWizard(app, options.prompt) != 0)
-            options.prompt.Show(platform::LoadString(kTaskNotCreated), PromptIcon::Exclamation);
+            options.prompt.Show(platform::LoadString(string_id::kTaskNotCreated), PromptIcon::Exclamation);
         splash->Show();
     }
     ReportUnloadedConfiguration(app, options.prompt);
 
-    splash->SetSplashText(platform::LoadString(kShowWindow));
+    splash->SetSplashText(platform::LoadString(string_id::kShowWindow));
     auto* frame = new CMainFrame(app, options.prompt, options.launcher, std::move(options.registry));
     const WindowRect rect = FrameRect(screen.x, screen.y);
     frame->SetSize(wxRect(frame->FromDIP(wxPoint(rect.left, rect.top)), frame->FromDIP(wxSize(rect.width, rect.height))));
     frame->SetTitle(wxString::FromUTF8("Telmora Sorvane " + app.m_strTitle));
     frame->Show();
-    splash->SetSplashText(platform::LoadString(kInitViews));
+    splash->SetSplashText(platform::LoadString(string_id::kInitViews));
     frame->CreateViews();
     frame->FitToContent();
     splash->Destroy();
