@@ -11,6 +11,7 @@
 #include "config/DataFolder.h"
 #include "archive/CkvArchiveManager.h"
 #include "delivery/SendAllMails.h"
+#include "platform/StringIds.h"
 #include "platform/StringTable.h"
 #include "receive/ReceiveMailsOfAccount.h"
 #include "rss/CRSSFeedManager.h"
@@ -21,8 +22,6 @@
 #include "util/FormatText.h"
 
 namespace {
-
-constexpr int kClosingInText = 168;  // "Telmora Sorvane 10 instance closing in"
 
 // Line breaks and tabs of server replies as single blanks: one failure, one line.
 std::string OneLine(std::string_view text)
@@ -151,7 +150,7 @@ void CSorvane10App::ShowAlreadyRunning(const std::string& text)
     if (!HasDisplay())
         return;
     if (const auto module = LoadConsoleModule(m_strProgramFolder))
-        module.Value()->showDelayMessageBox(text.c_str(), platform::LoadString(kClosingInText).c_str());
+        module.Value()->showDelayMessageBox(text.c_str(), platform::LoadString(string_id::kClosingIn).c_str());
 }
 
 ExitCode CSorvane10App::PullNow(int index)

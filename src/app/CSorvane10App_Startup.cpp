@@ -8,12 +8,6 @@
 #include "platform/StringTable.h"
 #include "util/FormatText.h"
 
-namespace {
-
-constexpr int kAlreadyRunningText = 150;  // "sorvane10.exe is already running. ..."
-
-}  // namespace
-
 ExitCode CSorvane10App::InitInstance(const std::string& commandLine, const std::string& fullCommandLine)
 {
     // A server that closes the connection must give a write error, not end the process.
@@ -50,8 +44,8 @@ std::optional<ExitCode> CSorvane10App::TakeInstanceLock()
         return std::nullopt;
     case platform::InstanceRole::Second:
         // Told while the second lock is held, so a third start meanwhile stays silent.
-        Report(LogKindReceive, platform::LoadString(kAlreadyRunningText));
-        ShowAlreadyRunning(platform::LoadString(kAlreadyRunningText));
+        Report(LogKindReceive, platform::LoadString(string_id::kAlreadyRunning));
+        ShowAlreadyRunning(platform::LoadString(string_id::kAlreadyRunning));
         return ExitCode::AlreadyRunning;
     case platform::InstanceRole::Third:
         break;

@@ -4,13 +4,11 @@
 
 #include "engine/WarningMail.h"
 #include "net/CPOP3Exception.h"
+#include "platform/StringIds.h"
 #include "platform/StringTable.h"
 #include "util/FormatText.h"
 
 namespace {
-
-constexpr int kStringConnectFailed = 159;
-constexpr int kStringPullingDone = 160;
 
 bool IsImapType(int servertype) { return servertype == ServerTypeImap || servertype == ServerTypeSimap; }
 bool IsPop3Type(int servertype) { return servertype == ServerTypePop3 || servertype == ServerTypeSpop3; }
@@ -61,7 +59,7 @@ void ReceiveRun::Run()
 void ReceiveRun::LogEndOfRun()
 {
     if (m_sessionFailure.empty()) {
-        Log(FormatText("\n : %s\n", platform::LoadString(kStringPullingDone).c_str()));
+        Log(FormatText("\n : %s\n", platform::LoadString(string_id::kPullingDone).c_str()));
         return;
     }
     Log(FormatText("account %s: pulling was not completed: %s", m_account.m_strName.c_str(),
@@ -87,7 +85,7 @@ platform::Result<void> ReceiveRun::Connect()
 
 void ReceiveRun::HandleConnectionFailure(const platform::Failure& failure)
 {
-    Log(platform::LoadString(kStringConnectFailed));
+    Log(platform::LoadString(string_id::kConnectFailed));
     m_context.log.WriteTransferLog(m_account.m_POPHOST, m_account.datadir, TransferReceive, 0, "", "", 400);
     Log(FormatText("!!! connect time %f sec. !!!!", SecondsSinceStart()), LogKindTiming);
     ReportFailure(FormatText("%s:%d: %s", m_account.m_POPHOST.c_str(), m_account.port, failure.text.c_str()));

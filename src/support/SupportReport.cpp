@@ -4,6 +4,7 @@
 
 #include "config/CMasterConfig.h"
 #include "logging/CLogging.h"
+#include "platform/StringIds.h"
 #include "platform/StringTable.h"
 #include "support/PasswordMask.h"
 #include "support/SupportArchive.h"
@@ -12,13 +13,6 @@
 namespace support {
 
 namespace {
-
-enum SupportStringId {
-    IDS_SUPPORT_ZIP_FAILED = 146,
-    IDS_SUPPORT_ZIP_CREATED = 147,
-    IDS_SUPPORT_MAIL_SENT_TO = 148,
-    IDS_SUPPORT_SEND_FAILED = 149,
-};
 
 constexpr const char* kCrLf = "\r\n";
 
@@ -83,20 +77,20 @@ SupportReportOutcome SendSupportReport(const CMasterConfig& config, const Suppor
     SupportReportOutcome outcome;
     auto files = BuildSupportArchive(zipPath, config.m_strDataFolder, mask);
     if (!files) {
-        outcome.message = platform::LoadString(IDS_SUPPORT_ZIP_FAILED) + kCrLf + zipPath.string();
+        outcome.message = platform::LoadString(string_id::kSupportZipFailed) + kCrLf + zipPath.string();
         log.WriteOldLogEntry(LogLevelNormal, LogKindReceive, outcome.message + kCrLf + files.Error().text);
         return outcome;
     }
     outcome.files = std::move(files.Value());
-    const std::string created = platform::LoadString(IDS_SUPPORT_ZIP_CREATED);
+    const std::string created = platform::LoadString(string_id::kSupportZipCreated);
     log.WriteOldLogEntry(LogLevelNormal, LogKindReceive, created + " " + zipPath.string());
 
     const int result = SendSupportReportMail(config, context, kSupportSubject, request.senderEmail,
                                              SupportReportBody(request, context.productTitle), zipPath.string());
     outcome.sent = result == 0;
-    outcome.message = outcome.sent ? created + kCrLf + platform::LoadString(IDS_SUPPORT_MAIL_SENT_TO) + ": " +
+    outcome.message = outcome.sent ? created + kCrLf + platform::LoadString(string_id::kSupportMailSentTo) + ": " +
                                          context.supportAddress
-                                   : platform::LoadString(IDS_SUPPORT_SEND_FAILED);
+                                   : platform::LoadString(string_id::kSupportSendFailed);
     return outcome;
 }
 

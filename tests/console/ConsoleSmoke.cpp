@@ -99,6 +99,7 @@
 #include "peers/DovecotServer.h"
 #include "peers/SmtpSink.h"
 #include "peers/TestCertificateAuthority.h"
+#include "platform/StringIds.h"
 #include "platform/StringTable.h"
 #include "platform/SystemRoot.h"
 #include "testsupport/FileText.h"
@@ -1676,8 +1677,7 @@ void DriveWizardToPeers(const FirstStartPeers& peers, int protocol, consoletest:
                               {"server", "127.0.0.1"}, {"user", "sales"}, {"password", "secret"}});
     ChooseWizardItem(*wizard, "protocol", protocol);
     Press(*wxWindow::FindWindowByName("connectiontest", wizard));
-    constexpr int kSuccessful = 154;
-    Check(!prompt.shown.empty() && prompt.shown.back().text == platform::LoadString(kSuccessful),
+    Check(!prompt.shown.empty() && prompt.shown.back().text == platform::LoadString(string_id::kSuccessful),
           "the connection test logs in to the real mailbox: " +
               (prompt.shown.empty() ? std::string("no message") : prompt.shown.back().text));
     Screenshot(wizard, out / ("wizard-account-" + std::to_string(protocol) + ".png"));

@@ -3,16 +3,11 @@
 #include <filesystem>
 
 #include "app/CSorvane10App.h"
+#include "platform/StringIds.h"
 #include "platform/StringTable.h"
 #include "util/FormatText.h"
 
 namespace console {
-
-namespace {
-
-constexpr int kConfigNotFound = 158;
-
-}  // namespace
 
 platform::Result<void> ImportConfiguration(CSorvane10App& app, std::string folder)
 {
@@ -31,7 +26,8 @@ platform::Result<void> ImportConfiguration(CSorvane10App& app, std::string folde
         // So that the save writes the imported spam lists into the data folder too.
         app.m_config.m_bAttachmentListsChanged = 1;
     } else {
-        return platform::PermanentFailure(FormatText(platform::LoadString(kConfigNotFound).c_str(), legacy.c_str(), main.c_str()));
+        return platform::PermanentFailure(FormatText(platform::LoadString(string_id::kConfigNotFound).c_str(),
+                                                     legacy.c_str(), main.c_str()));
     }
     app.ApplyConfiguration();
     app.m_bNoConfiguration = 0;

@@ -2,13 +2,12 @@
 
 #include "config/CMasterConfig.h"
 #include "console/model/OptionIndex.h"
+#include "platform/StringIds.h"
 #include "platform/StringTable.h"
 
 namespace console {
 
 namespace {
-
-enum ArchiveRowStringId { IDS_DAILY = 344, IDS_MONTHLY = 360, IDS_NO = 387, IDS_WEEKLY = 601 };
 
 // The option text of `value`; a value outside the options shows the first one.
 const std::string& OptionText(const std::vector<std::string>& options, int value)
@@ -31,9 +30,9 @@ ArchiveSettingsFields LogArchiveFields(CMasterConfig& config)
 }
 
 ArchiveSettingsRows::ArchiveSettingsRows(int deleteAfterId, int deleteWithoutId)
-    : m_periodOptions{platform::LoadString(IDS_DAILY), platform::LoadString(IDS_WEEKLY),
-                      platform::LoadString(IDS_MONTHLY)},
-      m_deleteOptions{platform::LoadString(IDS_NO), platform::LoadString(deleteAfterId),
+    : m_periodOptions{platform::LoadString(string_id::kDaily), platform::LoadString(string_id::kWeekly),
+                      platform::LoadString(string_id::kMonthly)},
+      m_deleteOptions{platform::LoadString(string_id::kNo), platform::LoadString(deleteAfterId),
                       platform::LoadString(deleteWithoutId)}
 {
 }

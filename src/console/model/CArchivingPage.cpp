@@ -1,17 +1,12 @@
 #include "console/model/CArchivingPage.h"
 
+#include "platform/StringIds.h"
 
 namespace console {
 
-namespace {
-
-enum ArchivingStringId { IDS_DELETE_AFTER_ARCHIVING = 412, IDS_DELETE_WITHOUT_ARCHIVING = 421 };
-
-}  // namespace
-
 CArchivingPage::CArchivingPage(CMasterConfig& config, ConsoleBackend& backend, ArchiveNowServices services)
     : CFormViewEx(config), m_backend(backend), m_services(std::move(services)),
-      m_rows(IDS_DELETE_AFTER_ARCHIVING, IDS_DELETE_WITHOUT_ARCHIVING)
+      m_rows(string_id::kDeleteAfterArchiving, string_id::kDeleteWithoutArchiving)
 {
 }
 

@@ -5,15 +5,10 @@
 
 #include "config/CMasterConfig.h"
 #include "platform/LogLine.h"
+#include "platform/StringIds.h"
 #include "platform/StringTable.h"
 
 namespace console {
-
-namespace {
-
-constexpr int kNever = 166;
-
-}  // namespace
 
 TodayVerdict VerdictOf(const TodayCounts& counts)
 {
@@ -56,7 +51,7 @@ void CHomePage::RefreshHomePage()
 void CHomePage::ReadTaskRunTimes()
 {
     tasks::ScheduledTask task = m_task.Open();
-    const std::string never = platform::LoadString(kNever);
+    const std::string never = platform::LoadString(string_id::kNever);
     m_lastRun = RunTimeText(task.GetLastRunTime(), never);
     m_nextRun = RunTimeText(task.GetNextRunTime(), never);
 }

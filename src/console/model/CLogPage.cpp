@@ -6,14 +6,9 @@
 
 #include "config/CMasterConfig.h"
 #include "console/model/PropertyRows.h"
+#include "platform/StringIds.h"
 
 namespace console {
-
-namespace {
-
-enum LogPageStringId { IDS_DELETE_LOGS_AFTER_ARCHIVING = 439, IDS_DELETE_LOGS_WITHOUT_ARCHIVING = 454 };
-
-}  // namespace
 
 int LeadingNumber(const std::string& text)
 {
@@ -33,7 +28,7 @@ int LeadingNumber(const std::string& text)
 
 CLogPage::CLogPage(CMasterConfig& config, ConsoleBackend& backend, Launcher& launcher, ArchiveNowServices services)
     : CFormViewEx(config), m_backend(backend), m_launcher(launcher), m_services(std::move(services)),
-      m_rows(IDS_DELETE_LOGS_AFTER_ARCHIVING, IDS_DELETE_LOGS_WITHOUT_ARCHIVING)
+      m_rows(string_id::kDeleteLogsAfterArchiving, string_id::kDeleteLogsWithoutArchiving)
 {
 }
 

@@ -1,18 +1,11 @@
 #include "console/model/CRSSFeedsPage.h"
 
 #include "config/CMasterConfig.h"
+#include "platform/StringIds.h"
 #include "platform/StringTable.h"
 #include "util/Text.h"
 
 namespace console {
-
-namespace {
-
-constexpr int kDaily = 344;
-constexpr int kEvery5Minutes = 475;
-constexpr int kEveryHour = 478;
-
-}  // namespace
 
 std::vector<std::string> CRSSFeedsPage::FeedDescriptions() const
 {
@@ -24,16 +17,17 @@ std::vector<std::string> CRSSFeedsPage::FeedDescriptions() const
 
 std::vector<std::string> CRSSFeedsPage::RefreshRateOptions()
 {
-    return {platform::LoadString(kEvery5Minutes), platform::LoadString(kEveryHour), platform::LoadString(kDaily)};
+    return {platform::LoadString(string_id::kEvery5Minutes), platform::LoadString(string_id::kEveryHour),
+            platform::LoadString(string_id::kDaily)};
 }
 
 std::string CRSSFeedsPage::RefreshRateText(int rate)
 {
     if (rate == kvRSSFramework::RefreshDaily)
-        return platform::LoadString(kDaily);
+        return platform::LoadString(string_id::kDaily);
     if (rate == kvRSSFramework::RefreshEvery5Minutes)
-        return platform::LoadString(kEvery5Minutes);
-    return platform::LoadString(kEveryHour);
+        return platform::LoadString(string_id::kEvery5Minutes);
+    return platform::LoadString(string_id::kEveryHour);
 }
 
 bool CRSSFeedsPage::IsFeed(int index) const
@@ -123,11 +117,11 @@ void CRSSFeedsPage::CommitSettings()
     feed.Description = m_shown.description;
     feed.Link = m_shown.link;
     feed.Destination = m_shown.destination;
-    if (util::EqualsNoCase(m_shown.refreshRate, platform::LoadString(kEvery5Minutes)))
+    if (util::EqualsNoCase(m_shown.refreshRate, platform::LoadString(string_id::kEvery5Minutes)))
         feed.RefreshRate = kvRSSFramework::RefreshEvery5Minutes;
-    else if (util::EqualsNoCase(m_shown.refreshRate, platform::LoadString(kEveryHour)))
+    else if (util::EqualsNoCase(m_shown.refreshRate, platform::LoadString(string_id::kEveryHour)))
         feed.RefreshRate = kvRSSFramework::RefreshHourly;
-    else if (util::EqualsNoCase(m_shown.refreshRate, platform::LoadString(kDaily)))
+    else if (util::EqualsNoCase(m_shown.refreshRate, platform::LoadString(string_id::kDaily)))
         feed.RefreshRate = kvRSSFramework::RefreshDaily;
 }
 

@@ -7,6 +7,7 @@
 #include "console/model/ConsoleIds.h"
 #include "net/CPOP3Exception.h"
 #include "platform/LogLine.h"
+#include "platform/StringIds.h"
 #include "platform/StringTable.h"
 #include "spool/MailFileId.h"
 #include "util/CHiResTimer.h"
@@ -16,9 +17,6 @@ namespace console {
 
 namespace {
 
-constexpr int kStringDeleteOne = 169;
-constexpr int kStringDeleteSeveral = 283;
-constexpr int kStringPullBeforeDelivery = 286;
 constexpr const char* kDatabaseReadFailed = "error on reading mails from database";
 constexpr const char* kMailboxListFailed = "error on listing mails on mailbox";
 constexpr const char* kPullAgain = "This email was pulled before. Pull it again?";
@@ -168,7 +166,7 @@ bool CReportModel::DeliverRow(CAccounts& account, ReportRow& row)
 {
     row.failed = false;
     if (row.status == MailStatusOnServer) {
-        const std::string text = platform::LoadString(kStringPullBeforeDelivery) + " " + row.id;
+        const std::string text = platform::LoadString(string_id::kPullBeforeDelivery) + " " + row.id;
         m_backend.Log(LogKindSend, text);
         Fail(row, text, LogKindSend);
         return false;
@@ -204,7 +202,7 @@ bool CReportModel::Delete(const std::vector<std::size_t>& selection)
     CAccounts* account = Account();
     if (account == nullptr || selection.empty())
         return false;
-    const int question = selection.size() > 1 ? kStringDeleteSeveral : kStringDeleteOne;
+    const int question = selection.size() > 1 ? string_id::kDeleteSeveral : string_id::kDeleteOne;
     if (!m_prompt.AskYesNo(platform::LoadString(question), PromptIcon::Question))
         return false;
     std::vector<std::size_t> gone;

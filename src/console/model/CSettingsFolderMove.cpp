@@ -17,8 +17,6 @@ namespace console {
 
 namespace {
 
-constexpr int kConfigMoved = 284;
-constexpr int kErrorSelectingFolder = 285;
 constexpr const char* kConfigFiles[] = {"TelmoraSorvane.xml", "TelmoraSorvaneRss.xml", "TelmoraSpamLists.xml",
                                         "TelmoraScheduledDeleting.xml"};
 
@@ -77,7 +75,8 @@ void CSettingsFolderMove::MoveTo(std::string folder)
     if (folder == oldFolder || SameFolder(folder, oldFolder))
         return;
     if (auto created = CreateDataFolder(folder); !created) {
-        const std::string text = platform::LoadString(kErrorSelectingFolder) + " " + folder + "\n" + created.Error().text;
+        const std::string text =
+            platform::LoadString(string_id::kErrorSelectingFolder) + " " + folder + "\n" + created.Error().text;
         LogAdmin(text);
         m_prompt.Show(text, PromptIcon::Error);
         return;
@@ -91,7 +90,7 @@ void CSettingsFolderMove::MoveTo(std::string folder)
         MoveFile(oldFolder, folder, name);
     m_config.m_bModified = 1;
     if (m_failures.empty()) {
-        m_prompt.Show(platform::LoadString(kConfigMoved) + " " + folder, PromptIcon::Information);
+        m_prompt.Show(platform::LoadString(string_id::kConfigMoved) + " " + folder, PromptIcon::Information);
         return;
     }
     std::string text = "Not everything was moved to " + folder + ":";

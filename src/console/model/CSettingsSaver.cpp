@@ -6,12 +6,6 @@
 
 namespace console {
 
-namespace {
-
-constexpr int kSaveQuestion = 152;
-
-}  // namespace
-
 CSettingsSaver::CSettingsSaver(CMasterConfig& config, ConsoleBackend& backend, CMainFrameModel& frame, Prompt& prompt,
                                platform::RegistryStore registry)
     : m_config(config), m_backend(backend), m_frame(frame), m_prompt(prompt), m_registry(std::move(registry))
@@ -60,7 +54,8 @@ platform::Result<void> CSettingsSaver::WriteDataFolderValue() const
 
 bool CSettingsSaver::CloseFrame()
 {
-    if (m_config.m_bModified != 0 && m_prompt.AskYesNo(platform::LoadString(kSaveQuestion), PromptIcon::Question))
+    if (m_config.m_bModified != 0 && m_prompt.AskYesNo(platform::LoadString(string_id::kSaveQuestion),
+                                                       PromptIcon::Question))
         return Save();  // a failure was shown and logged by Save
     return true;
 }

@@ -3,15 +3,13 @@
 #include "config/CMasterConfig.h"
 #include "console/model/PropertyRows.h"
 #include "mailbox/CPOP3Connection.h"
+#include "platform/StringIds.h"
 #include "platform/StringTable.h"
 #include "util/CUtility.h"
 
 namespace console {
 
 namespace {
-constexpr int kSuccessful = 154;
-constexpr int kDestinationAddress = 162;
-constexpr int kDestinationDomain = 163;
 constexpr int kPortMin = 1;
 constexpr int kPortMax = 65535;
 constexpr const char* kInvalidFields = "At least one field contains invalid data.";
@@ -59,7 +57,7 @@ int CSetupWizardModel::AccountButtons() const
 
 int CSetupWizardModel::DestinationLabelId() const
 {
-    return m_account.type == WizardAccountType::Domain ? kDestinationDomain : kDestinationAddress;
+    return m_account.type == WizardAccountType::Domain ? string_id::kDestinationDomain : string_id::kDestinationAddress;
 }
 
 WizardTestResult CSetupWizardModel::TestConnection(const MailboxEndpoint& endpoint, std::chrono::seconds timeout,
@@ -70,7 +68,7 @@ WizardTestResult CSetupWizardModel::TestConnection(const MailboxEndpoint& endpoi
     if (auto failure = backend.TestLogin({m_account.server, endpoint.port, endpoint.tls, endpoint.mailboxProtocol,
                                           m_account.user, m_account.password, timeout}))
         return {std::move(*failure), PromptIcon::Error};
-    return {platform::LoadString(kSuccessful), PromptIcon::Information};
+    return {platform::LoadString(string_id::kSuccessful), PromptIcon::Information};
 }
 
 platform::Result<CAccounts*> CSetupWizardModel::StoreResults(CMasterConfig& config) const

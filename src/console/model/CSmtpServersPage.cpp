@@ -5,16 +5,13 @@
 #include "console/model/PropertyRows.h"
 #include "net/CSMTPException.h"
 #include "platform/LogLine.h"
+#include "platform/StringIds.h"
 #include "platform/StringTable.h"
 #include "util/Text.h"
 
 namespace console {
 
 namespace {
-constexpr int kNone = 197;
-constexpr int kClickToVerify = 198;
-constexpr int kError = 153;
-constexpr int kSuccessful = 154;
 
 SmtpServerRows RowsOf(const CSMTPConfig& server)
 {
@@ -36,7 +33,7 @@ SmtpServerRows RowsOf(const CSMTPConfig& server)
     rows.notify = server.SendNotificationsToPM != 0;
     rows.notifySmtp = server.SMTP != 0;
     rows.notifyPop3 = server.POP3 != 0;
-    rows.testValue = platform::LoadString(kClickToVerify);
+    rows.testValue = platform::LoadString(string_id::kClickToVerify);
     rows.testColour = kConnectionTestUntested;
     return rows;
 }
@@ -59,7 +56,7 @@ CSmtpServersPage::CSmtpServersPage(CMasterConfig& config, StatusPane& statusPane
 
 std::vector<std::string> CSmtpServersPage::AuthMethodTexts()
 {
-    return {platform::LoadString(kNone), "CRAM MD5", "AUTH LOGIN", "AUTH PLAIN", "NTLM"};
+    return {platform::LoadString(string_id::kNone), "CRAM MD5", "AUTH LOGIN", "AUTH PLAIN", "NTLM"};
 }
 
 std::vector<std::string> CSmtpServersPage::ServerNames() const
@@ -103,7 +100,7 @@ void CSmtpServersPage::ShowNoServer()
 
 bool CSmtpServersPage::UserAndPasswordEnabled() const
 {
-    return m_rows && !util::EqualsNoCase(m_rows->authMethod, platform::LoadString(kNone));
+    return m_rows && !util::EqualsNoCase(m_rows->authMethod, platform::LoadString(string_id::kNone));
 }
 
 void CSmtpServersPage::CommitSettings()
@@ -229,7 +226,7 @@ bool CSmtpServersPage::OnConnectionTest()
         result = 1;
     }
     const bool passed = result == 0;
-    const std::string word = platform::LoadString(passed ? kSuccessful : kError);
+    const std::string word = platform::LoadString(passed ? string_id::kSuccessful : string_id::kError);
     m_rows->testColour = passed ? kConnectionTestPassed : kConnectionTestFailed;
     m_rows->testValue = word;
     m_rows->testDescription = server.m_strTestResult;

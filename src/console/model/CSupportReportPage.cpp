@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "config/CMasterConfig.h"
+#include "platform/StringIds.h"
 #include "platform/StringTable.h"
 #include "support/PasswordMask.h"
 #include "support/SupportArchive.h"
@@ -11,25 +12,15 @@
 
 namespace console {
 
-namespace {
-
-enum SupportPageStringId {
-    IDS_SUPPORT_INVALID_SENDER = 143,
-    IDS_SUPPORT_NO_ERROR_TIME = 144,
-    IDS_SUPPORT_NO_DESCRIPTION = 145,
-};
-
-}  // namespace
-
 std::optional<int> SupportReportCheck(const std::string& sender, const std::string& errorTime,
                                       const std::string& description)
 {
     if (sender.empty() || CUtility::IsValidEmailAddress(sender) == 0)
-        return IDS_SUPPORT_INVALID_SENDER;
+        return string_id::kInvalidAddress;
     if (errorTime.empty())
-        return IDS_SUPPORT_NO_ERROR_TIME;
+        return string_id::kSupportNoErrorTime;
     if (description.empty())
-        return IDS_SUPPORT_NO_DESCRIPTION;
+        return string_id::kSupportNoDescription;
     return std::nullopt;
 }
 

@@ -2,19 +2,17 @@
 
 #include "config/CMasterConfig.h"
 #include "platform/LogLine.h"
+#include "platform/StringIds.h"
 #include "platform/StringTable.h"
 
 namespace console {
 
 namespace {
 
-constexpr int kOpenConnectionError = 587;
-constexpr int kNoNewVersion = 590;
-
 // String 587 with the number of the failed attempt in place of its "%d".
 std::string OpenConnectionError(int attempt)
 {
-    std::string text = platform::LoadString(kOpenConnectionError);
+    std::string text = platform::LoadString(string_id::kOpenConnectionError);
     if (const auto at = text.find("%d"); at != std::string::npos)
         text.replace(at, 2, std::to_string(attempt));
     return text;
@@ -49,7 +47,7 @@ void CVersionPage::ShowCheck(int result, bool report)
     } else if (result == 0) {
         m_state = UpdateState::Current;
         if (report)
-            m_statusPane.SetLogTask(platform::LoadString(kNoNewVersion), true, LogKindUpdate);
+            m_statusPane.SetLogTask(platform::LoadString(string_id::kNoNewVersion), true, LogKindUpdate);
     } else {
         m_state = UpdateState::NoServer;
         if (report)

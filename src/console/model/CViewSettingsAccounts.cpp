@@ -8,6 +8,7 @@
 #include "console/model/PropertyRows.h"
 #include "platform/Invariant.h"
 #include "platform/PathComponent.h"
+#include "platform/StringIds.h"
 #include "platform/StringTable.h"
 #include "util/Text.h"
 
@@ -17,11 +18,6 @@ using namespace accountrows;
 
 namespace {
 
-constexpr int kSingleAccount = 140;
-constexpr int kDomainAccount = 141;
-constexpr int kError = 153;
-constexpr int kSuccessful = 154;
-constexpr int kClickToVerify = 198;
 constexpr int kReceiveLog = 0;
 constexpr int kNoLogLink = -1;
 constexpr int kNumberMax = std::numeric_limits<int>::max();
@@ -170,11 +166,13 @@ void CViewSettingsAccounts::FillAccountProperties()
     m_shownSmtpServer = SmtpServerNameAt(Config(), a.m_nSmtpServer);
     m_rows = {
         MakeRow(kName, 136, 137, "", AccountRowKind::Text, a.m_strName),
-        OptionRow(kType, 138, 139, "", {platform::LoadString(kSingleAccount), platform::LoadString(kDomainAccount)},
-                  platform::LoadString(a.m_bDomainAccount != 0 ? kDomainAccount : kSingleAccount)),
+        OptionRow(kType, 138, 139, "",
+                  {platform::LoadString(string_id::kSingleAccount), platform::LoadString(string_id::kDomainAccount)},
+                  platform::LoadString(a.m_bDomainAccount != 0 ? string_id::kDomainAccount
+                                                               : string_id::kSingleAccount)),
         MakeRow(kDestination, 651, 652, "", AccountRowKind::Text, a.dest),
         MakeRow(kConnectionTest, 155, 0, kGroupServer, AccountRowKind::ConnectionTest,
-                platform::LoadString(kClickToVerify)),
+                platform::LoadString(string_id::kClickToVerify)),
         MakeRow(kHostName, 653, 654, kGroupServer, AccountRowKind::Text, a.m_POPHOST),
         OptionRow(kProtocolType, 655, 656, kGroupServer, ProtocolTexts(), ProtocolTexts()[static_cast<std::size_t>(type)]),
         NumberRow(kPort, 657, 658, kGroupServer, a.port, kPortMax),
@@ -244,7 +242,7 @@ void CViewSettingsAccounts::CommitSettings()
     // The Name row holds a refused name only until OnPropertyChanged put the old one back.
     if (Value(kName) != a.m_strName && platform::CheckPathComponent(Value(kName)) && !NameTaken(Value(kName), &a))
         a.m_strName = Value(kName);
-    a.m_bDomainAccount = util::EqualsNoCase(Value(kType), platform::LoadString(kSingleAccount)) ? 0 : 1;
+    a.m_bDomainAccount = util::EqualsNoCase(Value(kType), platform::LoadString(string_id::kSingleAccount)) ? 0 : 1;
     a.dest = Value(kDestination);
     a.SplitDestinations();
     a.destreplace = Value(kReplaceDestination);
@@ -322,7 +320,7 @@ void CViewSettingsAccounts::OnPropertyChanged(const std::string& property)
         if (const auto type = ServerTypeOfText(Value(kProtocolType)))
             SetValue(kPort, FormatNumberRow(DefaultPortOfServerType(*type)));
     } else if (property == kType) {
-        ShowMembers(!util::EqualsNoCase(Value(kType), platform::LoadString(kSingleAccount)));
+        ShowMembers(!util::EqualsNoCase(Value(kType), platform::LoadString(string_id::kSingleAccount)));
     } else if (property == kName) {
         if (RenameAccount(Value(kName)) && m_accounts != nullptr && InList(m_nAccount, m_accounts->Entries().size()))
             m_accounts->SetItemText(m_nAccount, m_pAccount->m_strName);
@@ -392,10 +390,10 @@ void CViewSettingsAccounts::RunConnectionTest()
         const MailboxEndpoint endpoint = ProtocolEndpoint(static_cast<WizardProtocol>(type));
         passed = !m_backend.TestLogin({a.m_POPHOST, a.port, endpoint.tls, endpoint.mailboxProtocol, a.m_UID, a.m_PWD,
                                        std::chrono::seconds(a.timeout)});
-        m_statusPane.SetLogTask(platform::LoadString(passed ? kSuccessful : kError), true,
+        m_statusPane.SetLogTask(platform::LoadString(passed ? string_id::kSuccessful : string_id::kError), true,
                                 passed ? kNoLogLink : kReceiveLog);
     }
-    SetValue(kConnectionTest, platform::LoadString(passed ? kSuccessful : kError));
+    SetValue(kConnectionTest, platform::LoadString(passed ? string_id::kSuccessful : string_id::kError));
     m_testColour = passed ? kConnectionTestPassed : kConnectionTestFailed;
 }
 

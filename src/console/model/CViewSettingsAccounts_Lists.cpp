@@ -6,16 +6,12 @@
 
 #include "config/CMasterConfig.h"
 #include "platform/Invariant.h"
+#include "platform/StringIds.h"
 #include "platform/StringTable.h"
 
 namespace console {
 
 using namespace accountrows;
-
-namespace {
-constexpr int kAccountsLimit = 288;
-constexpr int kMembersLimit = 289;
-}  // namespace
 
 void CViewSettingsAccounts::Events::OnSelectionChanged(int index)
 {
@@ -99,7 +95,7 @@ void CViewSettingsAccounts::AccountAdded(int index)
     const std::string name = m_accounts->Text(index);
     auto& config = Config();
     if (config.m_accounts.size() + 1 > static_cast<std::size_t>(kMaxAccounts)) {
-        m_prompt.Show(platform::LoadString(kAccountsLimit), PromptIcon::Exclamation);
+        m_prompt.Show(platform::LoadString(string_id::kAccountsLimit), PromptIcon::Exclamation);
         TakeOutFrom(*m_accounts, index);
         return;
     }
@@ -144,7 +140,7 @@ void CViewSettingsAccounts::MemberAdded(int index)
     if (m_pAccount == nullptr || m_members == nullptr || index != m_nListedMembers)
         return;
     if (m_members->Count() + 1 > kMaxMembers) {
-        m_prompt.Show(platform::LoadString(kMembersLimit), PromptIcon::Exclamation);
+        m_prompt.Show(platform::LoadString(string_id::kMembersLimit), PromptIcon::Exclamation);
         TakeOutFrom(*m_members, index);
         return;
     }

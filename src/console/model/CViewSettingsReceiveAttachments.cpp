@@ -5,6 +5,7 @@
 #include "console/model/ListBoxItems.h"
 #include "console/model/OptionIndex.h"
 #include "console/model/PageText.h"
+#include "platform/StringIds.h"
 #include "platform/StringTable.h"
 #include "util/Text.h"
 
@@ -12,9 +13,6 @@ namespace console {
 
 namespace {
 
-constexpr int kBlacklist = 2611;
-constexpr int kWhitelist = 2612;
-constexpr int kNotAFileType = 2619;
 // "Blacklist" extracts only the listed types, the fewer: the mode for a text that is no option.
 constexpr int kBlacklistMode = 0;
 
@@ -37,7 +35,7 @@ CViewSettingsReceiveAttachments::CViewSettingsReceiveAttachments(CMasterConfig& 
 
 std::vector<std::string> CViewSettingsReceiveAttachments::FileTypeOptions()
 {
-    return {platform::LoadString(kBlacklist), platform::LoadString(kWhitelist)};
+    return {platform::LoadString(string_id::kBlacklist), platform::LoadString(string_id::kWhitelist)};
 }
 
 void CViewSettingsReceiveAttachments::Fill()
@@ -93,7 +91,7 @@ bool CViewSettingsReceiveAttachments::TypeList::Normalise(int index, std::string
     type = NormaliseFileType(typed);
     if (!type.empty())
         return true;
-    m_page.m_prompt.Show(PageText(kNotAFileType, {typed}), PromptIcon::Exclamation);
+    m_page.m_prompt.Show(PageText(string_id::kNotAFileType, {typed}), PromptIcon::Exclamation);
     return false;
 }
 

@@ -6,14 +6,12 @@
 #include "config/XmlDocument.h"
 #include "console/model/ConsoleServices.h"
 #include "console/model/PageText.h"
+#include "platform/StringIds.h"
 #include "util/Text.h"
 
 namespace console {
 
 namespace {
-
-constexpr int kInvalidName = 2615;
-constexpr int kListedName = 2616;
 
 // RFC 5322 field names: printable US-ASCII except ':'.
 bool IsFieldNameChar(char c)
@@ -51,7 +49,7 @@ bool CViewSettingsReceiveHeader::IsListed(const std::string& name, int except) c
 bool CViewSettingsReceiveHeader::NewField()
 {
     if (IsListed(kNewFieldName, -1) || Config().AddPreparsedHeader({1, kNewFieldName, 0}) == 0) {
-        m_prompt.Show(PageText(kListedName, {kNewFieldName}), PromptIcon::Exclamation);
+        m_prompt.Show(PageText(string_id::kListedName, {kNewFieldName}), PromptIcon::Exclamation);
         return false;
     }
     m_fields.push_back({kNewFieldName, true, false});
@@ -81,11 +79,11 @@ bool CViewSettingsReceiveHeader::RenameField(int index, const std::string& name)
     if (name == field.name)
         return true;
     if (!IsValidHeaderFieldName(name)) {
-        m_prompt.Show(PageText(kInvalidName, {name}), PromptIcon::Exclamation);
+        m_prompt.Show(PageText(string_id::kInvalidName, {name}), PromptIcon::Exclamation);
         return false;
     }
     if (IsListed(name, index)) {
-        m_prompt.Show(PageText(kListedName, {name}), PromptIcon::Exclamation);
+        m_prompt.Show(PageText(string_id::kListedName, {name}), PromptIcon::Exclamation);
         return false;
     }
     field.name = name;

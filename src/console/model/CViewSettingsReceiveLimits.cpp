@@ -6,19 +6,13 @@
 #include "console/model/ConsoleServices.h"
 #include "console/model/PageText.h"
 #include "console/model/PropertyRows.h"
+#include "platform/StringIds.h"
 #include "platform/StringTable.h"
 #include "util/Text.h"
 
 namespace console {
 
 namespace {
-
-constexpr int kSizeInKB = 467;
-constexpr int kStartTime = 469;
-constexpr int kEndTime = 463;
-constexpr int kNumber = 465;
-constexpr int kNotATime = 2617;
-constexpr int kNotANumber = 2618;
 
 // Two decimal digits at `at`, no more than `max`.
 bool IsTwoDigits(const std::string& text, std::size_t at, int max)
@@ -51,11 +45,11 @@ void CViewSettingsReceiveLimits::CommitSettings()
 {
     CMasterConfig& config = Config();
     config.m_bMailSizeOn = m_values.sizeOn ? 1 : 0;
-    CommitNumber(kSizeInKB, m_values.sizeKB, config.m_nMailSizeKB);
+    CommitNumber(string_id::kSizeInKB, m_values.sizeKB, config.m_nMailSizeKB);
     config.m_bMailLimitOn = m_values.limitOn ? 1 : 0;
-    CommitNumber(kNumber, m_values.limit, config.m_nMailLimit);
-    CommitTime(kStartTime, m_values.from, config.m_strMailSizeFrom);
-    CommitTime(kEndTime, m_values.to, config.m_strMailSizeTo);
+    CommitNumber(string_id::kNumber, m_values.limit, config.m_nMailLimit);
+    CommitTime(string_id::kStartTime, m_values.from, config.m_strMailSizeFrom);
+    CommitTime(string_id::kEndTime, m_values.to, config.m_strMailSizeTo);
 }
 
 void CViewSettingsReceiveLimits::CommitNumber(int captionId, std::string& text, int& target)
@@ -68,8 +62,8 @@ void CViewSettingsReceiveLimits::CommitNumber(int captionId, std::string& text, 
         target = *number;
         return;
     }
-    m_prompt.Show(PageText(kNotANumber, {platform::LoadString(captionId), text, "0", std::to_string(kMaxLimit),
-                                       std::to_string(target)}),
+    m_prompt.Show(PageText(string_id::kNotANumber, {platform::LoadString(captionId), text, "0",
+                                                    std::to_string(kMaxLimit), std::to_string(target)}),
                   PromptIcon::Exclamation);
     text = FormatNumberRow(target);  // told once: the save commits the shown receive page twice
 }
@@ -82,7 +76,8 @@ void CViewSettingsReceiveLimits::CommitTime(int captionId, std::string& text, st
         target = text;
         return;
     }
-    m_prompt.Show(PageText(kNotATime, {platform::LoadString(captionId), text, target}), PromptIcon::Exclamation);
+    m_prompt.Show(PageText(string_id::kNotATime, {platform::LoadString(captionId), text, target}),
+                  PromptIcon::Exclamation);
     text = target;  // told once: the save commits the shown receive page twice
 }
 

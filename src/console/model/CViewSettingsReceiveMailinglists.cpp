@@ -3,14 +3,13 @@
 #include "config/CMasterConfig.h"
 #include "console/model/ConsoleServices.h"
 #include "console/model/ListBoxItems.h"
+#include "platform/StringIds.h"
 #include "platform/StringTable.h"
 #include "util/CUtility.h"
 
 namespace console {
 
 namespace {
-
-constexpr int kInvalidAddress = 143;
 
 MailingListAddress* AddressAt(const MailingList& list, int index)
 {
@@ -62,7 +61,7 @@ bool CViewSettingsReceiveMailinglists::CheckAddress(const std::string& text) con
 {
     if (CUtility::IsValidEmailAddress(text) != 0)
         return true;
-    m_prompt.Show(platform::LoadString(kInvalidAddress), PromptIcon::Exclamation);
+    m_prompt.Show(platform::LoadString(string_id::kInvalidAddress), PromptIcon::Exclamation);
     return false;
 }
 

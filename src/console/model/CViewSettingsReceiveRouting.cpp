@@ -4,19 +4,12 @@
 
 #include "config/CMasterConfig.h"
 #include "console/model/RoutingTexts.h"
+#include "platform/StringIds.h"
 #include "platform/StringTable.h"
 #include "util/CUtility.h"
 #include "util/Text.h"
 
 namespace console {
-
-namespace {
-
-constexpr int kEditText = 131;
-constexpr int kNoTemplateSelected = 133;
-constexpr int kDeleteRulesToo = 2650;
-
-}  // namespace
 
 CViewSettingsReceiveRouting::CViewSettingsReceiveRouting(CMasterConfig& config, Prompt& prompt)
     : CFormViewEx(config), m_prompt(prompt)
@@ -142,7 +135,7 @@ void CViewSettingsReceiveRouting::OnNewTemplate()
     routingTemplate.Category = 1;
     routingTemplate.Active = 1;
     RoutingTemplateRow row = MakeTemplateRow(routingTemplate);
-    row.conditions = platform::LoadString(kEditText);
+    row.conditions = platform::LoadString(string_id::kEdit);
     Config().m_routingTemplates.push_back(std::move(routingTemplate));
     m_templateRows.push_back(std::move(row));
     MarkModified();
@@ -158,7 +151,7 @@ void CViewSettingsReceiveRouting::OnDeleteTemplate()
     const std::string templateId = templates[static_cast<size_t>(m_templateFocus)].TemplateID;
     const bool used = std::any_of(Config().m_routingRules.begin(), Config().m_routingRules.end(),
                                   [&](const MailRoutingRule& rule) { return util::EqualsNoCase(rule.TemplateID, templateId); });
-    if (used && m_prompt.AskYesNo(platform::LoadString(kDeleteRulesToo), PromptIcon::Question))
+    if (used && m_prompt.AskYesNo(platform::LoadString(string_id::kDeleteRulesToo), PromptIcon::Question))
         DeleteRulesOf(templateId);
     templates.erase(templates.begin() + m_templateFocus);
     m_templateRows.erase(m_templateRows.begin() + m_templateFocus);
@@ -180,7 +173,7 @@ void CViewSettingsReceiveRouting::DeleteRulesOf(const std::string& templateId)
 void CViewSettingsReceiveRouting::OnNewRule()
 {
     if (m_selectedTemplateId.empty()) {
-        m_prompt.Show(platform::LoadString(kNoTemplateSelected), PromptIcon::Information);
+        m_prompt.Show(platform::LoadString(string_id::kNoTemplateSelected), PromptIcon::Information);
         return;
     }
     MailRoutingRule rule(m_selectedTemplateId, Config().m_routingTemplates);

@@ -6,6 +6,8 @@
 
 #include <array>
 
+#include "platform/StringIds.h"
+
 namespace console {
 
 inline constexpr int kViewCommandBase = 522;
@@ -55,7 +57,15 @@ inline constexpr std::array<PageInfo, kViewCount> kPages = {{
 }};
 
 // Index = command id - 32770; entry 0 is the initial view.
-inline constexpr std::array<int, kReceiveViewCount> kReceiveCaptions = {0, 538, 539, 540, 541, 542, 543};
+inline constexpr std::array<int, kReceiveViewCount> kReceiveCaptions = {
+    0,
+    string_id::kReceiveHeaderFields,
+    string_id::kReceiveLimits,
+    string_id::kReceiveAttachments,
+    string_id::kReceiveRouting,
+    string_id::kReceiveMailingLists,
+    string_id::kReceiveRssFeeds,
+};
 
 // The outlook bar's four groups: caption and the commands of their buttons, in order.
 struct NavigationGroup {

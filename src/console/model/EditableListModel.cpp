@@ -3,12 +3,9 @@
 #include "console/model/ConsoleServices.h"
 #include "console/model/PageText.h"
 #include "platform/Invariant.h"
+#include "platform/StringIds.h"
 
 namespace console {
-
-namespace {
-constexpr int kReallyDelete = 361;
-}  // namespace
 
 BrowseDecision DecideBrowse(bool multi, int count, int selected, int picks)
 {
@@ -68,7 +65,7 @@ void EditableListModel::UserSelect(int index)
 bool EditableListModel::UserDelete(Prompt& prompt)
 {
     const int index = m_selected;
-    if (!IsEntry(index) || !prompt.AskYesNo(PageText(kReallyDelete, {Text(index)}), PromptIcon::Question))
+    if (!IsEntry(index) || !prompt.AskYesNo(PageText(string_id::kReallyDelete, {Text(index)}), PromptIcon::Question))
         return false;
     m_events.OnItemRemoved(index);
     m_entries.erase(m_entries.begin() + index);

@@ -3,14 +3,10 @@
 #include <algorithm>
 #include <charconv>
 
+#include "platform/StringIds.h"
 #include "platform/StringTable.h"
 
 namespace console {
-
-namespace {
-constexpr int kYes = 602;
-constexpr int kNo = 387;
-}  // namespace
 
 std::optional<int> ParseNumberRow(const std::string& text, int min, int max)
 {
@@ -33,12 +29,12 @@ std::string FormatNumberRow(int value)
 
 std::string YesText()
 {
-    return platform::LoadString(kYes);
+    return platform::LoadString(string_id::kYes);
 }
 
 std::string NoText()
 {
-    return platform::LoadString(kNo);
+    return platform::LoadString(string_id::kNo);
 }
 
 std::string YesNoText(bool value)

@@ -6,12 +6,12 @@
 #include "console/ui/ArchiveGridRows.h"
 #include "console/ui/LongWork.h"
 #include "console/ui/WxText.h"
+#include "platform/StringIds.h"
 
 namespace console {
 
 namespace {
 
-constexpr int kArchiveMailsNow = 247;
 constexpr ArchiveRowTexts kMailArchiveRows{419, 420, 415, 416, 417, 418, 413, 414};
 
 }  // namespace
@@ -24,7 +24,7 @@ CArchivingPageView::CArchivingPageView(wxWindow* parent, const wxString& name, C
     AppendArchiveRows(*m_grid, nullptr, page.Rows(), kMailArchiveRows);
     m_grid->Bind(wxEVT_PG_CHANGED, &CArchivingPageView::OnRowChanged, this);
 
-    auto* archiveNow = new wxButton(this, wxID_ANY, WxText(kArchiveMailsNow));
+    auto* archiveNow = new wxButton(this, wxID_ANY, WxText(string_id::kArchiveMailsNow));
     archiveNow->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ArchiveMailsNow(); });
 
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);

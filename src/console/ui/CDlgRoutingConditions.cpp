@@ -1,5 +1,6 @@
 #include "console/ui/CDlgRoutingConditions.h"
 #include "console/ui/WxText.h"
+#include "platform/StringIds.h"
 
 #include <wx/button.h>
 #include <wx/sizer.h>
@@ -12,8 +13,6 @@ namespace console {
 
 namespace {
 
-constexpr int kNewText = 134;
-constexpr int kDeleteText = 135;
 enum Column { kType = 0, kOperator = 1, kMustMatch = 2 };
 
 }  // namespace
@@ -24,8 +23,8 @@ CDlgRoutingConditions::CDlgRoutingConditions(wxWindow* parent, RoutingConditionL
       m_model(model)
 {
     SetName("routing-conditions");
-    auto* newButton = new wxButton(this, wxID_ANY, WxText(kNewText));
-    m_delete = new wxButton(this, wxID_ANY, WxText(kDeleteText));
+    auto* newButton = new wxButton(this, wxID_ANY, WxText(string_id::kNew));
+    m_delete = new wxButton(this, wxID_ANY, WxText(string_id::kDelete));
     m_delete->Disable();
     m_grid = new CCustGridWnd(this, "conditions",
                               {{614, 150, CCustGridWnd::CellKind::Choice, ConditionTypeOptions()},

@@ -8,24 +8,12 @@
 #include "console/ui/GridRows.h"
 #include "console/ui/LongWork.h"
 #include "console/ui/WxText.h"
+#include "platform/StringIds.h"
 
 namespace console {
 
 namespace {
 
-enum LogPageStringId {
-    IDS_LOG_LEVEL = 170,
-    IDS_LOG_LEVEL_HELP = 171,
-    IDS_ARCHIVING_GROUP = 244,
-    IDS_VIEW_LOGS = 245,
-    IDS_ARCHIVE_LOGS_NOW = 246,
-    IDS_DETAILED_LOG = 446,
-    IDS_DETAILED_LOG_HELP = 447,
-    IDS_SHORTEN_LOG = 448,
-    IDS_SHORTEN_LOG_HELP = 449,
-    IDS_MAX_LOG_SIZE = 450,
-    IDS_MAX_LOG_SIZE_HELP = 451,
-};
 constexpr ArchiveRowTexts kLogArchiveRows{452, 453, 442, 443, 444, 445, 440, 441};
 
 constexpr const char* kDetailedRow = "logDetailed";
@@ -42,7 +30,7 @@ wxPGProperty* LevelRow(int level)
     row->SetAttribute(wxPG_ATTR_MIN, kLowestLogLevel);
     row->SetAttribute(wxPG_ATTR_MAX, kHighestLogLevel);
     row->SetEditor(wxPGEditor_SpinCtrl);
-    row->SetHelpString(WxText(IDS_LOG_LEVEL_HELP));
+    row->SetHelpString(WxText(string_id::kLogLevelHelp));
     return row;
 }
 
@@ -55,9 +43,9 @@ CLogPageView::CLogPageView(wxWindow* parent, const wxString& name, CLogPage& pag
     AppendRows();
     m_grid->Bind(wxEVT_PG_CHANGED, &CLogPageView::OnRowChanged, this);
 
-    auto* viewLogs = new wxButton(this, wxID_ANY, WxText(IDS_VIEW_LOGS));
+    auto* viewLogs = new wxButton(this, wxID_ANY, WxText(string_id::kViewLogs));
     viewLogs->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ViewLogs(); });
-    auto* archiveNow = new wxButton(this, wxID_ANY, WxText(IDS_ARCHIVE_LOGS_NOW));
+    auto* archiveNow = new wxButton(this, wxID_ANY, WxText(string_id::kArchiveLogsNow));
     archiveNow->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ArchiveLogsNow(); });
 
     auto* buttons = new wxBoxSizer(wxVERTICAL);
@@ -71,12 +59,15 @@ CLogPageView::CLogPageView(wxWindow* parent, const wxString& name, CLogPage& pag
 
 void CLogPageView::AppendRows()
 {
-    m_grid->Append(YesNoRow(WxText(IDS_DETAILED_LOG), kDetailedRow, m_page.Detailed(), WxText(IDS_DETAILED_LOG_HELP)));
+    m_grid->Append(YesNoRow(WxText(string_id::kDetailedLog), kDetailedRow, m_page.Detailed(),
+                            WxText(string_id::kDetailedLogHelp)));
     m_grid->Append(LevelRow(m_page.Level()));
-    m_grid->Append(YesNoRow(WxText(IDS_SHORTEN_LOG), kShortenRow, m_page.ShortenLog(), WxText(IDS_SHORTEN_LOG_HELP)));
+    m_grid->Append(YesNoRow(WxText(string_id::kShortenLog), kShortenRow, m_page.ShortenLog(),
+                            WxText(string_id::kShortenLogHelp)));
     // A text row, not a number row: "512KB" is accepted and stored as 512.
-    m_grid->Append(TextRow(WxText(IDS_MAX_LOG_SIZE), kMaxSizeRow, m_page.MaxSizeText(), WxText(IDS_MAX_LOG_SIZE_HELP)));
-    wxPGProperty* group = m_grid->Append(new wxPropertyCategory(WxText(IDS_ARCHIVING_GROUP), kArchivingGroup));
+    m_grid->Append(TextRow(WxText(string_id::kMaxLogSize), kMaxSizeRow, m_page.MaxSizeText(),
+                           WxText(string_id::kMaxLogSizeHelp)));
+    wxPGProperty* group = m_grid->Append(new wxPropertyCategory(WxText(string_id::kArchivingGroup), kArchivingGroup));
     AppendArchiveRows(*m_grid, group, m_page.Rows(), kLogArchiveRows);
 }
 

@@ -9,6 +9,7 @@
 #include "console/ui/GridRows.h"
 #include "console/ui/PageLayout.h"
 #include "console/ui/WxText.h"
+#include "platform/StringIds.h"
 
 namespace console {
 
@@ -64,7 +65,8 @@ void CPluginsPageView::ShowRows()
     const auto rows = m_page.Rows();
     if (!rows)
         return;
-    wxPGProperty* active = m_grid->Append(YesNoRow(WxText(IDS_ACTIVE), "Active", rows->active ? 1 : 0, WxText(IDS_USE_PLUGIN)));
+    wxPGProperty* active = m_grid->Append(YesNoRow(WxText(string_id::kActive), "Active", rows->active ? 1 : 0,
+                                                   WxText(string_id::kUsePlugin)));
     wxPGProperty* type = m_grid->Append(OptionRow("Type", "Type", {"1", "2", "3"}, std::to_string(rows->kind), false, "Plugin type"));
     // Through the grid itself: the manager's own call refreshes through a page lookup that
     // this page-less manager fails, and crashed on the first selected plug-in.

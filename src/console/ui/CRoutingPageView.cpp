@@ -1,5 +1,6 @@
 #include "console/ui/CRoutingPageView.h"
 #include "console/ui/WxText.h"
+#include "platform/StringIds.h"
 
 #include <wx/button.h>
 #include <wx/sizer.h>
@@ -17,12 +18,6 @@ namespace console {
 
 namespace {
 
-constexpr int kNewText = 134;
-constexpr int kDeleteText = 135;
-constexpr int kTemplatesText = 631;
-constexpr int kRulesText = 632;
-constexpr int kActiveText = 132;
-constexpr int kConditionListText = 603;
 enum Column { kActive = 0, kConditions = 1, kMatchOrDestination = 2, kDistribution = 3 };
 
 }  // namespace
@@ -32,24 +27,24 @@ CRoutingPageView::CRoutingPageView(wxWindow* parent, const wxString& name, CView
     : CPageView(parent, name), m_model(model)
 {
     using Kind = CCustGridWnd::CellKind;
-    m_newTemplate = new wxButton(this, wxID_ANY, WxText(kNewText));
-    m_deleteTemplate = new wxButton(this, wxID_ANY, WxText(kDeleteText));
+    m_newTemplate = new wxButton(this, wxID_ANY, WxText(string_id::kNew));
+    m_deleteTemplate = new wxButton(this, wxID_ANY, WxText(string_id::kDelete));
     m_templates = new CCustGridWnd(this, "routing-templates",
-                                   {{kActiveText, 45, Kind::Check, {}},
-                                    {kConditionListText, 200, Kind::Ellipsis, {}},
+                                   {{string_id::kActive, 45, Kind::Check, {}},
+                                    {string_id::kConditionList, 200, Kind::Ellipsis, {}},
                                     {604, 60, Kind::Choice, ConditionMatchOptions()},
                                     {605, 140, Kind::Choice, DistributionTypeOptions()}});
-    m_newRule = new wxButton(this, wxID_ANY, WxText(kNewText));
-    m_deleteRule = new wxButton(this, wxID_ANY, WxText(kDeleteText));
+    m_newRule = new wxButton(this, wxID_ANY, WxText(string_id::kNew));
+    m_deleteRule = new wxButton(this, wxID_ANY, WxText(string_id::kDelete));
     m_rules = new CCustGridWnd(this, "routing-rules",
-                               {{kActiveText, 45, Kind::Check, {}},
-                                {kConditionListText, 200, Kind::Ellipsis, {}},
+                               {{string_id::kActive, 45, Kind::Check, {}},
+                                {string_id::kConditionList, 200, Kind::Ellipsis, {}},
                                 {636, 100, Kind::Text, {}},
                                 {605, 100, Kind::FixedText, {}}});
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(MakeButtonRow(m_newTemplate, m_deleteTemplate, kTemplatesText), 0, wxEXPAND | wxALL, FromDIP(8));
+    sizer->Add(MakeButtonRow(m_newTemplate, m_deleteTemplate, string_id::kTemplates), 0, wxEXPAND | wxALL, FromDIP(8));
     sizer->Add(m_templates, 4, wxEXPAND | wxLEFT | wxRIGHT, FromDIP(8));
-    sizer->Add(MakeButtonRow(m_newRule, m_deleteRule, kRulesText), 0, wxEXPAND | wxALL, FromDIP(8));
+    sizer->Add(MakeButtonRow(m_newRule, m_deleteRule, string_id::kRules), 0, wxEXPAND | wxALL, FromDIP(8));
     sizer->Add(m_rules, 5, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, FromDIP(8));
     SetSizer(sizer);
 

@@ -1,5 +1,6 @@
 #include "console/ui/CSetupWizard.h"
 #include "console/ui/WxText.h"
+#include "platform/StringIds.h"
 
 #include <wx/sizer.h>
 #include <wx/utils.h>
@@ -43,20 +44,22 @@ wxArrayString Items(std::initializer_list<wxString> texts)
 
 CSetupWizard::CSetupWizard(wxWindow* parent, CSetupWizardModel& model, CMasterConfig& config, ConsoleBackend& backend,
                            Prompt& prompt)
-    : wxWizard(parent, wxID_ANY, WxText(kCaption)), m_model(model), m_config(config), m_backend(backend), m_prompt(prompt)
+    : wxWizard(parent, wxID_ANY, WxText(string_id::kWizardCaption)), m_model(model), m_config(config),
+      m_backend(backend), m_prompt(prompt)
 {
-    m_welcome = AddPage(nullptr, kWelcome);
-    m_smtpPage = AddPage(m_welcome, kSmtpIntro);
+    m_welcome = AddPage(nullptr, string_id::kWizardWelcome);
+    m_smtpPage = AddPage(m_welcome, string_id::kWizardSmtpIntro);
     auto* smtpGrid = new wxFlexGridSizer(2, FromDIP(wxSize(8, 4)));
-    m_smtpServer = AddField(m_smtpPage, smtpGrid, kSmtpServer, "smtpserver", m_model.m_strSmtpServer);
-    m_port = AddField(m_smtpPage, smtpGrid, kPort, "port", m_model.m_strPort);
+    m_smtpServer = AddField(m_smtpPage, smtpGrid, string_id::kWizardSmtpServer, "smtpserver", m_model.m_strSmtpServer);
+    m_port = AddField(m_smtpPage, smtpGrid, string_id::kWizardPort, "port", m_model.m_strPort);
     m_port->SetValidator(wxTextValidator(wxFILTER_DIGITS));
     m_smtpPage->GetSizer()->Add(smtpGrid, 0, wxALIGN_CENTER | wxTOP, FromDIP(16));
-    m_postmasterPage = AddPage(m_smtpPage, kPostmasterIntro);
+    m_postmasterPage = AddPage(m_smtpPage, string_id::kWizardPostmasterIntro);
     auto* postmasterGrid = new wxFlexGridSizer(2, FromDIP(wxSize(8, 4)));
-    m_postmaster = AddField(m_postmasterPage, postmasterGrid, kPostmaster, "postmaster", m_model.m_strPostmaster);
+    m_postmaster = AddField(m_postmasterPage, postmasterGrid, string_id::kWizardPostmaster, "postmaster",
+                            m_model.m_strPostmaster);
     m_postmasterPage->GetSizer()->Add(postmasterGrid, 0, wxALIGN_CENTER | wxTOP, FromDIP(16));
-    m_accountPage = AddPage(m_postmasterPage, kAccountIntro);
+    m_accountPage = AddPage(m_postmasterPage, string_id::kWizardAccountIntro);
     BuildAccountPage(m_accountPage);
     // Every page goes into the page area: a sizer whose windows are all hidden takes no room, so
     // with the first page alone the area collapsed once it was left and the buttons were laid
@@ -129,8 +132,9 @@ void CSetupWizard::BuildAccountPage(wxWizardPageSimple* page)
     page->GetSizer()->Add(new wxStaticText(page, wxID_ANY, WxText(kAccountInformation)), 0, wxLEFT | wxRIGHT | wxTOP,
                           FromDIP(8));
     auto* grid = new wxFlexGridSizer(2, FromDIP(wxSize(8, 4)));
-    m_name = AddField(page, grid, kName, "name", m_model.m_account.name);
-    m_type = AddChoice(page, grid, kType, "type", Items({WxText(kSingleAccount), WxText(kDomainAccount)}));
+    m_name = AddField(page, grid, string_id::kWizardName, "name", m_model.m_account.name);
+    m_type = AddChoice(page, grid, string_id::kWizardType, "type",
+                       Items({WxText(string_id::kSingleAccount), WxText(string_id::kDomainAccount)}));
     m_destination = AddField(page, grid, m_model.DestinationLabelId(), "destination", m_model.m_account.destination, 0,
                              &m_destinationLabel);
     m_protocol = AddChoice(page, grid, kProtocol, "protocol", Items({"POP3", "IMAP", "SPOP3", "SIMAP"}));
@@ -189,7 +193,7 @@ void CSetupWizard::RunConnectionTest()
     wxBusyCursor wait;
     const WizardTestResult result = m_model.TestConnection(ProtocolEndpoint(m_model.m_account.protocol),
                                                            std::chrono::seconds(m_config.poptimeout), m_backend);
-    m_prompt.Show(result.text.empty() ? platform::LoadString(kError) : result.text, result.icon);
+    m_prompt.Show(result.text.empty() ? platform::LoadString(string_id::kError) : result.text, result.icon);
 }
 
 bool RunSetupWizard(wxWindow* parent, CMasterConfig& config, ConsoleBackend& backend, Prompt& prompt)

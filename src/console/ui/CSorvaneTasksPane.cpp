@@ -1,5 +1,6 @@
 #include "console/ui/CSorvaneTasksPane.h"
 #include "console/ui/WxText.h"
+#include "platform/StringIds.h"
 
 #include <wx/datetime.h>
 #include <wx/sizer.h>
@@ -14,12 +15,7 @@ namespace console {
 
 namespace {
 
-constexpr int kMailsCaption = 189;
-constexpr int kSettingsCaption = 194;
-constexpr int kSourceTexts[] = {190, 191, 192};
-constexpr int kSearchPrompt = 193;
-constexpr int kSaveTask = 596;
-constexpr int kSettingsPathTask = 597;
+constexpr int kSourceTexts[] = {string_id::kSourceFilesystem, string_id::kSourceDatabase, string_id::kSourceMailbox};
 constexpr int kLinkedLogKinds[] = {0, 1, 2, 6, 7, 8};
 
 }  // namespace
@@ -31,7 +27,7 @@ CSorvaneTasksPane::CSorvaneTasksPane(wxWindow* parent, const CMasterConfig& conf
     SetSizer(new wxBoxSizer(wxVERTICAL));
     SetScrollRate(0, 10);
 
-    m_mails = AddGroup(kMailsCaption);
+    m_mails = AddGroup(string_id::kMailsCaption);
     wxWindow* mails = m_mails->GetPane();
     auto* mailsSizer = new wxBoxSizer(wxVERTICAL);
     m_source = new wxChoice(mails, wxID_ANY);
@@ -44,7 +40,7 @@ CSorvaneTasksPane::CSorvaneTasksPane(wxWindow* parent, const CMasterConfig& conf
     mailsSizer->Add(m_accountSizer, 0, wxEXPAND);
     mailsSizer->Add(new wxStaticLine(mails), 0, wxEXPAND | wxTOP | wxBOTTOM, FromDIP(4));
     m_search = new wxSearchCtrl(mails, wxID_ANY);
-    m_search->SetDescriptiveText(WxText(kSearchPrompt));
+    m_search->SetDescriptiveText(WxText(string_id::kSearchPrompt));
     m_search->Bind(wxEVT_SEARCH, [this](wxCommandEvent&) { m_handlers.search(); });
     m_search->Bind(wxEVT_SEARCH_CANCEL, [this](wxCommandEvent&) {
         m_search->Clear();
@@ -54,11 +50,12 @@ CSorvaneTasksPane::CSorvaneTasksPane(wxWindow* parent, const CMasterConfig& conf
     mails->SetSizer(mailsSizer);
     RefreshAccountTasks();
 
-    m_settings = AddGroup(kSettingsCaption);
+    m_settings = AddGroup(string_id::kSettingsCaption);
     wxWindow* settings = m_settings->GetPane();
     auto* settingsSizer = new wxBoxSizer(wxVERTICAL);
-    AddTask(settings, settingsSizer, WxText(kSaveTask), [this] { m_handlers.save(); });
-    AddTask(settings, settingsSizer, WxText(kSettingsPathTask), [this] { m_handlers.chooseSettingsFolder(); });
+    AddTask(settings, settingsSizer, WxText(string_id::kSaveTask), [this] { m_handlers.save(); });
+    AddTask(settings, settingsSizer, WxText(string_id::kSettingsPathTask),
+            [this] { m_handlers.chooseSettingsFolder(); });
     settings->SetSizer(settingsSizer);
 
     GetSizer()->AddStretchSpacer();
@@ -145,7 +142,7 @@ void CSorvaneTasksPane::EnableSearch(bool enable)
 std::string CSorvaneTasksPane::GetSearchText() const
 {
     const wxString text = m_search->GetValue();
-    return text.IsSameAs(WxText(kSearchPrompt), false) ? std::string() : text.utf8_string();
+    return text.IsSameAs(WxText(string_id::kSearchPrompt), false) ? std::string() : text.utf8_string();
 }
 
 std::vector<std::string> CSorvaneTasksPane::MessageTexts() const

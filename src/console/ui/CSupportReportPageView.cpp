@@ -5,22 +5,9 @@
 
 #include "console/ui/LongWork.h"
 #include "console/ui/WxText.h"
+#include "platform/StringIds.h"
 
 namespace console {
-
-namespace {
-
-enum SupportPageStringId {
-    IDS_SUPPORT_ID = 248,
-    IDS_SENDER = 249,
-    IDS_ERROR_TIME = 250,
-    IDS_ERROR_DESCRIPTION = 251,
-    IDS_SEND = 252,
-    IDS_REPORT_FILES = 2750,
-    IDS_REPORT_FILES_MASKED = 2751,
-};
-
-}  // namespace
 
 CSupportReportPageView::CSupportReportPageView(wxWindow* parent, const wxString& name, CSupportReportPage& page,
                                                const PageServices& services)
@@ -28,11 +15,11 @@ CSupportReportPageView::CSupportReportPageView(wxWindow* parent, const wxString&
 {
     auto* fields = new wxFlexGridSizer(2, FromDIP(wxSize(7, 7)));
     fields->AddGrowableCol(1);
-    AddField(this, fields, IDS_SUPPORT_ID, page.SupportId(), wxTE_READONLY);
-    AddField(this, fields, IDS_SENDER, page.Sender(), 0)->Bind(wxEVT_TEXT, [this](wxCommandEvent& event) {
+    AddField(this, fields, string_id::kSupportId, page.SupportId(), wxTE_READONLY);
+    AddField(this, fields, string_id::kSender, page.Sender(), 0)->Bind(wxEVT_TEXT, [this](wxCommandEvent& event) {
         m_page.SetSender(event.GetString().utf8_string());
     });
-    AddField(this, fields, IDS_ERROR_TIME, page.ErrorTime(), 0)->Bind(wxEVT_TEXT, [this](wxCommandEvent& event) {
+    AddField(this, fields, string_id::kErrorTime, page.ErrorTime(), 0)->Bind(wxEVT_TEXT, [this](wxCommandEvent& event) {
         m_page.SetErrorTime(event.GetString().utf8_string());
     });
     auto* description = new wxTextCtrl(this, wxID_ANY, wxString::FromUTF8(page.Description()), wxDefaultPosition,
@@ -47,16 +34,16 @@ CSupportReportPageView::CSupportReportPageView(wxWindow* parent, const wxString&
     preview->Add(m_files, 0, wxEXPAND | wxRIGHT, FromDIP(7));
     preview->Add(m_fileText, 1, wxEXPAND);
 
-    m_send = new wxButton(this, wxID_ANY, WxText(IDS_SEND));
+    m_send = new wxButton(this, wxID_ANY, WxText(string_id::kSend));
     m_send->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Send(); });
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     const int gap = FromDIP(7);
     sizer->Add(fields, 0, wxEXPAND | wxALL, gap);
-    sizer->Add(new wxStaticText(this, wxID_ANY, WxText(IDS_ERROR_DESCRIPTION)), 0, wxLEFT | wxRIGHT, gap);
+    sizer->Add(new wxStaticText(this, wxID_ANY, WxText(string_id::kErrorDescription)), 0, wxLEFT | wxRIGHT, gap);
     sizer->Add(description, 0, wxEXPAND | wxALL, gap);
-    sizer->Add(new wxStaticText(this, wxID_ANY, WxText(IDS_REPORT_FILES) + " " + WxText(IDS_REPORT_FILES_MASKED)), 0,
-               wxLEFT | wxRIGHT, gap);
+    const wxString filesCaption = WxText(string_id::kReportFiles) + " " + WxText(string_id::kReportFilesMasked);
+    sizer->Add(new wxStaticText(this, wxID_ANY, filesCaption), 0, wxLEFT | wxRIGHT, gap);
     sizer->Add(preview, 1, wxEXPAND | wxALL, gap);
     sizer->Add(m_send, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, gap);
     SetSizer(sizer);

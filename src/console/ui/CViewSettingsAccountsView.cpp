@@ -23,7 +23,8 @@ constexpr int kMembersCaption = 2614;
 // "Server" is the same word in both languages.
 wxString GroupCaption(const std::string& group)
 {
-    return wxString::FromUTF8(group == CViewSettingsAccounts::kGroupAdvanced ? platform::LoadString(kAdvanced) : group);
+    const bool advanced = group == CViewSettingsAccounts::kGroupAdvanced;
+    return wxString::FromUTF8(advanced ? platform::LoadString(string_id::kAdvanced) : group);
 }
 
 wxPGProperty* MakeProperty(const AccountRow& row)

@@ -1,5 +1,6 @@
 #include "console/ui/CViewSettingsReceiveAttachmentsView.h"
 #include "console/ui/WxText.h"
+#include "platform/StringIds.h"
 
 #include <wx/sizer.h>
 
@@ -7,13 +8,6 @@
 #include "console/ui/PageLayout.h"
 
 namespace console {
-
-namespace {
-
-constexpr int kBlacklist = 2611;
-constexpr int kWhitelist = 2612;
-
-}  // namespace
 
 CViewSettingsReceiveAttachmentsView::CViewSettingsReceiveAttachmentsView(wxWindow* parent, const wxString& name,
                                                                          CViewSettingsReceiveAttachments& page,

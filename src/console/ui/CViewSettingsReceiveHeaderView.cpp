@@ -1,5 +1,6 @@
 #include "console/ui/CViewSettingsReceiveHeaderView.h"
 #include "console/ui/WxText.h"
+#include "platform/StringIds.h"
 
 #include <wx/sizer.h>
 
@@ -8,27 +9,20 @@
 
 namespace console {
 
-namespace {
-constexpr int kActive = 132;
-constexpr int kFieldName = 253;
-constexpr int kNew = 134;
-constexpr int kDelete = 135;
-}  // namespace
-
 CViewSettingsReceiveHeaderView::CViewSettingsReceiveHeaderView(wxWindow* parent, const wxString& name,
                                                                CViewSettingsReceiveHeader& page,
                                                                const PageServices& /*services*/)
     : CPageView(parent, name), m_page(page)
 {
     m_grid = new CListPropertyGridCtrl(this, page);
-    m_grid->SetColumnTitle(0, WxText(kActive));
-    m_grid->SetColumnTitle(1, WxText(kFieldName));
+    m_grid->SetColumnTitle(0, WxText(string_id::kActive));
+    m_grid->SetColumnTitle(1, WxText(string_id::kFieldName));
     for (const CViewSettingsReceiveHeader::Field& field : page.Fields())
         AddRow(field);
     m_grid->GetGrid()->SetSplitterPosition(FromDIP(40));
 
-    auto* add = new wxButton(this, wxID_NEW, WxText(kNew));
-    auto* remove = new wxButton(this, wxID_DELETE, WxText(kDelete));
+    auto* add = new wxButton(this, wxID_NEW, WxText(string_id::kNew));
+    auto* remove = new wxButton(this, wxID_DELETE, WxText(string_id::kDelete));
     add->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { PressNew(); });
     remove->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { PressDelete(); });
     auto* buttons = new wxBoxSizer(wxVERTICAL);

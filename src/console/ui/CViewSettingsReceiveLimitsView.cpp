@@ -1,5 +1,6 @@
 #include "console/ui/CViewSettingsReceiveLimitsView.h"
 #include "console/ui/WxText.h"
+#include "platform/StringIds.h"
 
 #include <wx/sizer.h>
 
@@ -7,13 +8,6 @@
 #include "console/ui/PageLayout.h"
 
 namespace console {
-
-namespace {
-
-constexpr int kSize = 254;
-constexpr int kNumberGroup = 465;
-
-}  // namespace
 
 CViewSettingsReceiveLimitsView::CViewSettingsReceiveLimitsView(wxWindow* parent, const wxString& name,
                                                                CViewSettingsReceiveLimits& page,
@@ -23,12 +17,12 @@ CViewSettingsReceiveLimitsView::CViewSettingsReceiveLimitsView(wxWindow* parent,
     m_grid = new CSettingsPropertyGridCtrl(this, page);
     const CViewSettingsReceiveLimits::Values& values = page.Shown();
     const int max = CViewSettingsReceiveLimits::kMaxLimit;
-    m_grid->Append(new wxPropertyCategory(WxText(kSize), "SizeGroup"));
+    m_grid->Append(new wxPropertyCategory(WxText(string_id::kSize), "SizeGroup"));
     m_grid->Append(YesNoRow(WxText(473), "sizeOn", values.sizeOn ? 1 : 0, WxText(474)));
     m_grid->Append(NumberRow(WxText(467), "sizeKB", std::stoi(values.sizeKB), 0, max, WxText(468)));
     m_grid->Append(TextRow(WxText(469), "from", values.from, WxText(470)));
     m_grid->Append(TextRow(WxText(463), "to", values.to, WxText(464)));
-    m_grid->Append(new wxPropertyCategory(WxText(kNumberGroup), "NumberGroup"));
+    m_grid->Append(new wxPropertyCategory(WxText(string_id::kNumber), "NumberGroup"));
     m_grid->Append(YesNoRow(WxText(471), "limitOn", values.limitOn ? 1 : 0, WxText(472)));
     m_grid->Append(NumberRow(WxText(465), "limit", std::stoi(values.limit), 0, max, WxText(466)));
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);

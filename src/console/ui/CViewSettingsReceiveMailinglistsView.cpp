@@ -3,13 +3,12 @@
 #include <wx/sizer.h>
 
 #include "console/ui/PageLayout.h"
+#include "platform/StringIds.h"
 
 namespace console {
 
 namespace {
 
-constexpr int kMailingLists = 2613;
-constexpr int kMembers = 2614;
 // The multiple-pick dialog's mode that lists the accounts with their members.
 constexpr int kImportFromAccounts = 0;
 
@@ -59,8 +58,8 @@ CViewSettingsReceiveMailinglistsView::CViewSettingsReceiveMailinglistsView(wxWin
     m_lists->SetMinSize(FromDIP(wxSize(150, 160)));
     m_members->SetMinSize(FromDIP(wxSize(150, 160)));
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
-    sizer->Add(Captioned(this, kMailingLists, m_lists), 1, wxEXPAND | wxALL, FromDIP(10));
-    sizer->Add(Captioned(this, kMembers, m_members), 1, wxEXPAND | wxTOP | wxBOTTOM | wxRIGHT, FromDIP(10));
+    sizer->Add(Captioned(this, string_id::kMailingLists, m_lists), 1, wxEXPAND | wxALL, FromDIP(10));
+    sizer->Add(Captioned(this, string_id::kMembers, m_members), 1, wxEXPAND | wxTOP | wxBOTTOM | wxRIGHT, FromDIP(10));
     SetSizer(sizer);
 }
 

@@ -16,6 +16,7 @@
 #include "console/ui/CSplashWnd.h"
 #include "console/ui/CTaskPropertiesDialog.h"
 #include "console/ui/WxServices.h"
+#include "platform/StringIds.h"
 #include "platform/StringTable.h"
 #include "tasks/CommandRunner.h"
 #include "tasks/ScheduledTask.h"
@@ -51,9 +52,11 @@ wxSize ScreenSizeInDip()
 
 void OfferImport(CSorvane10App& app, ConsoleStartOptions& options)
 {
-    if (app.m_bNoConfiguration == 0 || !options.prompt.AskYesNo(platform::LoadString(kImportQuestion), PromptIcon::Question))
+    if (app.m_bNoConfiguration == 0 || !options.prompt.AskYesNo(platform::LoadString(string_id::kImportQuestion),
+                                                                PromptIcon::Question))
         return;
-    const auto folder = options.chooseFolder(platform::LoadString(kImportFolderTitle), ImportStartFolder(app.m_strDataFolder));
+    const auto folder = options.chooseFolder(platform::LoadString(string_id::kImportFolderTitle),
+                                             ImportStartFolder(app.m_strDataFolder));
     if (!folder)
         return;
     if (auto imported = ImportConfiguration(app, *folder); !imported) {
@@ -133,18 +136,18 @@ ConsoleStartResult StartConsole(CSorvane10App& app, ConsoleStartOptions options)
         AppBackend backend(app);
         (void)RunSetupWizard(nullptr, app.m_config, backend, options.prompt);
         if (RunTaskSchedulerWizard(app, options.prompt) != 0)
-            options.prompt.Show(platform::LoadString(kTaskNotCreated), PromptIcon::Exclamation);
+            options.prompt.Show(platform::LoadString(string_id::kTaskNotCreated), PromptIcon::Exclamation);
         splash->Show();
     }
     ReportUnloadedConfiguration(app, options.prompt);
 
-    splash->SetSplashText(platform::LoadString(kShowWindow));
+    splash->SetSplashText(platform::LoadString(string_id::kShowWindow));
     auto* frame = new CMainFrame(app, options.prompt, options.launcher, std::move(options.registry));
     const WindowRect rect = FrameRect(screen.x, screen.y);
     frame->SetSize(wxRect(frame->FromDIP(wxPoint(rect.left, rect.top)), frame->FromDIP(wxSize(rect.width, rect.height))));
     frame->SetTitle(wxString::FromUTF8("Telmora Sorvane " + app.m_strTitle));
     frame->Show();
-    splash->SetSplashText(platform::LoadString(kInitViews));
+    splash->SetSplashText(platform::LoadString(string_id::kInitViews));
     frame->CreateViews();
     frame->FitToContent();
     splash->Destroy();
