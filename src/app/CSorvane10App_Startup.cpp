@@ -5,6 +5,7 @@
 #include <csignal>
 
 #include "config/DataFolder.h"
+#include "platform/StringIds.h"
 #include "platform/StringTable.h"
 #include "util/FormatText.h"
 

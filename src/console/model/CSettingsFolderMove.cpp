@@ -10,6 +10,7 @@
 #include "config/DataFolder.h"
 #include "platform/DurableFile.h"
 #include "platform/LogLine.h"
+#include "platform/StringIds.h"
 #include "platform/StringTable.h"
 #include "platform/TempFile.h"
 
@@ -119,7 +120,7 @@ void CSettingsFolderMove::MoveFile(const std::string& oldFolder, const std::stri
 
 void CSettingsFolderMove::ReportNoFolder(int systemError)
 {
-    std::string text = platform::LoadString(kErrorSelectingFolder) + " " + m_backend.DataFolder() + "\n";
+    std::string text = platform::LoadString(string_id::kErrorSelectingFolder) + " " + m_backend.DataFolder() + "\n";
     if (systemError != 0)
         text += std::strerror(systemError);
     LogAdmin(text);

@@ -2,6 +2,7 @@
 
 #include "config/CMasterConfig.h"
 #include "config/DataFolder.h"
+#include "platform/StringIds.h"
 #include "platform/StringTable.h"
 
 namespace console {

@@ -26,7 +26,7 @@ constexpr const char* kArchivingGroup = "logArchiving";
 // the editor offers only the levels in range.
 wxPGProperty* LevelRow(int level)
 {
-    auto* row = new wxIntProperty(WxText(IDS_LOG_LEVEL), kLevelRow, level);
+    auto* row = new wxIntProperty(WxText(string_id::kLogLevel), kLevelRow, level);
     row->SetAttribute(wxPG_ATTR_MIN, kLowestLogLevel);
     row->SetAttribute(wxPG_ATTR_MAX, kHighestLogLevel);
     row->SetEditor(wxPGEditor_SpinCtrl);

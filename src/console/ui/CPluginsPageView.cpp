@@ -13,12 +13,6 @@
 
 namespace console {
 
-namespace {
-
-enum PluginsPageStringId { IDS_ACTIVE = 132, IDS_USE_PLUGIN = 167, IDS_PLUGINS = 379 };
-
-}  // namespace
-
 CPluginsPageView::CPluginsPageView(wxWindow* parent, const wxString& name, CPluginsPage& page,
                                    const PageServices& services)
     : CPageView(parent, name), m_page(page), m_services(services)
@@ -38,7 +32,7 @@ CPluginsPageView::CPluginsPageView(wxWindow* parent, const wxString& name, CPlug
     // The buttons under the list: a third column would make the page wider than the smallest
     // window's page area.
     auto* listColumn = new wxBoxSizer(wxVERTICAL);
-    listColumn->Add(Captioned(this, IDS_PLUGINS, m_list), 1, wxEXPAND | wxBOTTOM, FromDIP(7));
+    listColumn->Add(Captioned(this, string_id::kPlugins, m_list), 1, wxEXPAND | wxBOTTOM, FromDIP(7));
     listColumn->Add(reload, 0, wxEXPAND | wxBOTTOM, FromDIP(7));
     listColumn->Add(configure, 0, wxEXPAND);
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
@@ -67,7 +61,8 @@ void CPluginsPageView::ShowRows()
         return;
     wxPGProperty* active = m_grid->Append(YesNoRow(WxText(string_id::kActive), "Active", rows->active ? 1 : 0,
                                                    WxText(string_id::kUsePlugin)));
-    wxPGProperty* type = m_grid->Append(OptionRow("Type", "Type", {"1", "2", "3"}, std::to_string(rows->kind), false, "Plugin type"));
+    wxPGProperty* type =
+        m_grid->Append(OptionRow("Type", "Type", {"1", "2", "3"}, std::to_string(rows->kind), false, "Plugin type"));
     // Through the grid itself: the manager's own call refreshes through a page lookup that
     // this page-less manager fails, and crashed on the first selected plug-in.
     m_grid->GetGrid()->SetPropertyReadOnly(active);

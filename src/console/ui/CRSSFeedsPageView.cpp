@@ -1,5 +1,6 @@
 #include "console/ui/CRSSFeedsPageView.h"
 #include "console/ui/WxText.h"
+#include "platform/StringIds.h"
 
 #include <wx/sizer.h>
 
@@ -12,7 +13,6 @@ namespace console {
 
 namespace {
 
-constexpr int kFeedsCaption = 2662;
 constexpr int kListWidth = 130;  // DIP
 
 }  // namespace
@@ -27,7 +27,7 @@ CRSSFeedsPageView::CRSSFeedsPageView(wxWindow* parent, const wxString& name, CRS
     // Narrow enough to leave the grid room in the smallest window's page area.
     m_list->SetMinSize(FromDIP(wxSize(kListWidth, -1)));
     m_list->SetMaxSize(FromDIP(wxSize(kListWidth, -1)));
-    sizer->Add(Captioned(this, kFeedsCaption, m_list), 0, wxEXPAND | wxALL, FromDIP(7));
+    sizer->Add(Captioned(this, string_id::kFeedsCaption, m_list), 0, wxEXPAND | wxALL, FromDIP(7));
     sizer->Add(m_grid, 1, wxEXPAND | wxALL, FromDIP(7));
     SetSizer(sizer);
     for (const std::string& description : m_page.FeedDescriptions())
@@ -49,10 +49,10 @@ void CRSSFeedsPageView::BuildGrid()
     const FeedFields& feed = m_page.Shown();
     m_grid->Append(TextRow(WxText(483), kFeedDescription, feed.description, WxText(484)));
     m_grid->Append(TextRow(WxText(481), kFeedLink, feed.link, WxText(482)));
-    m_grid->Append(OptionRow(WxText(479), kFeedRefreshRate, CRSSFeedsPage::RefreshRateOptions(), feed.refreshRate, false,
-                             WxText(480)));
-    auto* destination =
-        new CCustomDlgProp(WxText(476), kFeedDestination, wxString::FromUTF8(feed.destination), m_services.memberPicker);
+    m_grid->Append(OptionRow(WxText(479), kFeedRefreshRate, CRSSFeedsPage::RefreshRateOptions(), feed.refreshRate,
+                             false, WxText(480)));
+    auto* destination = new CCustomDlgProp(WxText(476), kFeedDestination, wxString::FromUTF8(feed.destination),
+                                           m_services.memberPicker);
     destination->SetHelpString(WxText(477));
     m_grid->Append(destination);
 }

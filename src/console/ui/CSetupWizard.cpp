@@ -13,25 +13,6 @@
 namespace console {
 
 namespace {
-constexpr int kCaption = 257;
-constexpr int kWelcome = 258;
-constexpr int kSmtpIntro = 259;
-constexpr int kSmtpServer = 260;
-constexpr int kPort = 261;
-constexpr int kPostmasterIntro = 262;
-constexpr int kPostmaster = 263;
-constexpr int kAccountIntro = 264;
-constexpr int kAccountInformation = 265;
-constexpr int kName = 266;
-constexpr int kType = 267;
-constexpr int kProtocol = 269;
-constexpr int kServer = 270;
-constexpr int kUser = 271;
-constexpr int kPassword = 272;
-constexpr int kConnectionTest = 273;
-constexpr int kSingleAccount = 140;
-constexpr int kDomainAccount = 141;
-constexpr int kError = 153;
 
 wxArrayString Items(std::initializer_list<wxString> texts)
 {
@@ -94,7 +75,8 @@ wxWizardPageSimple* CSetupWizard::AddPage(wxWizardPageSimple* previous, int intr
 {
     auto* page = new wxWizardPageSimple(this);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    auto* intro = new wxStaticText(page, wxID_ANY, WxText(introId), wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL);
+    auto* intro =
+        new wxStaticText(page, wxID_ANY, WxText(introId), wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL);
     intro->SetFont(LargeLabelFont(*intro));
     intro->Wrap(FromDIP(460));
     sizer->Add(intro, 0, wxEXPAND | wxALL, FromDIP(8));
@@ -129,21 +111,23 @@ wxChoice* CSetupWizard::AddChoice(wxWizardPageSimple* page, wxSizer* grid, int l
 
 void CSetupWizard::BuildAccountPage(wxWizardPageSimple* page)
 {
-    page->GetSizer()->Add(new wxStaticText(page, wxID_ANY, WxText(kAccountInformation)), 0, wxLEFT | wxRIGHT | wxTOP,
-                          FromDIP(8));
+    page->GetSizer()->Add(new wxStaticText(page, wxID_ANY, WxText(string_id::kAccountInformation)), 0,
+                          wxLEFT | wxRIGHT | wxTOP, FromDIP(8));
     auto* grid = new wxFlexGridSizer(2, FromDIP(wxSize(8, 4)));
     m_name = AddField(page, grid, string_id::kWizardName, "name", m_model.m_account.name);
     m_type = AddChoice(page, grid, string_id::kWizardType, "type",
                        Items({WxText(string_id::kSingleAccount), WxText(string_id::kDomainAccount)}));
     m_destination = AddField(page, grid, m_model.DestinationLabelId(), "destination", m_model.m_account.destination, 0,
                              &m_destinationLabel);
-    m_protocol = AddChoice(page, grid, kProtocol, "protocol", Items({"POP3", "IMAP", "SPOP3", "SIMAP"}));
-    m_server = AddField(page, grid, kServer, "server", m_model.m_account.server);
-    m_user = AddField(page, grid, kUser, "user", m_model.m_account.user);
-    m_password = AddField(page, grid, kPassword, "password", m_model.m_account.password, wxTE_PASSWORD);
+    m_protocol =
+        AddChoice(page, grid, string_id::kWizardProtocol, "protocol", Items({"POP3", "IMAP", "SPOP3", "SIMAP"}));
+    m_server = AddField(page, grid, string_id::kWizardServer, "server", m_model.m_account.server);
+    m_user = AddField(page, grid, string_id::kWizardUser, "user", m_model.m_account.user);
+    m_password =
+        AddField(page, grid, string_id::kWizardPassword, "password", m_model.m_account.password, wxTE_PASSWORD);
     page->GetSizer()->Add(grid, 0, wxALL, FromDIP(8));
-    m_test = new wxButton(page, wxID_ANY, WxText(kConnectionTest), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                          "connectiontest");
+    m_test = new wxButton(page, wxID_ANY, WxText(string_id::kWizardConnectionTest), wxDefaultPosition, wxDefaultSize, 0,
+                          wxDefaultValidator, "connectiontest");
     page->GetSizer()->Add(m_test, 0, wxALIGN_RIGHT | wxRIGHT, FromDIP(8));
     m_test->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { RunConnectionTest(); });
 }

@@ -8,6 +8,7 @@
 #include "console/ui/CMainFrame.h"
 #include "console/ui/GridProperties.h"
 #include "console/ui/PageLayout.h"
+#include "platform/StringIds.h"
 #include "platform/StringTable.h"
 
 namespace console {
@@ -15,10 +16,6 @@ namespace console {
 namespace {
 
 constexpr int kDirectoryUsers = 1;
-
-constexpr int kAdvanced = 142;
-constexpr int kAccountsCaption = 2661;
-constexpr int kMembersCaption = 2614;
 
 // "Server" is the same word in both languages.
 wxString GroupCaption(const std::string& group)
@@ -35,7 +32,8 @@ wxPGProperty* MakeProperty(const AccountRow& row)
     switch (row.kind) {
     case AccountRowKind::Option: return OptionRow(caption, name, row.options, row.value, false, help);
     case AccountRowKind::Number:
-        return NumberRow(caption, name, ParseNumberRow(row.value, row.min, row.max).value_or(0), row.min, row.max, help);
+        return NumberRow(caption, name, ParseNumberRow(row.value, row.min, row.max).value_or(0), row.min, row.max,
+                         help);
     case AccountRowKind::Password: {
         auto* password = new CPasswordProp(caption, name, row.value);
         password->SetHelpString(help);
@@ -109,9 +107,9 @@ CViewSettingsAccountsView::CViewSettingsAccountsView(wxWindow* parent, const wxS
     m_accounts->SetMinSize(FromDIP(wxSize(110, -1)));
     m_grid->SetMinSize(FromDIP(wxSize(140, -1)));
     m_members->SetMinSize(FromDIP(wxSize(130, -1)));
-    sizer->Add(Captioned(this, kAccountsCaption, m_accounts), 0, wxEXPAND | wxALL, FromDIP(5));
+    sizer->Add(Captioned(this, string_id::kAccountsCaption, m_accounts), 0, wxEXPAND | wxALL, FromDIP(5));
     sizer->Add(m_grid, 1, wxEXPAND | wxTOP | wxBOTTOM | wxRIGHT, FromDIP(5));
-    m_membersColumn = Captioned(this, kMembersCaption, m_members);
+    m_membersColumn = Captioned(this, string_id::kMembers, m_members);
     sizer->Add(m_membersColumn, 0, wxEXPAND | wxALL, FromDIP(5));
     SetSizer(sizer);
     model.AttachLists(m_accounts->Model(), m_members->Model());
@@ -194,7 +192,8 @@ void CViewSettingsAccountsView::ShowRowValues()
             property->SetValueFromString(wxString::FromUTF8(row.value));
         m_grid->GetGrid()->RefreshProperty(property);
     }
-    if (auto* test = dynamic_cast<CConnectionTestProp*>(m_grid->GetPropertyByName(wxString(accountrows::kConnectionTest)))) {
+    if (auto* test =
+            dynamic_cast<CConnectionTestProp*>(m_grid->GetPropertyByName(wxString(accountrows::kConnectionTest)))) {
         test->SetResultColour(m_model.TestColour());
         m_grid->GetGrid()->RefreshProperty(test);
     }

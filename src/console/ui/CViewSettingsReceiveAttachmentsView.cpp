@@ -37,8 +37,10 @@ CViewSettingsReceiveAttachmentsView::CViewSettingsReceiveAttachmentsView(wxWindo
     m_whitelist->SetMinSize(FromDIP(wxSize(90, 160)));
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     sizer->Add(m_grid, 1, wxEXPAND | wxALL, FromDIP(10));
-    sizer->Add(Captioned(this, kBlacklist, m_blacklist), 0, wxEXPAND | wxTOP | wxBOTTOM | wxRIGHT, FromDIP(10));
-    sizer->Add(Captioned(this, kWhitelist, m_whitelist), 0, wxEXPAND | wxTOP | wxBOTTOM | wxRIGHT, FromDIP(10));
+    sizer->Add(Captioned(this, string_id::kBlacklist, m_blacklist), 0, wxEXPAND | wxTOP | wxBOTTOM | wxRIGHT,
+               FromDIP(10));
+    sizer->Add(Captioned(this, string_id::kWhitelist, m_whitelist), 0, wxEXPAND | wxTOP | wxBOTTOM | wxRIGHT,
+               FromDIP(10));
     SetSizer(sizer);
     m_grid->Bind(wxEVT_PG_CHANGED, &CViewSettingsReceiveAttachmentsView::OnChanged, this);
 }

@@ -31,11 +31,6 @@ constexpr const char* kNoAdministrator =
     "Currently logged on user has no administrator rights or UAC is enabled. Configuration of Sorvane is limited "
     "to your credentials.";
 constexpr const char* kConfigRenamed = "%s\nconfig file '%s' renamed to '%s'";
-constexpr int kImportQuestion = 156;
-constexpr int kImportFolderTitle = 157;
-constexpr int kShowWindow = 195;
-constexpr int kInitViews = 196;
-constexpr int kTaskNotCreated = 279;
 
 class ConsoleWxApp : public wxApp {
 public:
@@ -144,7 +139,8 @@ ConsoleStartResult StartConsole(CSorvane10App& app, ConsoleStartOptions options)
     splash->SetSplashText(platform::LoadString(string_id::kShowWindow));
     auto* frame = new CMainFrame(app, options.prompt, options.launcher, std::move(options.registry));
     const WindowRect rect = FrameRect(screen.x, screen.y);
-    frame->SetSize(wxRect(frame->FromDIP(wxPoint(rect.left, rect.top)), frame->FromDIP(wxSize(rect.width, rect.height))));
+    frame->SetSize(
+        wxRect(frame->FromDIP(wxPoint(rect.left, rect.top)), frame->FromDIP(wxSize(rect.width, rect.height))));
     frame->SetTitle(wxString::FromUTF8("Telmora Sorvane " + app.m_strTitle));
     frame->Show();
     splash->SetSplashText(platform::LoadString(string_id::kInitViews));
@@ -163,13 +159,15 @@ ExitCode RunConsole(CSorvane10App& app)
     WxLauncher launcher(prompt);
     ExitCode code = ExitCode::Success;
     {
-        ConsoleStartOptions options{prompt, launcher,
-                                    [](const std::string& title, const std::string& start) -> std::optional<std::string> {
-                                        wxDirDialog dialog(nullptr, wxString::FromUTF8(title), wxString::FromUTF8(start));
-                                        if (dialog.ShowModal() != wxID_OK)
-                                            return std::nullopt;
-                                        return dialog.GetPath().utf8_string();
-                                    }};
+        ConsoleStartOptions options {
+            prompt, launcher,
+            [](const std::string& title, const std::string& start) -> std::optional<std::string> {
+                wxDirDialog dialog(nullptr, wxString::FromUTF8(title), wxString::FromUTF8(start));
+                if (dialog.ShowModal() != wxID_OK)
+                    return std::nullopt;
+                return dialog.GetPath().utf8_string();
+            }
+        };
         const ConsoleStartResult started = StartConsole(app, std::move(options));
         code = started.code;
         if (started.frame != nullptr) {

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "console/model/PageText.h"
+#include "platform/StringIds.h"
 
 namespace console {
 
@@ -23,8 +24,6 @@ long IconStyle(PromptIcon icon)
     }
     return wxICON_INFORMATION;
 }
-
-constexpr int kNotOpened = 2660;
 
 // xdg-open started for one path; it tells when xdg-open ended with an error and deletes itself
 // when xdg-open ends.
@@ -75,7 +74,7 @@ void WxLauncher::Open(const std::string& path)
 
 void WxLauncher::ReportNotOpened(const std::string& path)
 {
-    m_prompt.Show(PageText(kNotOpened, {path}), PromptIcon::Exclamation);
+    m_prompt.Show(PageText(string_id::kNotOpened, {path}), PromptIcon::Exclamation);
 }
 
 }  // namespace console
