@@ -3,7 +3,7 @@
 #pragma once
 
 #include "FakeConsoleBackend.h"
-#include "console/backend/MailboxLoginTest.h"
+#include "console/connect/MailboxLoginTest.h"
 #include "logging/CLogging.h"
 #include "platform/LogLine.h"
 #include "smtp/SmtpServerTest.h"

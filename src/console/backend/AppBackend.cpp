@@ -6,7 +6,7 @@
 
 #include "config/DataFolder.h"
 #include "archive/CkvArchiveManager.h"
-#include "console/backend/MailboxLoginTest.h"
+#include "console/connect/MailboxLoginTest.h"
 #include "console/model/ConsoleIds.h"
 #include "delivery/SendAllMails.h"
 #include "net/CPOP3Exception.h"
@@ -181,9 +181,9 @@ void AppBackend::DeleteOnServer(const CAccounts& account, const std::string& id)
 {
     OnLiveMail(account, id, [&](int number) {
         if (m_mailbox.IsImap()) {
-            if (!m_mailbox.Session().DeleteIMAP(number))
+            if (auto flagged = m_mailbox.Session().DeleteIMAP(number); !flagged)
                 throw std::runtime_error("the IMAP server refused to flag the mail " + id + " as deleted: " +
-                                         m_mailbox.Session().GetLastResponse());
+                                         flagged.Error().text);
         } else {
             m_mailbox.Session().Delete(number);
         }
