@@ -634,6 +634,23 @@ TEST(ReportMailbox, ListsThatDisagreeEndTheListingWithItsError)
     EXPECT_EQ(f.pane.tasks.back().text, "error on listing mails on mailbox");
 }
 
+// An IMAP server that refuses the listing ends it like a POP3 one: no rows, the listing error.
+TEST(ReportMailbox, ImapListingRefusedEndsTheListingWithItsError)
+{
+    Peer peer({Peer::Send("* OK [CAPABILITY IMAP4rev1] ready\r\n"), Peer::ReadLine(),
+               Peer::Send("a001 OK LOGIN done\r\n"), Peer::ReadLine(),
+               Peer::Send("* 1 EXISTS\r\na002 OK SELECT done\r\n"), Peer::ReadLine(),
+               Peer::Send("a003 NO listing refused\r\n"), Peer::ReadLine(), Peer::Send("a004 OK bye\r\n"),
+               Peer::Close()});
+    ReportFixture f;
+    UseScriptedServer(f, peer);
+    f.account->servertype = ServerTypeImap;
+    f.model.ShowMails(f.account, console::SourceMailbox, "");
+    EXPECT_TRUE(f.model.Rows().empty());
+    ASSERT_FALSE(f.pane.tasks.empty());
+    EXPECT_EQ(f.pane.tasks.back().text, "error on listing mails on mailbox");
+}
+
 TEST(ReportDeliver, OutcomesByStatus)
 {
     testsupport::SmtpSink sink;
