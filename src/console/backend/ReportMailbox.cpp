@@ -77,10 +77,9 @@ void ReportMailbox::Reopen(const CAccounts& account)
         int count = m_session->m_nMessageCount;
         if (count == 0)
             return;
-        // Raised like the POP3 listing's failure, so a dropped session is opened again.
         if (auto listed = m_session->ListIMAP(count); !listed)
-            throw CPOP3Exception(listed.Error().replyCode, listed.Error().text,
-                                 listed.Error().replyClass.value_or(kvEmailFramework::ReplyClass::PermanentFailure));
+            throw CPOP3Exception(MakePOP3ResultCode(kPOP3FacilityString, IDS_POP3_LIST_RECEIVE_FAILED),
+                                 listed.Error().text);
         return;
     }
     int count = 0;
