@@ -1111,6 +1111,22 @@ void CheckFrameParts(CMainFrame& frame, const wxString& where)
     CheckScrollableArea(frame.TasksPane(), where + " (tasks pane)");
 }
 
+// The receive toolbar shows its six buttons in one row, each inside the bar with its whole text.
+void CheckReceiveToolbar(const CMainFrame& frame, const wxString& where)
+{
+    const CSettingsReceiveBar& bar = frame.ReceiveToolbar();
+    const wxRect inside(wxPoint(0, 0), bar.GetClientSize());
+    Check(bar.Buttons().size() == 6, (where + ": the receive toolbar has six buttons").utf8_string());
+    for (const CSettingsReceiveBarButton* button : bar.Buttons()) {
+        const wxString name = where + ": receive button \"" + button->Text() + "\"";
+        Check(button->IsShown() && inside.Contains(button->GetRect()), (name + " lies outside its bar").utf8_string());
+        Check(button->GetPosition().y == bar.Buttons().front()->GetPosition().y,
+              (name + " is not in the first one's row").utf8_string());
+        const wxSize best = button->GetBestSize();
+        Check(button->GetSize().x >= best.x && button->GetSize().y >= best.y, (name + "'s text is cut").utf8_string());
+    }
+}
+
 // Every page, the receive pages and the mail list with the frame's inside at `size` (in DIP):
 // each control can be reached, no text is cut. PNGs of each land in `out`.
 int Geometry(const fs::path& out, const wxSize& size)
@@ -1150,6 +1166,7 @@ int Geometry(const fs::path& out, const wxSize& size)
     for (int command = ID_RECEIVE_HEADER_FIELDS; command <= ID_RECEIVE_RSS; ++command) {
         frame.SelectView(ID_VIEW_RECEIVING);
         frame.SelectReceiveView(command);
+        CheckReceiveToolbar(frame, frame.ShownWindow()->GetName());
         look("receive-" + std::to_string(command) + ".png");
     }
     ShowSpooledMails(frame);

@@ -13,7 +13,6 @@
 #include <wx/settings.h>
 #include <wx/statusbr.h>
 #include <wx/utils.h>
-#include <wx/wrapsizer.h>
 
 #include "app/CSorvane10App.h"
 #include "console/model/LogFileView.h"
@@ -182,16 +181,12 @@ wxWindow* CMainFrame::BuildCaptionBar(wxWindow* parent)
 
 wxWindow* CMainFrame::BuildReceiveBar(wxWindow* parent)
 {
-    m_receiveBar = new wxPanel(parent);
-    // Six text buttons do not fit one row beside the tasks pane at the smallest window size.
-    auto* sizer = new wxWrapSizer(wxHORIZONTAL);
-    for (int command = ID_RECEIVE_HEADER_FIELDS; command <= ID_RECEIVE_RSS; ++command) {
-        auto* button = new wxToggleButton(m_receiveBar, wxID_ANY, PageName(command));
-        button->Bind(wxEVT_TOGGLEBUTTON, [this, command](wxCommandEvent&) { SelectReceiveView(command); });
-        sizer->Add(button, 0, wxALL, FromDIP(2));
-        m_receiveButtons.push_back(button);
-    }
-    m_receiveBar->SetSizer(sizer);
+    std::vector<wxString> texts;
+    for (int command = ID_RECEIVE_HEADER_FIELDS; command <= ID_RECEIVE_RSS; ++command)
+        texts.push_back(PageName(command));
+    m_receiveBar = new CSettingsReceiveBar(parent, texts, [this](size_t index) {
+        SelectReceiveView(ID_RECEIVE_HEADER_FIELDS + static_cast<int>(index));
+    });
     m_receiveBar->Hide();
     return m_receiveBar;
 }
@@ -362,8 +357,7 @@ void CMainFrame::Render()
             m_navigation->SelectItem(item->second);
     }
     m_receiveBar->Show(m_model.ReceiveToolbarShown());
-    for (size_t button = 0; button < m_receiveButtons.size(); ++button)
-        m_receiveButtons[button]->SetValue(static_cast<int>(button) + 1 == m_model.CurrentReceiveView());
+    m_receiveBar->CheckButton(static_cast<size_t>(m_model.CurrentReceiveView() - 1));
     m_tasksPane->Show(m_model.TasksPaneShown());
     m_tasksPane->ExpandSettingsGroup(m_model.SettingsGroupExpanded());
     if (m_model.MailsGroupExpanded())

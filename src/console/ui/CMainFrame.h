@@ -13,13 +13,13 @@
 #include <wx/simplebook.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
-#include <wx/tglbtn.h>
 #include <wx/treectrl.h>
 
 #include "console/backend/AppBackend.h"
 #include "console/model/CMainFrameModel.h"
 #include "console/model/CSettingsFolderMove.h"
 #include "console/model/CSettingsSaver.h"
+#include "console/ui/CSettingsReceiveBar.h"
 #include "console/ui/CSorvaneTasksPane.h"
 #include "console/ui/ConsolePages.h"
 #include "console/ui/WxMemberPicker.h"
@@ -58,6 +58,7 @@ public:
     wxWindow* ShownWindow() const { return m_book->GetCurrentPage(); }
     wxString CaptionText() const { return m_caption->GetLabel(); }
     bool ReceiveToolbarShown() const { return m_receiveBar->IsShown(); }
+    const CSettingsReceiveBar& ReceiveToolbar() const { return *m_receiveBar; }
     bool TasksPaneShown() const { return m_tasksPane->IsShown(); }
 
 private:
@@ -96,8 +97,7 @@ private:
     std::map<int, wxTreeItemId> m_navigationItems;  // command id -> item
     wxStaticText* m_caption = nullptr;
     wxStaticBitmap* m_captionIcon = nullptr;
-    wxWindow* m_receiveBar = nullptr;
-    std::vector<wxToggleButton*> m_receiveButtons;
+    CSettingsReceiveBar* m_receiveBar = nullptr;
     wxSimplebook* m_book = nullptr;
     std::map<const CFormViewEx*, int> m_pageIndex;  // page model -> book page
     std::unique_ptr<CFormViewEx> m_reportModel;
