@@ -60,18 +60,12 @@ std::optional<DeliveryFailure> CSmtpClient::Connect()
     SmtpServerAccess access = AccessOf(*server);
     // The record takes the port a "host:port" host names; the failure line below shows it.
     server->Port = access.port;
-    bool connected = false;
-    std::string reply;
-    try {
-        connected = m_submission.Open(access);
-        reply = m_connection.GetLastCommandResponse();
-    } catch (const CSMTPException& error) {
-        reply = error.Response().empty() ? error.GetErrorMessage() : error.Response();
-    }
-    if (connected) {
+    const platform::Result<void> opened = m_submission.Open(access);
+    if (opened) {
         LogSend(m_context.log, "SMTP Connected");
         return std::nullopt;
     }
+    const std::string& reply = opened.Error().text;
     m_connectFailure = "SMTP server '" + server->Name + "' (" + access.host + ":" + std::to_string(server->Port) +
                        ") unreachable: " + reply;
     DisconnectQuietly();

@@ -97,10 +97,10 @@ public:
         Failed(m_head + what + ErrorTextOf(failure), m_client.AccountTarget(), failure.Class());
         return true;
     }
-    void ReplyRefused(SmtpStep step) override
+    void ReplyRefused(SmtpStep step, const platform::Failure& refused) override
     {
-        const std::string reply = m_client.m_connection.GetLastCommandResponse();
-        const ReplyClass replyClass = m_client.m_connection.GetLastReplyClass();
+        const std::string& reply = refused.text;
+        const ReplyClass replyClass = refused.replyClass.value_or(ReplyClass::PermanentFailure);
         switch (step) {
         case SmtpStep::MailFrom:
             Failed(m_head + "An unexpected MAIL command " + Printable(m_sender) + ":" + reply, m_client.AccountTarget(),
@@ -115,9 +115,9 @@ public:
             break;
         }
     }
-    void RecipientRefused(const CSMTPAddress& recipient) override
+    void RecipientRefused(const CSMTPAddress& recipient, const platform::Failure& refused) override
     {
-        std::string reply = m_client.m_connection.GetLastCommandResponse();
+        std::string reply = refused.text;
         while (!reply.empty() && (reply.back() == '\r' || reply.back() == '\n'))
             reply.pop_back();
         LogSend(m_client.m_context.log,

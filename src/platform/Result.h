@@ -25,7 +25,8 @@ struct Failure {
     // (or its absence) that caused it, never Accepted; empty for any other failure.
     std::optional<ReplyClass> replyClass{};
     // With replyClass: the result code of the client error the failure stands for (a
-    // string-table id with its facility bits, or a system error code); else 0.
+    // string-table id with its facility bits, or a system error code), or, for a reply that
+    // refused a step, the last reply code the session read; else 0.
     std::int32_t replyCode = 0;
 };
 

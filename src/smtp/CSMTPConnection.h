@@ -33,6 +33,7 @@
 #include "mime/CSMTPAddress.h"
 #include "net/MailTransport.h"
 #include "net/ReplyClass.h"
+#include "platform/Result.h"
 #include "platform/Dns.h"
 #include "smtp/CNTLMClientAuth.h"
 #include "smtp/SmtpDataEncoder.h"
@@ -117,6 +118,12 @@ public:
     // returned false (a failure without a reply to judge is permanent, one of the connect
     // itself temporary). Disconnect leaves it alone: QUIT's outcome is its exception.
     kvEmailFramework::ReplyClass GetLastReplyClass() const { return m_lastReplyClass; }
+    // The last reply as the failure it stands for: its class, code and text in one value, for
+    // a step that did not get the answer it waited for.
+    platform::Failure LastReplyFailure() const
+    {
+        return platform::ReplyFailure(m_lastReplyClass, m_nLastReplyCode, m_sLastCommandResponse);
+    }
     // The last commands and replies of this session, credentials masked.
     const std::vector<std::string>& Transcript() const { return m_transcript; }
     void LogSMTP(const std::string& text, int level) const;

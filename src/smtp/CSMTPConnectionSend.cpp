@@ -33,9 +33,9 @@ public:
                 std::to_string(failure.Code()));
         return false;
     }
-    void ReplyRefused(SmtpStep step) override
+    void ReplyRefused(SmtpStep step, const platform::Failure& refused) override
     {
-        const std::string reply = m_connection.GetLastCommandResponse() + "\n";
+        const std::string reply = refused.text + "\n";
         switch (step) {
         case SmtpStep::MailFrom:
             Log("CSMTPConnection::SendMessage, An unexpected MAIL response was received: " + reply);
@@ -111,7 +111,7 @@ bool CSMTPConnection::RunTransaction(const SmtpEnvelope& envelope, const std::fu
     if (!SendOf(SmtpStep::MailFrom, report, [&] { SendData(mailFrom); }))
         return false;
     if (!CheckResponse(250)) {
-        report.ReplyRefused(SmtpStep::MailFrom);
+        report.ReplyRefused(SmtpStep::MailFrom, LastReplyFailure());
         return false;
     }
     if (!SendRecipients(envelope.recipients, report))
@@ -119,7 +119,7 @@ bool CSMTPConnection::RunTransaction(const SmtpEnvelope& envelope, const std::fu
     if (!SendOf(SmtpStep::Data, report, [&] { SendData("DATA\r\n"); }))
         return false;
     if (!CheckResponse(354)) {
-        report.ReplyRefused(SmtpStep::Data);
+        report.ReplyRefused(SmtpStep::Data, LastReplyFailure());
         return false;
     }
     if (!sendContent())
@@ -127,7 +127,7 @@ bool CSMTPConnection::RunTransaction(const SmtpEnvelope& envelope, const std::fu
     if (!SendOf(SmtpStep::EndOfData, report, [&] { SendEndOfData(); }))
         return false;
     if (!CheckResponse(250)) {
-        report.ReplyRefused(SmtpStep::EndOfData);
+        report.ReplyRefused(SmtpStep::EndOfData, LastReplyFailure());
         return false;
     }
     return true;
@@ -143,7 +143,7 @@ bool CSMTPConnection::SendRecipients(const std::vector<CSMTPAddress>& recipients
             continue;
         }
         refusedForNow = refusedForNow || m_lastReplyClass != kvEmailFramework::ReplyClass::PermanentFailure;
-        report.RecipientRefused(recipient);
+        report.RecipientRefused(recipient, LastReplyFailure());
     }
     if (accepted > 0)
         return true;

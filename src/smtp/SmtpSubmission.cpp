@@ -51,7 +51,19 @@ SmtpSubmission::SmtpSubmission(const CLogging& log, std::string computerName, st
 {
 }
 
-bool SmtpSubmission::Open(const SmtpServerAccess& server)
+platform::Result<void> SmtpSubmission::Open(const SmtpServerAccess& server)
+{
+    try {
+        if (Connect(server))
+            return {};
+    } catch (const CSMTPException& failure) {
+        return platform::ReplyFailure(failure.Class(), failure.ResultCode(),
+                                      failure.Response().empty() ? failure.GetErrorMessage() : failure.Response());
+    }
+    return m_connection.LastReplyFailure();
+}
+
+bool SmtpSubmission::Connect(const SmtpServerAccess& server)
 {
     m_connection.m_dwTimeout = server.timeout;
     m_connection.m_strPinnedFingerprint = server.pinnedFingerprint;
@@ -84,7 +96,7 @@ SubmissionResult SmtpSubmission::Submit(const SmtpServerAccess& server, const Sm
 {
     bool accepted = false;
     try {
-        if (!Open(server)) {
+        if (!Connect(server)) {
             wording.NotConnected(m_connection);
             return SubmissionResult::NotConnected;
         }

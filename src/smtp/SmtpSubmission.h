@@ -10,9 +10,9 @@
 // CSMTPMessage); the delivery client opens and closes its session here and sends each stored
 // mail file through the connection's mail transaction in between.
 //
-// Throws: Open and SmtpMessageSource::SendOver throw CSMTPException as CSMTPConnection's Connect
-// and sends do; Submit hands those to SubmissionWording::Failed and throws nothing of its own;
-// Close never throws. One user thread; one session at a time.
+// Throws: SmtpMessageSource::SendOver throws CSMTPException as CSMTPConnection's sends do;
+// Submit hands those to SubmissionWording::Failed and throws nothing of its own; Open returns
+// the connect's failure as a value; Close never throws. One user thread; one session at a time.
 #pragma once
 
 #include <chrono>
@@ -110,9 +110,10 @@ public:
     // `computerName` and `dnsDomain` make the EHLO/HELO name (see CSMTPConnection).
     explicit SmtpSubmission(const CLogging& log, std::string computerName = {}, std::string dnsDomain = {});
 
-    // Opens a session with `server`. True when it is ready for a mail.
-    // Throws: CSMTPException as CSMTPConnection::Connect does.
-    bool Open(const SmtpServerAccess& server);
+    // Opens a session with `server`; Ok when it is ready for a mail. A failure carries the reply
+    // class, code and text of the refusal, or of the CSMTPException the connect threw (its
+    // response, else its error text).
+    platform::Result<void> Open(const SmtpServerAccess& server);
     bool IsOpen() const { return m_connection.m_bConnected; }
     // Ends an open session with QUIT; a failure of it goes to `wording`.
     void Close(SubmissionWording& wording, bool mailAccepted);
@@ -124,6 +125,8 @@ public:
     CSMTPConnection& Connection() { return m_connection; }
 
 private:
+    // True when the session is ready. Throws: CSMTPException as CSMTPConnection::Connect does.
+    bool Connect(const SmtpServerAccess& server);
     void CloseQuietly() noexcept;
 
     CSMTPConnection m_connection;

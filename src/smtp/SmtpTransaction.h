@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "mime/CSMTPAddress.h"
+#include "platform/Result.h"
 
 class CSMTPException;
 
@@ -28,10 +29,11 @@ public:
     virtual void SenderRefused() = 0;
     // Sending `step` failed. True ends the transaction as not sent; false lets `failure` go on.
     virtual bool SendFailed(SmtpStep step, const CSMTPException& failure) = 0;
-    // The server's reply to `step` was not the expected one; the connection holds it.
-    virtual void ReplyRefused(SmtpStep step) = 0;
-    // The server refused one recipient (the connection holds its reply); the others go on.
-    virtual void RecipientRefused(const CSMTPAddress& /*recipient*/) {}
+    // The server's reply to `step` was not the expected one: `reply` carries its class, code
+    // and text.
+    virtual void ReplyRefused(SmtpStep step, const platform::Failure& reply) = 0;
+    // The server refused one recipient (`reply`: the last reply); the others go on.
+    virtual void RecipientRefused(const CSMTPAddress& /*recipient*/, const platform::Failure& /*reply*/) {}
     // No recipient was accepted; `refusedForNow`: at least one refusal was not for good.
     virtual void NoRecipientAccepted(bool refusedForNow) = 0;
 };

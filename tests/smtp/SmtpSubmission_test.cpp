@@ -149,6 +149,48 @@ TEST_F(SmtpSubmissionTest, SessionsThatNeverOpenAreToldOnce)
     EXPECT_EQ(handshake.hooks[0].name, "failed");
 }
 
+// Open hands back why a session did not open as one value: the class that decides a retry,
+// with a code and the text the caller logs, whether the server refused or the connect threw.
+TEST_F(SmtpSubmissionTest, OpenCarriesTheCauseOfAFailure)
+{
+    struct Case {
+        const char* greeting;
+        platform::ReplyClass replyClass;
+        platform::FailureKind kind;
+    };
+    for (const Case& c : {Case{"421 4.3.2 busy\r\n", platform::ReplyClass::TemporaryFailure,
+                               platform::FailureKind::Temporary},
+                          Case{"554 5.7.1 no service\r\n", platform::ReplyClass::PermanentFailure,
+                               platform::FailureKind::Permanent}}) {
+        ScriptedPeer peer({ScriptedPeer::Send(c.greeting), ScriptedPeer::ReadLine(), ScriptedPeer::Send("221 bye\r\n"),
+                           ScriptedPeer::Hang()});
+        const platform::Result<void> opened = m_submission.Open(PlainAccess(peer.Port()));
+        ASSERT_FALSE(opened) << c.greeting;
+        EXPECT_EQ(opened.Error().replyClass, c.replyClass) << c.greeting;
+        EXPECT_EQ(opened.Error().kind, c.kind) << c.greeting;
+        EXPECT_NE(opened.Error().replyCode, 0) << c.greeting;
+        EXPECT_FALSE(opened.Error().text.empty()) << c.greeting;
+        EXPECT_FALSE(m_submission.IsOpen());
+    }
+
+    const platform::Result<void> unreachable = m_submission.Open(PlainAccess(testsupport::FreeTcpPort()));
+    ASSERT_FALSE(unreachable);
+    EXPECT_EQ(unreachable.Error().replyClass, platform::ReplyClass::TemporaryFailure);
+    EXPECT_FALSE(unreachable.Error().text.empty());
+
+    // The TLS handshake throws inside the connect; Open returns it instead.
+    ScriptedPeer plain({ScriptedPeer::Send("220 plain text only\r\n"), ScriptedPeer::Hang()});
+    SmtpServerAccess tls = PlainAccess(plain.Port());
+    tls.useSSL = true;
+    tls.timeout = 3s;
+    const platform::Result<void> handshake = m_submission.Open(tls);
+    ASSERT_FALSE(handshake);
+    EXPECT_TRUE(handshake.Error().replyClass.has_value());
+    EXPECT_NE(handshake.Error().replyCode, 0);
+    EXPECT_FALSE(handshake.Error().text.empty());
+    EXPECT_FALSE(m_submission.IsOpen());
+}
+
 // A server record's access: "host:port" in Host names the port, and credentials go along only
 // when the record logs in.
 TEST(SmtpServerAccessTest, TakesTheRecordsEndpointAndLogin)
