@@ -14,17 +14,11 @@ static std::string WithTrailingSlash(std::string folder)
     return folder;
 }
 
-std::string ExecutableFolder()
-{
-    std::error_code error;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string("./") : WithTrailingSlash(exe.parent_path().string());
-}
-
 CSorvane10App::CSorvane10App(std::string dataFolder, std::string programFolder, const platform::IClock& clock)
     : m_logging(clock),
       m_strDataFolder(WithTrailingSlash(dataFolder.empty() ? platform::DefaultDataFolder() : std::move(dataFolder))),
-      m_strProgramFolder(programFolder.empty() ? ExecutableFolder() : WithTrailingSlash(std::move(programFolder))),
+      m_strProgramFolder(programFolder.empty() ? platform::ExecutableFolder()
+                                             : WithTrailingSlash(std::move(programFolder))),
       m_strVersion(platform::kProgramVersion),
       m_strTitle(m_strVersion + " Vore" + " x86"),
       m_clock(clock)

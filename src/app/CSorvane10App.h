@@ -128,5 +128,3 @@ private:
     CrashReporter m_crashReporter{&m_logging};
 };
 
-// The folder of the running executable, ending with '/'.
-std::string ExecutableFolder();

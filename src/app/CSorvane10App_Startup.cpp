@@ -6,6 +6,7 @@
 
 #include "config/DataFolder.h"
 #include "platform/StringIds.h"
+#include "platform/SystemRoot.h"
 #include "platform/StringTable.h"
 #include "util/FormatText.h"
 
@@ -13,7 +14,7 @@ ExitCode CSorvane10App::InitInstance(const std::string& commandLine, const std::
 {
     // A server that closes the connection must give a write error, not end the process.
     std::signal(SIGPIPE, SIG_IGN);
-    m_strProgramFolder = ExecutableFolder();
+    m_strProgramFolder = platform::ExecutableFolder();
     // The usage text does not depend on the configuration; asking for it changes nothing on disk.
     if (const RunMode asked = DecideRunMode(commandLine, false); asked.kind == RunModeKind::Usage)
         return ShowUsage(asked);

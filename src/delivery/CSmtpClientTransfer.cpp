@@ -65,12 +65,6 @@ ssize_t ReadChunk(int fd, std::string& chunk, size_t size)
     return static_cast<ssize_t>(total);
 }
 
-// The cause of a failed send: the socket's or TLS layer's text.
-std::string ErrorTextOf(const CSMTPException& error)
-{
-    return error.Response().empty() ? error.GetErrorMessage() : error.Response();
-}
-
 }  // namespace
 
 // The failures of one stored mail's transaction, each with the mail's path (CSmtpClient::Fail);
@@ -94,7 +88,7 @@ public:
             return false;
         const std::string what = step == SmtpStep::Data ? "Failed in call to send DATA command : "
                                                         : "Failed in call to send end of message indicator : ";
-        Failed(m_head + what + ErrorTextOf(failure), m_client.AccountTarget(), failure.Class());
+        Failed(m_head + what + failure.ResponseOrMessage(), m_client.AccountTarget(), failure.Class());
         return true;
     }
     void ReplyRefused(SmtpStep step, const platform::Failure& refused) override
@@ -216,7 +210,7 @@ std::optional<DeliveryFailure> CSmtpClient::SendBody(const std::string& path, in
             } catch (const CSMTPException& failed) {
                 const std::string text = "mail file: " + path + "\r\nerror while sending data";
                 return Fail(
-                    {text + ": " + ErrorTextOf(failed), LogLevelError, DataFolderTarget(), failed.Class(), text});
+                    {text + ": " + failed.ResponseOrMessage(), LogLevelError, DataFolderTarget(), failed.Class(), text});
             }
         }
         first = false;

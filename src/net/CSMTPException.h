@@ -49,6 +49,8 @@ public:
     // Facility 4: the table text with the response for %1 ("" for ids without a text);
     // otherwise the system's text of the code ("" when the system has none).
     std::string GetErrorMessage() const;
+    // The server's answer, or the error message when no answer came.
+    std::string ResponseOrMessage() const { return m_strResponse.empty() ? GetErrorMessage() : m_strResponse; }
     // Never Accepted.
     kvEmailFramework::ReplyClass Class() const { return m_class; }
 

@@ -1,6 +1,7 @@
 #include "platform/SystemRoot.h"
 
 #include <cstdlib>
+#include <system_error>
 
 namespace platform {
 
@@ -22,6 +23,13 @@ std::filesystem::path UnderRoot(std::string_view absolutePath)
 std::string DefaultDataFolder()
 {
     return UnderRoot("var/lib/dravel/Telmora Sorvane 10").string() + "/";
+}
+
+std::string ExecutableFolder()
+{
+    std::error_code error;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string("./") : exe.parent_path().string() + "/";
 }
 
 }  // namespace platform

@@ -17,4 +17,7 @@ std::filesystem::path UnderRoot(std::string_view absolutePath);
 // The default data folder, "<root>/var/lib/dravel/Telmora Sorvane 10/", ending with '/'.
 std::string DefaultDataFolder();
 
+// The folder of the running executable, ending with '/' ("./" when /proc cannot tell).
+std::string ExecutableFolder();
+
 }  // namespace platform

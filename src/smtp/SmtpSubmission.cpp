@@ -57,8 +57,7 @@ platform::Result<void> SmtpSubmission::Open(const SmtpServerAccess& server)
         if (Connect(server))
             return {};
     } catch (const CSMTPException& failure) {
-        return platform::ReplyFailure(failure.Class(), failure.ResultCode(),
-                                      failure.Response().empty() ? failure.GetErrorMessage() : failure.Response());
+        return platform::ReplyFailure(failure.Class(), failure.ResultCode(), failure.ResponseOrMessage());
     }
     return m_connection.LastReplyFailure();
 }

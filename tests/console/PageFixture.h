@@ -11,6 +11,7 @@
 #include "config/CMasterConfig.h"
 #include "logging/CLogging.h"
 #include "platform/Clock.h"
+#include "platform/SystemRoot.h"
 #include "platform/Version.h"
 #include "statistics/CReporting.h"
 #include "testsupport/TempDir.h"
@@ -28,17 +29,9 @@ struct PageFixture {
                        config.SqlServerUser, config.SqlServerPassword, config.SqlServerName, config.SqlDatabase);
     }
 
-    // Where the running test lives, as the program takes its own folder, ending with '/'.
-    static std::string ExecutableFolder()
-    {
-        std::error_code error;
-        const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-        return error ? std::string("./") : exe.parent_path().string() + "/";
-    }
-
     testsupport::TempDir data;
     const std::string dataFolder = data.Folder();
-    const std::string programFolder = ExecutableFolder();
+    const std::string programFolder = platform::ExecutableFolder();
     CLogging logging;
     CMasterConfig config;
     CReporting reporting;
