@@ -15,6 +15,7 @@
 #include "platform/StringTable.h"
 #include "receive/ReceiveMailsOfAccount.h"
 #include "rss/CRSSFeedManager.h"
+#include "spool/SharedSpoolFolder.h"
 #include "tasks/CommandRunner.h"
 #include "tasks/ScheduledTask.h"
 #include "tasks/TaskRunDue.h"
@@ -37,6 +38,12 @@ std::string OneLine(std::string_view text)
     while (!line.empty() && line.back() == ' ')
         line.pop_back();
     return line;
+}
+
+ExitCode RefuseConfiguration(const std::string& why)
+{
+    std::fprintf(stderr, "sorvane10: %s; nothing was run\n", OneLine(why).c_str());
+    return ExitCode::NoConfiguration;
 }
 
 bool HasDisplay()
@@ -82,8 +89,15 @@ ExitCode CSorvane10App::RunSteps(const RunMode& mode, const std::string& fullCom
 {
     if (m_unusableConfiguration) {
         // Logged where it was found; the default configuration would receive and deliver nothing.
-        std::fprintf(stderr, "sorvane10: %s; nothing was run\n", OneLine(*m_unusableConfiguration).c_str());
-        return ExitCode::NoConfiguration;
+        return RefuseConfiguration(*m_unusableConfiguration);
+    }
+    if (const auto shared = FindSharedSpoolFolder(m_config.m_accounts, m_strDataFolder)) {
+        const std::string text = FormatText("the accounts '%s' and '%s' share the spool folder %s; each account needs "
+                                            "a folder of its own",
+                                            shared->firstAccount.c_str(), shared->secondAccount.c_str(),
+                                            shared->folder.c_str());
+        Log(LogKindReceive, text);
+        return RefuseConfiguration(text);
     }
     m_logging.SetFailureSink([this](std::string_view text) {
         ++m_stepFailures;

@@ -132,5 +132,6 @@ inline constexpr int kAccountsCaption = 2661;
 inline constexpr int kFeedsCaption = 2662;
 inline constexpr int kReportFiles = 2750;
 inline constexpr int kReportFilesMasked = 2751;
+inline constexpr int kSharedSpoolFolder = 2760;
 
 }  // namespace string_id

@@ -139,6 +139,49 @@ TEST_F(SettingsSaverTest, ClosingAsksOnlyWithUnsavedChanges)
     EXPECT_EQ(app.m_config.m_bModified, 0);
 }
 
+// Two accounts whose spool folders are one folder (the same text with a trailing '/', or a
+// link to it) would delete each other's mails unread; the batch run refuses them, so the
+// console does not save them and says which accounts share which folder.
+TEST_F(SettingsSaverTest, AccountsSharingASpoolFolderAreNotSaved)
+{
+    const struct {
+        const char* label;
+        std::string (*otherFolder)(const std::string& salesFolder);
+    } cases[] = {
+        {"trailing slash", [](const std::string& folder) { return folder + "/"; }},
+        {"link", [](const std::string& folder) {
+             const std::string link = folder + "-link";
+             fs::create_directory_symlink(folder, link);
+             return link;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        app.m_config.m_accounts.clear();
+        app.m_config.m_nAccounts = 0;
+        prompt.shown.clear();
+        RemoveWrittenFiles();
+        CAccounts& sales = *app.m_config.AddAccount("sales").Value();
+        fs::create_directories(sales.datadir);
+        CAccounts& backup = *app.m_config.AddAccount("backup").Value();
+        backup.datadir = c.otherFolder(sales.datadir);
+        app.m_config.m_bModified = 1;
+
+        EXPECT_FALSE(saver.Save());
+        EXPECT_EQ(app.m_config.m_bModified, 1);
+        EXPECT_FALSE(fs::exists(DataFile("TelmoraSorvane.xml")));
+        ASSERT_EQ(prompt.shown.size(), 1u);
+        EXPECT_EQ(prompt.shown[0].icon, PromptIcon::Error);
+        EXPECT_NE(prompt.shown[0].text.find("The accounts 'sales' and 'backup' use the same spool folder " +
+                                            sales.datadir + "/."),
+                  std::string::npos)
+            << prompt.shown[0].text;
+    }
+    // Each with a folder of its own, they are saved.
+    app.m_config.m_accounts.back()->datadir = app.m_strDataFolder + "backup";
+    EXPECT_TRUE(saver.Save());
+}
+
 // "Yes, save" with a save that fails keeps the console open: closing would lose the changes.
 TEST_F(SettingsSaverTest, FailedSaveAtClosingKeepsTheConsoleOpen)
 {

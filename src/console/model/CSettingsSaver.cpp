@@ -4,6 +4,8 @@
 #include "config/DataFolder.h"
 #include "platform/StringIds.h"
 #include "platform/StringTable.h"
+#include "spool/SharedSpoolFolder.h"
+#include "util/FormatText.h"
 
 namespace console {
 
@@ -16,7 +18,9 @@ CSettingsSaver::CSettingsSaver(CMasterConfig& config, ConsoleBackend& backend, C
 bool CSettingsSaver::Save()
 {
     CommitPages();
-    auto written = WriteDataFolderValue();
+    auto written = AccountsHaveFoldersOfTheirOwn();
+    if (written)
+        written = WriteDataFolderValue();
     if (written)
         written = m_backend.SaveConfiguration();
     if (!written) {
@@ -42,6 +46,17 @@ void CSettingsSaver::CommitPages()
         routing->SaveTemplates();
         routing->SaveRules();
     }
+}
+
+// The batch run refuses accounts that share a spool folder, so they are never saved.
+platform::Result<void> CSettingsSaver::AccountsHaveFoldersOfTheirOwn()
+{
+    const auto shared = FindSharedSpoolFolder(m_config.m_accounts, m_backend.DataFolder());
+    if (!shared)
+        return {};
+    return platform::PermanentFailure(FormatText(platform::LoadString(string_id::kSharedSpoolFolder).c_str(),
+                                                 shared->firstAccount.c_str(), shared->secondAccount.c_str(),
+                                                 shared->folder.c_str()));
 }
 
 platform::Result<void> CSettingsSaver::WriteDataFolderValue() const

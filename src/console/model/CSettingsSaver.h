@@ -40,6 +40,8 @@ public:
 
 private:
     void CommitPages();
+    // A failure naming two accounts that share a spool folder, and the folder.
+    [[nodiscard]] platform::Result<void> AccountsHaveFoldersOfTheirOwn();
 
     CMasterConfig& m_config;
     ConsoleBackend& m_backend;
