@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 
 #include "logging/CLogging.h"
@@ -193,7 +194,7 @@ platform::Result<void> CPOP3Connection::ListIMAP(int& found)
     if (m_nMessageCount > 0) {
         const std::string tag = NextIMAPTag();
         SendData(tag + " UID FETCH 1:* (UID RFC822.SIZE)\r\n");
-        bool invalidUid = false;
+        std::optional<std::string> invalidUid;
         const auto collect = [this, &invalidUid](const IMAPResponse& response) {
             std::map<std::string, std::string> items;
             IMAPResponse copy = response;
@@ -202,7 +203,7 @@ platform::Result<void> CPOP3Connection::ListIMAP(int& found)
             // The UID goes into later FETCH and STORE commands as it is: "1:*" there would
             // flag every mail of the inbox as deleted.
             if (!IsIMAPUid(items["UID"])) {
-                invalidUid = true;
+                invalidUid = invalidUid.value_or(items["UID"]);
                 return;
             }
             m_uids.push_back(items["UID"]);
@@ -216,7 +217,11 @@ platform::Result<void> CPOP3Connection::ListIMAP(int& found)
             m_uids.clear();
             m_sizes.clear();
             m_lastReplyClass = kvEmailFramework::FailureClassOf(m_lastReplyClass);
-            return ImapFailure(IDS_POP3_LIST_RECEIVE_FAILED, IDS_POP3_UNEXPECTED_LIST);
+            platform::Failure failure = ImapFailure(IDS_POP3_LIST_RECEIVE_FAILED, IDS_POP3_UNEXPECTED_LIST);
+            // The tagged reply accepted the listing; what was wrong is the UID.
+            if (listed)
+                failure.text = "the server listed a UID that is not a number: '" + *invalidUid + "'";
+            return failure;
         }
     }
     found = static_cast<int>(m_uids.size());

@@ -64,6 +64,9 @@ void ReceiveRun::LogEndOfRun()
     }
     Log(FormatText("account %s: pulling was not completed: %s", m_account.m_strName.c_str(),
                    m_sessionFailure.c_str()));
+    // A run that already named its failure to the admin adds no second line.
+    if (!m_failureReported)
+        ReportFailure("pulling was not completed: " + m_sessionFailure);
 }
 
 void ReceiveRun::NoteSessionFailure(const std::string& text)
@@ -200,8 +203,9 @@ void ReceiveRun::Log(const std::string& text, int kind) const
     m_context.log.WriteOldLogEntry(LogLevelNormal, kind, text, 0);
 }
 
-void ReceiveRun::ReportFailure(const std::string& cause) const
+void ReceiveRun::ReportFailure(const std::string& cause)
 {
+    m_failureReported = true;
     m_context.log.ReportFailure("account '" + m_account.m_strName + "': " + cause);
 }
 

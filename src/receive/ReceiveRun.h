@@ -52,6 +52,9 @@ private:
     };
     // What the duplicate test decided.
     enum class Duplicate { No, Download, Skip, LeftOnServer };
+    // What became of a mail to be stored: complete on disk and recorded; not fetched (the
+    // server's side); not stored (the spool's side, which ends the session).
+    enum class StoreOutcome { Stored, NotFetched, NotStored };
 
     // --- frame ---
     // The failure's text is the cause the warning quotes.
@@ -73,7 +76,7 @@ private:
     void Warn(const std::string& subject, const std::string& firstText);
     void Log(const std::string& text, int kind = LogKindReceive) const;
     // The account could not be received: one line for the admin beside the log (CLogging).
-    void ReportFailure(const std::string& cause) const;
+    void ReportFailure(const std::string& cause);
     double SecondsSinceStart();
     int Protocol() const;
 
@@ -87,7 +90,7 @@ private:
     // The mail's size from the server's listing; throws std::out_of_range outside the list.
     std::uint64_t SizeOf(int number);
     bool HeaderRulesAllowDownload(const Mail& mail);
-    void LogMailException(const Mail& mail, const std::exception& error) const;
+    void LogMailException(const Mail& mail, const std::exception& error);
 
     // --- duplicates and scheduled deleting ---
     std::string MailFileIdOf(int number);
@@ -103,11 +106,14 @@ private:
 
     // --- spool records: unconfirmed deletions, UIDVALIDITY ---
     void LoadPendingDeletions();
-    // Deletes a mail recorded by an earlier session on the server; true when it did.
-    bool DeleteIfPending(Mail& mail);
-    // Records the mail before the server is asked to delete it; throws when that fails. True
-    // when the entry is new.
-    bool RecordDeletion(const Mail& mail);
+    // True (and the mail named by its stored ID) when an earlier session recorded the mail's
+    // deletion and the spool or the database holds it.
+    bool IsPendingDeletion(Mail& mail);
+    // Deletes such a mail on the server. A refusal is logged and the entry kept for a later
+    // session; true when the session cannot go on.
+    bool DeletePendingMail(const Mail& mail);
+    // Records the mail before the server is asked to delete it. True when the entry is new.
+    [[nodiscard]] platform::Result<bool> RecordDeletion(const Mail& mail);
     // Drops the entry of a mail that was not stored after all.
     void ForgetDeletion(const Mail& mail);
     // True when the spool or the statistics database holds the mail of `id`.
@@ -123,12 +129,16 @@ private:
     std::optional<platform::TimePoint> MailboxRebuiltAt() const;
 
     // --- storing ---
-    // True when the mail is complete on disk and recorded.
-    bool StoreMail(const Mail& mail);
+    StoreOutcome StoreMail(const Mail& mail);
     // A mail of a rebuilt IMAP mailbox whose ID an earlier mail's files carry: those files are
     // moved aside, so the new mail's files never meet them.
-    void ReleaseEarlierId(const std::string& id);
-    bool Fetch(const Mail& mail, SpoolMailFile& file);
+    [[nodiscard]] platform::Result<void> MoveEarlierMailAside(const std::string& id);
+    // The ID names a mail of the new mailbox from now on; called once that mail is complete on disk.
+    [[nodiscard]] platform::Result<void> ForgetEarlierId(const std::string& id);
+    // Stored when every byte of the mail reached the file.
+    StoreOutcome Fetch(const Mail& mail, SpoolMailFile& file);
+    // Logs the mail that the spool could not take and ends the session with it.
+    StoreOutcome NotStored(const Mail& mail, const std::string& reason);
     void LogCannotCreate(const std::string& path, const std::string& reason) const;
     void RecordStoredMail(const Mail& mail, const std::string& path);
 
@@ -144,6 +154,7 @@ private:
     int m_received = 0;
     std::int32_t m_receivedBytes = 0;
     std::string m_sessionFailure;
+    bool m_failureReported = false;  // the run's line for the admin was written
     std::optional<PendingDeletions> m_pending;
     std::set<std::string> m_deletedInSession;  // deletions the server accepted in this session
     std::optional<UidValidityStore> m_validity;  // IMAP, when the server names a UIDVALIDITY

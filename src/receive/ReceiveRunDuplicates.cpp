@@ -134,7 +134,8 @@ void ReceiveRun::DeleteOnServer(const Mail& mail)
 {
     // Recorded first: should the session break before the server confirms, the next session
     // deletes the mail instead of receiving it again.
-    RecordDeletion(mail);
+    if (auto recorded = RecordDeletion(mail); !recorded)
+        throw std::runtime_error(recorded.Error().text);
     if (m_kind == MailboxKind::Pop3)
         m_connection->Delete(mail.number);
     else if (auto flagged = m_connection->DeleteIMAP(mail.number); !flagged)

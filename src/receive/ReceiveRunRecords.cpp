@@ -5,6 +5,7 @@
 // server confirmed the deletion (its closing command accepted) or no longer lists the mail. A
 // session that breaks in between leaves the entry: the next session deletes the mail without
 // downloading it, so it is neither stored nor delivered twice.
+#include <new>
 #include <stdexcept>
 
 #include "util/FormatText.h"
@@ -19,7 +20,7 @@ void ReceiveRun::LoadPendingDeletions()
     m_pending.emplace(std::move(loaded).Value());
 }
 
-bool ReceiveRun::DeleteIfPending(Mail& mail)
+bool ReceiveRun::IsPendingDeletion(Mail& mail)
 {
     // IMAP names a mail only after its size limit and header rules; a recorded mail is deleted
     // before either, so it is named here when there is a record at all.
@@ -30,21 +31,38 @@ bool ReceiveRun::DeleteIfPending(Mail& mail)
     if (!storedId || !Holds(*storedId))
         return false;
     mail.id = *storedId;
-    DeleteDuplicateOnServer(mail);
     return true;
+}
+
+bool ReceiveRun::DeletePendingMail(const Mail& mail)
+{
+    try {
+        DeleteDuplicateOnServer(mail);
+        return false;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& error) {
+        // The entry stays, so a later session deletes the mail instead of receiving it again;
+        // the mails after it are still received.
+        Log(FormatText("account %s: the server did not delete mail %d (ID %s), which is in the spool already: %s; "
+                       "its deletion stays recorded for a later session",
+                       m_account.m_strName.c_str(), mail.number, mail.id.c_str(), error.what()));
+        NoteSessionFailure(FormatText("mail %d (ID %s) was not deleted on the server: %s", mail.number,
+                                      mail.id.c_str(), error.what()));
+        return SessionBroke(error.what());
+    }
 }
 
 bool ReceiveRun::Holds(const std::string& id) { return m_spool.HoldsMail(id) || IsKnownInDatabase(id); }
 
-bool ReceiveRun::RecordDeletion(const Mail& mail)
+platform::Result<bool> ReceiveRun::RecordDeletion(const Mail& mail)
 {
     if (!m_pending)
         LoadPendingDeletions();
     const bool known = m_pending->StoredIdOf(mail.serverId).has_value();
-    auto added = m_pending->Add(mail.serverId, mail.id);
-    if (!added)
-        throw std::runtime_error("the mail " + mail.id + " cannot be recorded before its deletion: " +
-                                 added.Error().text);
+    if (auto added = m_pending->Add(mail.serverId, mail.id); !added)
+        return platform::Failure{added.Error().kind,
+                                 "the mail " + mail.id + " cannot be recorded before its deletion: " + added.Error().text};
     return !known;
 }
 
@@ -119,18 +137,26 @@ void ReceiveRun::ForgetEarlierMailbox(const std::string& before, const std::stri
         throw std::runtime_error("the scheduled deletions of the earlier mailbox cannot be dropped");
 }
 
-void ReceiveRun::ReleaseEarlierId(const std::string& id)
+platform::Result<void> ReceiveRun::MoveEarlierMailAside(const std::string& id)
 {
     if (!m_validity || !m_validity->IsEarlier(id))
-        return;
-    // Moved before the ID is forgotten, and forgotten before the new mail is stored: a run
-    // killed in between finds the ID free or still earlier, never an old file taken for the new mail.
-    auto moved = MoveHeldMailAside(m_spool, id);
-    if (!moved)
-        throw std::runtime_error("the earlier mail " + id + " cannot be moved aside: " + moved.Error().text);
-    auto forgotten = m_validity->ForgetEarlier(id);
-    if (!forgotten)
-        throw std::runtime_error("the earlier mail " + id + " cannot be forgotten: " + forgotten.Error().text);
+        return {};
+    // Every kind of file, also a given-up or routed one: once the ID is forgotten, any file
+    // left under it would make the new mail a duplicate, deleted unread or never received.
+    if (auto moved = m_spool.MoveMailAside(id); !moved)
+        return platform::Failure{moved.Error().kind, "the earlier mail " + id + " cannot be moved aside: " +
+                                                         moved.Error().text};
+    return {};
+}
+
+platform::Result<void> ReceiveRun::ForgetEarlierId(const std::string& id)
+{
+    if (!m_validity || !m_validity->IsEarlier(id))
+        return {};
+    if (auto forgotten = m_validity->ForgetEarlier(id); !forgotten)
+        return platform::Failure{forgotten.Error().kind, "the earlier mail " + id + " cannot be forgotten: " +
+                                                             forgotten.Error().text};
+    return {};
 }
 
 std::optional<platform::TimePoint> ReceiveRun::MailboxRebuiltAt() const

@@ -40,9 +40,12 @@ void ReceiveRun::ReceiveImap()
     Log(FormatText("IMAP MailBox has: %d Emails ", count));
     if (count <= 0)
         return;
-    // The listing logged its own failure.
-    const bool listed = static_cast<bool>(m_connection->ListIMAP(count));
-    if (!listed || count <= 0 || !m_connection->m_bStatDone)
+    // A listing refused or unusable (a UID that is not a number) leaves every mail unreceived.
+    if (auto listed = m_connection->ListIMAP(count); !listed) {
+        NoteSessionFailure("the mailbox could not be listed: " + listed.Error().text);
+        return;
+    }
+    if (count <= 0 || !m_connection->m_bStatDone)
         return;
     for (int number = 1; number <= count; ++number)
         if (ReceiveMail(number, count))
@@ -62,8 +65,8 @@ bool ReceiveRun::ReceiveMail(int number, int count)
     if (m_kind == MailboxKind::Pop3)
         mail.id = mail.serverId = MailFileIdOf(number);
     mail.size = SizeOf(number);
-    if (DeleteIfPending(mail))
-        return false;
+    if (IsPendingDeletion(mail))
+        return DeletePendingMail(mail);
     const auto warn = [this](const std::string& subject, const std::string& text) { Warn(subject, text); };
     mail.download = SizeLimitAllowsDownload(m_context, m_kind, number, mail.size, mail.id, warn);
     if (m_headerRules && !HeaderRulesAllowDownload(mail))
@@ -74,11 +77,19 @@ bool ReceiveRun::ReceiveMail(int number, int count)
         return false;
     if (mail.download) {
         try {
-            if (!StoreMail(mail) &&
-                SessionBroke(FormatText("the server's answer to the fetch of mail %d did not arrive whole "
-                                        "(time-out or broken connection)",
-                                        mail.number)))
+            switch (StoreMail(mail)) {
+            case StoreOutcome::Stored:
+                break;
+            case StoreOutcome::NotStored:
+                // The spool that refused this mail would refuse the next ones: they stay on the server.
                 return true;
+            case StoreOutcome::NotFetched:
+                if (SessionBroke(FormatText("the server's answer to the fetch of mail %d did not arrive whole "
+                                            "(time-out or broken connection)",
+                                            mail.number)))
+                    return true;
+                break;
+            }
         } catch (const std::bad_alloc&) {
             throw;
         } catch (const std::exception& error) {
@@ -121,7 +132,7 @@ bool ReceiveRun::HeaderRulesAllowDownload(const Mail& mail)
     return ApplyHeaderRules(m_context, m_kind, header, mail.size);
 }
 
-void ReceiveRun::LogMailException(const Mail& mail, const std::exception& error) const
+void ReceiveRun::LogMailException(const Mail& mail, const std::exception& error)
 {
     // The mail's own number, so the line points at the mail on the server that failed.
     const char* format = m_kind == MailboxKind::Pop3 ? " POP3 Mail Receive Exception on email %d error %s"

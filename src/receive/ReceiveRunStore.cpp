@@ -1,7 +1,9 @@
 // Storing one received mail: the bytes stream into a temporary file of the account folder,
 // which the spool names as a queued mail only once it is complete on disk; the mail is deleted on the
 // server (or registered for a later deletion) only after that. A fetch that fails or yields
-// nothing, a failed write and a failed commit leave no queued file and the mail on the server.
+// nothing, a failed write and a failed commit leave no queued file and the mail on the server;
+// a mail the spool cannot take (a full disk, an I/O error, a read-only or forbidden folder)
+// ends the session, since every later mail would meet the same spool.
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -29,40 +31,58 @@ bool ReceiveRun::StoreMailOfSession(CPOP3Connection& session, int number, const 
     m_runTime = m_context.clock.Now();
     // The schedule file holds every account's entries: read before adding, written after.
     LoadScheduledDeletingFile();
-    const bool stored = StoreMail(Mail{number, SizeOf(number), id, true, id});
+    const bool stored = StoreMail(Mail{number, SizeOf(number), id, true, id}) == StoreOutcome::Stored;
     if (stored && m_account.leavemail && m_account.usescheduleddeleting)
         SaveScheduledDeletingFile();
     return stored;
 }
 
-bool ReceiveRun::StoreMail(const Mail& mail)
+ReceiveRun::StoreOutcome ReceiveRun::StoreMail(const Mail& mail)
 {
-    const std::string path = m_spool.MailPath(mail.id);
-    ReleaseEarlierId(mail.id);
+    if (auto released = MoveEarlierMailAside(mail.id); !released)
+        return NotStored(mail, released.Error().text);
     auto created = SpoolMailFile::Create(m_spool, mail.id);
-    if (!created) {
-        LogCannotCreate(path, created.Error().text);
-        return false;
-    }
+    if (!created)
+        return NotStored(mail, created.Error().text);
     SpoolMailFile& file = created.Value();
-    if (!Fetch(mail, file))
-        return false;
+    if (const StoreOutcome fetched = Fetch(mail, file); fetched != StoreOutcome::Stored)
+        return fetched;
     // A mail to be deleted on the server is recorded before it gets its name: a run killed
     // between the two would otherwise find it stored but not recorded, and receive it again.
-    const bool recorded = !m_account.leavemail && RecordDeletion(mail);
-    auto committed = file.Commit();
-    m_figures.commitTime += file.CommitTime();
-    if (!committed) {
+    bool recorded = false;
+    if (!m_account.leavemail) {
+        auto added = RecordDeletion(mail);
+        if (!added)
+            return NotStored(mail, added.Error().text);
+        recorded = added.Value();
+    }
+    // An earlier ID is forgotten only once the new mail is complete on disk, so a download cut
+    // before leaves it earlier; and before the commit, so no run ever finds the new mail under
+    // an ID still earlier (it would receive it again). A run killed in between finds no file of
+    // the ID (the earlier ones were moved aside) and receives the mail once.
+    const auto abandon = [&](const platform::Failure& failure) {
         if (recorded)
             ForgetDeletion(mail);
-        LogCannotCreate(path, committed.Error().text);
-        return false;
-    }
+        return NotStored(mail, failure.text);
+    };
+    if (auto forgotten = ForgetEarlierId(mail.id); !forgotten)
+        return abandon(forgotten.Error());
+    auto committed = file.Commit();
+    m_figures.commitTime += file.CommitTime();
+    if (!committed)
+        return abandon(committed.Error());
     RecordStoredMail(mail, committed.Value());
-    return true;
+    return StoreOutcome::Stored;
 }
 
-bool ReceiveRun::Fetch(const Mail& mail, SpoolMailFile& file)
+ReceiveRun::StoreOutcome ReceiveRun::NotStored(const Mail& mail, const std::string& reason)
+{
+    LogCannotCreate(m_spool.MailPath(mail.id), reason);
+    NoteSessionFailure(FormatText("mail %d cannot be stored: %s", mail.number, reason.c_str()));
+    return StoreOutcome::NotStored;
+}
+
+ReceiveRun::StoreOutcome ReceiveRun::Fetch(const Mail& mail, SpoolMailFile& file)
 {
     // The bytes go to the file as they arrive; after a failed write the rest of the mail is
     // still read (so the session stays in step) but dropped, and the mail is not committed.
@@ -78,18 +98,18 @@ bool ReceiveRun::Fetch(const Mail& mail, SpoolMailFile& file)
         if (file.Size() == 0 && !writeFailure) {
             Log(FormatText("Failed to retrieve Pop3 message %d : error %s", mail.number,
                            m_connection->GetLastResponse().c_str()));
-            return false;
+            return StoreOutcome::NotFetched;
         }
-    } else if (!m_connection->RetrieveIMAP(mail.number, sink) || (file.Size() == 0 && !writeFailure)) {
+    } else if (auto fetched = m_connection->RetrieveIMAP(mail.number, sink); !fetched || (file.Size() == 0 && !writeFailure)) {
         // An empty fetch is a failure too: an empty queued file would be taken for the mail.
         Log(FormatText("Failed to retrieve IMAP Message %d of account %s", mail.number, m_account.m_strName.c_str()));
-        return false;
+        NoteSessionFailure(FormatText("the server did not give mail %d: %s", mail.number,
+                                      fetched ? "the fetch returned no bytes" : fetched.Error().text.c_str()));
+        return StoreOutcome::NotFetched;
     }
-    if (writeFailure) {
-        LogCannotCreate(m_spool.MailPath(mail.id), writeFailure->text);
-        return false;
-    }
-    return true;
+    if (writeFailure)
+        return NotStored(mail, writeFailure->text);
+    return StoreOutcome::Stored;
 }
 
 void ReceiveRun::LogCannotCreate(const std::string& path, const std::string& reason) const

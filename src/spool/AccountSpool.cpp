@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <set>
 #include <system_error>
 
 #include "config/CAccounts.h"
@@ -22,6 +23,8 @@ const std::string kRoutedExtension = ".routed";
 const std::string kRefusedExtension = ".refused";
 const std::string kBadEmails = "BadEmails/";
 const std::string kSecuredSuffix = "_secured";
+// A mail moved aside more often than this under one ID keeps its name (and its ID stays taken).
+constexpr int kAsideAttempts = 1000;
 
 bool EndsWith(const std::string& text, const std::string& tail)
 {
@@ -139,8 +142,37 @@ bool AccountSpool::HoldsMail(const std::string& id) const
 {
     // A mail given up on or routed away counts as well: received again it would be given up
     // again (under a numbered name), or delivered again, on every run while the server keeps it.
-    return IsFile(MailPath(id)) || IsFile(SentPath(id)) || IsFile(PathOf(id, SpoolState::Bad)) ||
-           IsFile(BadPath(id)) || IsFile(RoutedPath(id));
+    const std::vector<std::string> paths = HeldPaths(id);
+    return std::any_of(paths.begin(), paths.end(), IsFile);
+}
+
+std::vector<std::string> AccountSpool::HeldPaths(const std::string& id) const
+{
+    return {MailPath(id), SentPath(id), PathOf(id, SpoolState::Bad), BadPath(id), RoutedPath(id)};
+}
+
+platform::Result<void> AccountSpool::MoveMailAside(const std::string& id) const
+{
+    std::set<std::string> touched;
+    for (const std::string& path : HeldPaths(id)) {
+        if (!IsFile(path))
+            continue;
+        const std::string extension = fs::path(path).extension().string();
+        auto renamed = platform::RenameToFirstFreeName(
+            path, [&](int n) { return NumberedName(id, extension, n + 1); }, kAsideAttempts, *m_io);
+        if (!renamed)
+            return renamed.Error();
+        touched.insert(platform::FolderOf(path).string());
+    }
+    if (touched.empty())
+        return {};
+    const std::string refused = RefusedForNowPath(id);
+    if (::unlink(refused.c_str()) != 0 && errno != ENOENT)
+        return platform::IoFailure("unlink", refused, errno);
+    for (const std::string& folder : touched)
+        if (auto synced = platform::SyncDirectory(folder, *m_io); !synced)
+            return synced;
+    return {};
 }
 
 platform::Result<void> AccountSpool::MoveBetweenStates(const std::string& id, SpoolState from, SpoolState to) const

@@ -66,6 +66,15 @@ public:
     // True when this folder holds a file of the mail in any state: the mail was received before
     // (waiting, delivered, given up: BadEmails or the ".bad" fallback, or routed away).
     bool HoldsMail(const std::string& id) const;
+    // The files that make the folder hold the mail (HoldsMail): "<ID>.mail", "<ID>.send",
+    // "BadEmails/<ID>.mail", "<ID>.bad", "<ID>.routed".
+    std::vector<std::string> HeldPaths(const std::string& id) const;
+    // Moves every file of the mail that HoldsMail counts to the first free numbered name beside
+    // it ("<ID>_2.mail", "BadEmails/<ID>_2.mail", "<ID>_2.routed", ...), never replacing a file,
+    // removes the record of its refusals for now (it belonged to the file moved) and syncs the
+    // folders it touched: afterwards the ID names no mail of this folder, so a new mail can take
+    // it. A queued mail stays queued under its new name. Ok when there was nothing to move.
+    [[nodiscard]] platform::Result<void> MoveMailAside(const std::string& id) const;
 
     // Moves the mail's file from one state to another (the console puts a delivered or given-up
     // mail back into the queue, and back again when nothing was tried); never replaces a file.

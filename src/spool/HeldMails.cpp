@@ -5,21 +5,12 @@
 #include <set>
 #include <system_error>
 
-#include "platform/DurableFile.h"
-
-namespace {
-
-constexpr int kAsideAttempts = 1000;
-
-}  // namespace
-
 std::vector<std::string> HeldMailIds(const AccountSpool& spool)
 {
     // Every file HoldsMail looks for, by the folder it lies in and its extension.
     const std::string probe = "x";
     std::map<std::string, std::set<std::string>> kinds;  // folder -> extensions
-    for (const std::string& path : {spool.MailPath(probe), spool.SentPath(probe), spool.BadPath(probe),
-                                    spool.RoutedPath(probe), spool.PathOf(probe, SpoolState::Bad)}) {
+    for (const std::string& path : spool.HeldPaths(probe)) {
         const std::filesystem::path file(path);
         kinds[file.parent_path().string()].insert(file.extension().string());
     }
@@ -35,21 +26,4 @@ std::vector<std::string> HeldMailIds(const AccountSpool& spool)
         }
     }
     return {ids.begin(), ids.end()};
-}
-
-platform::Result<void> MoveHeldMailAside(const AccountSpool& spool, const std::string& id)
-{
-    bool moved = false;
-    for (const std::filesystem::path path : {spool.MailPath(id), spool.SentPath(id)}) {
-        std::error_code error;
-        if (!std::filesystem::exists(std::filesystem::symlink_status(path, error)))
-            continue;
-        const std::string extension = path.extension().string();
-        auto renamed = platform::RenameToFirstFreeName(
-            path, [&](int n) { return id + "_" + std::to_string(n + 1) + extension; }, kAsideAttempts, spool.Io());
-        if (!renamed)
-            return renamed.Error();
-        moved = true;
-    }
-    return moved ? platform::SyncDirectory(spool.Folder(), spool.Io()) : platform::Result<void>();
 }

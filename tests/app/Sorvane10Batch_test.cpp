@@ -9,12 +9,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 
 #include "MailboxToSink.h"
 #include "SorvaneProcess.h"
 #include "peers/DovecotServer.h"
 #include "peers/PeerProcess.h"
 #include "peers/Pop3StallScripts.h"
+#include "peers/ScriptedPeer.h"
 #include "peers/SmtpSink.h"
 #include "platform/LogLine.h"
 #include "testsupport/MailFixtures.h"
@@ -81,6 +83,8 @@ struct FailureSetup {
     CMasterConfig& config;
     CAccounts& account;
     std::optional<apptest::OtherUser> runAs;
+    // A scripted mailbox server the account is pointed at, kept for the run.
+    std::shared_ptr<testsupport::ScriptedPeer> peer;
 };
 
 struct FailureCase {
@@ -99,6 +103,54 @@ std::vector<std::string> WriteAnd(FailureSetup& setup, std::vector<std::string> 
 std::string SalesAt(const std::string& host, int port)
 {
     return "account 'sales': " + host + ":" + std::to_string(port) + ": ";
+}
+
+// An IMAP server that logs the account in and selects a mailbox of one mail, then answers the
+// listing with `listing` (its tagged reply included) and, when given, the fetch of that mail
+// with `fetch`; then LOGOUT.
+std::vector<std::string> WithImapPeer(FailureSetup& s, const std::string& listing, const std::string& fetch = "")
+{
+    using Peer = testsupport::ScriptedPeer;
+    std::vector<Peer::Step> script = {
+        Peer::Send("* OK ready\r\n"), Peer::ReadLine(), Peer::Send("a001 OK [CAPABILITY IMAP4rev1 UIDPLUS] in\r\n"),
+        Peer::ReadLine(), Peer::Send("* 1 EXISTS\r\n* OK [UIDVALIDITY 42] ok\r\na002 OK [READ-WRITE] done\r\n"),
+        Peer::ReadLine(), Peer::Send(listing)};
+    int tag = 4;
+    if (!fetch.empty()) {
+        script.insert(script.end(), {Peer::ReadLine(), Peer::Send(fetch)});
+        ++tag;
+    }
+    script.insert(script.end(), {Peer::ReadLine(), Peer::Send("* BYE bye\r\na00" + std::to_string(tag) + " OK done\r\n"),
+                                 Peer::Hang()});
+    s.peer = std::make_shared<Peer>(script);
+    s.account.servertype = ServerTypeImap;
+    s.account.port = s.peer->Port();
+    return WriteAnd(s, {"account 'sales': pulling was not completed: "});
+}
+
+// Writes the configuration; the case runs as "nobody", who owns the data folder (and, with
+// `withContents`, everything in it). Returns the folder.
+std::string RunAsOwnerOfTheDataFolder(FailureSetup& s, bool withContents)
+{
+    WriteAnd(s, {});
+    s.runAs = apptest::Nobody();
+    s.root.OpenToOtherUsers();
+    const std::string folder = s.root.DefaultDataFolder();
+    std::vector<std::filesystem::path> owned{folder};
+    if (withContents)
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+            owned.push_back(entry.path());
+    for (const std::filesystem::path& path : owned)
+        if (::chown(path.c_str(), s.runAs->uid, s.runAs->gid) != 0)
+            throw std::runtime_error("chown failed");
+    return folder;
+}
+
+template <class... More>
+std::vector<std::string> Plus(std::vector<std::string> mentions, More... more)
+{
+    (mentions.push_back(more), ...);
+    return mentions;
 }
 
 const FailureCase kFailureCases[] = {
@@ -151,6 +203,40 @@ const FailureCase kFailureCases[] = {
              throw std::runtime_error("RSS list not written");
          return mentions;
      }},
+    {"SpoolFolderNotWritable", 7,
+     [](FailureSetup& s) {
+         // The data folder is the user's; the account's spool folder is root's.
+         RunAsOwnerOfTheDataFolder(s, true);
+         std::filesystem::create_directories(s.account.datadir);
+         return std::vector<std::string>{"account 'sales': pulling was not completed: mail 1 cannot be stored: ",
+                                         "Permission denied"};
+     }},
+    {"ImapListingRefused", 7,
+     [](FailureSetup& s) {
+         return Plus(WithImapPeer(s, "a003 NO listing is not possible now\r\n"), "listing is not possible now");
+     }},
+    {"ImapListingWithAUidThatIsNoNumber", 7,
+     [](FailureSetup& s) {
+         return Plus(WithImapPeer(s, "* 1 FETCH (UID 7x RFC822.SIZE 50)\r\na003 OK done\r\n"),
+                     "a UID that is not a number: '7x'");
+     }},
+    {"ImapFetchRefused", 7,
+     [](FailureSetup& s) {
+         return Plus(WithImapPeer(s, "* 1 FETCH (UID 7 RFC822.SIZE 50)\r\na003 OK done\r\n",
+                                  "a004 NO [UNAVAILABLE] the mail cannot be read now\r\n"),
+                     "mail 1", "the mail cannot be read now");
+     }},
+    {"TwoAccountsShareASpoolFolder", 4,
+     [](FailureSetup& s) {
+         CAccounts& backup = *s.config.AddAccount("backup").Value();
+         backup.m_POPHOST = "127.0.0.1";
+         backup.port = s.dovecot.Pop3Port();
+         backup.m_UID = "sales";
+         backup.m_PWD = kPassword;
+         backup.datadir = s.account.datadir + "/";
+         return WriteAnd(s, {"the accounts 'sales' and 'backup' share the spool folder " + s.account.datadir + "/",
+                             "nothing was run"});
+     }},
     {"UnparsableConfiguration", 4,
      [](FailureSetup& s) {
          WriteAnd(s, {});
@@ -170,12 +256,7 @@ const FailureCase kFailureCases[] = {
      }},
     {"ReadOnlyDataFolder", 1,
      [](FailureSetup& s) {
-         WriteAnd(s, {});
-         s.runAs = apptest::Nobody();
-         s.root.OpenToOtherUsers();
-         const std::string folder = s.root.DefaultDataFolder();
-         if (::chown(folder.c_str(), s.runAs->uid, s.runAs->gid) != 0)
-             throw std::runtime_error("chown failed");
+         const std::string folder = RunAsOwnerOfTheDataFolder(s, false);
          std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
          // The folder without its trailing '/', as the system names it.
          return std::vector<std::string>{"user 'nobody' cannot write the data folder " +
@@ -199,7 +280,7 @@ TEST_P(BatchFailure, ExitCodeAndOneStderrLineNamingWhatFailedNeverThePassword)
     account.m_UID = "sales";
     account.m_PWD = kPassword;
     account.dest = "inbox@example.test";
-    FailureSetup setup{dovecot, root, config, account, std::nullopt};
+    FailureSetup setup{dovecot, root, config, account, std::nullopt, nullptr};
     const std::vector<std::string> mentions = c.arrange(setup);
 
     const ProcessResult run = root.Run({}, SORVANE10_EXE, {}, setup.runAs);

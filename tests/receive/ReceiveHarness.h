@@ -10,6 +10,8 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "config/CMasterConfig.h"
 #include "engine/EngineContext.h"
@@ -34,6 +36,7 @@ public:
         : m_dataFolder(std::move(dataFolder)), m_clock(clock), m_log(clock)
     {
         m_log.Configure({m_dataFolder, 1, 4, "10.0.0.1100", "test"});
+        m_log.SetFailureSink([failures = m_failures](std::string_view text) { failures->emplace_back(text); });
         m_config.m_strDataFolder = m_dataFolder;
         m_account = m_config.AddAccount("sales").Value();
         m_account->m_POPHOST = "127.0.0.1";
@@ -103,6 +106,9 @@ public:
         return names;
     }
 
+    // The lines a run wrote for the admin (standard error in a batch run), in order.
+    const std::vector<std::string>& Failures() const { return *m_failures; }
+
     std::string LogText(int kind) const { return testsupport::ReadFileText(m_log.TodaysLogFilePath(kind)); }
     std::string TransferLogText() const { return testsupport::ReadFileText(m_log.TodaysTransferLogPath()); }
 
@@ -114,4 +120,5 @@ private:
     CReporting m_reporting;
     CAccounts* m_account = nullptr;
     const platform::IFileIo* m_io = &platform::SystemFileIo();
+    std::shared_ptr<std::vector<std::string>> m_failures = std::make_shared<std::vector<std::string>>();
 };

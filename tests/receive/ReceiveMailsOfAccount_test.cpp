@@ -15,6 +15,7 @@
 #include "peers/ScriptedPeer.h"
 #include "peers/SmtpSink.h"
 #include "peers/TestCertificateAuthority.h"
+#include "spool/AccountSpool.h"
 #include "spool/BadEmails.h"
 #include "spool/MailFileId.h"
 #include "receive/ReceiveHarness.h"
@@ -307,6 +308,74 @@ INSTANTIATE_TEST_SUITE_P(Accounts, RebuiltMailbox,
                                            RebuildCase{"left_with_scheduled_deleting_database", true, true}),
                          testsupport::ByLabel());
 
+// After the rebuild, a new mail whose ID the file of an earlier mail carries (queued, delivered,
+// given up in BadEmails or as ".bad", routed away) is received although its first download is
+// cut: the earlier file moves aside to a numbered name of its kind, and the ID stays earlier
+// until the new mail is complete on disk. The new mail is never taken for the earlier one
+// (deleted unread, or left on the server unreceived).
+struct EarlierFileCase {
+    const char* label;
+    std::string (*pathOf)(const AccountSpool& spool, const std::string& id);
+    bool leavemail;  // with scheduled deleting off; else PullDuplicates off
+};
+
+const EarlierFileCase kEarlierFileCases[] = {
+    {"queued", [](const AccountSpool& s, const std::string& id) { return s.MailPath(id); }, false},
+    {"delivered", [](const AccountSpool& s, const std::string& id) { return s.SentPath(id); }, false},
+    {"given_up", [](const AccountSpool& s, const std::string& id) { return s.PathOf(id, SpoolState::Bad); }, false},
+    {"given_up_left_on_server", [](const AccountSpool& s, const std::string& id) { return s.PathOf(id, SpoolState::Bad); },
+     true},
+    {"bad_fallback", [](const AccountSpool& s, const std::string& id) { return s.BadPath(id); }, false},
+    {"routed", [](const AccountSpool& s, const std::string& id) { return s.RoutedPath(id); }, false},
+    {"routed_left_on_server", [](const AccountSpool& s, const std::string& id) { return s.RoutedPath(id); }, true},
+};
+
+class EarlierFileOfTheId : public ReceiveDovecot, public ::testing::WithParamInterface<EarlierFileCase> {};
+
+TEST_P(EarlierFileOfTheId, NeverMakesTheNewMailADuplicateWhenItsDownloadWasCut)
+{
+    const EarlierFileCase& c = GetParam();
+    const std::string user = NewUser();
+    const auto run = [&](const platform::IFileIo& io) {
+        auto harness = Harness(user, ServerTypeImap);
+        harness->Config().PullDuplicates = 0;
+        harness->Account().leavemail = c.leavemail ? 1 : 0;
+        harness->SetFileIo(io);
+        harness->Run();
+        return harness;
+    };
+    s_server->DropMail(user, NumberedMail(1));
+    const auto first = run(platform::SystemFileIo());
+    const auto stored = first->SpoolFiles();
+    ASSERT_EQ(stored.size(), 1u);
+    const std::string id = AccountSpool::IdOfPath(stored.begin()->first);
+    const AccountSpool spool(first->SpoolFolder());
+    const std::filesystem::path earlier = c.pathOf(spool, id);
+    std::filesystem::create_directories(earlier.parent_path());
+    std::filesystem::rename(spool.MailPath(id), earlier);
+
+    // The new mailbox's first mail has UID 1 again, so it gets the earlier mail's ID.
+    s_server->RecreateMailbox(user, 7654321);
+    s_server->DropMail(user, NumberedMail(2));
+    testsupport::FaultyFileIo cut;
+    cut.FailAt(testsupport::FaultyFileIo::kWrite, ENOSPC);
+    run(cut);
+    EXPECT_EQ(s_server->MailCount(user), 1u);
+
+    const auto last = run(platform::SystemFileIo());
+    EXPECT_EQ(testsupport::ReadFileText(spool.MailPath(id)), NumberedMail(2));
+    const std::filesystem::path aside = earlier.parent_path() / (id + "_2" + earlier.extension().string());
+    EXPECT_EQ(testsupport::ReadFileText(aside), NumberedMail(1));
+    for (const std::string& path : spool.HeldPaths(id))
+        EXPECT_EQ(std::filesystem::exists(path), path == spool.MailPath(id)) << path;
+    EXPECT_EQ(s_server->MailCount(user), c.leavemail ? 1u : 0u);
+    const std::string log = last->LogText(LogKindReceive);
+    EXPECT_EQ(log.find("from pop3 server"), std::string::npos) << log;
+    EXPECT_NE(log.find("Pulling was completed successfully."), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, EarlierFileOfTheId, ::testing::ValuesIn(kEarlierFileCases), testsupport::ByLabel());
+
 TEST_F(ReceiveDovecot, ScheduledDeletingRemovesAMailLeftOnTheServerOnceItIsDue)
 {
     const std::string user = NewUser();
@@ -546,8 +615,9 @@ TEST_F(ReceiveDovecot, FullDiskLeavesNoMailFileAndTheMailOnTheServer)
 }
 
 // Whichever step of storing fails (a full disk, an I/O error, a refused rename, a folder that
-// cannot be flushed), no ".mail" file is left and the mail stays on the server; the next run
-// stores it once.
+// cannot be flushed), no ".mail" file is left and the mail stays on the server; the spool that
+// refused the first mail ends the session, so every mail stays on the server and the run says
+// it was not completed, once; the next run stores each mail once.
 struct StoreStepCase {
     std::string label;
     Route route;
@@ -569,10 +639,14 @@ std::vector<StoreStepCase> StoreStepCases()
 
 class FailingStoreStep : public ReceiveDovecot, public ::testing::WithParamInterface<StoreStepCase> {};
 
-TEST_P(FailingStoreStep, LeavesNoMailFileAndTheMailOnTheServer)
+TEST_P(FailingStoreStep, EndsTheSessionAtTheFirstMailWithEveryMailOnTheServer)
 {
     const std::string user = NewUser();
-    s_server->DropMail(user, NumberedMail(1));
+    std::multiset<std::string> mails;
+    for (int i = 1; i <= 3; ++i) {
+        s_server->DropMail(user, NumberedMail(i));
+        mails.insert(NumberedMail(i));
+    }
     testsupport::FaultyFileIo io;
     io.FailAt(GetParam().call, GetParam().error);
     auto harness = Harness(user, GetParam().route.servertype);
@@ -582,13 +656,22 @@ TEST_P(FailingStoreStep, LeavesNoMailFileAndTheMailOnTheServer)
     std::vector<std::string> names = harness->SpoolNames();
     std::erase(names, ".uidvalidity");
     EXPECT_EQ(names, std::vector<std::string>{});
-    EXPECT_EQ(s_server->MailCount(user), 1u);
-    EXPECT_NE(harness->LogText(LogKindReceive).find("Error : Cannot create file "), std::string::npos);
+    EXPECT_EQ(s_server->MailCount(user), 3u);
+    const std::string log = harness->LogText(LogKindReceive);
+    EXPECT_EQ(Occurrences(log, "Error : Cannot create file "), 1u) << log;
+    EXPECT_NE(log.find("account sales: pulling was not completed: mail 1 cannot be stored: "), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Pulling was completed successfully."), std::string::npos) << log;
+    ASSERT_EQ(harness->Failures().size(), 1u);
+    EXPECT_EQ(harness->Failures()[0].rfind("account 'sales': pulling was not completed: mail 1 cannot be stored: ", 0),
+              0u)
+        << harness->Failures()[0];
 
     io.Clear();
     harness->Run();
-    EXPECT_EQ(Contents(harness->SpoolFiles()), std::multiset<std::string>{NumberedMail(1)});
+    EXPECT_EQ(Contents(harness->SpoolFiles()), mails);
     EXPECT_EQ(s_server->MailCount(user), 0u);
+    EXPECT_EQ(harness->Failures().size(), 1u) << "the second run did its work";
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, FailingStoreStep, ::testing::ValuesIn(StoreStepCases()), testsupport::ByLabel());
@@ -669,6 +752,22 @@ TEST(ReceiveScripted, ConnectionDroppedMidFetchLeavesNoMailFileAndSendsNoDelete)
     EXPECT_NE(log.find("account sales: pulling was not completed: "), std::string::npos) << log;
 }
 
+// What a run against a POP3 server that stalls in the middle of the third RETR of `mails` left.
+struct StalledRun {
+    std::vector<std::string> sent;  // the commands the server received
+    std::multiset<std::string> spooled;
+    std::string log;
+};
+
+StalledRun RunStallingInTheThirdFetch(const TempDir& data, const std::vector<std::string>& mails)
+{
+    ScriptedPeer stalling(testsupport::Pop3StallingInThirdFetch(mails));
+    ReceiveHarness harness(data.Folder(), {ServerTypePop3, stalling.Port(), "anna", "secret"});
+    harness.Account().timeout = 1;
+    harness.Run();
+    return {stalling.ReceivedLines(), Contents(harness.SpoolFiles()), harness.LogText(LogKindReceive)};
+}
+
 // A server that stalls in the middle of the third RETR: the session ends without QUIT, so the
 // server kept mails 1 and 2 though they are in the spool. The next run deletes them without
 // fetching them again and receives mail 3 once; each mail is in the spool exactly once.
@@ -677,16 +776,11 @@ TEST(ReceiveScripted, StallInTheThirdFetchLeavesNoMailTwiceAfterTheNextRun)
     const std::vector<std::string> mails = {NumberedMail(1), NumberedMail(2), NumberedMail(3)};
     TempDir data;
     {
-        ScriptedPeer stalling(testsupport::Pop3StallingInThirdFetch(mails));
-        ReceiveHarness harness(data.Folder(), {ServerTypePop3, stalling.Port(), "anna", "secret"});
-        harness.Account().timeout = 1;
-        harness.Run();
-        const std::vector<std::string> sent = stalling.ReceivedLines();
-        EXPECT_EQ(std::count(sent.begin(), sent.end(), "QUIT"), 0) << "the session was out of step";
-        EXPECT_EQ(Contents(harness.SpoolFiles()), (std::multiset<std::string>{mails[0], mails[1]}));
-        const std::string log = harness.LogText(LogKindReceive);
-        EXPECT_EQ(log.find("Pulling was completed successfully."), std::string::npos) << log;
-        EXPECT_NE(log.find("account sales: pulling was not completed: "), std::string::npos) << log;
+        const StalledRun stalled = RunStallingInTheThirdFetch(data, mails);
+        EXPECT_EQ(std::count(stalled.sent.begin(), stalled.sent.end(), "QUIT"), 0) << "the session was out of step";
+        EXPECT_EQ(stalled.spooled, (std::multiset<std::string>{mails[0], mails[1]}));
+        EXPECT_EQ(stalled.log.find("Pulling was completed successfully."), std::string::npos) << stalled.log;
+        EXPECT_NE(stalled.log.find("account sales: pulling was not completed: "), std::string::npos) << stalled.log;
     }
     ScriptedPeer next(testsupport::Pop3AfterTheStall(mails));
     ReceiveHarness harness(data.Folder(), {ServerTypePop3, next.Port(), "anna", "secret"});
@@ -701,6 +795,54 @@ TEST(ReceiveScripted, StallInTheThirdFetchLeavesNoMailTwiceAfterTheNextRun)
     }
     EXPECT_NE(log.find("Pulling was completed successfully."), std::string::npos) << log;
     EXPECT_EQ(log.find("pull duplicate mail"), std::string::npos) << log;
+}
+
+// A server that refuses to delete a mail an earlier session left recorded (in the spool already,
+// its deletion unconfirmed): the refusal is logged, the entry stays, and the session goes on with
+// the next mail; the run says it was not completed. A later session deletes the mail, still
+// without fetching it.
+TEST(ReceiveScripted, RefusedDeletionOfARecordedMailKeepsItRecordedAndTheSessionGoesOn)
+{
+    using namespace testsupport::pop3script;
+    const std::vector<std::string> mails = {NumberedMail(1), NumberedMail(2), NumberedMail(3)};
+    TempDir data;
+    ASSERT_EQ(RunStallingInTheThirdFetch(data, mails).spooled.size(), 2u);
+    const std::string first = MakeMailFileId("sales", "stall-uid-1", platform::DefaultClock());
+    {
+        ScriptedPeer refusing(Listed(
+            mails, Joined({{ScriptedPeer::ReadLine(), ScriptedPeer::Send("-ERR mailbox in use\r\n"),
+                            ScriptedPeer::ReadLine(), ScriptedPeer::Send("+OK deleted\r\n")},
+                           RetrieveAndDelete(mails[2]),
+                           {ScriptedPeer::ReadLine(), ScriptedPeer::Send("+OK bye\r\n"), ScriptedPeer::Hang()}})));
+        ReceiveHarness harness(data.Folder(), {ServerTypePop3, refusing.Port(), "anna", "secret"});
+        harness.Run();
+        const std::vector<std::string> sent = refusing.ReceivedLines();
+        EXPECT_EQ(std::vector<std::string>(sent.begin() + 2, sent.end()), testsupport::Pop3CommandsAfterTheStall());
+        EXPECT_EQ(Contents(harness.SpoolFiles()), (std::multiset<std::string>{mails[0], mails[1], mails[2]}));
+        const std::string log = harness.LogText(LogKindReceive);
+        EXPECT_NE(log.find("account sales: the server did not delete mail 1 (ID " + first + "), which is in the spool "
+                           "already: "),
+                  std::string::npos)
+            << log;
+        EXPECT_NE(log.find("account sales: pulling was not completed: mail 1 (ID " + first +
+                           ") was not deleted on the server: "),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(harness.Failures().size(), 1u);
+        EXPECT_NE(testsupport::ReadFileText(harness.SpoolFolder() + ".pending-deletions").find(first),
+                  std::string::npos);
+    }
+    // Mail 1 is the only one left; the next session deletes it unread.
+    const std::vector<std::string> left = {mails[0]};
+    ScriptedPeer next(Listed(left, {ScriptedPeer::ReadLine(), ScriptedPeer::Send("+OK deleted\r\n"),
+                                    ScriptedPeer::ReadLine(), ScriptedPeer::Send("+OK bye\r\n"), ScriptedPeer::Hang()}));
+    ReceiveHarness harness(data.Folder(), {ServerTypePop3, next.Port(), "anna", "secret"});
+    harness.Run();
+    const std::vector<std::string> sent = next.ReceivedLines();
+    EXPECT_EQ(std::vector<std::string>(sent.begin() + 2, sent.end()),
+              (std::vector<std::string>{"STAT", "UIDL", "LIST", "DELE 1", "QUIT"}));
+    EXPECT_EQ(harness.SpoolFiles().size(), 3u);
+    EXPECT_TRUE(harness.Failures().empty());
 }
 
 // The limits in a whole run, with the run's clock fixed: the size limit's window crossing

@@ -89,6 +89,33 @@ TEST(AccountSpool, MailInAnyStateCountsAsReceived)
     EXPECT_FALSE(AccountSpool(folder.Folder() + "missing").HoldsMail("A"));
 }
 
+// Moving a mail aside takes every file HoldsMail counts to the next free numbered name of its
+// kind (a name taken by an earlier move is skipped, never replaced) and the record of its
+// refusals with the queued file; afterwards the ID names no mail, and nothing else is touched.
+TEST(AccountSpool, MovingAMailAsideFreesItsIdInEveryState)
+{
+    testsupport::TempDir folder;
+    const AccountSpool spool(folder.Folder());
+    fs::create_directory(spool.BadEmailsFolder());
+    const std::vector<std::pair<std::string, std::string>> moves = {
+        {"A.mail", "A_2.mail"},           {"A.send", "A_2.send"}, {"BadEmails/A.mail", "BadEmails/A_3.mail"},
+        {"A.bad", "A_2.bad"},             {"A.routed", "A_2.routed"}};
+    for (const auto& [from, to] : moves)
+        WriteFileText(folder.Path() / from, from);
+    WriteFileText(folder.Path() / "BadEmails/A_2.mail", "moved before");
+    WriteFileText(folder.Path() / "A.refused", "");
+    WriteFileText(folder.Path() / "B.mail", "another mail");
+
+    ASSERT_TRUE(spool.MoveMailAside("A").Ok());
+    EXPECT_FALSE(spool.HoldsMail("A"));
+    for (const auto& [from, to] : moves)
+        EXPECT_EQ(testsupport::ReadFileText(folder.Path() / to), from) << to;
+    EXPECT_EQ(testsupport::ReadFileText(folder.Path() / "BadEmails/A_2.mail"), "moved before");
+    EXPECT_FALSE(fs::exists(folder.Path() / "A.refused"));
+    EXPECT_EQ(testsupport::ReadFileText(folder.Path() / "B.mail"), "another mail");
+    EXPECT_TRUE(spool.MoveMailAside("A").Ok()) << "nothing left to move";
+}
+
 TEST(AccountSpool, OnlyReceivedMailFilesAreQueued)
 {
     testsupport::TempDir folder;
