@@ -93,9 +93,13 @@ bool ReceiveRun::ReceiveMail(int number, int count)
         } catch (const std::bad_alloc&) {
             throw;
         } catch (const std::exception& error) {
-            // POP3 goes on with the next mail; IMAP ends its loop.
+            // POP3 goes on with the next mail; IMAP ends its loop, leaving the mails after it
+            // unreceived, so its run was not completed either.
             LogMailException(mail, error);
-            return SessionBroke(error.what()) || m_kind == MailboxKind::Imap;
+            const bool ends = SessionBroke(error.what()) || m_kind == MailboxKind::Imap;
+            if (ends)
+                NoteSessionFailure(error.what());
+            return ends;
         }
     }
     return MailCountLimitEndsLoop(m_context, m_kind, number, count, m_received, warn);

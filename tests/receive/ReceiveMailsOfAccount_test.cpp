@@ -797,6 +797,8 @@ TEST(ReceiveScripted, StallInTheThirdFetchLeavesNoMailTwiceAfterTheNextRun)
     EXPECT_EQ(log.find("pull duplicate mail"), std::string::npos) << log;
 }
 
+std::string ImapTagged(int tag, const std::string& text) { return "a00" + std::to_string(tag) + " " + text + "\r\n"; }
+
 // A server that refuses to delete a mail an earlier session left recorded (in the spool already,
 // its deletion unconfirmed): the refusal is logged, the entry stays, and the session goes on with
 // the next mail; the run says it was not completed. A later session deletes the mail, still
@@ -843,6 +845,87 @@ TEST(ReceiveScripted, RefusedDeletionOfARecordedMailKeepsItRecordedAndTheSession
               (std::vector<std::string>{"STAT", "UIDL", "LIST", "DELE 1", "QUIT"}));
     EXPECT_EQ(harness.SpoolFiles().size(), 3u);
     EXPECT_TRUE(harness.Failures().empty());
+}
+
+// An IMAP server of two mails, UIDs 7 and 8, that logs in, selects and lists them, then gives
+// `answers` to the commands that follow, one each, and waits.
+std::vector<ScriptedPeer::Step> ImapOfTwoMails(const std::string& mail8, const std::vector<std::string>& answers)
+{
+    std::vector<std::string> all = {
+        ImapTagged(1, "OK [CAPABILITY IMAP4rev1 UIDPLUS] in"),
+        "* 2 EXISTS\r\n* OK [UIDVALIDITY 42] ok\r\n" + ImapTagged(2, "OK [READ-WRITE] done"),
+        "* 1 FETCH (UID 7 RFC822.SIZE " + std::to_string(NumberedMail(7).size()) + ")\r\n* 2 FETCH (UID 8 RFC822.SIZE " +
+            std::to_string(mail8.size()) + ")\r\n" + ImapTagged(3, "OK done")};
+    all.insert(all.end(), answers.begin(), answers.end());
+    std::vector<ScriptedPeer::Step> script = {ScriptedPeer::Send("* OK ready\r\n")};
+    for (const std::string& answer : all) {
+        script.push_back(ScriptedPeer::ReadLine());
+        script.push_back(ScriptedPeer::Send(answer));
+    }
+    script.push_back(ScriptedPeer::Hang());
+    return script;
+}
+
+std::string ImapFetched(int tag, int number, int uid, const std::string& mail)
+{
+    return "* " + std::to_string(number) + " FETCH (UID " + std::to_string(uid) + " RFC822 {" +
+           std::to_string(mail.size()) + "}\r\n" + mail + ")\r\n" + ImapTagged(tag, "OK done");
+}
+
+// The same over IMAP: the server refuses to flag a recorded mail (UID 7) as deleted; the next
+// mail (UID 8) is still received, flagged and expunged, and the entry of UID 7 stays.
+TEST(ReceiveScripted, RefusedFlaggingOfARecordedImapMailKeepsItRecordedAndTheSessionGoesOn)
+{
+    const std::string recorded = MakeMailFileId("sales", "7", platform::DefaultClock());
+    const std::string mail = NumberedMail(8);
+    TempDir data;
+    const AccountSpool spool(data.Folder() + "sales");
+    ASSERT_TRUE(spool.EnsureFolder());
+    testsupport::WriteFileText(spool.SentPath(recorded), NumberedMail(7));
+    testsupport::WriteFileText(spool.Folder() + ".pending-deletions", recorded + "\n");
+    ScriptedPeer peer(ImapOfTwoMails(mail, {ImapTagged(4, "NO [INUSE] mailbox in use"), ImapFetched(5, 2, 8, mail),
+                                            ImapTagged(6, "OK flagged"), ImapTagged(7, "OK expunged"),
+                                            "* BYE bye\r\n" + ImapTagged(8, "OK done")}));
+    ReceiveHarness harness(data.Folder(), {ServerTypeImap, peer.Port(), "anna", "secret"});
+    harness.Run();
+
+    const std::vector<std::string> sent = peer.ReceivedLines();
+    ASSERT_EQ(sent.size(), 8u);
+    EXPECT_EQ(std::vector<std::string>(sent.begin() + 3, sent.end()),
+              (std::vector<std::string>{"a004 UID STORE 7 +FLAGS.SILENT (\\Deleted)", "a005 UID FETCH 8 (RFC822)",
+                                        "a006 UID STORE 8 +FLAGS.SILENT (\\Deleted)", "a007 UID EXPUNGE 8",
+                                        "a008 LOGOUT"}));
+    EXPECT_EQ(Contents(harness.SpoolFiles()), std::multiset<std::string>{mail});
+    const std::string log = harness.LogText(LogKindReceive);
+    EXPECT_NE(log.find("account sales: the server did not delete mail 1 (ID " + recorded + ")"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("account sales: pulling was not completed: mail 1 (ID " + recorded + ")"), std::string::npos)
+        << log;
+    EXPECT_EQ(harness.Failures().size(), 1u);
+    EXPECT_EQ(testsupport::ReadFileText(spool.Folder() + ".pending-deletions"), recorded + "\n");
+}
+
+// An IMAP session ends its loop at a failed mail (here the flagging of a mail just stored): the
+// mails after it stay unreceived, and the run says it was not completed.
+TEST(ReceiveScripted, ImapLoopEndedByAFailedMailIsNotCompleted)
+{
+    TempDir data;
+    ScriptedPeer peer(ImapOfTwoMails(NumberedMail(8), {ImapFetched(4, 1, 7, NumberedMail(7)),
+                                                       ImapTagged(5, "NO [INUSE] mailbox in use"),
+                                                       "* BYE bye\r\n" + ImapTagged(6, "OK done")}));
+    ReceiveHarness harness(data.Folder(), {ServerTypeImap, peer.Port(), "anna", "secret"});
+    harness.Run();
+    const std::vector<std::string> sent = peer.ReceivedLines();
+    ASSERT_EQ(sent.size(), 6u);
+    EXPECT_EQ(sent.back(), "a006 LOGOUT");
+    EXPECT_EQ(Contents(harness.SpoolFiles()), std::multiset<std::string>{NumberedMail(7)});
+    const std::string log = harness.LogText(LogKindReceive);
+    EXPECT_NE(log.find(" IMAP Mail Receive Exception on email 1 error "), std::string::npos) << log;
+    EXPECT_NE(log.find("account sales: pulling was not completed: the IMAP server refused to flag mail 1"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Pulling was completed successfully."), std::string::npos) << log;
+    EXPECT_EQ(harness.Failures().size(), 1u);
 }
 
 // The limits in a whole run, with the run's clock fixed: the size limit's window crossing
