@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/DurableFile.h"
+#include "spool/RefusedForNow.h"
 
 namespace {
 
@@ -51,5 +52,10 @@ platform::Result<void> MoveHeldMailAside(const AccountSpool& spool, const std::s
             return renamed.Error();
         moved = true;
     }
-    return moved ? platform::SyncDirectory(spool.Folder(), spool.Io()) : platform::Result<void>();
+    if (!moved)
+        return {};
+    // The queued mail moved aside keeps no record under the ID a new mail gets.
+    if (auto forgotten = ForgetRefusedForNow(spool.MailPath(id), spool.Io()); !forgotten)
+        return forgotten;
+    return platform::SyncDirectory(spool.Folder(), spool.Io());
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "config/CMasterConfig.h"
 #include "statistics/_ReportMail.h"
@@ -87,6 +88,47 @@ TEST(AccountSpool, MailInAnyStateCountsAsReceived)
     for (const auto& each : cases)
         EXPECT_EQ(spool.HoldsMail(each.id), each.held) << each.file;
     EXPECT_FALSE(AccountSpool(folder.Folder() + "missing").HoldsMail("A"));
+}
+
+// Fault guarded: any existing path counted as a held mail, so a folder named like a mail file,
+// or the spool folder itself once a NUL in a recorded ID cut the path short, made a mail
+// "received before" and let it be deleted on its server unread.
+TEST(AccountSpool, OnlyRegularFilesCountAsHeld)
+{
+    testsupport::TempDir folder;
+    const AccountSpool spool(folder.Folder());
+    fs::create_directory(folder.Path() / "J.mail");
+    WriteFileText(folder.Path() / "target", "x");
+    fs::create_symlink(folder.Path() / "target", folder.Path() / "K.send");
+    EXPECT_FALSE(spool.HoldsMail("J"));
+    EXPECT_FALSE(spool.HoldsMail("K"));
+    EXPECT_FALSE(spool.HoldsMail(std::string(1, '\0')));
+}
+
+// A queued mail's ".refused" record leaves with it (deleted, or moved between states in the
+// console) and a mail put back into the queue starts without one, so no mail inherits the
+// refusal day of another.
+TEST(AccountSpool, RefusedRecordLeavesWithItsQueuedMail)
+{
+    const struct {
+        const char* label;
+        SpoolState from;
+        std::optional<SpoolState> to;  // none: removed
+    } cases[] = {{"Deleted", SpoolState::Received, std::nullopt},
+                 {"MarkedSent", SpoolState::Received, SpoolState::Sent},
+                 {"GivenUp", SpoolState::Received, SpoolState::Bad},
+                 {"PutBackIntoTheQueue", SpoolState::Bad, SpoolState::Received}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.label);
+        testsupport::TempDir folder;
+        const AccountSpool spool(folder.Folder());
+        fs::create_directory(spool.BadEmailsFolder());
+        WriteFileText(spool.PathOf(kId, each.from), "x");
+        WriteFileText(spool.RefusedForNowPath(kId), "");
+        const auto done = each.to ? spool.MoveBetweenStates(kId, each.from, *each.to) : spool.Remove(kId, each.from);
+        ASSERT_TRUE(done.Ok()) << done.Error().text;
+        EXPECT_FALSE(fs::exists(spool.RefusedForNowPath(kId)));
+    }
 }
 
 TEST(AccountSpool, OnlyReceivedMailFilesAreQueued)
