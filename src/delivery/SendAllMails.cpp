@@ -303,9 +303,11 @@ void ReportMailsWithoutServer(EngineContext& context)
 {
     std::set<std::string> folders;
     std::size_t waiting = 0;
-    for (const auto& account : context.config.m_accounts)
-        if (const AccountSpool spool = AccountSpool::Of(*account, context.dataFolder); folders.insert(spool.Folder()).second)
+    for (const auto& account : context.config.m_accounts) {
+        const AccountSpool spool = AccountSpool::Of(*account, context.dataFolder);
+        if (folders.insert(spool.Folder()).second)  // a folder two accounts share counts once
             waiting += spool.QueuedMails().size();
+    }
     if (waiting == 0)
         return;
     const std::string text = "no SMTP server configured; " + WaitingMailsText(waiting);

@@ -5,9 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <optional>
+#include <functional>
 
 #include "config/CMasterConfig.h"
+#include "spool/HeldMails.h"
 #include "statistics/_ReportMail.h"
 #include "testsupport/FileText.h"
 #include "testsupport/TempDir.h"
@@ -106,18 +107,25 @@ TEST(AccountSpool, OnlyRegularFilesCountAsHeld)
 }
 
 // A queued mail's ".refused" record leaves with it (deleted, or moved between states in the
-// console) and a mail put back into the queue starts without one, so no mail inherits the
-// refusal day of another.
+// console, or moved aside for a new mail of its ID) and a mail put back into the queue starts
+// without one, so no mail inherits the refusal day of another.
 TEST(AccountSpool, RefusedRecordLeavesWithItsQueuedMail)
 {
+    using Move = std::function<platform::Result<void>(const AccountSpool&)>;
     const struct {
         const char* label;
         SpoolState from;
-        std::optional<SpoolState> to;  // none: removed
-    } cases[] = {{"Deleted", SpoolState::Received, std::nullopt},
-                 {"MarkedSent", SpoolState::Received, SpoolState::Sent},
-                 {"GivenUp", SpoolState::Received, SpoolState::Bad},
-                 {"PutBackIntoTheQueue", SpoolState::Bad, SpoolState::Received}};
+        Move move;
+    } cases[] = {
+        {"Deleted", SpoolState::Received,
+         [](const AccountSpool& spool) { return spool.Remove(kId, SpoolState::Received); }},
+        {"MarkedSent", SpoolState::Received,
+         [](const AccountSpool& spool) { return spool.MoveBetweenStates(kId, SpoolState::Received, SpoolState::Sent); }},
+        {"GivenUp", SpoolState::Received,
+         [](const AccountSpool& spool) { return spool.MoveBetweenStates(kId, SpoolState::Received, SpoolState::Bad); }},
+        {"PutBackIntoTheQueue", SpoolState::Bad,
+         [](const AccountSpool& spool) { return spool.MoveBetweenStates(kId, SpoolState::Bad, SpoolState::Received); }},
+        {"MovedAside", SpoolState::Received, [](const AccountSpool& spool) { return MoveHeldMailAside(spool, kId); }}};
     for (const auto& each : cases) {
         SCOPED_TRACE(each.label);
         testsupport::TempDir folder;
@@ -125,7 +133,7 @@ TEST(AccountSpool, RefusedRecordLeavesWithItsQueuedMail)
         fs::create_directory(spool.BadEmailsFolder());
         WriteFileText(spool.PathOf(kId, each.from), "x");
         WriteFileText(spool.RefusedForNowPath(kId), "");
-        const auto done = each.to ? spool.MoveBetweenStates(kId, each.from, *each.to) : spool.Remove(kId, each.from);
+        const auto done = each.move(spool);
         ASSERT_TRUE(done.Ok()) << done.Error().text;
         EXPECT_FALSE(fs::exists(spool.RefusedForNowPath(kId)));
     }
