@@ -235,11 +235,12 @@ void CSorvane10App::ReceiveStep()
 
 void CSorvane10App::DeliverStep()
 {
+    EngineContext context = MakeEngineContext();
     if (m_config.m_smtpServers.empty()) {
         Log(LogKindSend, "*** SMTP Server list empty ***");
+        ReportMailsWithoutServer(context);
         return;
     }
-    EngineContext context = MakeEngineContext();
     sendallmails(context);
 }
 

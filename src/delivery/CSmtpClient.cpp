@@ -118,9 +118,14 @@ std::optional<DeliveryFailure> CSmtpClient::Submit(const std::string& path, cons
     std::optional<DeliveryFailure> failure = Transfer(path, envelope);
     if (failure)
         failure->failureClass = kvEmailFramework::FailureClassOf(failure->failureClass);
-    else if (!m_refusedRecipients.empty())
-        WarnRefusedRecipients();
     return failure;
+}
+
+void CSmtpClient::Delivered()
+{
+    WriteTransferLog(m_pAccount->m_POPHOST, m_pAccount->m_strName, 200);
+    if (!m_refusedRecipients.empty())
+        WarnRefusedRecipients();
 }
 
 std::variant<CSmtpClient::Envelope, DeliveryFailure> CSmtpClient::Prepare(std::string& path)

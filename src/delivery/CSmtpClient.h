@@ -51,9 +51,12 @@ public:
     // path when attachments were extracted.
     std::variant<Envelope, DeliveryFailure> PrepareMail(std::string& path);
     // The SMTP transaction of the prepared mail over the open session: empty when the server took
-    // it; recipients it refused are told in a warning mail.
+    // it.
     // Throws: CSMTPException (socket and TLS errors before DATA, TLS errors reading a reply).
     std::optional<DeliveryFailure> Submit(const std::string& path, const Envelope& envelope);
+    // After the caller recorded the accepted mail in the spool: its transfer-log line (status
+    // 200) and the warning mail naming the recipients the server refused.
+    void Delivered();
     // Ends the session with QUIT. A refused or failed QUIT is logged and dropped: the server's
     // answer to the mail was given before it.
     void DisconnectQuietly();

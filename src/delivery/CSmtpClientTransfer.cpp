@@ -182,7 +182,6 @@ std::optional<DeliveryFailure> CSmtpClient::Transfer(const std::string& path, co
         lines);
     if (!sent)
         return contentFailure ? *contentFailure : lines.Failure();
-    WriteTransferLog(m_pAccount->m_POPHOST, m_pAccount->m_strName, 200);
     return std::nullopt;
 }
 

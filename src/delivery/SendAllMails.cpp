@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <system_error>
 #include <variant>
 
@@ -13,6 +14,7 @@
 #include "delivery/DeliveryLog.h"
 #include "engine/WarningMail.h"
 #include "net/CSMTPException.h"
+#include "platform/DurableFile.h"
 #include "spool/AccountSpool.h"
 #include "spool/BadEmails.h"
 #include "spool/RefusedForNow.h"
@@ -28,6 +30,13 @@ using kvEmailFramework::ReplyClass;
 // How long a mail refused for now stays queued, counted from the first refusal.
 constexpr std::chrono::hours kKeepRefusedForNowFor{24};
 
+// What an account's delivery does after one mail.
+enum class AfterMail {
+    Next,               // goes on with the next mail
+    ServerUnreachable,  // stops: the account's SMTP server could not be reached
+    SpoolStopped,       // stops: the spool folder cannot record a delivery (m_spoolFailure says why)
+};
+
 class DeliveryRun {
 public:
     explicit DeliveryRun(EngineContext& context, DbConnection database = {})
@@ -40,11 +49,12 @@ public:
 
 private:
     void DeliverAccount(CAccounts& account);
-    // False when the account's server could not be reached.
-    bool DeliverMail(const std::string& path);
+    AfterMail DeliverMail(const std::string& path);
+    void StopSpool(const std::string& reason);
     std::optional<DeliveryFailure> Send(std::string& sentPath);
     void Report(const DeliveryFailure& failure) const;
     void Delivered(const std::string& path, const std::string& sentPath);
+    void ForgetRecordOf(const std::string& path) const;
     void NotDelivered(const std::string& path, const DeliveryFailure& failure);
     void KeepOrGiveUp(const std::string& path, ReplyClass failureClass);
     void GiveUp(const std::string& path);
@@ -67,6 +77,7 @@ private:
     };
     std::map<int, Unreachable> m_unreachableServers;
     QueuedMailOutcome m_outcome = QueuedMailOutcome::NoConnection;  // of the last DeliverMail
+    std::string m_spoolFailure;  // why the last DeliverMail stopped its account's spool
 };
 
 std::string IdOf(const std::string& path) { return AccountSpool::IdOfPath(path); }
@@ -82,8 +93,7 @@ void DeliveryRun::Run()
         DeliverAccount(*account);
     Log("Mail delivery complete\n\n");
     for (const auto& [server, unreachable] : m_unreachableServers)
-        m_context.log.ReportFailure(unreachable.failure + "; " + std::to_string(unreachable.waiting) +
-                                    (unreachable.waiting == 1 ? " mail waits" : " mails wait"));
+        m_context.log.ReportFailure(unreachable.failure + "; " + WaitingMailsText(unreachable.waiting));
     m_context.reporting.CloseDBConnection();
 }
 
@@ -102,9 +112,16 @@ void DeliveryRun::DeliverAccount(CAccounts& account)
     Log(spool.QueuedMailsPattern());
     const std::vector<std::string> queued = spool.QueuedMails();
     for (std::size_t next = 0; next < queued.size(); ++next) {
-        if (!DeliverMail(queued[next])) {
+        const AfterMail after = DeliverMail(queued[next]);
+        if (after == AfterMail::ServerUnreachable) {
             Log("SMTP-Error - sending cancelled");
             m_unreachableServers[server] = {m_client.LastConnectFailure(), queued.size() - next};
+            break;
+        }
+        if (after == AfterMail::SpoolStopped) {
+            m_context.log.ReportFailure("account '" + account.m_strName +
+                                        "': delivery stopped, its spool folder cannot record a delivery: " +
+                                        m_spoolFailure + "; " + WaitingMailsText(queued.size() - next));
             break;
         }
     }
@@ -118,19 +135,29 @@ QueuedMailOutcome DeliveryRun::DeliverOne(CAccounts& account, const std::string&
 {
     m_client.m_pAccount = &account;
     LogBegin(account);
-    return DeliverMail(path) ? m_outcome : QueuedMailOutcome::NoConnection;
+    return DeliverMail(path) == AfterMail::ServerUnreachable ? QueuedMailOutcome::NoConnection : m_outcome;
 }
 
-// One queued mail, as it goes: open the account's server, load the mail and make its envelope,
-// submit it, then report a failure and record what became of the mail in the spool and the
-// statistics.
-bool DeliveryRun::DeliverMail(const std::string& path)
+// One queued mail, as it goes: make sure its delivery can be recorded, open the account's
+// server, load the mail and make its envelope, submit it, then report a failure and record what
+// became of the mail in the spool and the statistics.
+AfterMail DeliveryRun::DeliverMail(const std::string& path)
 {
     m_context.config.m_nRoutingFileAction = RoutingFileNone;
     m_context.config.m_strRoutingFileFolder.clear();
+    // A mail whose delivery cannot be recorded (its ".send" name) is not sent: it would go out
+    // again at every run. Asked before each mail, so only a folder that turns read-only between
+    // this check and the rename can leave a delivered mail queued, and then its account stops.
+    if (auto checked = AccountSpool(platform::FolderOf(path).string(), m_context.fileIo).CheckTakesRenames();
+        !checked) {
+        m_outcome = QueuedMailOutcome::NoConnection;
+        StopSpool(checked.Error().text);
+        return AfterMail::SpoolStopped;
+    }
+    m_spoolFailure.clear();
     if (const std::optional<DeliveryFailure> unreachable = m_client.Connect()) {
         Report(*unreachable);
-        return false;
+        return AfterMail::ServerUnreachable;
     }
     // Becomes the secured copy's path when attachments are extracted.
     std::string sentPath = path;
@@ -156,7 +183,15 @@ bool DeliveryRun::DeliverMail(const std::string& path)
         fs::remove(sentPath, ignored);
     }
     m_client.DisconnectQuietly();
-    return true;
+    return m_spoolFailure.empty() ? AfterMail::Next : AfterMail::SpoolStopped;
+}
+
+void DeliveryRun::StopSpool(const std::string& reason)
+{
+    m_spoolFailure = reason;
+    Log("account '" + m_client.m_pAccount->m_strName +
+            "': no further mail is sent, its spool folder cannot record a delivery: " + reason,
+        LogLevelError);
 }
 
 // The mail's envelope, then its transaction; why it was not delivered, if it was not.
@@ -184,14 +219,33 @@ void DeliveryRun::Report(const DeliveryFailure& failure) const
 void DeliveryRun::Delivered(const std::string& path, const std::string& sentPath)
 {
     m_outcome = QueuedMailOutcome::Delivered;
-    ForgetRefusedForNow(path);
+    // The rename comes first: until the ".send" name is on disk, a run killed makes the next
+    // run send the mail again, so no log line, record or database round trip may come before.
+    const platform::Result<std::string> marked = MarkDelivered(path, m_context.log, m_context.fileIo);
+    if (!marked)
+        StopSpool("the delivered mail " + path + " keeps its name: " + marked.Error().text);
+    std::string delivered = marked ? marked.Value() : path;
+    if (sentPath != path) {
+        // The secured copy is what went out.
+        const platform::Result<std::string> securedMarked = MarkDelivered(sentPath, m_context.log, m_context.fileIo);
+        delivered = securedMarked ? securedMarked.Value() : sentPath;
+    }
+    m_client.Delivered();
+    if (marked)
+        ForgetRecordOf(path);
     m_context.reporting.SetMailStatus(IdOf(path), MailStatusDelivered, m_db);
-    std::string delivered = MarkDelivered(path, m_context.log, m_context.fileIo);
-    if (sentPath != path)
-        delivered = MarkDelivered(sentPath, m_context.log, m_context.fileIo);  // the secured copy is what went out
-    if (m_context.config.m_nRoutingFileAction >= 0)
+    // A mail still queued stays where it is: a move would take it out of the queue unmarked.
+    if (marked && m_context.config.m_nRoutingFileAction >= 0)
         PerformRoutingFileAction(m_context.config.m_nRoutingFileAction, m_context.config.m_strRoutingFileFolder,
                                  delivered, m_context.log, m_context.fileIo);
+}
+
+// A record that cannot be removed is stale once its mail left the queue: the next mail of the
+// ID drops it before it is stored.
+void DeliveryRun::ForgetRecordOf(const std::string& path) const
+{
+    if (auto forgotten = ForgetRefusedForNow(path, m_context.fileIo); !forgotten)
+        Log(forgotten.Error().text);
 }
 
 void DeliveryRun::NotDelivered(const std::string& path, const DeliveryFailure& failure)
@@ -224,7 +278,7 @@ void DeliveryRun::GiveUp(const std::string& path)
 {
     // The record goes first: a run killed after the move leaves none behind for a later mail
     // of the same ID.
-    ForgetRefusedForNow(path);
+    ForgetRecordOf(path);
     m_context.reporting.SetMailStatus(IdOf(path), MailStatusFailed, m_db);
     // When neither the move nor the rename to ".bad" succeeded, the mail is still queued and
     // the next run meets it again.
@@ -235,10 +289,31 @@ void DeliveryRun::GiveUp(const std::string& path)
 bool DeliveryRun::IsYoungerThanADay(const std::string& path) const
 {
     const platform::TimePoint now = m_context.clock.Now();
-    return now - FirstRefusedForNow(path, now) < kKeepRefusedForNowFor;
+    return now - FirstRefusedForNow(path, now, m_context.fileIo) < kKeepRefusedForNowFor;
 }
 
 }  // namespace
+
+std::string WaitingMailsText(std::size_t count)
+{
+    return std::to_string(count) + (count == 1 ? " mail waits" : " mails wait");
+}
+
+void ReportMailsWithoutServer(EngineContext& context)
+{
+    std::set<std::string> folders;
+    std::size_t waiting = 0;
+    for (const auto& account : context.config.m_accounts) {
+        const AccountSpool spool = AccountSpool::Of(*account, context.dataFolder);
+        if (folders.insert(spool.Folder()).second)  // a folder two accounts share counts once
+            waiting += spool.QueuedMails().size();
+    }
+    if (waiting == 0)
+        return;
+    const std::string text = "no SMTP server configured; " + WaitingMailsText(waiting);
+    LogSend(context.log, text, LogLevelError);
+    context.log.ReportFailure(text);
+}
 
 void sendallmails(EngineContext& context)
 {

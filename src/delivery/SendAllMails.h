@@ -8,23 +8,36 @@
 // When an account's server cannot be reached, the accounts using that server wait for the
 // next run; the others go on.
 //
-// Durability: a mail file is renamed only after the server accepted it, and no rename replaces
-// a file, so a process killed at any point leaves every mail delivered or still queued.
+// Durability: a mail file is renamed only after the server accepted it, first thing after the
+// acceptance, and no rename replaces a file, so a process killed at any point leaves every mail
+// delivered or still queued (sent once more at most, when killed before the rename). A mail is
+// sent only while its folder takes renames; a delivered mail that cannot be marked stops its
+// account's delivery for the run and is reported (the step's failure), and the next run sends
+// it only once the folder takes renames again.
 // Nothing throws except std::bad_alloc. Main thread; the caller keeps a second process away.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "engine/EngineContext.h"
 
 void sendallmails(EngineContext& context);
 
+// The run of a configuration without any SMTP server: no mail can be delivered. When mails wait
+// in the accounts' spools, says so in the send log and reports it as the step's failure.
+void ReportMailsWithoutServer(EngineContext& context);
+
+// "1 mail waits", "<n> mails wait".
+std::string WaitingMailsText(std::size_t count);
+
 // What became of one queued mail that DeliverQueuedMail tried.
 enum class QueuedMailOutcome {
     Delivered,     // accepted: marked sent in the spool, status 200
     Kept,          // refused, kept queued for another attempt (also when a given-up mail could not leave)
     GivenUp,       // refused for good or out of retries: status 400, out of the queue (BadEmails or ".bad")
-    NoConnection,  // the account's SMTP server could not be reached; the file is untouched
+    NoConnection,  // nothing was tried: the account's SMTP server could not be reached, or its
+                   // spool folder takes no rename; the file is untouched
 };
 
 // One queued mail of `account`'s spool, by the run's own steps, over an SMTP

@@ -1,4 +1,5 @@
 #include "platform/Clock.h"
+#include "platform/EpochSeconds.h"
 
 #include <cerrno>
 #include <climits>
@@ -6,21 +7,6 @@
 namespace platform {
 
 namespace {
-
-// Whole seconds since the epoch to a time point. The time point counts nanoseconds, so it
-// ends in April 2262 (and begins in 1677): a moment beyond either end is that end, never a
-// value wrapped round into the other half of the calendar.
-TimePoint FromSeconds(long long seconds)
-{
-    using std::chrono::duration_cast;
-    const long long latest = duration_cast<std::chrono::seconds>(TimePoint::max().time_since_epoch()).count();
-    const long long earliest = duration_cast<std::chrono::seconds>(TimePoint::min().time_since_epoch()).count();
-    if (seconds >= latest)
-        return TimePoint::max();
-    if (seconds <= earliest)
-        return TimePoint::min();
-    return TimePoint(std::chrono::seconds(seconds));
-}
 
 // Which end of time a calendar moment too far off for mktime lies at: years, months and days
 // may each be out of range before normalisation, so they are weighed together.
@@ -39,10 +25,22 @@ TimePoint FromLocalTm(std::tm local)
     const std::time_t seconds = std::mktime(&local);
     if (seconds == static_cast<std::time_t>(-1) && errno == EOVERFLOW)
         return EndOfTimeFor(asked);
-    return FromSeconds(seconds);
+    return TimeOfSeconds(seconds);
 }
 
 }  // namespace
+
+TimePoint TimeOfSeconds(long long seconds)
+{
+    using std::chrono::duration_cast;
+    const long long latest = duration_cast<std::chrono::seconds>(TimePoint::max().time_since_epoch()).count();
+    const long long earliest = duration_cast<std::chrono::seconds>(TimePoint::min().time_since_epoch()).count();
+    if (seconds >= latest)
+        return TimePoint::max();
+    if (seconds <= earliest)
+        return TimePoint::min();
+    return TimePoint(std::chrono::seconds(seconds));
+}
 
 const IClock& DefaultClock()
 {
@@ -87,7 +85,7 @@ TimePoint AddLocalDays(TimePoint when, int days)
     const long long day = static_cast<long long>(local.tm_mday) + days;
     // Beyond what a day of the month can count the result lies past either end of time anyway.
     if (day > INT_MAX || day < INT_MIN)
-        return FromSeconds(day > 0 ? LLONG_MAX : LLONG_MIN);
+        return TimeOfSeconds(day > 0 ? LLONG_MAX : LLONG_MIN);
     local.tm_mday = static_cast<int>(day);
     return FromLocalTm(local);
 }

@@ -25,9 +25,10 @@ std::filesystem::path FolderOf(const std::filesystem::path& path)
     return folder.empty() ? std::filesystem::path(".") : folder;
 }
 
-Result<void> WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, mode_t mode)
+Result<void> WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, mode_t mode,
+                                 const IFileIo& io)
 {
-    Result<TempFile> temp = TempFile::Create(FolderOf(path), path.filename().string());
+    Result<TempFile> temp = TempFile::Create(FolderOf(path), path.filename().string(), io);
     if (!temp)
         return temp.Error();
     if (auto written = temp.Value().Write(bytes); !written)
@@ -35,6 +36,13 @@ Result<void> WriteFileAtomically(const std::filesystem::path& path, std::string_
     if (auto moded = temp.Value().SetMode(mode); !moded)
         return moded;
     return temp.Value().CommitReplacing(path);
+}
+
+Result<void> RemoveFile(const std::filesystem::path& path, const IFileIo& io)
+{
+    if (io.Unlink(AT_FDCWD, path.c_str()) == 0 || errno == ENOENT)
+        return {};
+    return IoFailure("unlink", path, errno);
 }
 
 Result<void> SyncDirectory(const std::filesystem::path& folder, const IFileIo& io)
@@ -73,12 +81,12 @@ Result<void> RenameNoReplaceAt(int fromDir, const char* from, int toDir, const c
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
         return IoFailure("rename", fromShown, errno);
     // The file system cannot rename without replacing; link() refuses an existing target too.
-    if (::linkat(fromDir, from, toDir, to, 0) != 0) {
+    if (io.Link(fromDir, from, toDir, to) != 0) {
         if (errno == EEXIST)
             return PermanentFailure("link(" + fromShown.string() + " -> " + toShown.string() + "): the target exists");
         return IoFailure("link", toShown, errno);
     }
-    if (::unlinkat(fromDir, from, 0) != 0)
+    if (io.Unlink(fromDir, from) != 0)
         return IoFailure("unlink", fromShown, errno);
     return {};
 }

@@ -24,9 +24,13 @@
 namespace platform {
 
 // Writes `bytes` to a TempFile in the folder of `path`, gives it `mode` and commits it over
-// `path` (fsync, checked close, rename, folder sync).
+// `path` (fsync, checked close, rename, folder sync), all through `io`.
 [[nodiscard]] Result<void> WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
-                                               mode_t mode);
+                                               mode_t mode, const IFileIo& io = SystemFileIo());
+
+// Removes the file at `path` through `io`; a file that is gone already is no failure. Does not
+// sync the folder.
+[[nodiscard]] Result<void> RemoveFile(const std::filesystem::path& path, const IFileIo& io = SystemFileIo());
 
 // fsync on the folder itself, so entries created, renamed or removed in it are durable.
 [[nodiscard]] Result<void> SyncDirectory(const std::filesystem::path& folder, const IFileIo& io = SystemFileIo());
@@ -36,7 +40,8 @@ namespace platform {
 [[nodiscard]] Result<void> SyncFileAndFolder(const std::filesystem::path& path);
 
 // Renames `from` to `to` unless `to` exists (renameat2 RENAME_NOREPLACE, link+unlink where the
-// file system lacks it). Does not sync the folders: the caller does once its batch is done.
+// file system lacks it, each through `io`). Does not sync the folders: the caller does once its
+// batch is done.
 [[nodiscard]] Result<void> RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to,
                                            const IFileIo& io = SystemFileIo());
 

@@ -16,6 +16,15 @@ public:
     {
         return ::renameat2(fromFolderFd, from, toFolderFd, to, RENAME_NOREPLACE);
     }
+    int RenameReplacing(int fromFolderFd, const char* from, int toFolderFd, const char* to) const override
+    {
+        return ::renameat(fromFolderFd, from, toFolderFd, to);
+    }
+    int Link(int fromFolderFd, const char* from, int toFolderFd, const char* to) const override
+    {
+        return ::linkat(fromFolderFd, from, toFolderFd, to, 0);
+    }
+    int Unlink(int folderFd, const char* name) const override { return ::unlinkat(folderFd, name, 0); }
     int SyncFolder(int folderFd) const override { return ::fsync(folderFd); }
 };
 

@@ -13,11 +13,10 @@ std::string_view TrimBlanksAndTabs(std::string_view text)
     return TrimChars(text, " \t");
 }
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 std::vector<std::string> SplitLines(std::string_view text)
 {
-    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark)
-        text.remove_prefix(kByteOrderMark.size());
     std::vector<std::string> lines;
     while (!text.empty()) {
         const size_t end = text.find('\n');
@@ -47,6 +46,11 @@ IniEntry ParseEntry(std::string_view line)
 IniDocument IniDocument::Parse(std::string_view text)
 {
     IniDocument document;
+    // Written back as read: a second mark (or a first line behind it) stays where it was.
+    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+        document.m_byteOrderMark = kByteOrderMark;
+        text.remove_prefix(kByteOrderMark.size());
+    }
     document.m_lines = SplitLines(text);
     for (size_t index = 0; index < document.m_lines.size(); ++index) {
         const std::string_view line = TrimBlanksAndTabs(document.m_lines[index]);
@@ -121,7 +125,7 @@ void IniDocument::SetValue(std::string_view section, std::string_view key, std::
 
 std::string IniDocument::Text() const
 {
-    std::string text;
+    std::string text = m_byteOrderMark;
     for (const std::string& line : m_lines)
         text += line + "\n";
     return text;

@@ -6,8 +6,8 @@
 // character is ';' is a comment; lines before the first section belong to no section and are
 // ignored; an entry line splits at its first '=' ("a=b=c" is key "a", value "b=c"); a line
 // without '=' is an entry with an empty key and the whole line as value; a UTF-8 byte-order
-// mark at the start is skipped. Names are compared without regard to ASCII case; the first
-// section or key of a name wins.
+// mark at the start is skipped (and written back by Text()). Names are compared without regard
+// to ASCII case; the first section or key of a name wins.
 #pragma once
 
 #include <string>
@@ -44,7 +44,7 @@ public:
     // checks that the names and the value fit on one line and contain no '='/']' where those end them.
     void SetValue(std::string_view section, std::string_view key, std::string_view value);
 
-    // The whole file, LF line ends.
+    // The whole file, LF line ends, after the byte-order mark it was read with.
     std::string Text() const;
 
 private:
@@ -53,6 +53,7 @@ private:
         std::vector<size_t> entries;   // line index of each entry
     };
 
+    std::string m_byteOrderMark;  // empty, or the one the text started with
     std::vector<std::string> m_lines;
     std::vector<IniSection> m_sections;
     std::vector<Lines> m_sectionLines;  // parallel to m_sections

@@ -100,6 +100,15 @@ Result<void> TempFile::SetMode(mode_t mode)
     return {};
 }
 
+Result<void> TempFile::SetTime(TimePoint when)
+{
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    if (::futimens(m_fd.Get(), times) != 0)
+        return IoFailure("futimens", m_path, errno);
+    return {};
+}
+
 Result<void> TempFile::SyncAndClose()
 {
     if (m_io->SyncFile(m_fd.Get()) != 0)
@@ -122,7 +131,7 @@ Result<void> TempFile::CommitReplacing(const std::filesystem::path& target)
     if (auto closed = SyncAndClose(); !closed)
         return closed;
     const std::string targetName = target.filename().string();
-    if (::renameat(m_folderFd.Get(), m_name.c_str(), m_folderFd.Get(), targetName.c_str()) != 0)
+    if (m_io->RenameReplacing(m_folderFd.Get(), m_name.c_str(), m_folderFd.Get(), targetName.c_str()) != 0)
         return IoFailure("rename", target, errno);
     m_name.clear();
     m_path.clear();

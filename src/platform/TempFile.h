@@ -20,6 +20,7 @@
 #include <string_view>
 #include <sys/types.h>
 
+#include "platform/Clock.h"
 #include "platform/FileIo.h"
 #include "platform/OpenFolder.h"
 #include "platform/Result.h"
@@ -48,6 +49,8 @@ public:
 
     [[nodiscard]] Result<void> Write(std::string_view bytes);
     [[nodiscard]] Result<void> SetMode(mode_t mode);
+    // Dates the file (access and modification time) `when`, to whole seconds.
+    [[nodiscard]] Result<void> SetTime(TimePoint when);
     // Puts the file at `target` in the same folder, replacing what is there.
     [[nodiscard]] Result<void> CommitReplacing(const std::filesystem::path& target);
     // Puts the file at the first name of nameFor(1), nameFor(2), ... (names in the same folder)

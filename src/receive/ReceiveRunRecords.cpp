@@ -14,7 +14,7 @@
 
 void ReceiveRun::LoadPendingDeletions()
 {
-    auto loaded = PendingDeletions::Load(m_spool);
+    auto loaded = PendingDeletions::Load(m_spool, m_context.log);
     if (!loaded)
         throw std::runtime_error("the record of unconfirmed deletions cannot be read: " + loaded.Error().text);
     m_pending.emplace(std::move(loaded).Value());
@@ -104,7 +104,7 @@ void ReceiveRun::CheckUidValidity()
     const std::string& seen = m_connection->m_strUidValidity;
     if (seen.empty())
         return;
-    auto loaded = UidValidityStore::Load(m_spool);
+    auto loaded = UidValidityStore::Load(m_spool, m_context.log);
     if (!loaded)
         throw std::runtime_error("the stored UIDVALIDITY cannot be read: " + loaded.Error().text);
     m_validity.emplace(std::move(loaded).Value());

@@ -1,7 +1,5 @@
 #include "spool/AccountSpool.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <set>
@@ -10,6 +8,7 @@
 #include "config/CAccounts.h"
 #include "platform/DurableFile.h"
 #include "platform/TempFile.h"
+#include "spool/RefusedForNow.h"
 #include "statistics/_ReportMail.h"
 
 namespace {
@@ -44,11 +43,12 @@ std::string NumberedName(const std::string& stem, const std::string& extension, 
     return n == 1 ? stem + extension : stem + "_" + std::to_string(n) + extension;
 }
 
-// A file (or a link) at `path`; a missing folder or an inaccessible path counts as none.
+// A regular file (no link, no folder) at `path`; a missing folder or an inaccessible path
+// counts as none.
 bool IsFile(const std::string& path)
 {
     std::error_code error;
-    return fs::exists(fs::symlink_status(path, error)) && !error;
+    return fs::is_regular_file(fs::symlink_status(path, error)) && !error;
 }
 
 }  // namespace
@@ -166,9 +166,8 @@ platform::Result<void> AccountSpool::MoveMailAside(const std::string& id) const
     }
     if (touched.empty())
         return {};
-    const std::string refused = RefusedForNowPath(id);
-    if (::unlink(refused.c_str()) != 0 && errno != ENOENT)
-        return platform::IoFailure("unlink", refused, errno);
+    if (auto forgotten = ForgetRefusedForNow(MailPath(id), *m_io); !forgotten)
+        return forgotten;
     for (const std::string& folder : touched)
         if (auto synced = platform::SyncDirectory(folder, *m_io); !synced)
             return synced;
@@ -177,15 +176,35 @@ platform::Result<void> AccountSpool::MoveMailAside(const std::string& id) const
 
 platform::Result<void> AccountSpool::MoveBetweenStates(const std::string& id, SpoolState from, SpoolState to) const
 {
-    return platform::RenameNoReplace(PathOf(id, from), PathOf(id, to), *m_io);
+    if (auto moved = platform::RenameNoReplace(PathOf(id, from), PathOf(id, to), *m_io); !moved)
+        return moved;
+    // A mail that leaves the queue takes its record along; one put back starts without any.
+    if (from == SpoolState::Received || to == SpoolState::Received)
+        return ForgetRefusedForNow(MailPath(id), *m_io);
+    return {};
 }
 
 platform::Result<void> AccountSpool::Remove(const std::string& id, SpoolState state) const
 {
     const std::string path = PathOf(id, state);
-    if (path.empty() || ::unlink(path.c_str()) == 0 || errno == ENOENT)
+    if (path.empty())
         return {};
-    return platform::IoFailure("unlink", path, errno);
+    if (auto removed = platform::RemoveFile(path, *m_io); !removed)
+        return removed;
+    return state == SpoolState::Received ? ForgetRefusedForNow(path, *m_io) : platform::Result<void>();
+}
+
+platform::Result<void> AccountSpool::CheckTakesRenames() const
+{
+    auto file = platform::TempFile::Create(m_folder, "rename-check", *m_io);
+    if (!file)
+        return file.Error();
+    // Still a temporary file's name: should the run end before the removal, the next run's
+    // clean-up takes it.
+    const fs::path renamed = file.Value().Path().string() + "-renamed";
+    if (auto moved = platform::RenameNoReplace(file.Value().Path(), renamed, *m_io); !moved)
+        return moved;
+    return platform::RemoveFile(renamed, *m_io);
 }
 
 std::string AccountSpool::QueuedMailsPattern() const { return m_folder + "*" + kMailExtension; }

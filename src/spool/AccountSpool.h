@@ -63,8 +63,8 @@ public:
     // The state the spool files give: ".mail", else ".send", else BadEmails' ".mail";
     // nullopt when the spool holds no such file.
     std::optional<SpoolState> StateOf(const std::string& id) const;
-    // True when this folder holds a file of the mail in any state: the mail was received before
-    // (waiting, delivered, given up: BadEmails or the ".bad" fallback, or routed away).
+    // True when this folder holds a regular file of the mail in any state: the mail was received
+    // before (waiting, delivered, given up: BadEmails or the ".bad" fallback, or routed away).
     bool HoldsMail(const std::string& id) const;
     // The files that make the folder hold the mail (HoldsMail): "<ID>.mail", "<ID>.send",
     // "BadEmails/<ID>.mail", "<ID>.bad", "<ID>.routed".
@@ -78,11 +78,18 @@ public:
 
     // Moves the mail's file from one state to another (the console puts a delivered or given-up
     // mail back into the queue, and back again when nothing was tried); never replaces a file.
+    // A mail that leaves or enters the queue loses its ".refused" record.
     [[nodiscard]] platform::Result<void> MoveBetweenStates(const std::string& id, SpoolState from,
                                                            SpoolState to) const;
-    // Removes the mail's file in a state (the console deletes a mail). A file that is gone
-    // already is no failure; a mail routed away has no file here, and its record stays.
+    // Removes the mail's file in a state (the console deletes a mail), with the ".refused"
+    // record of a queued one. A file that is gone already is no failure; a mail routed away has
+    // no file here, and its record stays.
     [[nodiscard]] platform::Result<void> Remove(const std::string& id, SpoolState state) const;
+
+    // Whether the folder takes a rename now: a temporary file is made, renamed and removed
+    // through the IFileIo. Delivery asks before each mail, so a mail whose delivery could not
+    // be recorded is not sent.
+    [[nodiscard]] platform::Result<void> CheckTakesRenames() const;
 
     // The search pattern of the queued mails, for the log: "<folder>*.mail".
     std::string QueuedMailsPattern() const;

@@ -4,16 +4,18 @@
 
 #include "spool/RecordLines.h"
 
-platform::Result<PendingDeletions> PendingDeletions::Load(const AccountSpool& spool)
+platform::Result<PendingDeletions> PendingDeletions::Load(const AccountSpool& spool, const CLogging& log)
 {
-    PendingDeletions record(spool.Folder() + ".pending-deletions");
+    PendingDeletions record(spool.Folder() + ".pending-deletions", spool.Io());
     auto lines = ReadRecordLines(record.m_path);
     if (!lines)
         return lines.Error();
     for (const std::string& line : lines.Value()) {
         const std::size_t blank = line.find(' ');
         const std::string serverId = line.substr(0, blank);
-        record.m_entries[serverId] = blank == std::string::npos ? serverId : line.substr(blank + 1);
+        const std::string storedId = blank == std::string::npos ? serverId : line.substr(blank + 1);
+        if (IsRecordedMailId(serverId, record.m_path, log) && IsRecordedMailId(storedId, record.m_path, log))
+            record.m_entries[serverId] = storedId;
     }
     return record;
 }
@@ -56,5 +58,5 @@ platform::Result<void> PendingDeletions::Save() const
     std::vector<std::string> lines;
     for (const auto& [serverId, storedId] : m_entries)
         lines.push_back(serverId == storedId ? serverId : serverId + " " + storedId);
-    return WriteRecordLines(m_path, lines);
+    return WriteRecordLines(m_path, lines, *m_io);
 }

@@ -9,7 +9,9 @@
 // under (another one when it was received again as a duplicate under a new ID): the mail may
 // be deleted unread only while the spool or the statistics database holds it under that one.
 // The record is the file ".pending-deletions" in the account's spool folder, one entry per line
-// ("<server ID>" or "<server ID> <stored ID>"). Add writes it durably before it returns, so the
+// ("<server ID>" or "<server ID> <stored ID>"); a line whose IDs are no plain mail IDs is
+// skipped with a log line (and gone at the next rewrite), so a torn or damaged record never
+// names a file to delete a mail by. Add writes it durably before it returns, so the
 // server may be asked to delete only afterwards (or the mail stored only afterwards); Drop
 // removes entries once the server confirmed their deletion or no longer holds the mail. One
 // object per run, on one thread.
@@ -20,13 +22,17 @@
 #include <optional>
 #include <string>
 
+#include "platform/FileIo.h"
 #include "platform/Result.h"
 #include "spool/AccountSpool.h"
 
+class CLogging;
+
 class PendingDeletions {
 public:
-    // The record of `spool`; a missing file is an empty record.
-    [[nodiscard]] static platform::Result<PendingDeletions> Load(const AccountSpool& spool);
+    // The record of `spool`, written through the spool's IFileIo; a missing file is an empty
+    // record. Skipped lines are logged to `log`.
+    [[nodiscard]] static platform::Result<PendingDeletions> Load(const AccountSpool& spool, const CLogging& log);
 
     bool Empty() const { return m_entries.empty(); }
     // The ID the mail of `serverId` is stored under, when it is recorded.
@@ -40,9 +46,10 @@ public:
     [[nodiscard]] platform::Result<void> Drop(const std::function<bool(const std::string& serverId)>& done);
 
 private:
-    explicit PendingDeletions(std::string path) : m_path(std::move(path)) {}
+    PendingDeletions(std::string path, const platform::IFileIo& io) : m_path(std::move(path)), m_io(&io) {}
     platform::Result<void> Save() const;
 
     std::string m_path;
+    const platform::IFileIo* m_io;
     std::map<std::string, std::string> m_entries;
 };

@@ -1,22 +1,41 @@
 #include "spool/RecordLines.h"
 
-#include <cerrno>
+#include <algorithm>
+#include <cstdio>
 #include <sstream>
-#include <unistd.h>
 
+#include "logging/CLogging.h"
 #include "platform/DurableFile.h"
+#include "platform/LogLine.h"
 
 namespace {
 
+constexpr std::size_t kLongestMailId = 128;
+
 // An empty record is no file: the folder holds only what is still to do.
-platform::Result<void> RemoveRecord(const std::string& path)
+platform::Result<void> RemoveRecord(const std::string& path, const platform::IFileIo& io)
 {
-    if (::unlink(path.c_str()) != 0) {
-        if (errno == ENOENT)
-            return {};
-        return platform::IoFailure("unlink", path, errno);
+    if (auto removed = platform::RemoveFile(path, io); !removed)
+        return removed;
+    return platform::SyncDirectory(platform::FolderOf(path), io);
+}
+
+bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
+
+// The entry as a log line can show it: control bytes as "\xNN".
+std::string Printable(std::string_view text)
+{
+    std::string shown;
+    for (const char c : text.substr(0, kLongestMailId)) {
+        if (!IsControl(c)) {
+            shown += c;
+            continue;
+        }
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(c));
+        shown += escaped;
     }
-    return platform::SyncDirectory(platform::FolderOf(path));
+    return text.size() > kLongestMailId ? shown + "..." : shown;
 }
 
 }  // namespace
@@ -31,7 +50,9 @@ platform::Result<std::vector<std::string>> ReadRecordLines(const std::string& pa
         return lines;
     std::istringstream in(*read.Value());
     for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r')
+        // Every CR before the LF: a line once written with two would otherwise keep one in its
+        // entry, and each rewrite would change the entry again.
+        while (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (!line.empty())
             lines.push_back(line);
@@ -39,13 +60,25 @@ platform::Result<std::vector<std::string>> ReadRecordLines(const std::string& pa
     return lines;
 }
 
-platform::Result<void> WriteRecordLines(const std::string& path, const std::vector<std::string>& lines)
+platform::Result<void> WriteRecordLines(const std::string& path, const std::vector<std::string>& lines,
+                                        const platform::IFileIo& io)
 {
     if (lines.empty())
-        return RemoveRecord(path);
+        return RemoveRecord(path, io);
     std::string bytes;
     for (const std::string& line : lines)
         bytes += line + "\n";
-    return platform::WriteFileAtomically(path, bytes, 0600);
+    return platform::WriteFileAtomically(path, bytes, 0600, io);
 }
 
+bool IsRecordedMailId(std::string_view id, const std::string& record, const CLogging& log)
+{
+    const bool plain = !id.empty() && id.size() <= kLongestMailId && id != "." && id != ".." &&
+                       std::none_of(id.begin(), id.end(), [](char c) {
+                           return IsControl(c) || c == '/' || c == '\\' || c == ' ';
+                       });
+    if (!plain)
+        log.WriteOldLogEntry(LogLevelNormal, LogKindReceive,
+                             record + ": the entry \"" + Printable(id) + "\" names no mail, it is skipped");
+    return plain;
+}

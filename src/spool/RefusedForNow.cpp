@@ -1,13 +1,12 @@
 #include "spool/RefusedForNow.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
+#include <optional>
 
-#include "platform/UniqueFd.h"
+#include "platform/DurableFile.h"
+#include "platform/TempFile.h"
 #include "spool/AccountSpool.h"
 
 namespace {
@@ -18,25 +17,47 @@ std::string RecordPathOf(const std::string& mailPath)
     return spool.RefusedForNowPath(AccountSpool::IdOfPath(mailPath));
 }
 
-}  // namespace
-
-platform::TimePoint FirstRefusedForNow(const std::string& mailPath, platform::TimePoint now)
+std::optional<platform::TimePoint> RecordedAt(const std::string& record)
 {
-    const std::string record = RecordPathOf(mailPath);
     struct stat info {};
     if (::lstat(record.c_str(), &info) == 0 && S_ISREG(info.st_mode))
         return std::chrono::system_clock::from_time_t(info.st_mtim.tv_sec);
-    const platform::UniqueFd fd(::open(record.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (fd.IsOpen()) {
-        // Dated by the run's clock, so the day is counted on the clock the run decides by.
-        const timespec times[2] = {{std::chrono::system_clock::to_time_t(now), 0},
-                                   {std::chrono::system_clock::to_time_t(now), 0}};
-        (void)::futimens(fd.Get(), times);
-    }
+    return std::nullopt;
+}
+
+// The empty record dated `now`, complete under its name or not there.
+platform::Result<void> MakeRecord(const std::string& record, platform::TimePoint now, const platform::IFileIo& io)
+{
+    auto file = platform::TempFile::Create(platform::FolderOf(record), "refused", io);
+    if (!file)
+        return file.Error();
+    // Dated by the run's clock, so the day is counted on the clock the run decides by.
+    if (auto dated = file.Value().SetTime(now); !dated)
+        return dated;
+    const std::string name = std::filesystem::path(record).filename().string();
+    auto committed = file.Value().CommitNoReplace([&name](int) { return name; }, 1);
+    if (!committed)
+        return committed.Error();
+    return {};
+}
+
+}  // namespace
+
+platform::TimePoint FirstRefusedForNow(const std::string& mailPath, platform::TimePoint now,
+                                       const platform::IFileIo& io)
+{
+    const std::string record = RecordPathOf(mailPath);
+    if (const auto recorded = RecordedAt(record))
+        return *recorded;
+    (void)MakeRecord(record, now, io);
     return now;
 }
 
-void ForgetRefusedForNow(const std::string& mailPath)
+platform::Result<void> ForgetRefusedForNow(const std::string& mailPath, const platform::IFileIo& io)
 {
-    (void)std::remove(RecordPathOf(mailPath).c_str());
+    const std::string record = RecordPathOf(mailPath);
+    struct stat info {};
+    if (::lstat(record.c_str(), &info) != 0)
+        return {};
+    return platform::RemoveFile(record, io);
 }

@@ -78,8 +78,8 @@ platform::Result<void> MoveNoReplace(const fs::path& from, const fs::path& to, c
         return copied;
     if (auto recorded = RecordRouted(from, io); !recorded)
         return recorded;
-    if (::unlink(from.c_str()) != 0)
-        return platform::IoFailure("unlink", from, errno);
+    if (auto removed = platform::RemoveFile(from, io); !removed)
+        return removed;
     return platform::SyncDirectory(platform::FolderOf(from), io);
 }
 

@@ -25,7 +25,7 @@ void SyncFolderOf(const fs::path& path, const CLogging& log, const platform::IFi
 
 }  // namespace
 
-std::string MarkDelivered(const std::string& path, const CLogging& log, const platform::IFileIo& io)
+platform::Result<std::string> MarkDelivered(const std::string& path, const CLogging& log, const platform::IFileIo& io)
 {
     const fs::path mail(path);
     // Only the file's own final extension changes, never a ".mail" in a folder name.
@@ -38,11 +38,8 @@ std::string MarkDelivered(const std::string& path, const CLogging& log, const pl
     }
     LogSend(log, "Rename File " + path + " (rename to .send) error " + renamed.Error().text + ", renaming to .bad now");
     const auto bad = RenameToBadFallback(mail, io);
-    if (!bad) {
-        LogSend(log, "delivered mail " + path + " keeps its name, it can be delivered again: " + bad.Error().text,
-                LogLevelError);
-        return path;
-    }
+    if (!bad)
+        return bad.Error();
     SyncFolderOf(bad.Value(), log, io);
     return bad.Value().string();
 }

@@ -2,7 +2,8 @@
 // temporary file of the folder as they arrive (platform::TempFile: created exclusively, under
 // a name that no "*.mail", "*.send" or "*.bad" pattern matches), so memory stays bounded
 // whatever the mail's size. Commit flushes the file to disk, checks its close, renames it to
-// "<ID>.mail" without replacing a file of that name and flushes the folder: when Commit
+// "<ID>.mail" without replacing a file of that name (removing a stale ".refused" record of the
+// ID first) and flushes the folder: when Commit
 // returns Ok the mail is complete on disk under its final name, and only then may the caller
 // delete it on the server. A mail never committed leaves no file (the destructor removes the
 // temporary one); a process killed before the commit leaves only a temporary file, which
@@ -35,10 +36,14 @@ public:
     std::chrono::nanoseconds CommitTime() const { return m_commitTime; }
 
 private:
-    SpoolMailFile(platform::TempFile file, std::string name) : m_file(std::move(file)), m_name(std::move(name)) {}
+    SpoolMailFile(platform::TempFile file, std::string path, const platform::IFileIo& io)
+        : m_file(std::move(file)), m_path(std::move(path)), m_io(&io)
+    {
+    }
 
     platform::TempFile m_file;
-    std::string m_name;  // the final name in the folder
+    std::string m_path;  // the final path, "<folder><id>.mail"
+    const platform::IFileIo* m_io;
     bool m_failed = false;
     std::chrono::nanoseconds m_commitTime{0};
 };

@@ -8,8 +8,10 @@
 // change parts the statistics rows the same way: rows pulled before it are no duplicates.
 //
 // The store is the file ".uidvalidity" in the spool folder: the validity on the first line,
-// the time of the change (seconds since 1970, 0 for none) on the second, the earlier IDs on the
-// lines after it; every change is written durably before it returns.
+// the time of the change (seconds since 1970, 0 for none; a time beyond the clock's range reads
+// as its end) on the second, the earlier IDs on the lines after it (one that is no plain mail
+// ID is skipped with a log line); every change is written durably, through the spool's
+// IFileIo, before it returns.
 // One object per run, on one thread.
 #pragma once
 
@@ -19,13 +21,17 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "platform/FileIo.h"
 #include "platform/Result.h"
 #include "spool/AccountSpool.h"
 
+class CLogging;
+
 class UidValidityStore {
 public:
-    // The store of `spool`; nothing stored yet when the file does not exist.
-    [[nodiscard]] static platform::Result<UidValidityStore> Load(const AccountSpool& spool);
+    // The store of `spool`; nothing stored yet when the file does not exist. Skipped lines are
+    // logged to `log`.
+    [[nodiscard]] static platform::Result<UidValidityStore> Load(const AccountSpool& spool, const CLogging& log);
 
     // The validity stored; empty before the first one.
     const std::string& Validity() const { return m_validity; }
@@ -42,10 +48,11 @@ public:
     [[nodiscard]] platform::Result<void> ForgetEarlier(const std::string& id);
 
 private:
-    explicit UidValidityStore(std::string path) : m_path(std::move(path)) {}
+    UidValidityStore(std::string path, const platform::IFileIo& io) : m_path(std::move(path)), m_io(&io) {}
     platform::Result<void> Save() const;
 
     std::string m_path;
+    const platform::IFileIo* m_io;
     std::string m_validity;
     std::optional<platform::TimePoint> m_changedAt;
     std::set<std::string> m_earlier;

@@ -6,11 +6,13 @@ namespace util {
 
 namespace {
 
+// The characters that cannot stand in an authority. An apostrophe can (RFC 3986 allows the
+// sub-delimiters in a user part: "o'brien:secret@host"), so it does not end one.
 bool EndsAuthority(char c)
 {
     switch (c) {
     case '/': case '?': case '#': case ' ': case '\t': case '\r': case '\n':
-    case '"': case '\'': case '<': case '>':
+    case '"': case '<': case '>':
         return true;
     default:
         return false;

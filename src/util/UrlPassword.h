@@ -11,7 +11,7 @@ namespace util {
 
 // `text` with the password of every URL in it replaced by "***"; the user name, the host and
 // everything else stay. A URL is "scheme://" followed by its authority, which ends at '/', '?',
-// '#', white space, a quote or an angle bracket; its password lies between the first ':' and
+// '#', white space, a double quote or an angle bracket (an apostrophe may be part of a user name); its password lies between the first ':' and
 // the last '@' of the authority.
 std::string MaskUrlPasswords(std::string_view text);
 

@@ -190,6 +190,40 @@ const FailureCase kFailureCases[] = {
          return WriteAnd(s, {"SMTP server 'mail' (127.0.0.1:" + std::to_string(port) + ") unreachable: ",
                              "; 2 mails wait"});
      }},
+    // Fault guarded: without any SMTP server the waiting mails were only mentioned in the send
+    // log ("*** SMTP Server list empty ***") and the run ended 0.
+    {"NoSmtpServerWithMailsWaiting", 7,
+     [](FailureSetup& s) {
+         s.account.pull = 0;
+         const std::filesystem::path spool = s.root.DefaultDataFolder() + "sales";
+         std::filesystem::create_directories(spool);
+         for (const char* id : {"20261212101010-1", "20261212101010-2", "20261212101010-3"})
+             std::ofstream(spool / (std::string(id) + ".mail")) << "From: a@example.test\r\nTo: b@example.test\r\n\r\nbody\r\n";
+         return WriteAnd(s, {"sorvane10: no SMTP server configured; 3 mails wait\n"});
+     }},
+    // Fault guarded: a spool folder that takes no rename (here one its user cannot write) let
+    // every run send the mails again, as they kept their queued names, and end 0. Nothing is
+    // sent (not even a connection is made) while the folder cannot record a delivery.
+    {"SpoolFolderTakesNoRename", 7,
+     [](FailureSetup& s) {
+         s.account.pull = 0;
+         s.config.m_smtpServers.emplace_back("mail", "127.0.0.1", testsupport::FreeTcpPort(),
+                                             "postmaster@example.test", SmtpAuthNone, "", "", 0, 1, 1, 1, 1, 1, 1);
+         WriteAnd(s, {});
+         s.runAs = apptest::Nobody();
+         s.root.OpenToOtherUsers();
+         const std::filesystem::path folder = s.root.DefaultDataFolder();
+         for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+             if (::chown(entry.path().c_str(), s.runAs->uid, s.runAs->gid) != 0)
+                 throw std::runtime_error("chown failed");
+         if (::chown(folder.c_str(), s.runAs->uid, s.runAs->gid) != 0)
+             throw std::runtime_error("chown failed");
+         // The spool folder stays the test's: readable, but its user cannot change it.
+         std::filesystem::create_directories(folder / "sales");
+         std::ofstream(folder / "sales" / "20261212101010-1.mail") << "From: a@example.test\r\nTo: b@example.test\r\n\r\nbody\r\n";
+         return std::vector<std::string>{"account 'sales': delivery stopped, its spool folder cannot record a delivery: ",
+                                         "Permission denied; 1 mail waits\n"};
+     }},
     {"RssFeedNotDownloaded", 7,
      [](FailureSetup& s) {
          s.account.pull = 0;

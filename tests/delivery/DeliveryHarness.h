@@ -1,7 +1,8 @@
 // What the delivery tests, the kill driver and the benchmark share: a data folder with one
 // account whose spool folder is filled by the test, SMTP servers pointing at local sinks, the
 // statistics database as a SQLite file when asked, a log writer into the "Logs" folder, and
-// readers of what a run left behind.
+// readers of what a run left behind (files, log texts, and the failures a batch run would show
+// on standard error with exit code 7).
 #pragma once
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/CMasterConfig.h"
@@ -30,6 +32,7 @@ public:
         m_config.SetDefaultPreparsedHeaders();
         m_reporting.SetEnvironment({&m_log, &m_clock, "10.0.0.1100", m_dataFolder, 1});
         m_account = AddAccount("sales", 0);
+        m_log.SetFailureSink([this](std::string_view text) { m_failures.emplace_back(text); });
     }
 
     // A single-recipient account delivering to "dest" through server `server`.
@@ -114,6 +117,9 @@ public:
         return names;
     }
 
+    // The failures the runs reported so far, oldest first.
+    const std::vector<std::string>& Failures() const { return m_failures; }
+
     std::string LogText() const { return testsupport::ReadFileText(m_log.TodaysLogFilePath(LogKindSend)); }
     std::string TransferLogText() const { return testsupport::ReadFileText(m_log.TodaysTransferLogPath()); }
 
@@ -131,4 +137,5 @@ private:
     DbConnection m_db;
     CAccounts* m_account = nullptr;
     const platform::IFileIo* m_io = &platform::SystemFileIo();
+    std::vector<std::string> m_failures;
 };

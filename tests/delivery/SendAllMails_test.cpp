@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <string_view>
 
 #include "delivery/DeliveryHarness.h"
 #include "engine/EngineTestContext.h"
@@ -193,14 +194,16 @@ TEST_F(Delivery, AnExistingSendFileIsNeverOverwritten)
 TEST_F(Delivery, FailingMarkSentKeepsTheMailAndNeverSendsItTwice)
 {
     using F = testsupport::FaultyFileIo;
+    // The first rename of a run is the check that the folder takes one, before the mail is sent.
     const struct {
         const char* call;
+        int nth;
         std::string kept;
-    } cases[] = {{F::kRename, ".bad"}, {F::kSyncFolder, ".send"}};
+    } cases[] = {{F::kRename, 2, ".bad"}, {F::kSyncFolder, 1, ".send"}};
     const std::string folder = m_harness.Folder() + "/";
     for (const auto& each : cases) {
         testsupport::FaultyFileIo io;
-        io.FailAt(each.call, EIO);
+        io.FailAt(each.call, EIO, each.nth);
         m_harness.SetFileIo(io);
         const std::string mail = Mail(std::string("marked after a failing ") + each.call + "\r\n");
         m_harness.Spool(kId, mail);
@@ -214,6 +217,102 @@ TEST_F(Delivery, FailingMarkSentKeepsTheMailAndNeverSendsItTwice)
         EXPECT_EQ(testsupport::ReadFileText(folder + kId + each.kept), mail) << each.call;
         fs::remove(folder + kId + each.kept);
     }
+}
+
+// Fault guarded: a spool folder that refuses renames (a file system remounted read-only after an
+// error, an immutable folder, EIO) let a delivered mail keep its queued name, and every later run
+// sent it again with exit 0. Here the folder stops taking renames once the first mail was
+// accepted: that mail cannot be marked, so its account stops; the next runs send nothing while
+// the folder still refuses renames. Over three runs the server gets that mail once and nothing
+// else, and each run reports the failure (a batch run's exit 7 and its standard error line).
+TEST_F(Delivery, FolderRefusingRenamesAfterTheFirstMailGetsItSentOnceAndEveryRunReportsIt)
+{
+    testsupport::FaultyFileIo io;
+    // The first rename is the check before the first mail; its ".send" rename is the second.
+    io.FailFrom(testsupport::FaultyFileIo::kRename, EROFS, 2);
+    m_harness.SetFileIo(io);
+    const std::vector<std::string> ids{kId, "1123456789ABCDEF0123456789ABCDEF", "2123456789ABCDEF0123456789ABCDEF"};
+    for (const std::string& id : ids)
+        m_harness.Spool(id, Mail("mail " + id + "\r\n"));
+
+    for (int run = 1; run <= 3; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        m_harness.Run();
+        ASSERT_EQ(m_harness.Failures().size(), static_cast<size_t>(run));
+        const std::string& failure = m_harness.Failures().back();
+        EXPECT_EQ(failure.rfind("account 'sales': delivery stopped, its spool folder cannot record a delivery: ", 0), 0u)
+            << failure;
+        EXPECT_NE(failure.find("Read-only file system; 3 mails wait"), std::string::npos) << failure;
+        EXPECT_EQ(m_harness.Names(), (std::vector<std::string>{ids[0] + ".mail", ids[1] + ".mail", ids[2] + ".mail"}));
+    }
+    const auto mails = m_sink.Mails();
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_NE(mails[0].content.find("mail " + kId), std::string::npos);
+    EXPECT_NE(m_harness.LogText().find("the delivered mail " + m_harness.Folder() + "/" + kId + ".mail keeps its name"),
+              std::string::npos);
+}
+
+namespace {
+
+// An IFileIo that makes the system's calls and, at the rename of a mail to ".send", lets the
+// test look at what the run had written by then.
+class WatchingRenameToSend final : public platform::IFileIo {
+public:
+    explicit WatchingRenameToSend(std::function<void()> atRename) : m_atRename(std::move(atRename)) {}
+    ssize_t Write(int fd, const void* data, std::size_t size) const override
+    {
+        return platform::SystemFileIo().Write(fd, data, size);
+    }
+    int SyncFile(int fd) const override { return platform::SystemFileIo().SyncFile(fd); }
+    int Close(int fd) const override { return platform::SystemFileIo().Close(fd); }
+    int RenameNoReplace(int fromFolderFd, const char* from, int toFolderFd, const char* to) const override
+    {
+        if (std::string_view(to).ends_with(".send"))
+            m_atRename();
+        return platform::SystemFileIo().RenameNoReplace(fromFolderFd, from, toFolderFd, to);
+    }
+    int RenameReplacing(int fromFolderFd, const char* from, int toFolderFd, const char* to) const override
+    {
+        return platform::SystemFileIo().RenameReplacing(fromFolderFd, from, toFolderFd, to);
+    }
+    int Link(int fromFolderFd, const char* from, int toFolderFd, const char* to) const override
+    {
+        return platform::SystemFileIo().Link(fromFolderFd, from, toFolderFd, to);
+    }
+    int Unlink(int folderFd, const char* name) const override { return platform::SystemFileIo().Unlink(folderFd, name); }
+    int SyncFolder(int folderFd) const override { return platform::SystemFileIo().SyncFolder(folderFd); }
+
+private:
+    std::function<void()> m_atRename;
+};
+
+}  // namespace
+
+// Fault guarded: after the server's 250 the ".refused" record was removed, the transfer log
+// written and a database round trip made before the rename to ".send", each widening the window
+// in which a killed run sends the mail again. The rename comes first now.
+TEST_F(Delivery, RenameToSendComesFirstAfterTheServerAccepted)
+{
+    m_harness.UseDatabase();
+    const std::string folder = m_harness.Folder() + "/";
+    m_harness.Spool(kId, Mail("renamed first\r\n"));
+    std::ofstream(folder + kId + ".refused");  // refused for now by an earlier run
+    bool renamed = false;
+    WatchingRenameToSend io([&] {
+        renamed = true;
+        EXPECT_EQ(m_sink.Mails().size(), 1u) << "renamed before the server accepted the mail";
+        EXPECT_TRUE(fs::exists(folder + kId + ".refused")) << "record removed before the rename";
+        EXPECT_EQ(m_harness.TransferLogText().find("200"), std::string::npos) << "transfer log before the rename";
+        EXPECT_EQ(m_harness.Reporting().GetMailStatus(kId), MailStatusPulled) << "status 200 before the rename";
+    });
+    m_harness.SetFileIo(io);
+    m_harness.Run();
+
+    EXPECT_TRUE(renamed);
+    EXPECT_EQ(m_harness.Names(), std::vector<std::string>{kId + ".send"});
+    EXPECT_NE(m_harness.TransferLogText().find("200"), std::string::npos);
+    EXPECT_EQ(m_harness.Reporting().GetMailStatus(kId), MailStatusDelivered);
+    EXPECT_TRUE(m_harness.Failures().empty());
 }
 
 TEST(DeliveryBadEmails, AnExistingBadEmailsFileIsNeverOverwritten)
@@ -762,7 +861,9 @@ namespace {
 
 struct GiveUpCase {
     const char* label;
-    int failingRename;  // which rename fails (from 1), 0 every one; -1 none
+    // Which rename fails (from 2: the first is the check before sending); -1 none.
+    int failingRename;
+    bool andLaterOnes;
     std::vector<std::string> names;
     QueuedMailOutcome outcome;
 };
@@ -780,7 +881,9 @@ TEST_P(GivingUp, TheOutcomeTellsWhetherTheMailLeftTheQueue)
     DeliveryHarness harness(data.Folder());
     harness.AddServer(sink.Port());
     testsupport::FaultyFileIo io;
-    if (GetParam().failingRename >= 0)
+    if (GetParam().andLaterOnes)
+        io.FailFrom(testsupport::FaultyFileIo::kRename, EIO, GetParam().failingRename);
+    else if (GetParam().failingRename >= 0)
         io.FailAt(testsupport::FaultyFileIo::kRename, EIO, GetParam().failingRename);
     harness.SetFileIo(io);
     harness.Spool(kId, Mail("refused for good\r\n"));
@@ -791,7 +894,9 @@ TEST_P(GivingUp, TheOutcomeTellsWhetherTheMailLeftTheQueue)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, GivingUp,
-    ::testing::Values(GiveUpCase{"IntoBadEmails", -1, kGivenUp, QueuedMailOutcome::GivenUp},
-                      GiveUpCase{"MoveFailsRenamedToBad", 1, {kId + ".bad"}, QueuedMailOutcome::GivenUp},
-                      GiveUpCase{"MoveAndRenameFailStillQueued", 0, kQueued, QueuedMailOutcome::Kept}),
+    ::testing::Values(GiveUpCase{"IntoBadEmails", -1, false, kGivenUp, QueuedMailOutcome::GivenUp},
+                      GiveUpCase{"MoveFailsRenamedToBad", 2, false, {kId + ".bad"}, QueuedMailOutcome::GivenUp},
+                      GiveUpCase{"MoveAndRenameFailStillQueued", 2, true, kQueued, QueuedMailOutcome::Kept},
+                      // Nothing is tried while the folder could not record what became of the mail.
+                      GiveUpCase{"FolderTakesNoRenameNothingTried", 1, true, kQueued, QueuedMailOutcome::NoConnection}),
     testsupport::ByLabel());

@@ -1,4 +1,5 @@
 #include "platform/Clock.h"
+#include "platform/EpochSeconds.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,15 @@ INSTANTIATE_TEST_SUITE_P(
                     TimePoint::max()},
         FarDateCase{"IntMaxDays", [] { return AddLocalDays(MakeLocalTime(2026, 12, 12), INT_MAX); }, TimePoint::max()},
         FarDateCase{"IntMinDays", [] { return AddLocalDays(MakeLocalTime(2026, 12, 12), INT_MIN); }, TimePoint::min()},
-        FarDateCase{"DaysFromTheEndOfTime", [] { return AddLocalDays(TimePoint::max(), 1); }, TimePoint::max()}),
+        FarDateCase{"DaysFromTheEndOfTime", [] { return AddLocalDays(TimePoint::max(), 1); }, TimePoint::max()},
+        // Fault guarded: seconds read from a record overflowed in the conversion to nanoseconds
+        // (100000000000 read back as the year 2216, 9999999999 as 1702).
+        FarDateCase{"Seconds1e11", [] { return TimeOfSeconds(100000000000); }, TimePoint::max()},
+        FarDateCase{"Seconds9999999999", [] { return TimeOfSeconds(9999999999); }, TimePoint::max()},
+        FarDateCase{"SecondsLlongMax", [] { return TimeOfSeconds(LLONG_MAX); }, TimePoint::max()},
+        FarDateCase{"SecondsMinus1e11", [] { return TimeOfSeconds(-100000000000); }, TimePoint::min()},
+        FarDateCase{"SecondsInRange", [] { return TimeOfSeconds(1700000000); },
+                    TimePoint(std::chrono::seconds(1700000000))}),
     testsupport::ByLabel());
 
 TEST(ClockTest, TheLastMomentsInsideTheCalendarStayExact)

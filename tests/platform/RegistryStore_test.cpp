@@ -87,6 +87,29 @@ TEST_F(RegistryStoreTest, RewriteReplacesValueAndKeepsOtherLines)
         EXPECT_EQ(entry.path().filename(), "registry.ini");
 }
 
+// Fault guarded: of two byte-order marks at the start of the store, one was skipped on reading
+// and none written back, so the section behind the second one (hidden while it follows a mark)
+// appeared after any write. The store is written back as it was read.
+TEST_F(RegistryStoreTest, RewriteKeepsTheByteOrderMarksAndTheSectionBehindThem)
+{
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string hidden = bom + "[SOFTWARE\\Hidden]\nsecret=dword:7\n";
+    fs::create_directories(m_store.File().parent_path());
+    std::ofstream(m_store.File(), std::ios::binary) << bom << hidden;
+
+    ASSERT_TRUE(m_store.WriteValue(kVersionKey, "LastArchiveTime", RegistryValue(std::uint32_t{1})).Ok());
+    EXPECT_EQ(testsupport::ReadFileText(m_store.File()),
+              bom + hidden + "\n[SOFTWARE\\DRAVEL\\SORVANE\\V4]\nLastArchiveTime=dword:1\n");
+    ASSERT_TRUE(m_store.WriteValue(kVersionKey, "LastArchiveTime", RegistryValue(std::uint32_t{2})).Ok());
+    EXPECT_EQ(testsupport::ReadFileText(m_store.File()).rfind(bom + hidden, 0), 0u);
+    EXPECT_FALSE(m_store.HasKey("SOFTWARE\\Hidden").Value());
+
+    // One mark: kept, and the section behind it read as before.
+    std::ofstream(m_store.File(), std::ios::binary) << bom << "[SOFTWARE\\Shown]\na=dword:1\n";
+    ASSERT_TRUE(m_store.WriteValue("SOFTWARE\\Shown", "b", RegistryValue(std::uint32_t{2})).Ok());
+    EXPECT_EQ(testsupport::ReadFileText(m_store.File()), bom + "[SOFTWARE\\Shown]\na=dword:1\nb=dword:2\n");
+}
+
 TEST_F(RegistryStoreTest, MissingAndUnreadableValues)
 {
     auto missing = m_store.ReadValue(kVersionKey, "6");

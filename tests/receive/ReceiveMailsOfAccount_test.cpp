@@ -6,8 +6,10 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <climits>
 #include <fstream>
+#include <string_view>
 
 #include "mailbox/CPOP3Connection.h"
 #include "peers/DovecotServer.h"
@@ -649,6 +651,9 @@ TEST_P(FailingStoreStep, EndsTheSessionAtTheFirstMailWithEveryMailOnTheServer)
     }
     testsupport::FaultyFileIo io;
     io.FailAt(GetParam().call, GetParam().error);
+    // The records beside the mails go through the same calls; here only the mail's fail.
+    io.Spare(".pending-deletions");
+    io.Spare(".uidvalidity");
     auto harness = Harness(user, GetParam().route.servertype);
     harness->SetFileIo(io);
     harness->Run();
@@ -675,6 +680,38 @@ TEST_P(FailingStoreStep, EndsTheSessionAtTheFirstMailWithEveryMailOnTheServer)
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, FailingStoreStep, ::testing::ValuesIn(StoreStepCases()), testsupport::ByLabel());
+
+// A mail to be deleted on the server is recorded durably (the record renamed into place and its
+// folder flushed) before the mail gets its name, and the record goes through the spool's
+// IFileIo: a run killed between the two would otherwise find the mail stored but not recorded.
+// Read back from the order of the calls.
+TEST_F(ReceiveDovecot, DeletionIsRecordedDurablyBeforeTheMailGetsItsName)
+{
+    using F = testsupport::FaultyFileIo;
+    for (const Route& route : {kRoutes[0], kRoutes[2]}) {
+        SCOPED_TRACE(route.label);
+        const std::string user = NewUser();
+        s_server->DropMail(user, NumberedMail(1));
+        F io;
+        auto harness = Harness(user, route.servertype);
+        harness->SetFileIo(io);
+        harness->Run();
+        ASSERT_EQ(s_server->MailCount(user), 0u);
+
+        const std::vector<F::Call>& trace = io.Trace();
+        const auto position = [&](const char* kind, const std::string& fileEnd) {
+            const auto found = std::find_if(trace.begin(), trace.end(), [&](const F::Call& call) {
+                return call.kind == kind && std::string_view(call.file).ends_with(fileEnd);
+            });
+            return found - trace.begin();
+        };
+        const auto recorded = position(F::kSyncFolder, ".pending-deletions");
+        const auto named = position(F::kRename, ".mail");
+        ASSERT_LT(named, static_cast<std::ptrdiff_t>(trace.size())) << "the mail was not named through the seam";
+        EXPECT_LT(position(F::kReplace, ".pending-deletions"), recorded);
+        EXPECT_LT(recorded, named) << "the record became durable after the mail's rename";
+    }
+}
 
 // A mail the parser refuses lands in BadEmails and counts as received: left on the server it is
 // not downloaded again on later runs (no numbered copies in BadEmails, no second warning), and

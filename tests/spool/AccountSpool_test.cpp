@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "config/CMasterConfig.h"
+#include "spool/HeldMails.h"
 #include "statistics/_ReportMail.h"
 #include "testsupport/FileText.h"
 #include "testsupport/TempDir.h"
@@ -114,6 +116,54 @@ TEST(AccountSpool, MovingAMailAsideFreesItsIdInEveryState)
     EXPECT_FALSE(fs::exists(folder.Path() / "A.refused"));
     EXPECT_EQ(testsupport::ReadFileText(folder.Path() / "B.mail"), "another mail");
     EXPECT_TRUE(spool.MoveMailAside("A").Ok()) << "nothing left to move";
+}
+
+// Fault guarded: any existing path counted as a held mail, so a folder named like a mail file,
+// or the spool folder itself once a NUL in a recorded ID cut the path short, made a mail
+// "received before" and let it be deleted on its server unread.
+TEST(AccountSpool, OnlyRegularFilesCountAsHeld)
+{
+    testsupport::TempDir folder;
+    const AccountSpool spool(folder.Folder());
+    fs::create_directory(folder.Path() / "J.mail");
+    WriteFileText(folder.Path() / "target", "x");
+    fs::create_symlink(folder.Path() / "target", folder.Path() / "K.send");
+    EXPECT_FALSE(spool.HoldsMail("J"));
+    EXPECT_FALSE(spool.HoldsMail("K"));
+    EXPECT_FALSE(spool.HoldsMail(std::string(1, '\0')));
+}
+
+// A queued mail's ".refused" record leaves with it (deleted, or moved between states in the
+// console, or moved aside for a new mail of its ID) and a mail put back into the queue starts
+// without one, so no mail inherits the refusal day of another.
+TEST(AccountSpool, RefusedRecordLeavesWithItsQueuedMail)
+{
+    using Move = std::function<platform::Result<void>(const AccountSpool&)>;
+    const struct {
+        const char* label;
+        SpoolState from;
+        Move move;
+    } cases[] = {
+        {"Deleted", SpoolState::Received,
+         [](const AccountSpool& spool) { return spool.Remove(kId, SpoolState::Received); }},
+        {"MarkedSent", SpoolState::Received,
+         [](const AccountSpool& spool) { return spool.MoveBetweenStates(kId, SpoolState::Received, SpoolState::Sent); }},
+        {"GivenUp", SpoolState::Received,
+         [](const AccountSpool& spool) { return spool.MoveBetweenStates(kId, SpoolState::Received, SpoolState::Bad); }},
+        {"PutBackIntoTheQueue", SpoolState::Bad,
+         [](const AccountSpool& spool) { return spool.MoveBetweenStates(kId, SpoolState::Bad, SpoolState::Received); }},
+        {"MovedAside", SpoolState::Received, [](const AccountSpool& spool) { return spool.MoveMailAside(kId); }}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.label);
+        testsupport::TempDir folder;
+        const AccountSpool spool(folder.Folder());
+        fs::create_directory(spool.BadEmailsFolder());
+        WriteFileText(spool.PathOf(kId, each.from), "x");
+        WriteFileText(spool.RefusedForNowPath(kId), "");
+        const auto done = each.move(spool);
+        ASSERT_TRUE(done.Ok()) << done.Error().text;
+        EXPECT_FALSE(fs::exists(spool.RefusedForNowPath(kId)));
+    }
 }
 
 TEST(AccountSpool, OnlyReceivedMailFilesAreQueued)

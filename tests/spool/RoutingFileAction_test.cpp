@@ -153,11 +153,13 @@ TEST_F(RoutingFileActionTest, MoveFlushesTheCopyBeforeItsRenameAndRemovesTheSour
     ASSERT_GE(calls.size(), 5u);
     EXPECT_EQ(std::count(calls.begin(), calls.end(), FaultyFileIo::kWrite), 4);  // 200 KB in 64 KB pieces
     calls.erase(std::remove(calls.begin(), calls.end(), FaultyFileIo::kWrite), calls.end());
-    // The copy, then the record of the routed mail (empty, so without a write), then the source.
+    // The copy, then the record of the routed mail (empty, so without a write), then the source
+    // and the flush of its folder.
     const std::vector<std::string> commit{FaultyFileIo::kSyncFile, FaultyFileIo::kClose, FaultyFileIo::kRename,
                                           FaultyFileIo::kSyncFolder};
     std::vector<std::string> expected = commit;
     expected.insert(expected.end(), commit.begin(), commit.end());
+    expected.push_back(FaultyFileIo::kUnlink);
     expected.push_back(FaultyFileIo::kSyncFolder);
     EXPECT_EQ(calls, expected);
     EXPECT_FALSE(fs::exists(m_mail));

@@ -90,6 +90,29 @@ TEST(SpoolMailFile, CommitNeverReplacesAnExistingMailFile)
     EXPECT_EQ(testsupport::ReadFileText(folder.Path() / "ID3.mail"), "earlier mail");
 }
 
+// Fault guarded: a ".refused" record left by an earlier mail of the ID (a run ended between
+// that mail's departure and the record's removal) was inherited by the next mail of the ID,
+// which was then given up at its first refusal. A record beside a queued mail of the ID stays.
+TEST(SpoolMailFile, StaleRefusedRecordOfTheIdIsRemovedBeforeTheNewMailIsStored)
+{
+    testsupport::TempDir folder;
+    std::ofstream(folder.Path() / "ID4.refused");
+    auto file = SpoolMailFile::Create(AccountSpool(folder.Folder()), "ID4");
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(file.Value().Append("new mail"));
+    ASSERT_TRUE(file.Value().Commit());
+    EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"ID4.mail"});
+
+    std::ofstream(folder.Path() / "ID4.refused");
+    {
+        auto again = SpoolMailFile::Create(AccountSpool(folder.Folder()), "ID4");
+        ASSERT_TRUE(again);
+        ASSERT_TRUE(again.Value().Append("same ID again"));
+        EXPECT_FALSE(again.Value().Commit());
+    }
+    EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"ID4.mail", "ID4.refused"}));
+}
+
 TEST(SpoolMailFile, FullDiskFailsTheWriteAndTheCommitAndLeavesNoFile)
 {
     testsupport::TempDir folder;

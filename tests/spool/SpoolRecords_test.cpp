@@ -1,12 +1,16 @@
 // The records an account keeps in its spool folder: what one run writes, the next run reads,
-// and a failed write changes nothing.
+// a failed write changes nothing, and a damaged line never names a file.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "spool/PendingDeletions.h"
 #include "spool/UidValidityStore.h"
+#include "testsupport/CapturedLog.h"
+#include "testsupport/FaultyFileIo.h"
 #include "testsupport/FileText.h"
+#include "testsupport/ParamLabel.h"
 #include "testsupport/TempDir.h"
 
 using testsupport::TempDir;
@@ -17,16 +21,22 @@ const std::string kFirst(32, 'A');
 const std::string kSecond(32, 'B');
 const std::string kThird(32, 'C');
 
-PendingDeletions LoadedPending(const std::string& folder)
+const CapturedLog& Logs()
 {
-    auto loaded = PendingDeletions::Load(AccountSpool(folder));
+    static const CapturedLog log;
+    return log;
+}
+
+PendingDeletions LoadedPending(const std::string& folder, const platform::IFileIo& io = platform::SystemFileIo())
+{
+    auto loaded = PendingDeletions::Load(AccountSpool(folder, io), Logs().Log());
     EXPECT_TRUE(loaded) << (loaded ? "" : loaded.Error().text);
     return std::move(loaded).Value();
 }
 
 UidValidityStore LoadedValidity(const std::string& folder)
 {
-    auto loaded = UidValidityStore::Load(AccountSpool(folder));
+    auto loaded = UidValidityStore::Load(AccountSpool(folder), Logs().Log());
     EXPECT_TRUE(loaded) << (loaded ? "" : loaded.Error().text);
     return std::move(loaded).Value();
 }
@@ -73,8 +83,8 @@ TEST(PendingDeletions, UnreadableRecordIsAFailureNotAnEmptyRecord)
     TempDir folder;
     std::filesystem::create_directory(folder.Path() / ".pending-deletions");
     std::filesystem::create_directory(folder.Path() / ".uidvalidity");
-    EXPECT_FALSE(PendingDeletions::Load(AccountSpool(folder.Folder())));
-    EXPECT_FALSE(UidValidityStore::Load(AccountSpool(folder.Folder())));
+    EXPECT_FALSE(PendingDeletions::Load(AccountSpool(folder.Folder()), Logs().Log()));
+    EXPECT_FALSE(UidValidityStore::Load(AccountSpool(folder.Folder()), Logs().Log()));
 }
 
 TEST(UidValidityStore, NewValidityReplacesTheEarlierIdsAndForgettingLasts)
@@ -103,4 +113,112 @@ TEST(UidValidityStore, NewValidityReplacesTheEarlierIdsAndForgettingLasts)
     std::filesystem::remove_all(folder.Path());
     EXPECT_FALSE(last.ForgetEarlier(kSecond));
     EXPECT_TRUE(last.IsEarlier(kSecond));
+}
+
+// Every change of a record goes through the spool's IFileIo: written, flushed, renamed over the
+// old one and its folder flushed, all before Add returns; an emptied record is removed the same
+// way. A write refused there leaves the record as it was.
+TEST(PendingDeletions, WritesAndRemovalsGoThroughTheSpoolsFileIo)
+{
+    using F = testsupport::FaultyFileIo;
+    TempDir folder;
+    F io;
+    PendingDeletions record = LoadedPending(folder.Folder(), io);
+    ASSERT_TRUE(record.Add(kFirst, kFirst));
+    ASSERT_TRUE(record.Drop([](const std::string&) { return true; }));
+    EXPECT_EQ(io.Calls(), (std::vector<std::string>{F::kWrite, F::kSyncFile, F::kClose, F::kReplace, F::kSyncFolder,
+                                                    F::kUnlink, F::kSyncFolder}));
+    EXPECT_EQ(io.Trace()[3].file, ".pending-deletions");
+
+    io.FailAt(F::kReplace, EIO, 0);
+    EXPECT_FALSE(record.Add(kSecond, kSecond));
+    EXPECT_TRUE(LoadedPending(folder.Folder()).Empty());
+}
+
+namespace {
+
+// A record file as a torn write, a damaged disk or a hand edit leaves it: the smallest line that
+// showed each fault.
+struct DamagedLineCase {
+    const char* label;
+    std::string text;
+    std::map<std::string, std::string> entries;  // what the record holds afterwards
+};
+
+class DamagedPendingLine : public ::testing::TestWithParam<DamagedLineCase> {};
+
+}  // namespace
+
+// An entry whose ID is no plain mail ID is skipped with a log line and never used to build a
+// path: "../<ID>" found "BadEmails/../<ID>.mail", a NUL cut the path to the folder itself, and
+// either way a mail was deleted on its server unread. A line ending in two CRs keeps its entry
+// through every rewrite.
+TEST_P(DamagedPendingLine, IsSkippedOrReadAsItsEntry)
+{
+    TempDir folder;
+    std::ofstream(folder.Path() / (kThird + ".mail")) << "a held mail";
+    std::ofstream(folder.Path() / ".pending-deletions", std::ios::binary) << GetParam().text;
+
+    PendingDeletions record = LoadedPending(folder.Folder());
+    EXPECT_EQ(record.Entries(), GetParam().entries);
+    // Written back, read again: the same entries, whatever the file held.
+    ASSERT_TRUE(record.Add(kSecond, kSecond));
+    std::map<std::string, std::string> expected = GetParam().entries;
+    expected[kSecond] = kSecond;
+    EXPECT_EQ(LoadedPending(folder.Folder()).Entries(), expected);
+    EXPECT_EQ(LoadedPending(folder.Folder()).Entries(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, DamagedPendingLine,
+    ::testing::Values(
+        DamagedLineCase{"DotDotSeparator", kFirst + " ../" + kThird + "\n", {}},
+        DamagedLineCase{"StoredIdNul", kFirst + " " + std::string(1, '\0') + "\n", {}},
+        DamagedLineCase{"ServerIdNul", std::string(1, '\0') + " " + kThird + "\n", {}},
+        DamagedLineCase{"TwoCrs", kFirst + " " + kThird + "\r\r\n", {{kFirst, kThird}}},
+        DamagedLineCase{"CrInside", kFirst + " " + kThird + "\rx\n", {}},
+        DamagedLineCase{"DotDot", kFirst + " ..\n", {}},
+        DamagedLineCase{"Dot", kFirst + " .\n", {}},
+        DamagedLineCase{"Backslash", kFirst + " a\\b\n", {}},
+        DamagedLineCase{"SecondBlank", kFirst + " " + kThird + " x\n", {}},
+        DamagedLineCase{"OverLong", kFirst + " " + std::string(129, 'A') + "\n", {}},
+        DamagedLineCase{"DamagedBesideSound", kFirst + " ../x\n" + kThird + "\n", {{kThird, kThird}}}),
+    testsupport::ByLabel());
+
+TEST(PendingDeletions, SkippedLineIsLoggedPrintably)
+{
+    TempDir folder;
+    CapturedLog log;
+    std::ofstream(folder.Path() / ".pending-deletions", std::ios::binary) << kFirst + " " + std::string(1, '\0') + "\n";
+    ASSERT_TRUE(PendingDeletions::Load(AccountSpool(folder.Folder()), log.Log()));
+    EXPECT_NE(log.AllText().find("the entry \"\\x00\" names no mail, it is skipped"), std::string::npos)
+        << log.AllText();
+}
+
+// A change time read from the store that lies beyond the clock's range reads as its end, never as
+// a time wrapped round (100000000000 seconds read back as the year 2216, 9999999999 as 1702), and
+// an earlier ID that is no plain mail ID is skipped.
+TEST(UidValidityStore, FarChangeTimeSaturatesAndDamagedIdsAreSkipped)
+{
+    const struct {
+        const char* seconds;
+        platform::TimePoint changed;
+    } cases[] = {{"100000000000", platform::TimePoint::max()},
+                 {"9999999999", platform::TimePoint::max()},
+                 {"9223372035", platform::TimePoint(std::chrono::seconds(9223372035))},
+                 {"1700000000", platform::TimePoint(std::chrono::seconds(1700000000))}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.seconds);
+        TempDir folder;
+        std::ofstream(folder.Path() / ".uidvalidity", std::ios::binary)
+            << "17\n" << each.seconds << "\n" << kFirst << "\n../" << kSecond << "\n" << kThird << "\r\r\n";
+        UidValidityStore store = LoadedValidity(folder.Folder());
+        EXPECT_EQ(store.ChangedAt(), each.changed);
+        EXPECT_TRUE(store.IsEarlier(kFirst));
+        EXPECT_FALSE(store.IsEarlier("../" + kSecond));
+        EXPECT_TRUE(store.IsEarlier(kThird));
+        // Stored again and read back: the same moment.
+        ASSERT_TRUE(store.ForgetEarlier(kFirst));
+        EXPECT_EQ(LoadedValidity(folder.Folder()).ChangedAt(), each.changed);
+    }
 }

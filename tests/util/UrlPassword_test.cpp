@@ -35,6 +35,10 @@ const UrlCase kUrlCases[] = {
     {"EmptyPassword", "http://user:@h/", "http://user:***@h/", {}},
     {"NoUrl", "PASS *** and a@b:c", "PASS *** and a@b:c", {}},
     {"CutOffAtTheEnd", "see http://u:pw@", "see http://u:***@", {"pw"}},
+    // Fault guarded: an apostrophe, legal in a user part, ended the URL and left the password shown.
+    {"ApostropheInUserName", "https://o'brien:s3cret@host/", "https://o'brien:***@host/", {"s3cret"}},
+    {"SubDelimitersInPassword", "https://u:a!$&'()*+,;=b@h/", "https://u:***@h/", {"a!$&'()*+,;=b"}},
+    {"SingleQuotedAttribute", "<a Link='https://u:pw@h/x'/>", "<a Link='https://u:***@h/x'/>", {"pw"}},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, UrlPasswordTest, ::testing::ValuesIn(kUrlCases), testsupport::ByLabel());
 
