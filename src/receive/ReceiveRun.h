@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,11 @@ private:
     };
     // What the duplicate test decided.
     enum class Duplicate { No, Download, Skip, LeftOnServer };
+    // The statistics database is on but did not answer a question the decision about a mail
+    // needs (was it received before, when): the run stops, the mails stay on the server.
+    struct DatabaseUnanswered : std::runtime_error {
+        using std::runtime_error::runtime_error;
+    };
 
     // --- frame ---
     // The failure's text is the cause the warning quotes.

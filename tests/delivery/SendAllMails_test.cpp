@@ -112,7 +112,7 @@ TEST_P(DeliveredExactly, ArrivesAsStoredAndBecomesSend)
     EXPECT_TRUE(mails[0].content == expected) << "sizes " << mails[0].content.size() << " / " << expected.size();
     EXPECT_EQ(mails[0].recipients, std::vector<std::string>{"inbox@example.test"});
     EXPECT_EQ(m_harness.Names(), std::vector<std::string>{kId + ".send"});
-    EXPECT_EQ(m_harness.Reporting().GetMailStatus(kId), MailStatusDelivered);
+    EXPECT_EQ(m_harness.Reporting().GetMailStatus(kId, "sales"), MailStatusDelivered);
     EXPECT_NE(m_harness.TransferLogText().find("200"), std::string::npos);
 }
 
@@ -370,7 +370,7 @@ TEST_P(OverADay, RefusedForNowIsKeptForADayRefusedForGoodIsCounted)
             EXPECT_TRUE(HasMailContaining(sink, attempt.reply, "postmaster@example.test"));
         }
         if (GetParam().database && attempt.names != kQueued && attempt.names != kRefusedForNow) {
-            EXPECT_EQ(harness.Reporting().GetMailStatus(kId),
+            EXPECT_EQ(harness.Reporting().GetMailStatus(kId, "sales"),
                       attempt.names == kSent ? MailStatusDelivered : MailStatusFailed);
         }
     }
