@@ -116,6 +116,28 @@ TEST_P(DeliveredExactly, ArrivesAsStoredAndBecomesSend)
     EXPECT_NE(m_harness.TransferLogText().find("200"), std::string::npos);
 }
 
+// The statistics database went away after the mail was spooled: the mail is delivered, and
+// the status row it could not write is a failure of the run (one line naming the database), not
+// a silent loss; the setting stays on for what runs next in the process.
+TEST_F(Delivery, AStatusRowThatCannotBeWrittenIsReported)
+{
+    m_harness.UseDatabase();
+    m_harness.Spool(kId, "Subject: kept\r\n\r\nbody\r\n");
+    m_harness.Reporting().CloseDBConnection();
+    fs::rename(m_data.Path() / "stats.db", m_data.Path() / "stats.away");
+    fs::create_directory(m_data.Path() / "stats.db");
+    std::vector<std::string> reported;
+    m_harness.SetFailureSink([&](std::string_view text) { reported.emplace_back(text); });
+    m_harness.Run();
+
+    EXPECT_EQ(m_sink.Mails().size(), 1u);
+    EXPECT_EQ(m_harness.Names(), std::vector<std::string>{kId + ".send"});
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].rfind("statistics database " + m_data.Path().string() + "/stats.db cannot be used: ", 0), 0u)
+        << reported[0];
+    EXPECT_EQ(m_harness.Config().UseDatabase, 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, DeliveredExactly,
     ::testing::Values(
