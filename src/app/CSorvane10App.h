@@ -53,6 +53,9 @@ public:
     void ApplyConfiguration();
     // What the receive and delivery engines use of this object, by reference.
     EngineContext MakeEngineContext();
+    // True when the statistics database answers that it holds the row of the mail `id` of
+    // `account` (archiving deletes a leave-on-server mail's file only then).
+    bool HasStatisticsRow(const CAccounts& account, const std::string& id);
 
     // The single-instance lock lives in the data folder: after the data folder changed (the
     // console's settings folder move) it is taken in the new one, so the runs there see this

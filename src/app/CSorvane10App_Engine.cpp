@@ -259,7 +259,15 @@ void CSorvane10App::RssStep()
 // The mail run, then the log run; each logs its own outcome and a batch run shows nothing.
 void CSorvane10App::ArchiveStep()
 {
-    kvArchive::CkvArchiveManager manager({m_config, m_logging, m_clock, platform::RegistryStore(), kProgramRegistryKey, {}});
+    kvArchive::CkvArchiveManager manager({m_config, m_logging, m_clock, platform::RegistryStore(), kProgramRegistryKey, {},
+                                          [this](const CAccounts& account, const std::string& id) {
+                                              return HasStatisticsRow(account, id);
+                                          }});
     manager.ArchiveMails(false);
     manager.ArchiveLogs(false);
+}
+
+bool CSorvane10App::HasStatisticsRow(const CAccounts& account, const std::string& id)
+{
+    return m_reporting.MailExistsInDB(id, account.m_strName).value_or(false);
 }

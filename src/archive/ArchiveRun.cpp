@@ -123,7 +123,7 @@ bool ArchiveRun::OpenArchive(ArchivePass& pass, const std::string& folder) const
 }
 
 bool ArchiveRun::AddFolderFiles(ArchivePass& pass, const std::filesystem::path& folder, const char* extension,
-                                const ArchiveWindow& window, bool keep, int& added) const
+                                const ArchiveWindow& window, const Keep& keep, int& added) const
 {
     const auto files = CollectArchiveFiles(folder, extension, window);
     if (!files) {
@@ -132,7 +132,7 @@ bool ArchiveRun::AddFolderFiles(ArchivePass& pass, const std::filesystem::path& 
     }
     bool all = true;
     for (const ArchiveFileEntry& file : files.Value()) {
-        if (auto recorded = pass.Add(file, keep); !recorded) {
+        if (auto recorded = pass.Add(file, keep(file.path)); !recorded) {
             Report("Archiving error for file " + file.path.string() + " : " + recorded.Error().text);
             all = false;
         } else if (pass.Archives()) {
@@ -156,9 +156,12 @@ bool ArchiveRun::Commit(ArchivePass& pass, std::chrono::steady_clock::time_point
     for (const platform::Failure& kept : outcome.Value().notDeleted)
         Log("archived file not deleted: " + kept.text);
     if (pass.ArchivedCount() > 0) {
-        Report("Archiving Complete of " + std::to_string(pass.ArchivedCount()) + " files (" +
-               Kilobytes(pass.ArchivedBytes()) + " Kb) in " + std::to_string(elapsed.count()) + " ms. " +
-               m_archivePath.string());
+        // A run that did its work is no failure of the batch run.
+        const std::string text = "Archiving Complete of " + std::to_string(pass.ArchivedCount()) + " files (" +
+                                 Kilobytes(pass.ArchivedBytes()) + " Kb) in " + std::to_string(elapsed.count()) +
+                                 " ms. " + m_archivePath.string();
+        Log(text);
+        Show(text, true);
     } else if (pass.CreatedArchive() || !pass.Archives()) {
         // libzip writes no file for an archive without entries: the new archive is gone.
         const std::string text = "empty archive , deleting " + m_archivePath.string();

@@ -48,10 +48,12 @@ public:
 
     void Run(const ArchiveRunSettings& settings, const Sources& sources);
 
+    // True for a file the delete mode must not delete.
+    using Keep = std::function<bool(const std::filesystem::path& file)>;
     // Adds the files of `folder` ending with `extension` (CollectArchiveFiles); `added` counts
     // the files recorded for the archive.
     bool AddFolderFiles(ArchivePass& pass, const std::filesystem::path& folder, const char* extension,
-                        const ArchiveWindow& window, bool keep, int& added) const;
+                        const ArchiveWindow& window, const Keep& keep, int& added) const;
 
     const std::filesystem::path& ArchivePath() const { return m_archivePath; }
     // A failure: a line in the receive log, also shown in a manual run (with the link to the

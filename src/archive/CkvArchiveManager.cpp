@@ -28,9 +28,9 @@ void CkvArchiveManager::ArchiveMails(bool manual)
             [&](ArchivePass& pass, const ArchiveWindow& window) {
                 bool all = true;
                 for (const auto& account : config.m_accounts) {
-                    // Without the statistics database the spool files are the only record of
-                    // the mails a leave-on-server account has received: they are never deleted.
-                    const bool keep = config.UseDatabase == 0 && account->leavemail != 0;
+                    const ArchiveRun::Keep keep = [&](const std::filesystem::path& file) {
+                        return IsOnlyRecord(*account, file);
+                    };
                     const AccountSpool spool = AccountSpool::Of(*account, config.m_strDataFolder);
                     int added = 0;
                     for (const SpoolFileKind& kind : ArchivedSpoolFileKinds())
@@ -43,6 +43,18 @@ void CkvArchiveManager::ArchiveMails(bool manual)
             });
 }
 
+bool CkvArchiveManager::IsOnlyRecord(const CAccounts& account, const std::filesystem::path& file) const
+{
+    if (account.leavemail == 0)
+        return false;
+    // Without the statistics database the spool files are the only record of the mails a
+    // leave-on-server account has received; with it, a mail whose row the database does not
+    // confirm (never written, or the database cannot tell) has no other record either.
+    if (m_context.config.UseDatabase == 0 || !m_context.isRecorded)
+        return true;
+    return !m_context.isRecorded(account, AccountSpool::IdOfPath(file.string()));
+}
+
 void CkvArchiveManager::ArchiveLogs(bool manual)
 {
     CMasterConfig& config = m_context.config;
@@ -52,7 +64,7 @@ void CkvArchiveManager::ArchiveLogs(bool manual)
             [&](ArchivePass& pass, const ArchiveWindow& window) {
                 int added = 0;
                 return run.AddFolderFiles(pass, std::filesystem::path(config.m_strDataFolder) / "Logs", ".log", window,
-                                          false, added);
+                                          [](const std::filesystem::path&) { return false; }, added);
             });
 }
 

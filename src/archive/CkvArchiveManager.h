@@ -16,6 +16,7 @@
 // Made on the stack around one call; main thread only; nothing throws but std::bad_alloc.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -34,6 +35,9 @@ struct ArchiveContext {
     std::string registryKey;  // "SOFTWARE\DRAVEL\SORVANE\V4"
     // The console's tasks pane: a text and whether it links to the receive log. Empty in batch runs.
     std::function<void(const std::string& text, bool withLogLink)> showStatus;
+    // True when the statistics database answered that it holds the row of the mail `id` of
+    // `account`. Empty: no mail counts as recorded.
+    std::function<bool(const CAccounts& account, const std::string& id)> isRecorded;
 };
 
 class CkvArchiveManager {
@@ -45,6 +49,10 @@ public:
     void ArchiveLogs(bool manual);
 
 private:
+    // A spooled mail of `account` whose file is the only record that it was received while
+    // the mail stays on the server: the file is archived but never deleted.
+    bool IsOnlyRecord(const CAccounts& account, const std::filesystem::path& file) const;
+
     ArchiveContext m_context;
 };
 

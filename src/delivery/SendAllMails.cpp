@@ -60,6 +60,8 @@ private:
     void GiveUp(const std::string& path);
     bool IsYoungerThanADay(const std::string& path) const;
     void Log(const std::string& text, int level = LogLevelNormal) const { LogSend(m_context.log, text, level); }
+    // The statistics rows of a mail belong to the account whose spool it lies in.
+    const std::string& AccountName() const { return m_client.m_pAccount->m_strName; }
     void LogBegin(const CAccounts& account) const
     {
         Log("begin E-Mail forwarding for account '" + account.m_strName +
@@ -86,8 +88,9 @@ void DeliveryRun::Run()
 {
     if (m_context.reporting.m_bEnabled != 0) {
         m_db = m_context.reporting.OpenDBConnection();
-        if (!m_db)
-            m_context.config.UseDatabase = 0;  // the opening logged why; go on without statistics
+        // A failed opening reported itself; the rows of this run go unwritten, and the setting
+        // stays on, so that a later receive run in this process does not take the spool alone
+        // for the record of what was received.
     }
     for (const auto& account : m_context.config.m_accounts)
         DeliverAccount(*account);
@@ -233,7 +236,7 @@ void DeliveryRun::Delivered(const std::string& path, const std::string& sentPath
     m_client.Delivered();
     if (marked)
         ForgetRecordOf(path);
-    m_context.reporting.SetMailStatus(IdOf(path), MailStatusDelivered, m_db);
+    m_context.reporting.SetMailStatus(IdOf(path), AccountName(), MailStatusDelivered, m_db);
     // A mail still queued stays where it is: a move would take it out of the queue unmarked.
     if (marked && m_context.config.m_nRoutingFileAction >= 0)
         PerformRoutingFileAction(m_context.config.m_nRoutingFileAction, m_context.config.m_strRoutingFileFolder,
@@ -253,7 +256,7 @@ void DeliveryRun::NotDelivered(const std::string& path, const DeliveryFailure& f
     Report(failure);
     // A mail that cannot be parsed will not parse next time either: give it up at once.
     if (failure.hopeless)
-        m_context.reporting.SetRetries(IdOf(path), m_context.config.m_nMaxDeliveryRetries);
+        m_context.reporting.SetRetries(IdOf(path), AccountName(), m_context.config.m_nMaxDeliveryRetries, m_db);
     Log("error on sending the mail file " + path);
     KeepOrGiveUp(path, failure.failureClass);
 }
@@ -264,7 +267,7 @@ void DeliveryRun::KeepOrGiveUp(const std::string& path, ReplyClass failureClass)
     // without statistics: greylisting servers refuse the first attempts for minutes. The retry
     // gate counts refusals for good (5xx) only.
     const bool kept = failureClass == ReplyClass::PermanentFailure
-                          ? m_context.reporting.IncrementRetries(IdOf(path), m_db)
+                          ? m_context.reporting.IncrementRetries(IdOf(path), AccountName(), m_db)
                           : IsYoungerThanADay(path);
     if (kept) {
         Log("E-Mail is kept in delivery queue and will be sent on next Sorvane start: " + path);
@@ -279,7 +282,7 @@ void DeliveryRun::GiveUp(const std::string& path)
     // The record goes first: a run killed after the move leaves none behind for a later mail
     // of the same ID.
     ForgetRecordOf(path);
-    m_context.reporting.SetMailStatus(IdOf(path), MailStatusFailed, m_db);
+    m_context.reporting.SetMailStatus(IdOf(path), AccountName(), MailStatusFailed, m_db);
     // When neither the move nor the rename to ".bad" succeeded, the mail is still queued and
     // the next run meets it again.
     m_outcome = MoveToBadEmails(path, m_context.log, m_context.fileIo).LeftTheQueue() ? QueuedMailOutcome::GivenUp

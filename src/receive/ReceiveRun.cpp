@@ -132,6 +132,13 @@ bool ReceiveRun::ReceiveConnected()
     } catch (const std::bad_alloc&) {
         // Out of memory: nothing more is attempted, the connection closes without log-out.
         return false;
+    } catch (const DatabaseUnanswered& unanswered) {
+        // Guessing "new" would receive a mail a second time or delete one unread. The database
+        // reported itself on standard error; the next run that reaches it goes on from here.
+        Log(FormatText("account %s: receiving stopped, the statistics database %s did not answer: %s",
+                       m_account.m_strName.c_str(), m_context.reporting.DatabaseName().c_str(), unanswered.what()));
+        NoteSessionFailure(FormatText("the statistics database did not answer: %s", unanswered.what()));
+        m_failureReported = true;
     } catch (const std::exception& error) {
         Log(FormatText("Mail receive exception. %s", error.what()));
         NoteSessionFailure(error.what());

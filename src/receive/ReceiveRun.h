@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,11 @@ private:
     // What became of a mail to be stored: complete on disk and recorded; not fetched (the
     // server's side); not stored (the spool's side, which ends the session).
     enum class StoreOutcome { Stored, NotFetched, NotStored };
+    // The statistics database is on but did not answer a question the decision about a mail
+    // needs (was it received before, when): the run stops, the mails stay on the server.
+    struct DatabaseUnanswered : std::runtime_error {
+        using std::runtime_error::runtime_error;
+    };
 
     // --- frame ---
     // The failure's text is the cause the warning quotes.

@@ -1,5 +1,6 @@
 // Mail file IDs, the duplicate test and scheduled deleting of mails left on the server.
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/Clock.h"
@@ -30,12 +31,19 @@ bool ReceiveRun::IsDuplicate(const std::string& id)
 
 bool ReceiveRun::IsKnownInDatabase(const std::string& id)
 {
-    if (!m_context.reporting.m_bEnabled)
+    if (!m_context.config.UseDatabase)
         return false;
     // After the IMAP mailbox was rebuilt, only rows of its own mails count.
-    if (const auto since = MailboxRebuiltAt())
-        return m_context.reporting.MailExistsInDBSince(id, m_account.m_strName, *since, m_database);
-    return m_context.reporting.MailExistsInDB(id, m_account.m_strName, m_database);
+    const auto since = MailboxRebuiltAt();
+    const std::optional<bool> known =
+        since ? m_context.reporting.MailExistsInDBSince(id, m_account.m_strName, *since, m_database)
+              : m_context.reporting.MailExistsInDB(id, m_account.m_strName, m_database);
+    if (known)
+        return *known;
+    // A mail that is downloaded and deleted on the server whatever the answer needs none.
+    if (!m_account.leavemail && m_context.config.PullDuplicates)
+        return false;
+    throw DatabaseUnanswered(m_context.reporting.LastFailure());
 }
 
 ReceiveRun::Duplicate ReceiveRun::HandleDuplicate(Mail& mail)
@@ -86,8 +94,11 @@ void ReceiveRun::ScheduleFromDatabase(const Mail& mail)
     // A mail without a row has no pull date: it is never due, so a lost row cannot delete a
     // mail on the server that was never stored.
     const auto since = MailboxRebuiltAt();
-    const auto pulled = since ? m_context.reporting.GetPullDateSince(mail.id, *since, m_database)
-                              : m_context.reporting.GetPullDate(mail.id, m_database);
+    const auto lookup = since ? m_context.reporting.GetPullDateSince(mail.id, m_account.m_strName, *since, m_database)
+                              : m_context.reporting.GetPullDate(mail.id, m_account.m_strName, m_database);
+    if (!lookup)
+        throw DatabaseUnanswered(lookup.Error().text);
+    const std::optional<platform::TimePoint>& pulled = lookup.Value();
     Log(FormatText("dtMail %s, dtNow %s, delete after %d days", pulled ? DateText(*pulled).c_str() : "-",
                    DateText(m_runTime).c_str(), m_account.scheduleddeletingdays));
     if (!pulled)

@@ -51,6 +51,7 @@ void CReporting::Init(int databaseType, int windowsAuth, int enabled, std::strin
     m_nDatabaseType = databaseType;
     m_bWindowsAuth = windowsAuth;
     m_bEnabled = enabled;
+    m_bSwitchedOn = enabled;
     m_strAccessDatabase = std::move(accessDatabase);
     m_strUser = std::move(user);
     platform::SecureClear(m_strPassword);
@@ -141,11 +142,13 @@ DbConnection CReporting::OpenDBConnection()
     try {
         m_pConnection = OpenSession();
     } catch (const std::exception& error) {
-        Log(LogKindReporting, ErrorText("db exception Error: ", error, nullptr));
+        m_strLastFailure = ErrorText("db exception Error: ", error, nullptr);
+        Log(LogKindReporting, m_strLastFailure);
         m_bEnabled = 0;
         Log(LogKindReporting, "disabled database temporarily for this session");
         Log(LogKindReporting, Seconds(started));
         m_pConnection.reset();
+        ReportUnusable(m_strLastFailure);
         return {};
     }
     Log(LogKindReporting, Seconds(started));
@@ -153,8 +156,12 @@ DbConnection CReporting::OpenDBConnection()
     // of a process does not fail for want of a connection.
     if (m_bSchemaChecked == 0 && UpdateDB() != 0) {
         CloseDBConnection();
+        m_strLastFailure = "its tables cannot be used (the reporting log says why)";
+        ReportUnusable(m_strLastFailure);
         return {};
     }
+    m_strLastFailure.clear();
+    m_bReportedUnusable = false;
     return m_pConnection;
 }
 
@@ -179,22 +186,43 @@ bool CReporting::Run(const FailureLog& how, DbConnection given, ReportingStateme
 {
     // A connection exists only for the three dialects, so the statement text is taken after it.
     const DbConnection connection = Acquire(std::move(given));
-    if (!connection)
+    if (!connection) {
+        if (m_bSwitchedOn != 0)
+            ReportUnusable(m_strLastFailure.empty() ? "no connection" : m_strLastFailure);
         return false;
+    }
     const std::string text = Statement(statement);
     try {
         body(*connection, text);
         return true;
     } catch (const std::exception& error) {
+        m_strLastFailure = ErrorText(how.writer != nullptr ? "  Error: " : "db exception Error: ", error, connection.get());
         if (how.writer != nullptr) {
-            Log(how.kind,
-                std::string(how.writer) + " Exception, error: " + ErrorText("  Error: ", error, connection.get()));
+            Log(how.kind, std::string(how.writer) + " Exception, error: " + m_strLastFailure);
         } else {
-            Log(how.kind, ErrorText("db exception Error: ", error, connection.get()));
+            Log(how.kind, m_strLastFailure);
             Log(how.kind, text);
         }
+        ReportUnusable(m_strLastFailure);
         return false;
     }
+}
+
+std::string CReporting::DatabaseName() const
+{
+    if (m_nDatabaseType == DatabaseAccess)
+        return AccessDatabaseFile();
+    return "'" + m_strDatabase + "' on " + (m_strServer.empty() ? std::string("localhost") : m_strServer);
+}
+
+void CReporting::ReportUnusable(std::string reason)
+{
+    if (m_bReportedUnusable || m_env.log == nullptr)
+        return;
+    m_bReportedUnusable = true;
+    // A reason that begins with blanks (the writers' error prefix) reads better without them.
+    reason.erase(0, reason.find_first_not_of(' '));
+    m_env.log->ReportFailure("statistics database " + DatabaseName() + " cannot be used: " + reason);
 }
 
 std::optional<int> CReporting::QueryCount(const FailureLog& how, DbConnection given, ReportingStatement statement,

@@ -89,31 +89,42 @@ public:
     std::string AccessDatabaseFile() const;
 
     // --- mail rows ---
+    // The operations on the row of one mail take its file ID and its account, since IDs of
+    // different accounts may collide. A row without an account name, written before rows
+    // carried one, stands for the account's row while the account has no row of that ID, so an
+    // upgrade neither downloads those mails again nor loses their status.
     bool WriteMailIDToDB(DbConnection connection, _ReportMail mail);
-    bool DeleteMailFromDB(std::string fileId, DbConnection connection = {});
-    bool SetMailStatus(std::string fileId, int status, DbConnection connection = {});
-    // True when `account` has a row of this file ID (IDs of different accounts may collide). A
-    // row without an account name, written before rows carried one, counts for every account,
-    // so an upgrade does not download those mails a second time.
-    bool MailExistsInDB(std::string fileId, std::string account, DbConnection connection = {});
+    bool DeleteMailFromDB(std::string fileId, std::string account, DbConnection connection = {});
+    bool SetMailStatus(std::string fileId, std::string account, int status, DbConnection connection = {});
+    // Whether `account` has a row of this file ID. Empty when the database could not answer
+    // (disabled, no connection, a failed query): that is no "no".
+    std::optional<bool> MailExistsInDB(std::string fileId, std::string account, DbConnection connection = {});
     // The same, counting only rows pulled at or after `since` (the rows of an IMAP mailbox
     // before it was rebuilt name other mails).
-    bool MailExistsInDBSince(std::string fileId, std::string account, platform::TimePoint since,
-                             DbConnection connection = {});
-    // The pull date of the row with exactly this file ID; empty ("no date") when there is no
-    // row, its date is NULL or the query failed, never a zero date that would make it due.
-    std::optional<platform::TimePoint> GetPullDate(std::string fileId, DbConnection connection = {});
+    std::optional<bool> MailExistsInDBSince(std::string fileId, std::string account, platform::TimePoint since,
+                                            DbConnection connection = {});
+    // The pull date of the account's row with exactly this file ID; empty ("no date") when
+    // there is no row or its date is NULL, never a zero date that would make it due. A failure
+    // when the database could not answer.
+    using PullDate = platform::Result<std::optional<platform::TimePoint>>;
+    PullDate GetPullDate(std::string fileId, std::string account, DbConnection connection = {});
     // The same among the rows pulled at or after `since`.
-    std::optional<platform::TimePoint> GetPullDateSince(std::string fileId, platform::TimePoint since,
-                                                        DbConnection connection = {});
+    PullDate GetPullDateSince(std::string fileId, std::string account, platform::TimePoint since,
+                              DbConnection connection = {});
     // Counts one failed delivery while the counter is below the maximum (true: keep queued).
-    bool IncrementRetries(std::string fileId, DbConnection connection = {});
-    bool SetRetries(std::string fileId, int count, DbConnection connection = {});
-    int GetMailStatus(std::string fileId, DbConnection connection = {});
+    bool IncrementRetries(std::string fileId, std::string account, DbConnection connection = {});
+    bool SetRetries(std::string fileId, std::string account, int count, DbConnection connection = {});
+    int GetMailStatus(std::string fileId, std::string account, DbConnection connection = {});
     // Rows pulled today (local time, from midnight to the next midnight).
     int CountPulledMails(DbConnection connection = {});
     int CountDeliveredMails(DbConnection connection = {});
     int CountFailedMails(DbConnection connection = {});
+
+    // --- a database that is on but cannot be used ---
+    // The database the failure lines name: the SQLite file, or the database and its server.
+    std::string DatabaseName() const;
+    // Why the last opening or statement failed (its error line); empty when none did.
+    const std::string& LastFailure() const { return m_strLastFailure; }
 
     // --- lists of the report page (fill m_mails) ---
     // The account's rows; a non-empty filter finds rows whose sender, recipient or subject
@@ -132,8 +143,14 @@ private:
 
     DbConnection Acquire(DbConnection given);
     // GetPullDate and GetPullDateSince: `since` is bound when given.
-    std::optional<platform::TimePoint> SelectPullDate(ReportingStatement statement, std::string fileId,
-                                                      std::optional<std::tm> since, DbConnection connection);
+    PullDate SelectPullDate(ReportingStatement statement, const std::string& fileId, const std::string& account,
+                            std::optional<std::tm> since, DbConnection connection);
+    std::optional<bool> HasRow(ReportingStatement statement, const std::string& fileId, const std::string& account,
+                               std::optional<std::tm> since, DbConnection connection);
+    // A database that is on could not do what was asked: the failure goes to the failure sink
+    // once, until an opening succeeds again, so a batch run names it on standard error and
+    // ends with the step failure.
+    void ReportUnusable(std::string reason);
     DbConnection OpenSession() const;
     // Runs `body` with the statement's text on the connection the rule gives. False when there
     // is none or the body failed (logged as `how` says).
@@ -161,6 +178,9 @@ private:
     std::string m_strServer;
     std::string m_strDatabase;
     int m_bSchemaChecked = 0;
+    int m_bSwitchedOn = 0;  // the last Init's switch; m_bEnabled drops after a failed opening
+    std::string m_strLastFailure;
+    bool m_bReportedUnusable = false;
     int m_bInitialized = 0;
     DbConnection m_pConnection;
 };

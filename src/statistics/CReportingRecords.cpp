@@ -14,6 +14,20 @@ platform::TimePoint FromLocalTm(const std::tm& local)
                                    local.tm_sec);
 }
 
+// Binds the mail's file ID and account to a row statement (its :file, :account, :ownFile and
+// :ownAccount).
+soci::details::once_temp_type& OwnRow(soci::details::once_temp_type& query, const std::string& fileId,
+                                      const std::string& account)
+{
+    return query, soci::use(fileId), soci::use(account), soci::use(fileId), soci::use(account);
+}
+
+soci::details::once_temp_type& OwnRow(soci::details::once_temp_type&& query, const std::string& fileId,
+                                      const std::string& account)
+{
+    return OwnRow(query, fileId, account);
+}
+
 }  // namespace
 
 bool CReporting::WriteMailIDToDB(DbConnection connection, _ReportMail mail)
@@ -34,73 +48,85 @@ bool CReporting::WriteMailIDToDB(DbConnection connection, _ReportMail mail)
                });
 }
 
-bool CReporting::DeleteMailFromDB(std::string fileId, DbConnection connection)
+bool CReporting::DeleteMailFromDB(std::string fileId, std::string account, DbConnection connection)
 {
     return Run({LogKindReporting, "DeleteMailFromDB"}, std::move(connection), ReportingStatement::DeleteMail,
-               [&](soci::session& session, const std::string& text) { session << text, soci::use(fileId); });
-}
-
-bool CReporting::SetMailStatus(std::string fileId, int status, DbConnection connection)
-{
-    return Run({LogKindReporting, "SetMailStatus"}, std::move(connection), ReportingStatement::SetMailStatus,
                [&](soci::session& session, const std::string& text) {
-                   session << text, soci::use(status), soci::use(fileId);
+                   OwnRow(session << text, fileId, account);
                });
 }
 
-bool CReporting::MailExistsInDB(std::string fileId, std::string account, DbConnection connection)
+bool CReporting::SetMailStatus(std::string fileId, std::string account, int status, DbConnection connection)
+{
+    return Run({LogKindReporting, "SetMailStatus"}, std::move(connection), ReportingStatement::SetMailStatus,
+               [&](soci::session& session, const std::string& text) {
+                   OwnRow((session << text, soci::use(status)), fileId, account);
+               });
+}
+
+std::optional<bool> CReporting::MailExistsInDB(std::string fileId, std::string account, DbConnection connection)
+{
+    return HasRow(ReportingStatement::CountMailInAccount, fileId, account, std::nullopt, std::move(connection));
+}
+
+std::optional<bool> CReporting::MailExistsInDBSince(std::string fileId, std::string account,
+                                                    platform::TimePoint since, DbConnection connection)
+{
+    return HasRow(ReportingStatement::CountMailInAccountSince, fileId, account, platform::LocalTime(since),
+                  std::move(connection));
+}
+
+std::optional<bool> CReporting::HasRow(ReportingStatement statement, const std::string& fileId,
+                                       const std::string& account, std::optional<std::tm> since,
+                                       DbConnection connection)
 {
     const std::optional<int> count =
-        QueryCount({LogKindReceive, nullptr}, std::move(connection), ReportingStatement::CountMailInAccount,
+        QueryCount({LogKindReceive, nullptr}, std::move(connection), statement,
                    [&](soci::session& session, const std::string& text, int& result) {
-                       session << text, soci::use(fileId), soci::use(account), soci::into(result);
+                       if (since)
+                           OwnRow(session << text, fileId, account), soci::use(*since), soci::into(result);
+                       else
+                           OwnRow(session << text, fileId, account), soci::into(result);
                    });
-    return count.value_or(0) > 0;
+    if (!count)
+        return std::nullopt;
+    return *count > 0;
 }
 
-bool CReporting::MailExistsInDBSince(std::string fileId, std::string account, platform::TimePoint since,
-                                     DbConnection connection)
+CReporting::PullDate CReporting::GetPullDate(std::string fileId, std::string account, DbConnection connection)
 {
-    const std::tm from = platform::LocalTime(since);
-    const std::optional<int> count =
-        QueryCount({LogKindReceive, nullptr}, std::move(connection), ReportingStatement::CountMailInAccountSince,
-                   [&](soci::session& session, const std::string& text, int& result) {
-                       session << text, soci::use(fileId), soci::use(account), soci::use(from), soci::into(result);
-                   });
-    return count.value_or(0) > 0;
+    return SelectPullDate(ReportingStatement::SelectPullDate, fileId, account, std::nullopt, std::move(connection));
 }
 
-std::optional<platform::TimePoint> CReporting::GetPullDate(std::string fileId, DbConnection connection)
+CReporting::PullDate CReporting::GetPullDateSince(std::string fileId, std::string account, platform::TimePoint since,
+                                                  DbConnection connection)
 {
-    return SelectPullDate(ReportingStatement::SelectPullDate, std::move(fileId), std::nullopt, std::move(connection));
-}
-
-std::optional<platform::TimePoint> CReporting::GetPullDateSince(std::string fileId, platform::TimePoint since,
-                                                                DbConnection connection)
-{
-    return SelectPullDate(ReportingStatement::SelectPullDateSince, std::move(fileId), platform::LocalTime(since),
+    return SelectPullDate(ReportingStatement::SelectPullDateSince, fileId, account, platform::LocalTime(since),
                           std::move(connection));
 }
 
-std::optional<platform::TimePoint> CReporting::SelectPullDate(ReportingStatement statement, std::string fileId,
-                                                              std::optional<std::tm> since, DbConnection connection)
+CReporting::PullDate CReporting::SelectPullDate(ReportingStatement statement, const std::string& fileId,
+                                                const std::string& account, std::optional<std::tm> since,
+                                                DbConnection connection)
 {
     std::optional<platform::TimePoint> pulled;
-    Run({LogKindReporting, nullptr}, std::move(connection), statement,
-        [&](soci::session& session, const std::string& text) {
-            std::tm value{};
-            soci::indicator indicator = soci::i_ok;
-            if (since)
-                session << text, soci::use(fileId), soci::use(*since), soci::into(value, indicator);
-            else
-                session << text, soci::use(fileId), soci::into(value, indicator);
-            if (session.got_data() && indicator == soci::i_ok)
-                pulled = FromLocalTm(value);
-        });
+    const bool answered = Run({LogKindReporting, nullptr}, std::move(connection), statement,
+                              [&](soci::session& session, const std::string& text) {
+                                  std::tm value{};
+                                  soci::indicator indicator = soci::i_ok;
+                                  if (since)
+                                      OwnRow(session << text, fileId, account), soci::use(*since), soci::into(value, indicator);
+                                  else
+                                      OwnRow(session << text, fileId, account), soci::into(value, indicator);
+                                  if (session.got_data() && indicator == soci::i_ok)
+                                      pulled = FromLocalTm(value);
+                              });
+    if (!answered)
+        return platform::TemporaryFailure(m_strLastFailure);
     return pulled;
 }
 
-bool CReporting::IncrementRetries(std::string fileId, DbConnection connection)
+bool CReporting::IncrementRetries(std::string fileId, std::string account, DbConnection connection)
 {
     if (fileId.empty() || m_bEnabled == 0)
         return false;
@@ -109,27 +135,27 @@ bool CReporting::IncrementRetries(std::string fileId, DbConnection connection)
                           [&](soci::session& session, const std::string& text) {
                               int retries = 0;
                               soci::indicator indicator = soci::i_ok;
-                              session << text, soci::use(fileId), soci::into(retries, indicator);
+                              OwnRow(session << text, fileId, account), soci::into(retries, indicator);
                               if (session.got_data())
                                   counted = indicator == soci::i_ok && retries > 0 ? retries : 0;
                           });
     // Without a row the mail cannot be counted, so it is not kept for another attempt.
     if (!read || !counted || *counted >= m_env.maxDeliveryRetries)
         return false;
-    return SetRetries(fileId, *counted + 1, std::move(connection));
+    return SetRetries(fileId, account, *counted + 1, std::move(connection));
 }
 
-bool CReporting::SetRetries(std::string fileId, int count, DbConnection connection)
+bool CReporting::SetRetries(std::string fileId, std::string account, int count, DbConnection connection)
 {
     if (fileId.empty())
         return false;
     return Run({LogKindSend, nullptr}, std::move(connection), ReportingStatement::SetRetries,
                [&](soci::session& session, const std::string& text) {
-                   session << text, soci::use(count), soci::use(fileId);
+                   OwnRow((session << text, soci::use(count)), fileId, account);
                });
 }
 
-int CReporting::GetMailStatus(std::string fileId, DbConnection connection)
+int CReporting::GetMailStatus(std::string fileId, std::string account, DbConnection connection)
 {
     int status = MailStatusOnServer;
     if (fileId.empty())
@@ -138,7 +164,8 @@ int CReporting::GetMailStatus(std::string fileId, DbConnection connection)
         [&](soci::session& session, const std::string& text) {
             int value = 0;
             soci::indicator indicator = soci::i_ok;
-            session << text, soci::use(fileId), soci::into(value, indicator);
+            OwnRow(session << text, fileId, account),
+                soci::into(value, indicator);
             if (session.got_data() && indicator == soci::i_ok && value >= 0)
                 status = value;
         });

@@ -35,6 +35,17 @@ struct StatementTexts {
     "SELECT COUNT(*) FROM " q0 "PulledEmails" q1 " WHERE " q0 "MailStatus" q1 " = :status AND " q0 "PullDate" q1 \
     " >= :dayStart AND " q0 "PullDate" q1 " < :dayEnd"
 
+// The rows of one mail of one account. A row without an account name was written before rows
+// carried one (an upgraded database); it stands for the account's row only while the account
+// has no row of that mail. MySQL refuses a statement that changes a table and reads it in a
+// subquery, unless the subquery reads a derived table.
+#define OWN_ROW(q0, q1, rows)                                                                                        \
+    " WHERE " q0 "File" q1 " = :file AND (" q0 "Account" q1 " = :account OR ((" q0 "Account" q1 " IS NULL OR " q0 \
+    "Account" q1 " = '') AND NOT EXISTS (SELECT 1 FROM " rows " WHERE o." q0 "File" q1 " = :ownFile AND o." q0      \
+    "Account" q1 " = :ownAccount)))"
+#define OWN_ROW_BRACKETS OWN_ROW("[", "]", "[PulledEmails] AS o")
+#define OWN_ROW_BACKTICKS OWN_ROW("`", "`", "(SELECT `File`,`Account` FROM `PulledEmails`) AS o")
+
 // SQLite and SQL Server quote names with square brackets, MySQL with backticks.
 #define BRACKETS(macro) macro("[", "]")
 #define BACKTICKS(macro) macro("`", "`")
@@ -75,46 +86,39 @@ constexpr StatementTexts kStatements[] = {
       "INSERT INTO `DBVersion` (`VersionNr`,`UpdateDate`) VALUES(:version,:updated)"}},
     {ReportingStatement::InsertMail, {BRACKETS(INSERT_MAIL), BRACKETS(INSERT_MAIL), BACKTICKS(INSERT_MAIL)}},
     {ReportingStatement::DeleteMail,
-     {"DELETE FROM [PulledEmails] WHERE [File] = :file", "DELETE FROM [PulledEmails] WHERE [File] = :file",
-      "DELETE FROM `PulledEmails` WHERE `File` = :file"}},
+     {"DELETE FROM [PulledEmails]" OWN_ROW_BRACKETS, "DELETE FROM [PulledEmails]" OWN_ROW_BRACKETS,
+      "DELETE FROM `PulledEmails`" OWN_ROW_BACKTICKS}},
     {ReportingStatement::SetMailStatus,
-     {"UPDATE [PulledEmails] SET [MailStatus] = :status WHERE [File] = :file",
-      "UPDATE [PulledEmails] SET [MailStatus] = :status WHERE [File] = :file",
-      "UPDATE `PulledEmails` SET `MailStatus` = :status WHERE `File` = :file"}},
+     {"UPDATE [PulledEmails] SET [MailStatus] = :status" OWN_ROW_BRACKETS,
+      "UPDATE [PulledEmails] SET [MailStatus] = :status" OWN_ROW_BRACKETS,
+      "UPDATE `PulledEmails` SET `MailStatus` = :status" OWN_ROW_BACKTICKS}},
     {ReportingStatement::CountMailInAccount,
-     {"SELECT COUNT(*) FROM [PulledEmails] WHERE [File] = :file AND ([Account] = :account OR [Account] IS NULL OR "
-      "[Account] = '')",
-      "SELECT COUNT(*) FROM [PulledEmails] WHERE [File] = :file AND ([Account] = :account OR [Account] IS NULL OR "
-      "[Account] = '')",
-      "SELECT COUNT(*) FROM `PulledEmails` WHERE `File` = :file AND (`Account` = :account OR `Account` IS NULL OR "
-      "`Account` = '')"}},
+     {"SELECT COUNT(*) FROM [PulledEmails]" OWN_ROW_BRACKETS, "SELECT COUNT(*) FROM [PulledEmails]" OWN_ROW_BRACKETS,
+      "SELECT COUNT(*) FROM `PulledEmails`" OWN_ROW_BACKTICKS}},
     {ReportingStatement::CountMailInAccountSince,
-     {"SELECT COUNT(*) FROM [PulledEmails] WHERE [File] = :file AND ([Account] = :account OR [Account] IS NULL OR "
-      "[Account] = '') AND [PullDate] >= :since",
-      "SELECT COUNT(*) FROM [PulledEmails] WHERE [File] = :file AND ([Account] = :account OR [Account] IS NULL OR "
-      "[Account] = '') AND [PullDate] >= :since",
-      "SELECT COUNT(*) FROM `PulledEmails` WHERE `File` = :file AND (`Account` = :account OR `Account` IS NULL OR "
-      "`Account` = '') AND `PullDate` >= :since"}},
+     {"SELECT COUNT(*) FROM [PulledEmails]" OWN_ROW_BRACKETS " AND [PullDate] >= :since",
+      "SELECT COUNT(*) FROM [PulledEmails]" OWN_ROW_BRACKETS " AND [PullDate] >= :since",
+      "SELECT COUNT(*) FROM `PulledEmails`" OWN_ROW_BACKTICKS " AND `PullDate` >= :since"}},
     {ReportingStatement::SelectPullDateSince,
-     {"SELECT [PullDate] FROM [PulledEmails] WHERE [File] = :file AND [PullDate] >= :since",
-      "SELECT TOP 1 [PullDate] FROM [PulledEmails] WHERE [File] = :file AND [PullDate] >= :since",
-      "SELECT `PullDate` FROM `PulledEmails` WHERE `File` = :file AND `PullDate` >= :since"}},
+     {"SELECT [PullDate] FROM [PulledEmails]" OWN_ROW_BRACKETS " AND [PullDate] >= :since",
+      "SELECT TOP 1 [PullDate] FROM [PulledEmails]" OWN_ROW_BRACKETS " AND [PullDate] >= :since",
+      "SELECT `PullDate` FROM `PulledEmails`" OWN_ROW_BACKTICKS " AND `PullDate` >= :since"}},
     {ReportingStatement::SelectPullDate,
-     {"SELECT [PullDate] FROM [PulledEmails] WHERE [File] = :file",
-      "SELECT TOP 1 [PullDate] FROM [PulledEmails] WHERE [File] = :file",
-      "SELECT `PullDate` FROM `PulledEmails` WHERE `File` = :file"}},
+     {"SELECT [PullDate] FROM [PulledEmails]" OWN_ROW_BRACKETS,
+      "SELECT TOP 1 [PullDate] FROM [PulledEmails]" OWN_ROW_BRACKETS,
+      "SELECT `PullDate` FROM `PulledEmails`" OWN_ROW_BACKTICKS}},
     {ReportingStatement::SelectRetries,
-     {"SELECT [NrOfRetries] FROM [PulledEmails] WHERE [File] = :file",
-      "SELECT TOP 1 [NrOfRetries] FROM [PulledEmails] WHERE [File] = :file",
-      "SELECT `NrOfRetries` FROM `PulledEmails` WHERE `File` = :file"}},
+     {"SELECT [NrOfRetries] FROM [PulledEmails]" OWN_ROW_BRACKETS,
+      "SELECT TOP 1 [NrOfRetries] FROM [PulledEmails]" OWN_ROW_BRACKETS,
+      "SELECT `NrOfRetries` FROM `PulledEmails`" OWN_ROW_BACKTICKS}},
     {ReportingStatement::SetRetries,
-     {"UPDATE [PulledEmails] SET [NrOfRetries] = :retries WHERE [File] = :file",
-      "UPDATE [PulledEmails] SET [NrOfRetries] = :retries WHERE [File] = :file",
-      "UPDATE `PulledEmails` SET `NrOfRetries` = :retries WHERE `File` = :file"}},
+     {"UPDATE [PulledEmails] SET [NrOfRetries] = :retries" OWN_ROW_BRACKETS,
+      "UPDATE [PulledEmails] SET [NrOfRetries] = :retries" OWN_ROW_BRACKETS,
+      "UPDATE `PulledEmails` SET `NrOfRetries` = :retries" OWN_ROW_BACKTICKS}},
     {ReportingStatement::SelectMailStatus,
-     {"SELECT [MailStatus] FROM [PulledEmails] WHERE [File] = :file",
-      "SELECT TOP 1 [MailStatus] FROM [PulledEmails] WHERE [File] = :file",
-      "SELECT `MailStatus` FROM `PulledEmails` WHERE `File` = :file"}},
+     {"SELECT [MailStatus] FROM [PulledEmails]" OWN_ROW_BRACKETS,
+      "SELECT TOP 1 [MailStatus] FROM [PulledEmails]" OWN_ROW_BRACKETS,
+      "SELECT `MailStatus` FROM `PulledEmails`" OWN_ROW_BACKTICKS}},
     {ReportingStatement::CountToday, {BRACKETS(COUNT_TODAY), BRACKETS(COUNT_TODAY), BACKTICKS(COUNT_TODAY)}},
     {ReportingStatement::CountTodayByStatus,
      {BRACKETS(COUNT_TODAY_BY_STATUS), BRACKETS(COUNT_TODAY_BY_STATUS), BACKTICKS(COUNT_TODAY_BY_STATUS)}},

@@ -18,15 +18,17 @@ enum class ReportingStatement {
     CountVersion,       // :version -> count
     InsertVersion,      // :version, :updated
     InsertMail,         // :file ... :attachment (the column order of PulledEmails)
-    DeleteMail,         // :file
-    SetMailStatus,      // :status, :file
-    CountMailInAccount, // :file, :account -> count
-    SelectPullDate,     // :file -> PullDate
-    CountMailInAccountSince, // :file, :account, :since -> count of rows pulled at or after :since
-    SelectPullDateSince,     // :file, :since -> PullDate at or after :since
-    SelectRetries,      // :file -> NrOfRetries
-    SetRetries,         // :retries, :file
-    SelectMailStatus,   // :file -> MailStatus
+    // The row statements of one mail name its account: :file, :account, then :ownFile and
+    // :ownAccount (the same two values again) for the test whether the account has a row.
+    DeleteMail,         // :file, :account...
+    SetMailStatus,      // :status, :file, :account...
+    CountMailInAccount, // :file, :account... -> count
+    SelectPullDate,     // :file, :account... -> PullDate
+    CountMailInAccountSince, // :file, :account..., :since -> count of rows pulled at or after :since
+    SelectPullDateSince,     // :file, :account..., :since -> PullDate at or after :since
+    SelectRetries,      // :file, :account... -> NrOfRetries
+    SetRetries,         // :retries, :file, :account...
+    SelectMailStatus,   // :file, :account... -> MailStatus
     CountToday,         // :dayStart, :dayEnd -> count
     CountTodayByStatus, // :status, :dayStart, :dayEnd -> count
     SelectAccountMails, // :account -> the report columns

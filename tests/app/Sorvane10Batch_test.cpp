@@ -6,14 +6,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "MailboxToSink.h"
 #include "SorvaneProcess.h"
 #include "peers/DovecotServer.h"
+#include "peers/MariaDbServer.h"
 #include "peers/PeerProcess.h"
 #include "peers/Pop3StallScripts.h"
 #include "peers/ScriptedPeer.h"
@@ -368,5 +371,135 @@ TEST(BatchRun, ServerStallingInTheThirdFetchGetsEveryMailDeliveredOnce)
     std::sort(expected.begin(), expected.end());
     EXPECT_TRUE(delivered == expected) << delivered.size() << " mails delivered of " << expected.size();
 }
+
+// --- a statistics database that is on but cannot be used ---
+// An account that leaves its mails on the server, statistics on, archiving that deletes the
+// archived files: after the first run the database rows are the only record of the mails still
+// on the server. A run without the database must neither take them for new nor lose a mail
+// that arrived meanwhile; the run after the database is back delivers that mail, once.
+struct UnusableDatabase {
+    const char* label;
+    // Sets the configuration's database; returns the words the failure line names it by.
+    std::function<std::string(CMasterConfig& config, const SorvaneRoot& root)> use;
+    std::function<void(const SorvaneRoot& root)> breakIt;
+    std::function<void(const SorvaneRoot& root)> mend;
+};
+
+std::string SqliteFile(const SorvaneRoot& root) { return root.Root() + "stats/sorvane.db"; }
+
+testsupport::MariaDbServer& StatisticsServer()
+{
+    static testsupport::MariaDbServer server;
+    return server;
+}
+
+const UnusableDatabase kUnusableDatabases[] = {
+    {"SqliteFileReplacedByAFolder",
+     [](CMasterConfig& config, const SorvaneRoot& root) {
+         std::filesystem::create_directories(root.Root() + "stats");
+         config.DatabaseType = DatabaseAccess;
+         config.AccessDatabase = SqliteFile(root);
+         return SqliteFile(root);
+     },
+     [](const SorvaneRoot& root) {
+         std::filesystem::rename(SqliteFile(root), SqliteFile(root) + ".away");
+         std::filesystem::create_directory(SqliteFile(root));
+     },
+     [](const SorvaneRoot& root) {
+         std::filesystem::remove(SqliteFile(root));
+         std::filesystem::rename(SqliteFile(root) + ".away", SqliteFile(root));
+     }},
+    {"MariaDbStopped",
+     [](CMasterConfig& config, const SorvaneRoot&) {
+         testsupport::MariaDbServer& server = StatisticsServer();
+         server.ResetDatabase();
+         config.DatabaseType = DatabaseMySql;
+         config.SqlServerName = "127.0.0.1:" + std::to_string(server.Port());
+         config.SqlDatabase = server.Database();
+         config.SqlServerUser = server.User();
+         config.SqlServerPassword = server.Password();
+         return "'" + server.Database() + "' on 127.0.0.1:" + std::to_string(server.Port());
+     },
+     [](const SorvaneRoot&) { StatisticsServer().Stop(); }, [](const SorvaneRoot&) { StatisticsServer().Start(); }},
+};
+
+class BatchUnusableDatabase : public testing::TestWithParam<UnusableDatabase> {};
+
+TEST_P(BatchUnusableDatabase, LeaveOnServerMailsAreNeitherDeliveredTwiceNorLost)
+{
+    const UnusableDatabase& c = GetParam();
+    testsupport::DovecotServer dovecot(std::vector<testsupport::MailboxUser>{{"sales", "secret"}});
+    testsupport::SmtpSink sink;
+    SorvaneRoot root;
+    CMasterConfig config;
+    CAccounts& account = *config.AddAccount("sales").Value();
+    account.m_POPHOST = "127.0.0.1";
+    account.port = dovecot.Pop3Port();
+    account.m_UID = "sales";
+    account.m_PWD = "secret";
+    account.m_bDomainAccount = 0;
+    account.dest = "inbox@example.test";
+    account.leavemail = 1;
+    config.m_smtpServers.emplace_back("sink", "127.0.0.1", sink.Port(), "postmaster@example.test", SmtpAuthNone, "", "",
+                                      0, 1, 1, 1, 1, 1, 1);
+    config.UseDatabase = 1;
+    const std::string database = c.use(config, root);
+    root.WriteConfiguration(config);
+    std::vector<std::string> mails;
+    for (int i = 1; i <= 3; ++i) {
+        mails.push_back(KillTestMail(i, 0));
+        dovecot.DropMail("sales", mails.back());
+    }
+    const auto delivered = [&] {
+        std::vector<std::string> contents;
+        for (const testsupport::RecordedMail& mail : sink.Mails())
+            contents.push_back(mail.content);
+        std::sort(contents.begin(), contents.end());
+        return contents;
+    };
+
+    const ProcessResult first = root.Run({});
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    ASSERT_EQ(delivered(), mails);
+    // The archiving takes the files changed before the second its run begins.
+    const auto written = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    while (std::chrono::system_clock::now() < written + std::chrono::seconds(1))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    config.m_bArchive = 1;
+    config.m_strArchiveFolder = root.Root() + "archives";
+    config.m_nArchiveDeleteMode = DeleteAfterArchiving;
+    root.WriteConfiguration(config);
+    const ProcessResult archived = root.Run({});
+    ASSERT_EQ(archived.exitCode, 0) << archived.err;
+    for (const auto& entry : std::filesystem::directory_iterator(root.DefaultDataFolder() + "sales"))
+        ASSERT_NE(entry.path().extension(), ".send") << "the archiving deletes the delivered files";
+    ASSERT_EQ(sink.Mails().size(), 3u);
+
+    c.breakIt(root);
+    mails.push_back(KillTestMail(4, 0));
+    dovecot.DropMail("sales", mails.back());
+    const ProcessResult down = root.Run({});
+    EXPECT_EQ(down.exitCode, 7) << down.err;
+    EXPECT_EQ(apptest::CountOf(down.err, "\n"), 1u) << down.err;
+    EXPECT_EQ(down.err.rfind("sorvane10: statistics database " + database + " cannot be used: ", 0), 0u) << down.err;
+    if (!config.SqlServerPassword.empty()) {
+        EXPECT_EQ(down.err.find(config.SqlServerPassword), std::string::npos) << down.err;
+    }
+    EXPECT_EQ(sink.Mails().size(), 3u) << "nothing is delivered twice";
+    EXPECT_EQ(dovecot.MailCount("sales"), 4u);
+    EXPECT_NE(root.LogText(LogKindReceive).find("account sales: pulling was not completed: "), std::string::npos);
+
+    c.mend(root);
+    const ProcessResult back = root.Run({});
+    EXPECT_EQ(back.exitCode, 0) << back.err;
+    std::sort(mails.begin(), mails.end());
+    EXPECT_EQ(delivered(), mails) << "each mail delivered once, the one of the failed run too";
+    EXPECT_EQ(dovecot.MailCount("sales"), 4u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BatchUnusableDatabase, testing::ValuesIn(kUnusableDatabases),
+                         [](const testing::TestParamInfo<UnusableDatabase>& param) {
+                             return std::string(param.param.label);
+                         });
 
 }  // namespace

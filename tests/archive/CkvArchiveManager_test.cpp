@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <set>
+
 #include "archive/CkvArchive.h"
 #include "archive/ArchiveState.h"
 #include "archive/ArchiveTestFiles.h"
@@ -55,7 +57,10 @@ protected:
     CkvArchiveManager Manager()
     {
         return CkvArchiveManager({m_config, m_log, m_clock, platform::RegistryStore(Registry()), kKey,
-                                  [this](const std::string& text, bool link) { m_shown.push_back({text, link}); }});
+                                  [this](const std::string& text, bool link) { m_shown.push_back({text, link}); },
+                                  [this](const CAccounts& account, const std::string& id) {
+                                      return m_recorded.count(account.m_strName + "/" + id) > 0;
+                                  }});
     }
     std::filesystem::path Registry() const { return m_root.Path() / "registry.ini"; }
     std::filesystem::path Data() const { return m_config.m_strDataFolder; }
@@ -114,6 +119,7 @@ protected:
     CAccounts* m_sales = nullptr;
     CLogging m_log{m_clock};
     std::vector<Shown> m_shown;
+    std::set<std::string> m_recorded;  // "<account>/<ID>" of the mails the database holds rows of
 };
 
 TEST_F(ArchiveRunTest, FirstRunArchivesEveryDeliveredAndBadMailIntoTheAllArchive)
@@ -123,8 +129,11 @@ TEST_F(ArchiveRunTest, FirstRunArchivesEveryDeliveredAndBadMailIntoTheAllArchive
     const auto bad = File(Sales() / "BadEmails" / "bad.mail", "bad mail\r\n", m_now - 40 * kDay);
     File(Sales() / "waiting.mail", "not delivered yet", m_now - hours(2));
     File(Sales() / "BadEmails" / "note.send", "not a bad mail", m_now - hours(2));
+    std::vector<std::string> failures;
+    m_log.SetFailureSink([&](std::string_view text) { failures.emplace_back(text); });
 
     Manager().ArchiveMails(false);
+    m_log.SetFailureSink({});
 
     const auto archive = Archive("TsorvaneArchive_All_2093_03_10.zip");
     EXPECT_EQ(ReadZipEntries(archive), (std::map<std::string, std::string>{{EntryNameOf(old), "old mail\r\n"},
@@ -136,6 +145,7 @@ TEST_F(ArchiveRunTest, FirstRunArchivesEveryDeliveredAndBadMailIntoTheAllArchive
     EXPECT_TRUE(Logged("Archiving 3 files of account sales in file " + archive.string() + " "));
     EXPECT_TRUE(Logged("Archiving Complete of 3 files (0.03 Kb) in "));
     EXPECT_TRUE(m_shown.empty()) << "a batch run shows nothing";
+    EXPECT_TRUE(failures.empty()) << "a completed archive is no failure of the run: " << failures.front();
 }
 
 // The last run began at `last`; a file modified in that very second was left to this run; one a
@@ -279,10 +289,26 @@ TEST_F(ArchiveRunTest, WithoutDatabaseALeaveOnServerAccountKeepsItsFilesInEveryD
         EXPECT_TRUE(std::filesystem::exists(sent));
     }
     m_config.UseDatabase = 1;
+    m_recorded = {"sales/a"};
     std::filesystem::remove(Registry());
     m_config.m_nArchiveDeleteMode = DeleteAfterArchiving;
     Manager().ArchiveMails(false);
     EXPECT_FALSE(std::filesystem::exists(Sales() / "a.send")) << "with the database the files go";
+}
+
+// A leave-on-server mail whose statistics row was never written (or that the database cannot
+// confirm) would be received again once its file is gone: the file stays.
+TEST_F(ArchiveRunTest, ALeaveOnServerMailWithoutItsStatisticsRowKeepsItsFile)
+{
+    m_sales->leavemail = 1;
+    m_config.UseDatabase = 1;
+    m_config.m_nArchiveDeleteMode = DeleteAfterArchiving;
+    m_recorded = {"sales/A"};
+    const auto recorded = File(Sales() / "A.send", "a", m_now - hours(1));
+    const auto unrecorded = File(Sales() / "B.send", "b", m_now - hours(1));
+    Manager().ArchiveMails(false);
+    EXPECT_FALSE(std::filesystem::exists(recorded));
+    EXPECT_TRUE(std::filesystem::exists(unrecorded));
 }
 
 TEST_F(ArchiveRunTest, AnEmptyFolderSettingArchivesBelowTheDataFolder)

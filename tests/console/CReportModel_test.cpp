@@ -324,11 +324,12 @@ void UseDatabase(ReportFixture& f, Backend backend)
     f.app.app.m_reporting.m_bEnabled = 1;
 }
 
-void WriteRow(ReportFixture& f, const std::string& id, const std::string& subject, int status)
+void WriteRow(ReportFixture& f, const std::string& id, const std::string& subject, int status,
+              const std::string& account = "sales")
 {
     _ReportMail row;
     row.File = id;
-    row.Account = "sales";
+    row.Account = account;
     row.Subject = subject;
     row.PullDate = "2026-03-03 10:00:00";
     row.MailStatus = status;
@@ -405,7 +406,7 @@ TEST_P(ReportDatabase, PullWritesARowWithStatusZero)
     const std::string id = f.model.Rows()[0].id;
     f.model.Pull({0});
     EXPECT_EQ(testsupport::ReadFileText(f.folder + id + ".mail"), bytes);
-    EXPECT_EQ(f.app.app.m_reporting.GetMailStatus(id), MailStatusPulled);
+    EXPECT_EQ(f.app.app.m_reporting.GetMailStatus(id, "sales"), MailStatusPulled);
     f.model.ShowMails(f.account, console::SourceDatabase, "invoice");
     ASSERT_EQ(f.model.Rows().size(), 1u);
     EXPECT_EQ(f.model.Rows()[0].id, id);
@@ -478,11 +479,26 @@ TEST_P(ReportDatabase, DeleteRemovesTheFileOfTheRowsStatusAndTheRow)
         ASSERT_TRUE(f.model.Delete({0}));
         for (int each : {MailStatusPulled, MailStatusDelivered, MailStatusFailed})
             EXPECT_EQ(fs::exists(FileOfStatus(f.folder, kId1, each)), each != status) << status;
-        EXPECT_EQ(f.app.app.m_reporting.GetMailStatus(kId1), MailStatusOnServer);
+        EXPECT_EQ(f.app.app.m_reporting.GetMailStatus(kId1, "sales"), MailStatusOnServer);
         EXPECT_TRUE(f.model.Rows().empty());
         f.model.ShowMails(f.account, console::SourceDatabase, "");
         EXPECT_TRUE(f.model.Rows().empty());
     }
+}
+
+// IMAP IDs of two accounts collide: deleting one account's row leaves the other account's row.
+TEST_P(ReportDatabase, DeleteLeavesAnotherAccountsRowOfTheSameId)
+{
+    ReportFixture f;
+    UseDatabase(f, GetParam());
+    WriteRow(f, kId1, "ours", MailStatusDelivered);
+    WriteRow(f, kId1, "theirs", MailStatusPulled, "support");
+    f.model.ShowMails(f.account, console::SourceDatabase, "");
+    ASSERT_EQ(f.model.Rows().size(), 1u);
+    f.prompt.answers = {true};
+    ASSERT_TRUE(f.model.Delete({0}));
+    EXPECT_EQ(f.app.app.m_reporting.GetMailStatus(kId1, "sales"), MailStatusOnServer);
+    EXPECT_EQ(f.app.app.m_reporting.GetMailStatus(kId1, "support"), MailStatusPulled);
 }
 
 // The connection the list was read with is gone (closed under it): the row stays, shown failed,
@@ -501,10 +517,10 @@ TEST_P(ReportDatabase, DeleteTheDatabaseRefusedKeepsTheRow)
     EXPECT_TRUE(f.model.Rows()[0].failed);
     ASSERT_FALSE(f.pane.tasks.empty());
     EXPECT_NE(f.pane.tasks.back().text.find(kId2), std::string::npos) << f.pane.tasks.back().text;
-    EXPECT_EQ(f.app.app.m_reporting.GetMailStatus(kId2), MailStatusDelivered);
+    EXPECT_EQ(f.app.app.m_reporting.GetMailStatus(kId2, "sales"), MailStatusDelivered);
     ASSERT_TRUE(f.model.Delete({0}));
     EXPECT_TRUE(f.model.Rows().empty());
-    EXPECT_EQ(f.app.app.m_reporting.GetMailStatus(kId2), MailStatusOnServer);
+    EXPECT_EQ(f.app.app.m_reporting.GetMailStatus(kId2, "sales"), MailStatusOnServer);
 }
 
 // Spool rows: the file of the row's status goes, the files of the same ID's other statuses stay.

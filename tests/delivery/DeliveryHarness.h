@@ -102,6 +102,7 @@ public:
     CMasterConfig& Config() { return m_config; }
     CReporting& Reporting() { return m_reporting; }
     const CLogging& Log() const { return m_log; }
+    void SetFailureSink(CLogging::FailureSink sink) { m_log.SetFailureSink(std::move(sink)); }
     std::string Folder(const CAccounts* account = nullptr) const { return (account ? account : m_account)->datadir; }
 
     // Every file name below the account's spool folder ("BadEmails/x.mail" for the sub-folder).

@@ -113,8 +113,30 @@ TEST_P(DeliveredExactly, ArrivesAsStoredAndBecomesSend)
     EXPECT_TRUE(mails[0].content == expected) << "sizes " << mails[0].content.size() << " / " << expected.size();
     EXPECT_EQ(mails[0].recipients, std::vector<std::string>{"inbox@example.test"});
     EXPECT_EQ(m_harness.Names(), std::vector<std::string>{kId + ".send"});
-    EXPECT_EQ(m_harness.Reporting().GetMailStatus(kId), MailStatusDelivered);
+    EXPECT_EQ(m_harness.Reporting().GetMailStatus(kId, "sales"), MailStatusDelivered);
     EXPECT_NE(m_harness.TransferLogText().find("200"), std::string::npos);
+}
+
+// The statistics database went away after the mail was spooled: the mail is delivered, and
+// the status row it could not write is a failure of the run (one line naming the database), not
+// a silent loss; the setting stays on for what runs next in the process.
+TEST_F(Delivery, AStatusRowThatCannotBeWrittenIsReported)
+{
+    m_harness.UseDatabase();
+    m_harness.Spool(kId, "Subject: kept\r\n\r\nbody\r\n");
+    m_harness.Reporting().CloseDBConnection();
+    fs::rename(m_data.Path() / "stats.db", m_data.Path() / "stats.away");
+    fs::create_directory(m_data.Path() / "stats.db");
+    std::vector<std::string> reported;
+    m_harness.SetFailureSink([&](std::string_view text) { reported.emplace_back(text); });
+    m_harness.Run();
+
+    EXPECT_EQ(m_sink.Mails().size(), 1u);
+    EXPECT_EQ(m_harness.Names(), std::vector<std::string>{kId + ".send"});
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].rfind("statistics database " + m_data.Path().string() + "/stats.db cannot be used: ", 0), 0u)
+        << reported[0];
+    EXPECT_EQ(m_harness.Config().UseDatabase, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -303,7 +325,7 @@ TEST_F(Delivery, RenameToSendComesFirstAfterTheServerAccepted)
         EXPECT_EQ(m_sink.Mails().size(), 1u) << "renamed before the server accepted the mail";
         EXPECT_TRUE(fs::exists(folder + kId + ".refused")) << "record removed before the rename";
         EXPECT_EQ(m_harness.TransferLogText().find("200"), std::string::npos) << "transfer log before the rename";
-        EXPECT_EQ(m_harness.Reporting().GetMailStatus(kId), MailStatusPulled) << "status 200 before the rename";
+        EXPECT_EQ(m_harness.Reporting().GetMailStatus(kId, "sales"), MailStatusPulled) << "status 200 before the rename";
     });
     m_harness.SetFileIo(io);
     m_harness.Run();
@@ -311,7 +333,7 @@ TEST_F(Delivery, RenameToSendComesFirstAfterTheServerAccepted)
     EXPECT_TRUE(renamed);
     EXPECT_EQ(m_harness.Names(), std::vector<std::string>{kId + ".send"});
     EXPECT_NE(m_harness.TransferLogText().find("200"), std::string::npos);
-    EXPECT_EQ(m_harness.Reporting().GetMailStatus(kId), MailStatusDelivered);
+    EXPECT_EQ(m_harness.Reporting().GetMailStatus(kId, "sales"), MailStatusDelivered);
     EXPECT_TRUE(m_harness.Failures().empty());
 }
 
@@ -469,7 +491,7 @@ TEST_P(OverADay, RefusedForNowIsKeptForADayRefusedForGoodIsCounted)
             EXPECT_TRUE(HasMailContaining(sink, attempt.reply, "postmaster@example.test"));
         }
         if (GetParam().database && attempt.names != kQueued && attempt.names != kRefusedForNow) {
-            EXPECT_EQ(harness.Reporting().GetMailStatus(kId),
+            EXPECT_EQ(harness.Reporting().GetMailStatus(kId, "sales"),
                       attempt.names == kSent ? MailStatusDelivered : MailStatusFailed);
         }
     }

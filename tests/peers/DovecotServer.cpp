@@ -133,14 +133,14 @@ std::filesystem::path DovecotServer::DropMail(const std::string& user, const std
     return final;
 }
 
-void DovecotServer::RecreateMailbox(const std::string& user, unsigned uidValidity)
+void DovecotServer::RecreateMailbox(const std::string& user, unsigned uidValidity, unsigned firstUid)
 {
     std::filesystem::remove_all(Maildir(user));
     for (const char* sub : {"new", "cur", "tmp"})
         std::filesystem::create_directories(Maildir(user) / sub);
     // Dovecot takes the validity and the next UID of a new Maildir from its UID list.
     std::ofstream(Maildir(user) / "dovecot-uidlist", std::ios::binary)
-        << "3 V" << uidValidity << " N1\n";
+        << "3 V" << uidValidity << " N" << firstUid << "\n";
     ChownTree(Maildir(user), DovecotUser());
 }
 

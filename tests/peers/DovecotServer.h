@@ -43,8 +43,8 @@ public:
     // Puts a mail into the user's inbox (Maildir "new") exactly as given; returns its path.
     std::filesystem::path DropMail(const std::string& user, const std::string& bytes);
     // Deletes the user's inbox and creates it again, empty, with the given UIDVALIDITY: the
-    // UIDs of the mails dropped next start at 1 again, as after a rebuild on a real server.
-    void RecreateMailbox(const std::string& user, unsigned uidValidity);
+    // UIDs of the mails dropped next start at `firstUid` (1: as after a rebuild on a real server).
+    void RecreateMailbox(const std::string& user, unsigned uidValidity, unsigned firstUid = 1);
     // Number of mails in the user's inbox (new and cur).
     size_t MailCount(const std::string& user) const;
     // Dovecot's own log, for failure messages.

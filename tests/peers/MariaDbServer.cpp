@@ -29,6 +29,15 @@ MariaDbServer::MariaDbServer() : m_port(FreeTcpPort())
     const std::string folder = m_folder.Path().string();
     RunCommand({"mariadb-install-db", "--no-defaults", "--datadir=" + folder + "/data", "--user=root",
                 "--auth-root-authentication-method=socket", "--skip-test-db"});
+    Start();
+    ResetDatabase();
+    Execute("CREATE USER " + SqlLiteral(m_user) + "@'%' IDENTIFIED BY " + SqlLiteral(m_password) + "; GRANT ALL ON " +
+            m_database + ".* TO " + SqlLiteral(m_user) + "@'%';");
+}
+
+void MariaDbServer::Start()
+{
+    const std::string folder = m_folder.Path().string();
     m_process = std::make_unique<PeerProcess>(
         std::vector<std::string>{"mariadbd", "--no-defaults", "--datadir=" + folder + "/data", "--socket=" + Socket(),
                                  "--port=" + std::to_string(m_port), "--bind-address=127.0.0.1", "--user=root",
@@ -38,9 +47,6 @@ MariaDbServer::MariaDbServer() : m_port(FreeTcpPort())
         folder + "/stdout.log");
     if (!WaitForPort(m_port, std::chrono::seconds(60)))
         throw std::runtime_error("mariadbd did not listen on port " + std::to_string(m_port) + ": " + LogText());
-    ResetDatabase();
-    Execute("CREATE USER " + SqlLiteral(m_user) + "@'%' IDENTIFIED BY " + SqlLiteral(m_password) + "; GRANT ALL ON " +
-            m_database + ".* TO " + SqlLiteral(m_user) + "@'%';");
 }
 
 MariaDbServer::~MariaDbServer() { Stop(); }

@@ -34,8 +34,9 @@ public:
     std::string Execute(const std::string& sql) const;
     // Drops and re-creates the test database.
     void ResetDatabase() const;
-    // Stops the server for good (tests of a server that went away).
+    // Stops the server (tests of a server that went away); Start brings it back with its data.
     void Stop();
+    void Start();
     std::string LogText() const;
 
 private:

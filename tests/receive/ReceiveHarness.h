@@ -32,13 +32,13 @@ struct MailboxAddress {
 class ReceiveHarness {
 public:
     ReceiveHarness(std::string dataFolder, const MailboxAddress& mailbox,
-                   const platform::IClock& clock = platform::DefaultClock())
+                   const platform::IClock& clock = platform::DefaultClock(), const std::string& accountName = "sales")
         : m_dataFolder(std::move(dataFolder)), m_clock(clock), m_log(clock)
     {
         m_log.Configure({m_dataFolder, 1, 4, "10.0.0.1100", "test"});
         m_log.SetFailureSink([failures = m_failures](std::string_view text) { failures->emplace_back(text); });
         m_config.m_strDataFolder = m_dataFolder;
-        m_account = m_config.AddAccount("sales").Value();
+        m_account = m_config.AddAccount(accountName).Value();
         m_account->m_POPHOST = "127.0.0.1";
         m_account->port = mailbox.port;
         m_account->m_UID = mailbox.user;
@@ -78,6 +78,7 @@ public:
     CMasterConfig& Config() { return m_config; }
     CReporting& Reporting() { return m_reporting; }
     const CLogging& Log() const { return m_log; }
+    void SetFailureSink(CLogging::FailureSink sink) { m_log.SetFailureSink(std::move(sink)); }
     std::string SpoolFolder() const { return m_account->datadir + "/"; }
 
     // Name -> bytes of every file in the spool folder whose name ends with `extension`.

@@ -400,6 +400,99 @@ TEST_F(ReceiveDovecot, ScheduledDeletingRemovesAMailLeftOnTheServerOnceItIsDue)
     EXPECT_EQ(s_server->MailCount(user), 0u);
 }
 
+// Two IMAP mailboxes whose mails have the same UIDs (of 3 digits and more, so their IDs are the
+// same): each account's mails are received once, and each is deleted on its own day, counted
+// from its own reception, never from the other account's row.
+TEST_F(ReceiveDovecot, TwoAccountsWithTheSameUidsKeepTheirOwnRowsAndDays)
+{
+    struct Mailbox {
+        std::string account;
+        std::string user;
+        std::vector<std::string> mails;
+    };
+    std::vector<Mailbox> boxes = {{"sales", NewUser(), {}}, {"support", NewUser(), {}}};
+    for (Mailbox& box : boxes) {
+        s_server->RecreateMailbox(box.user, 7, 500);
+        for (int i = 1; i <= 2; ++i) {
+            box.mails.push_back(NumberedMail(i) + box.account + "\r\n");
+            s_server->DropMail(box.user, box.mails.back());
+        }
+    }
+    platform::FixedClock clock(platform::MakeLocalTime(2026, 3, 1, 10, 0, 0));
+    const auto runAt = [&](const Mailbox& box, int day) {
+        clock.Set(platform::MakeLocalTime(2026, 3, day, 10, 0, 0));
+        ReceiveHarness harness(m_data.Folder(), {ServerTypeImap, s_server->ImapPort(), box.user, kPassword}, clock,
+                               box.account);
+        harness.UseDatabase();
+        harness.Account().leavemail = 1;
+        harness.Account().usescheduleddeleting = 1;
+        harness.Account().scheduleddeletingdays = 3;
+        harness.Run();
+        return harness.SpoolFiles();
+    };
+    const auto received = runAt(boxes[0], 1);
+    EXPECT_EQ(Contents(received), std::multiset<std::string>(boxes[0].mails.begin(), boxes[0].mails.end()));
+    const auto theirs = runAt(boxes[1], 2);
+    EXPECT_EQ(Contents(theirs), std::multiset<std::string>(boxes[1].mails.begin(), boxes[1].mails.end()));
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(theirs.count(received.begin()->first), 1u) << "the IDs collide";
+
+    EXPECT_EQ(runAt(boxes[0], 4), received) << "nothing received twice";
+    EXPECT_EQ(s_server->MailCount(boxes[0].user), 0u) << "due three days after its own reception";
+    EXPECT_EQ(runAt(boxes[1], 4), theirs) << "nothing received twice";
+    EXPECT_EQ(s_server->MailCount(boxes[1].user), 2u) << "the other account's older row is not this mail's";
+    runAt(boxes[1], 5);
+    EXPECT_EQ(s_server->MailCount(boxes[1].user), 0u);
+}
+
+// A statistics database that is on but cannot be opened gives no answer, and no answer is no
+// "new": an account whose decision needs it receives nothing and deletes nothing in that run;
+// one that downloads and deletes every mail anyway needs no answer.
+struct UnansweredCase {
+    const char* label;
+    bool leavemail;
+    bool pullDuplicates;
+    bool received;
+};
+
+class UnansweredDatabase : public ReceiveDovecot, public ::testing::WithParamInterface<UnansweredCase> {};
+
+TEST_P(UnansweredDatabase, NeverMakesAMailNew)
+{
+    const UnansweredCase& c = GetParam();
+    const std::string user = NewUser();
+    s_server->DropMail(user, NumberedMail(1));
+    auto harness = Harness(user, ServerTypePop3);
+    harness->UseDatabase();
+    harness->Account().leavemail = c.leavemail;
+    harness->Account().usescheduleddeleting = c.leavemail;
+    harness->Account().scheduleddeletingdays = 0;
+    harness->Config().PullDuplicates = c.pullDuplicates;
+    std::filesystem::create_directories(m_data.Path() / "stats.db");
+    std::vector<std::string> reported;
+    harness->SetFailureSink([&](std::string_view text) { reported.emplace_back(text); });
+    harness->Run();
+
+    EXPECT_EQ(harness->SpoolFiles().size(), c.received ? 1u : 0u);
+    EXPECT_EQ(s_server->MailCount(user), c.received && !c.leavemail ? 0u : 1u);
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].rfind("statistics database " + m_data.Folder() + "stats.db cannot be used: ", 0), 0u)
+        << reported[0];
+    const std::string log = harness->LogText(LogKindReceive);
+    EXPECT_EQ(log.find("Pulling was completed successfully.") != std::string::npos, c.received) << log;
+    if (!c.received) {
+        EXPECT_NE(log.find("account sales: pulling was not completed: the statistics database did not answer"),
+                  std::string::npos)
+            << log;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Accounts, UnansweredDatabase,
+                         ::testing::Values(UnansweredCase{"left_on_server", true, true, false},
+                                           UnansweredCase{"duplicates_deleted_unread", false, false, false},
+                                           UnansweredCase{"duplicates_pulled_again", false, true, true}),
+                         testsupport::ByLabel());
+
 // Due dates beyond the calendar the program counts in (it ends in 2262) are never due: a
 // mail meant to stay on the server must not be deleted because its date wrapped round.
 struct FarDateCase {

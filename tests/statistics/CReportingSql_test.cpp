@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <vector>
 
@@ -21,7 +22,8 @@ const ReportingStatement kAllStatements[] = {
     ReportingStatement::SelectRetries,      ReportingStatement::SetRetries,
     ReportingStatement::SelectMailStatus,   ReportingStatement::CountToday,
     ReportingStatement::CountTodayByStatus, ReportingStatement::SelectAccountMails,
-    ReportingStatement::SearchAccountMails,
+    ReportingStatement::SearchAccountMails, ReportingStatement::CountMailInAccountSince,
+    ReportingStatement::SelectPullDateSince,
 };
 
 std::vector<std::string> Placeholders(const std::string& text)
@@ -47,6 +49,29 @@ TEST(CReportingSql, EveryDialectBindsTheSameParametersInTheSameOrder)
     }
 }
 
+// IMAP IDs of two accounts collide: no statement on the row of one mail may reach another
+// account's row, in any dialect (SQL Server cannot run here, so its texts are read).
+TEST(CReportingSql, EveryStatementOnAMailsRowNamesItsAccount)
+{
+    const ReportingStatement rowStatements[] = {
+        ReportingStatement::DeleteMail,          ReportingStatement::SetMailStatus,
+        ReportingStatement::CountMailInAccount,  ReportingStatement::CountMailInAccountSince,
+        ReportingStatement::SelectPullDate,      ReportingStatement::SelectPullDateSince,
+        ReportingStatement::SelectRetries,       ReportingStatement::SetRetries,
+        ReportingStatement::SelectMailStatus,
+    };
+    for (const ReportingStatement statement : rowStatements) {
+        for (const int dialect : {kSqlite, kSqlServer, kMySql}) {
+            const std::string text = CReportingSql::Text(dialect, statement).value();
+            const std::vector<std::string> names = Placeholders(text);
+            const auto file = std::find(names.begin(), names.end(), ":file");
+            ASSERT_NE(file, names.end()) << text;
+            const std::vector<std::string> account{":file", ":account", ":ownFile", ":ownAccount"};
+            EXPECT_TRUE(std::equal(account.begin(), account.end(), file)) << text;
+        }
+    }
+}
+
 TEST(CReportingSql, SqlServerTextsUseItsOwnDialect)
 {
     const struct {
@@ -60,7 +85,10 @@ TEST(CReportingSql, SqlServerTextsUseItsOwnDialect)
          "CREATE TABLE [dbo].[DBVersion]([VersionNr] [nvarchar](20) NOT NULL,[UpdateDate] [datetime] NULL, CONSTRAINT "
          "[PK_DBVersion] PRIMARY KEY CLUSTERED ([VersionNr] ASC)WITH (PAD_INDEX  = OFF, STATISTICS_NORECOMPUTE  = OFF, "
          "IGNORE_DUP_KEY = OFF, ALLOW_ROW_LOCKS  = ON, ALLOW_PAGE_LOCKS  = ON) ON [PRIMARY]) ON [PRIMARY]"},
-        {ReportingStatement::SetRetries, "UPDATE [PulledEmails] SET [NrOfRetries] = :retries WHERE [File] = :file"},
+        {ReportingStatement::SetRetries,
+         "UPDATE [PulledEmails] SET [NrOfRetries] = :retries WHERE [File] = :file AND ([Account] = :account OR "
+         "(([Account] IS NULL OR [Account] = '') AND NOT EXISTS (SELECT 1 FROM [PulledEmails] AS o WHERE o.[File] = "
+         ":ownFile AND o.[Account] = :ownAccount)))"},
         {ReportingStatement::CountTodayByStatus,
          "SELECT COUNT(*) FROM [PulledEmails] WHERE [MailStatus] = :status AND [PullDate] >= :dayStart AND "
          "[PullDate] < :dayEnd"},

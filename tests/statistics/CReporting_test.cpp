@@ -27,6 +27,13 @@ constexpr const char* kVersion = "10.0.0.1100";
 
 enum class Backend { Sqlite, MariaDb };
 
+// The date of an answered pull-date lookup.
+std::optional<platform::TimePoint> Date(const CReporting::PullDate& lookup)
+{
+    EXPECT_TRUE(lookup) << (lookup ? "" : lookup.Error().text);
+    return lookup ? lookup.Value() : std::nullopt;
+}
+
 size_t Occurrences(const std::string& text, const std::string& what)
 {
     size_t count = 0;
@@ -189,15 +196,15 @@ TEST_P(ReportingTest, HostileTextsArriveUnchangedInOneRow)
 TEST_P(ReportingTest, StatusRoundTripAndDelete)
 {
     ASSERT_TRUE(m_reporting->WriteMailIDToDB({}, Mail("AB12")));
-    EXPECT_EQ(m_reporting->GetMailStatus("AB12"), MailStatusPulled);
-    EXPECT_TRUE(m_reporting->SetMailStatus("AB12", MailStatusDelivered));
-    EXPECT_EQ(m_reporting->GetMailStatus("AB12"), MailStatusDelivered);
-    EXPECT_EQ(m_reporting->GetMailStatus("NOPE"), MailStatusOnServer);
-    EXPECT_EQ(m_reporting->GetMailStatus(""), MailStatusOnServer);
+    EXPECT_EQ(m_reporting->GetMailStatus("AB12", "sales"), MailStatusPulled);
+    EXPECT_TRUE(m_reporting->SetMailStatus("AB12", "sales", MailStatusDelivered));
+    EXPECT_EQ(m_reporting->GetMailStatus("AB12", "sales"), MailStatusDelivered);
+    EXPECT_EQ(m_reporting->GetMailStatus("NOPE", "sales"), MailStatusOnServer);
+    EXPECT_EQ(m_reporting->GetMailStatus("", "sales"), MailStatusOnServer);
     RawExecute("UPDATE PulledEmails SET MailStatus = NULL");
-    EXPECT_EQ(m_reporting->GetMailStatus("AB12"), MailStatusOnServer);
-    EXPECT_TRUE(m_reporting->DeleteMailFromDB("AB12"));
-    EXPECT_FALSE(m_reporting->MailExistsInDB("AB12", "sales"));
+    EXPECT_EQ(m_reporting->GetMailStatus("AB12", "sales"), MailStatusOnServer);
+    EXPECT_TRUE(m_reporting->DeleteMailFromDB("AB12", "sales"));
+    EXPECT_EQ(m_reporting->MailExistsInDB("AB12", "sales"), false);
 }
 
 TEST_P(ReportingTest, IncrementRetriesCountsUpToTheMaximum)
@@ -213,12 +220,12 @@ TEST_P(ReportingTest, IncrementRetriesCountsUpToTheMaximum)
         RawExecute("DELETE FROM PulledEmails");
         ASSERT_TRUE(m_reporting->WriteMailIDToDB({}, Mail("R1")));
         RawExecute(std::string("UPDATE PulledEmails SET NrOfRetries = ") + (c.stored ? c.stored : "NULL"));
-        EXPECT_EQ(m_reporting->IncrementRetries("R1"), c.result);
+        EXPECT_EQ(m_reporting->IncrementRetries("R1", "sales"), c.result);
         EXPECT_EQ(RawCount("SELECT NrOfRetries FROM PulledEmails"), c.after);
     }
-    EXPECT_FALSE(m_reporting->IncrementRetries("MISSING"));
-    EXPECT_FALSE(m_reporting->IncrementRetries(""));
-    EXPECT_TRUE(m_reporting->SetRetries("R1", 5));
+    EXPECT_FALSE(m_reporting->IncrementRetries("MISSING", "sales"));
+    EXPECT_FALSE(m_reporting->IncrementRetries("", "sales"));
+    EXPECT_TRUE(m_reporting->SetRetries("R1", "sales", 5));
     EXPECT_EQ(RawCount("SELECT NrOfRetries FROM PulledEmails"), 5);
 }
 
@@ -226,10 +233,10 @@ TEST_P(ReportingTest, DuplicateCheckLooksWithinTheAccount)
 {
     ASSERT_TRUE(m_reporting->WriteMailIDToDB({}, Mail("0123ABCD", "sales")));
     ASSERT_TRUE(m_reporting->WriteMailIDToDB({}, Mail("0123ABCD", "sales")));
-    EXPECT_TRUE(m_reporting->MailExistsInDB("0123ABCD", "sales"));
-    EXPECT_FALSE(m_reporting->MailExistsInDB("0123ABCD", "support"));
-    EXPECT_FALSE(m_reporting->MailExistsInDB("0123", "sales"));
-    EXPECT_FALSE(m_reporting->MailExistsInDB("x' OR '1'='1", "sales"));
+    EXPECT_EQ(m_reporting->MailExistsInDB("0123ABCD", "sales"), true);
+    EXPECT_EQ(m_reporting->MailExistsInDB("0123ABCD", "support"), false);
+    EXPECT_EQ(m_reporting->MailExistsInDB("0123", "sales"), false);
+    EXPECT_EQ(m_reporting->MailExistsInDB("x' OR '1'='1", "sales"), false);
 }
 
 // Rows written before the Account column existed have no account name: they count for every
@@ -247,19 +254,19 @@ TEST_P(ReportingTest, RowWithoutAccountNameCountsForEveryAccount)
         RawExecute(std::string("UPDATE PulledEmails SET Account = ") + c.account);
         EXPECT_EQ(m_reporting->MailExistsInDB("OLD1", "sales"), c.found);
         EXPECT_EQ(m_reporting->MailExistsInDB("OLD1", "marketing"), c.found);
-        EXPECT_FALSE(m_reporting->MailExistsInDB("OLD2", "sales"));
+        EXPECT_EQ(m_reporting->MailExistsInDB("OLD2", "sales"), false);
     }
 }
 
 TEST_P(ReportingTest, PullDateNeedsTheExactIdAndAMissingRowIsNoDate)
 {
     ASSERT_TRUE(m_reporting->WriteMailIDToDB({}, Mail("FFFF0000")));
-    EXPECT_EQ(m_reporting->GetPullDate("FFFF0000"), m_clock.Now());
-    EXPECT_FALSE(m_reporting->GetPullDate("FFFF").has_value());
-    EXPECT_FALSE(m_reporting->GetPullDate("%").has_value());
-    EXPECT_FALSE(m_reporting->GetPullDate("MISSING").has_value());
+    EXPECT_EQ(Date(m_reporting->GetPullDate("FFFF0000", "sales")), m_clock.Now());
+    EXPECT_FALSE(Date(m_reporting->GetPullDate("FFFF", "sales")).has_value());
+    EXPECT_FALSE(Date(m_reporting->GetPullDate("%", "sales")).has_value());
+    EXPECT_FALSE(Date(m_reporting->GetPullDate("MISSING", "sales")).has_value());
     RawExecute("UPDATE PulledEmails SET PullDate = NULL");
-    EXPECT_FALSE(m_reporting->GetPullDate("FFFF0000").has_value());
+    EXPECT_FALSE(Date(m_reporting->GetPullDate("FFFF0000", "sales")).has_value());
 }
 
 // After an IMAP mailbox was rebuilt, only rows pulled from the moment of the rebuild on count:
@@ -271,16 +278,85 @@ TEST_P(ReportingTest, RowsBeforeTheGivenMomentAreNotCounted)
     m_clock.Set(first + std::chrono::hours(1));
     ASSERT_TRUE(m_reporting->WriteMailIDToDB({}, Mail("BBBB2222", "sales")));
     const platform::TimePoint rebuilt = first + std::chrono::minutes(30);
-    EXPECT_FALSE(m_reporting->MailExistsInDBSince("AAAA1111", "sales", rebuilt));
-    EXPECT_TRUE(m_reporting->MailExistsInDBSince("BBBB2222", "sales", rebuilt));
-    EXPECT_TRUE(m_reporting->MailExistsInDBSince("BBBB2222", "sales", m_clock.Now()));
-    EXPECT_FALSE(m_reporting->MailExistsInDBSince("BBBB2222", "support", rebuilt));
-    EXPECT_FALSE(m_reporting->GetPullDateSince("AAAA1111", rebuilt).has_value());
-    EXPECT_EQ(m_reporting->GetPullDateSince("BBBB2222", rebuilt), m_clock.Now());
+    EXPECT_EQ(m_reporting->MailExistsInDBSince("AAAA1111", "sales", rebuilt), false);
+    EXPECT_EQ(m_reporting->MailExistsInDBSince("BBBB2222", "sales", rebuilt), true);
+    EXPECT_EQ(m_reporting->MailExistsInDBSince("BBBB2222", "sales", m_clock.Now()), true);
+    EXPECT_EQ(m_reporting->MailExistsInDBSince("BBBB2222", "support", rebuilt), false);
+    EXPECT_FALSE(Date(m_reporting->GetPullDateSince("AAAA1111", "sales", rebuilt)).has_value());
+    EXPECT_EQ(Date(m_reporting->GetPullDateSince("BBBB2222", "sales", rebuilt)), m_clock.Now());
     // A newer row of the same ID is the one that counts.
     ASSERT_TRUE(m_reporting->WriteMailIDToDB({}, Mail("AAAA1111", "sales")));
-    EXPECT_TRUE(m_reporting->MailExistsInDBSince("AAAA1111", "sales", rebuilt));
-    EXPECT_EQ(m_reporting->GetPullDateSince("AAAA1111", rebuilt), m_clock.Now());
+    EXPECT_EQ(m_reporting->MailExistsInDBSince("AAAA1111", "sales", rebuilt), true);
+    EXPECT_EQ(Date(m_reporting->GetPullDateSince("AAAA1111", "sales", rebuilt)), m_clock.Now());
+}
+
+// IMAP IDs of two accounts collide: every operation on a mail's row reaches that account's
+// row only, so one account's pull date, status, retries or delete never act on the other's.
+TEST_P(ReportingTest, RowOperationsOfOneAccountNeverReachAnotherAccountsRowOfTheSameId)
+{
+    const platform::TimePoint salesPulled = m_clock.Now();
+    ASSERT_TRUE(m_reporting->WriteMailIDToDB({}, Mail("1D", "sales")));
+    m_clock.Set(salesPulled + std::chrono::hours(50));
+    ASSERT_TRUE(m_reporting->WriteMailIDToDB({}, Mail("1D", "support")));
+    EXPECT_EQ(Date(m_reporting->GetPullDate("1D", "sales")), salesPulled);
+    EXPECT_EQ(Date(m_reporting->GetPullDate("1D", "support")), m_clock.Now());
+    EXPECT_FALSE(Date(m_reporting->GetPullDate("1D", "marketing")).has_value());
+    EXPECT_EQ(Date(m_reporting->GetPullDateSince("1D", "sales", salesPulled)), salesPulled);
+
+    EXPECT_TRUE(m_reporting->SetMailStatus("1D", "sales", MailStatusDelivered));
+    EXPECT_EQ(m_reporting->GetMailStatus("1D", "sales"), MailStatusDelivered);
+    EXPECT_EQ(m_reporting->GetMailStatus("1D", "support"), MailStatusPulled);
+
+    EXPECT_TRUE(m_reporting->SetRetries("1D", "support", 1));
+    EXPECT_TRUE(m_reporting->IncrementRetries("1D", "sales"));
+    EXPECT_FALSE(m_reporting->IncrementRetries("1D", "support"));
+    EXPECT_EQ(RawCount("SELECT NrOfRetries FROM PulledEmails WHERE Account = 'sales'"), 1);
+    EXPECT_EQ(RawCount("SELECT NrOfRetries FROM PulledEmails WHERE Account = 'support'"), 1);
+
+    EXPECT_TRUE(m_reporting->DeleteMailFromDB("1D", "support"));
+    EXPECT_EQ(m_reporting->MailExistsInDB("1D", "support"), false);
+    EXPECT_EQ(m_reporting->MailExistsInDB("1D", "sales"), true);
+}
+
+// A row without an account name (an upgraded database) stands for the account's row only
+// while the account has no row of that ID; once it has one, only that row is touched.
+TEST_P(ReportingTest, ARowWithoutAccountStandsInOnlyUntilTheAccountHasItsOwn)
+{
+    const platform::TimePoint upgraded = m_clock.Now();
+    ASSERT_TRUE(m_reporting->WriteMailIDToDB({}, Mail("01D", "")));
+    EXPECT_EQ(Date(m_reporting->GetPullDate("01D", "sales")), upgraded);
+    EXPECT_TRUE(m_reporting->SetMailStatus("01D", "sales", MailStatusDelivered));
+    EXPECT_EQ(m_reporting->GetMailStatus("01D", "sales"), MailStatusDelivered);
+
+    m_clock.Set(upgraded + std::chrono::hours(1));
+    ASSERT_TRUE(m_reporting->WriteMailIDToDB({}, Mail("01D", "sales")));
+    EXPECT_EQ(Date(m_reporting->GetPullDate("01D", "sales")), m_clock.Now());
+    EXPECT_EQ(m_reporting->GetMailStatus("01D", "sales"), MailStatusPulled);
+    EXPECT_TRUE(m_reporting->SetMailStatus("01D", "sales", MailStatusFailed));
+    EXPECT_TRUE(m_reporting->DeleteMailFromDB("01D", "sales"));
+    EXPECT_EQ(RawCount("SELECT COUNT(*) FROM PulledEmails"), 1);
+    EXPECT_EQ(RawCount("SELECT MailStatus FROM PulledEmails"), MailStatusDelivered);
+    // Deleted, the account's own row no longer hides the one without account.
+    EXPECT_EQ(m_reporting->GetMailStatus("01D", "sales"), MailStatusDelivered);
+}
+
+// A query that fails is no "no row": the duplicate test and the pull date say they have no
+// answer, and the failure reaches the failure sink once, naming the database.
+TEST_P(ReportingTest, AFailedQueryIsNoAnswerAndIsReportedOnce)
+{
+    std::vector<std::string> reported;
+    m_log.SetFailureSink([&](std::string_view text) { reported.emplace_back(text); });
+    ASSERT_TRUE(m_reporting->WriteMailIDToDB({}, Mail("AB12")));
+    RawExecute("DROP TABLE PulledEmails");
+    EXPECT_EQ(m_reporting->MailExistsInDB("AB12", "sales"), std::nullopt);
+    EXPECT_EQ(m_reporting->MailExistsInDBSince("AB12", "sales", m_clock.Now()), std::nullopt);
+    EXPECT_FALSE(m_reporting->GetPullDate("AB12", "sales"));
+    EXPECT_FALSE(m_reporting->SetMailStatus("AB12", "sales", MailStatusDelivered));
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].rfind("statistics database " + m_reporting->DatabaseName() + " cannot be used: ", 0), 0u)
+        << reported[0];
+    EXPECT_NE(reported[0].find("PulledEmails"), std::string::npos) << reported[0];
+    m_log.SetFailureSink({});
 }
 
 TEST_P(ReportingTest, TodaysCountsStartExactlyAtMidnight)
@@ -349,7 +425,7 @@ TEST_P(ReportingTest, InitWithOtherSettingsChecksTheNewDatabase)
                           "127.0.0.1:" + std::to_string(server.Port()), "second_db");
     }
     EXPECT_TRUE(m_reporting->WriteMailIDToDB({}, Mail("N1")));
-    EXPECT_TRUE(m_reporting->MailExistsInDB("N1", "sales"));
+    EXPECT_EQ(m_reporting->MailExistsInDB("N1", "sales"), true);
     EXPECT_EQ(m_reporting->GetCurrentDBVersion({}), kVersion);
 }
 
@@ -360,7 +436,7 @@ TEST_P(ReportingTest, ASessionClosedByALaterOpeningFailsInsteadOfCrashing)
     ASSERT_TRUE(m_reporting->OpenDBConnection());  // closes the earlier session
     EXPECT_FALSE(m_reporting->WriteMailIDToDB(earlier, Mail("L1")));
     EXPECT_TRUE(m_reporting->WriteMailIDToDB({}, Mail("L2")));
-    EXPECT_FALSE(m_reporting->MailExistsInDB("L1", "sales"));
+    EXPECT_EQ(m_reporting->MailExistsInDB("L1", "sales"), false);
 }
 
 // Error lines: prefix, the back end's own code in decimal, " Msg: ", its general text,
@@ -381,7 +457,7 @@ TEST_P(ReportingTest, ErrorLinesCarryCodeMessageAndDescription)
     } cases[] = {
         {"writing", [&] { EXPECT_FALSE(m_reporting->WriteMailIDToDB({}, Mail("E1"))); },
          "WriteMailIDToDB Exception, error:   Error: "},
-        {"reading", [&] { EXPECT_EQ(m_reporting->GetMailStatus("E1"), MailStatusOnServer); }, "db exception Error: "},
+        {"reading", [&] { EXPECT_EQ(m_reporting->GetMailStatus("E1", "sales"), MailStatusOnServer); }, "db exception Error: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -411,9 +487,9 @@ protected:
         EXPECT_FALSE(reporting.OpenDBConnection());
         EXPECT_EQ(reporting.m_bEnabled, 0);
         EXPECT_FALSE(reporting.WriteMailIDToDB({}, _ReportMail{}));
-        EXPECT_FALSE(reporting.SetMailStatus("A", 200));
-        EXPECT_FALSE(reporting.IncrementRetries("A"));
-        EXPECT_EQ(reporting.GetMailStatus("A"), MailStatusOnServer);
+        EXPECT_FALSE(reporting.SetMailStatus("A", "sales", 200));
+        EXPECT_FALSE(reporting.IncrementRetries("A", "sales"));
+        EXPECT_EQ(reporting.GetMailStatus("A", "sales"), MailStatusOnServer);
         EXPECT_EQ(reporting.CountPulledMails(), 0);
         EXPECT_FALSE(reporting.ReadAccountMails("sales", {}, ""));
         const std::string log = ReportingLog();
@@ -484,7 +560,7 @@ TEST_F(ReportingOpenTest, DisabledDatabaseIsNeverOpened)
     CReporting reporting(ReportingEnvironment{&m_log, &m_clock, kVersion, m_temp.Folder(), 1});
     reporting.Init(DatabaseAccess, 0, 0, "stats.db", "", "", "", "");
     EXPECT_FALSE(reporting.OpenDBConnection());
-    EXPECT_FALSE(reporting.MailExistsInDB("A", "sales"));
+    EXPECT_EQ(reporting.MailExistsInDB("A", "sales"), std::nullopt);
     EXPECT_FALSE(std::filesystem::exists(m_temp.Path() / "stats.db"));
     EXPECT_NE(ReportingLog().find("trying to OpenDBConnection, but database is not enabled"), std::string::npos);
 }
@@ -499,8 +575,8 @@ TEST_F(ReportingOpenTest, ServerGoneAfterOpeningReportsFailure)
     ASSERT_TRUE(reporting.WriteMailIDToDB({}, _ReportMail{}));
     server.Stop();
     EXPECT_FALSE(reporting.WriteMailIDToDB({}, _ReportMail{}));
-    EXPECT_FALSE(reporting.SetMailStatus("A", 200));
-    EXPECT_FALSE(reporting.MailExistsInDB("A", ""));
+    EXPECT_FALSE(reporting.SetMailStatus("A", "sales", 200));
+    EXPECT_EQ(reporting.MailExistsInDB("A", ""), std::nullopt);
     EXPECT_FALSE(reporting.ReadAccountMails("", {}, ""));
     EXPECT_EQ(ReportingLog().find(server.Password()), std::string::npos);
 }

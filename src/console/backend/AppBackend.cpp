@@ -66,7 +66,7 @@ int AppBackend::MailStatus(const CAccounts& account, const std::string& id)
     if (!IsMailFileId(id))
         return MailStatusOnServer;
     const int status =
-        Database() ? m_app.m_reporting.GetMailStatus(id, m_database) : static_cast<int>(MailStatusOnServer);
+        Database() ? m_app.m_reporting.GetMailStatus(id, account.m_strName, m_database) : static_cast<int>(MailStatusOnServer);
     if (status != MailStatusOnServer)
         return status;
     const auto state = Spool(account).StateOf(id);
@@ -203,7 +203,7 @@ void AppBackend::DeleteMail(CAccounts& account, const ReportRow& row, int source
         if (auto removed = spool.Remove(row.id, *SpoolStateOfStatus(row.status)); !removed)
             throw std::runtime_error("cannot delete the mail file: " + removed.Error().text);
     // A row the database kept stays in the list; a dead connection is opened again next time.
-    if (source == SourceDatabase && (!Database() || !m_app.m_reporting.DeleteMailFromDB(row.id, m_database))) {
+    if (source == SourceDatabase && (!Database() || !m_app.m_reporting.DeleteMailFromDB(row.id, account.m_strName, m_database))) {
         m_database.reset();
         throw std::runtime_error("error on deleting the mail " + row.id + " from the database");
     }
@@ -300,6 +300,9 @@ void AppBackend::ArchiveNow(ArchiveNowKind kind, const ArchiveNowServices& servi
     kvArchive::CkvArchiveManager manager({m_app.m_config, m_app.m_logging, services.clock, services.store,
                                           kProgramRegistryKey, [&pane](const std::string& text, bool withLogLink) {
                                               pane.SetLogTask(text, true, withLogLink ? LogKindReceive : -1);
+                                          },
+                                          [this](const CAccounts& account, const std::string& id) {
+                                              return m_app.HasStatisticsRow(account, id);
                                           }});
     if (kind == ArchiveNowKind::Mails)
         manager.ArchiveMails(true);
