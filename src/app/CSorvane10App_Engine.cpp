@@ -119,6 +119,8 @@ ExitCode CSorvane10App::RunSteps(const RunMode& mode, const std::string& fullCom
 
 ExitCode CSorvane10App::ShowUsage(const RunMode& mode)
 {
+    if (!mode.helpAsked)
+        std::fprintf(stderr, "sorvane10: unknown option '%s'\n", mode.notUnderstood.c_str());
     std::printf("Sorvane %s\nAvailable command line parameters are : \n\n %s\n", m_strVersion.c_str(),
                 m_strUsage.c_str());
     return mode.helpAsked ? ExitCode::Success : ExitCode::UsageError;
@@ -130,7 +132,13 @@ ExitCode CSorvane10App::ShowUsage(const RunMode& mode)
 ExitCode CSorvane10App::RefuseWindow(const char* what)
 {
     if (what == nullptr) {
-        Report(LogKindAdmin, "no configuration: run sorvane10 /admin or create TelmoraSorvane.xml");
+        std::string text = "no configuration: run sorvane10 /admin or create TelmoraSorvane.xml";
+        // A file that could not be parsed was moved aside at an earlier start; without this the
+        // admin of a host without a desktop would not learn where the settings went.
+        if (const std::string backup = m_config.NewestMasterXmlBackup(); !backup.empty())
+            text += "; the last settings are in " + backup +
+                    ": fix it and rename it back to TelmoraSorvane.xml";
+        Report(LogKindAdmin, text);
         return ExitCode::NoConfiguration;
     }
     Report(LogKindAdmin, FormatText("%s cannot open: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)", what));

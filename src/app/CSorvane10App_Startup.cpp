@@ -72,7 +72,12 @@ void CSorvane10App::MoveInstanceLock()
 
 std::optional<ExitCode> CSorvane10App::SetUpDataFolder()
 {
-    const std::string storedFolder = ReadDataFolderFromRegistry();
+    const auto stored = ReadStoredDataFolder();
+    if (!stored) {
+        std::fprintf(stderr, "sorvane10: the registry store cannot be read: %s\n", stored.Error().text.c_str());
+        return ExitCode::StartFailure;
+    }
+    const std::string& storedFolder = stored.Value();
     const DataFolderChoice data = ChooseDataFolder(storedFolder);
     CUtility::InstallEventSource(m_eventLog, m_strProgramFolder + "sorvane10", 1);
     const auto prepared = PrepareDataFolder(data.folder);

@@ -75,6 +75,8 @@ RunMode DecideRunMode(std::string_view commandLine, bool noConfiguration)
             !mode.helpAsked && ContainsAny(text, {"/pullnow", "/recv", "/send", "/admin", "/archive", "/rss"});
         if (!understood && !Contains(text, "/regex")) {
             mode.kind = RunModeKind::Usage;
+            if (!mode.helpAsked)
+                mode.notUnderstood = commandLine;
             return mode;
         }
     }

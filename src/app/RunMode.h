@@ -19,6 +19,7 @@ enum class RunModeKind {
 struct RunMode {
     RunModeKind kind = RunModeKind::Batch;
     bool helpAsked = false;     // Usage because of "/?", "-?", "/h" or "-h" (else: not understood)
+    std::string notUnderstood;  // Usage without helpAsked: the command line as it was given
     bool consoleAsked = false;  // Console because of "/admin" (else: no configuration yet)
     int accountIndex = 0;    // PullNow
     bool recvOnly = false;   // Batch: the step options given

@@ -107,6 +107,9 @@ public:
     // Moves a main file that could not be parsed to "TelmoraSorvane_backup_<time>.xml" (start-up
     // does this when m_loadFailure is LoadFailure::Unparsable, never for an unreadable file).
     [[nodiscard]] platform::Result<std::string> BackupUnparsableMasterXml(const FileContext& context) const;
+    // The newest "TelmoraSorvane_backup_<time>.xml" in the data folder (the time in its name
+    // decides); empty when there is none.
+    std::string NewestMasterXmlBackup() const;
 
     // "TelmoraScheduledDeleting.xml": 1 when read, 0 when missing or unreadable.
     int LoadScheduledDeletingXML(const FileContext& context);

@@ -13,9 +13,19 @@
 
 std::string ReadDataFolderFromRegistry(const platform::RegistryStore& store)
 {
+    auto stored = ReadStoredDataFolder(store);
+    return stored ? std::move(stored).Value() : std::string();
+}
+
+platform::Result<std::string> ReadStoredDataFolder(const platform::RegistryStore& store)
+{
     const auto value = store.ReadValue(kProgramRegistryKey, kDataFolderValueName);
+    // The store fails Temporary only when its file cannot be read; a value it cannot parse is
+    // Permanent and unusable like a missing one.
+    if (!value && value.Error().kind == platform::FailureKind::Temporary)
+        return value.Error();
     if (!value || !value.Value())
-        return {};
+        return std::string();
     const std::string* text = std::get_if<std::string>(&*value.Value());
     return text != nullptr ? *text : std::string();
 }

@@ -15,6 +15,10 @@ inline constexpr const char* kDataFolderValueName = "9506XW";
 // The string value "9506XW" as stored (nothing expanded); empty when the file, the key or the
 // value is missing, cannot be read or is not a string.
 std::string ReadDataFolderFromRegistry(const platform::RegistryStore& store = platform::RegistryStore());
+// The same, but a store that exists and cannot be read (rights, a folder in its place, I/O) is
+// a failure naming the file: the value in it may name another data folder than the default.
+[[nodiscard]] platform::Result<std::string> ReadStoredDataFolder(
+    const platform::RegistryStore& store = platform::RegistryStore());
 
 struct DataFolderChoice {
     std::string folder;        // ends with '/'

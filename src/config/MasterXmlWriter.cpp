@@ -1,4 +1,6 @@
 // Writing the main configuration file (always the version-10 layout).
+#include <filesystem>
+
 #include "config/ConfigXmlValues.h"
 #include "config/MasterXmlSections.h"
 #include "platform/Version.h"
@@ -148,4 +150,17 @@ platform::Result<std::string> CMasterConfig::BackupUnparsableMasterXml(const Fil
     if (!moved)
         return moved.Error();
     return moved.Value().string();
+}
+
+std::string CMasterConfig::NewestMasterXmlBackup() const
+{
+    std::string newest;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(m_strDataFolder, error)) {
+        const std::string name = entry.path().filename().string();
+        // The local time in the name has a fixed width, so the newest name sorts last.
+        if (name.starts_with("TelmoraSorvane_backup_") && name.ends_with(".xml") && name > newest)
+            newest = name;
+    }
+    return newest.empty() ? newest : m_strDataFolder + newest;
 }

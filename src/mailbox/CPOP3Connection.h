@@ -216,6 +216,9 @@ private:
     // An IMAP mail number past the UID list: nothing was sent.
     static platform::Failure NotListed(int n);
     void DisconnectIMAP(bool sendClosingCommands, Refusal& refusal);
+    // Sends CAPABILITY; the answer is noted by ReadTagged. Throws CPOP3Exception (403) when
+    // the connection broke.
+    void AskCapabilities();
     void NoteCapabilities(const IMAPResponse& response);
     bool HasCapability(const std::string& name) const;
     // The command that removes the mails this session flagged: with UIDPLUS (RFC 4315) "UID

@@ -163,20 +163,32 @@ void CPOP3Connection::LoginIMAP(const std::string& user, const std::string& pass
     if (m_lastReplyClass != ReplyClass::Accepted)
         RaiseForLastReply(IDS_POP3_UNEXPECTED_LOGIN);
 
+    // RFC 3501 section 6.2.3: where the server announces LOGINDISABLED the client must not send
+    // LOGIN, which would carry the password in clear. There is no STARTTLS here. A greeting
+    // without capabilities leaves only asking for them.
+    const bool greetingNamedCapabilities = !m_capabilities.empty();
+    if (!greetingNamedCapabilities)
+        AskCapabilities();
+    if (HasCapability("LOGINDISABLED"))
+        Raise(IDS_POP3_UNEXPECTED_LOGIN,
+              "the server accepts log-ins only over TLS (LOGINDISABLED): use IMAP over TLS for this account "
+              "(servertype SIMAP, port 993)",
+              ReplyClass::PermanentFailure);
+    // Capabilities may change with the log-in (RFC 3501 section 7.2.1): those asked for before
+    // it are asked for again after it unless the LOGIN reply names them.
+    if (!greetingNamedCapabilities)
+        m_capabilities.clear();
+
     const std::string loginTag = NextIMAPTag();
     SendIMAPLogin(loginTag, user, password);
     if (ReadTagged(loginTag, nullptr) != ReplyClass::Accepted) {
         LogPOP3("LOGIN fehlgeschlagen IMAP server");
         RaiseForLastReply(IDS_POP3_UNEXPECTED_LOGIN);
     }
-    if (m_capabilities.empty()) {
-        // Most servers name their capabilities in the greeting or the LOGIN reply; the
-        // others are asked, since the closing expunge depends on UIDPLUS.
-        const std::string capabilityTag = NextIMAPTag();
-        SendData(capabilityTag + " CAPABILITY\r\n");
-        if (ReadTagged(capabilityTag, nullptr) == ReplyClass::BrokenConnection)
-            RaiseForLastReply(IDS_POP3_UNEXPECTED_LOGIN);
-    }
+    // Most servers name their capabilities in the LOGIN reply; the others are asked, since
+    // the closing expunge depends on UIDPLUS.
+    if (m_capabilities.empty())
+        AskCapabilities();
     const std::string selectTag = NextIMAPTag();
     SendData(selectTag + " SELECT INBOX\r\n");
     const auto noteValidity = [this](const IMAPResponse& response) { response.UidValidity(m_strUidValidity); };
@@ -342,6 +354,14 @@ platform::Failure CPOP3Connection::ImapFailure(int receiveFailedId, int refusedI
 platform::Failure CPOP3Connection::NotListed(int n)
 {
     return platform::PermanentFailure("mail number " + std::to_string(n) + " is past the UID list");
+}
+
+void CPOP3Connection::AskCapabilities()
+{
+    const std::string capabilityTag = NextIMAPTag();
+    SendData(capabilityTag + " CAPABILITY\r\n");
+    if (ReadTagged(capabilityTag, nullptr) == ReplyClass::BrokenConnection)
+        RaiseForLastReply(IDS_POP3_UNEXPECTED_LOGIN);
 }
 
 void CPOP3Connection::NoteCapabilities(const IMAPResponse& response)

@@ -1,6 +1,7 @@
 #include "net/CSSLSocket.h"
 
 #include <arpa/inet.h>
+#include <cctype>
 #include <cerrno>
 #include <openssl/err.h>
 #include <openssl/x509v3.h>
@@ -20,13 +21,32 @@ bool IsIpAddress(const std::string& host)
     return inet_pton(AF_INET, host.c_str(), address) == 1 || inet_pton(AF_INET6, host.c_str(), address) == 1;
 }
 
+// What `openssl x509 -noout -fingerprint -sha256` prints ("sha256 Fingerprint=59:27:..."; older
+// versions "SHA256 Fingerprint=") may be pasted as it is; so may the bare digits.
 std::string NormalizedFingerprint(const std::string& text)
 {
+    constexpr std::string_view kOpensslPrefix = "sha256 fingerprint=";
+    std::string_view value = text;
+    while (!value.empty() && std::isspace(static_cast<unsigned char>(value.front())))
+        value.remove_prefix(1);
+    if (util::StartsWithNoCase(value, kOpensslPrefix))
+        value.remove_prefix(kOpensslPrefix.size());
     std::string digits;
-    for (const char c : text)
-        if (c != ':' && c != ' ')
+    for (const char c : value)
+        if (c != ':' && !std::isspace(static_cast<unsigned char>(c)))
             digits += c;
     return util::ToUpper(digits);
+}
+
+// The server certificate's fingerprint, for the admin who wants to compare or pin it. The leaf
+// is taken from the chain the server sent: after a failed verification OpenSSL keeps no peer
+// certificate.
+std::string PeerFingerprint(SSL* session)
+{
+    STACK_OF(X509)* chain = SSL_get_peer_cert_chain(session);
+    if (chain == nullptr || sk_X509_num(chain) == 0)
+        return {};
+    return CertificateSha256(sk_X509_value(chain, 0));
 }
 
 }  // namespace
@@ -92,10 +112,12 @@ std::string CSSLSocket::HandshakeFailureText() const
 {
     const long verified = SSL_get_verify_result(m_session);
     std::string text = GetOpenSSLErrorText();
-    if (verified != X509_V_OK)
-        return std::string("certificate verification failed: ") + X509_verify_cert_error_string(verified) + "\r\n" +
-               text;
-    return text;
+    if (verified == X509_V_OK)
+        return text;
+    std::string reason = std::string("certificate verification failed: ") + X509_verify_cert_error_string(verified);
+    if (const std::string fingerprint = PeerFingerprint(m_session); !fingerprint.empty())
+        reason += " (server certificate SHA-256 fingerprint " + fingerprint + ")";
+    return reason + "\r\n" + text;
 }
 
 void CSSLSocket::Connect(const std::string& host, const std::string& pinnedSha256, std::chrono::milliseconds timeout)

@@ -32,7 +32,8 @@ public:
 
     // Runs the handshake for `host` (the name or address the socket was connected to).
     // `pinnedSha256`: empty, or the server certificate's SHA-256 digest in hexadecimal
-    // (colons and blanks allowed, any case).
+    // (colons and blanks allowed, any case, with or without openssl's "sha256 Fingerprint=").
+    // A certificate refused as untrusted is named in the failure text by its SHA-256 fingerprint.
     // Throws: CSSLException (step Handshake, with the reason), CWSocketException (ETIMEDOUT).
     void Connect(const std::string& host, const std::string& pinnedSha256, std::chrono::milliseconds timeout);
 

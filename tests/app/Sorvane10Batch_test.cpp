@@ -19,9 +19,12 @@
 #include "peers/MariaDbServer.h"
 #include "peers/PeerProcess.h"
 #include "peers/Pop3StallScripts.h"
+#include "peers/RunCommand.h"
 #include "peers/ScriptedPeer.h"
 #include "peers/SmtpSink.h"
+#include "peers/TestCertificateAuthority.h"
 #include "platform/LogLine.h"
+#include "platform/RegistryStore.h"
 #include "testsupport/MailFixtures.h"
 
 namespace {
@@ -175,10 +178,12 @@ const FailureCase kFailureCases[] = {
      }},
     {"UntrustedCertificate", 7,
      [](FailureSetup& s) {
-         // The test CA's certificate, and no SSL_CERT_FILE that trusts it.
+         // The test CA's certificate, and no SSL_CERT_FILE that trusts it. Its fingerprint is
+         // named, as the settings reference promises.
          s.account.servertype = ServerTypeSpop3;
          s.account.port = s.dovecot.Pop3sPort();
-         return WriteAnd(s, {SalesAt("127.0.0.1", s.account.port), "certificate"});
+         return WriteAnd(s, {SalesAt("127.0.0.1", s.account.port), "certificate",
+                             "SHA-256 fingerprint " + testsupport::TestCertificateAuthority::Shared().Localhost().sha256});
      }},
     {"SmtpServerDownWithMailsWaiting", 7,
      [](FailureSetup& s) {
@@ -334,6 +339,130 @@ TEST_P(BatchFailure, ExitCodeAndOneStderrLineNamingWhatFailedNeverThePassword)
 INSTANTIATE_TEST_SUITE_P(Table, BatchFailure, testing::ValuesIn(kFailureCases),
                          [](const testing::TestParamInfo<FailureCase>& param) { return std::string(param.param.label); });
 
+
+// --- an admin's usual mistakes: each is named on standard error, with its exit code ---
+
+// How a case runs sorvane10: its arguments and user, the peers it talks to (alive during the
+// run), and what is looked at afterwards besides standard error and the exit code.
+struct MistakeRun {
+    std::vector<std::string> args;
+    std::optional<apptest::OtherUser> runAs;
+    std::shared_ptr<void> peers;
+    std::function<void(const ProcessResult&)> after;
+};
+
+struct MistakeCase {
+    const char* label;
+    int exitCode;
+    // Arranges the case below the root and sets the whole standard error the run must write.
+    std::function<MistakeRun(SorvaneRoot&, std::string& err)> arrange;
+};
+
+std::string RegistryStorePath(const SorvaneRoot& root) { return root.Root() + "etc/dravel/sorvane/registry.ini"; }
+
+// A mailbox "sales" with one mail on a real Dovecot, delivered to a real sink.
+struct MailboxAndSink {
+    MailboxAndSink() { dovecot.DropMail("sales", "From: a@example.test\r\nSubject: one\r\n\r\nbody\r\n"); }
+    testsupport::DovecotServer dovecot{std::vector<testsupport::MailboxUser>{{"sales", "secret"}}};
+    testsupport::SmtpSink sink;
+};
+
+const MistakeCase kMistakeCases[] = {
+    {"ConfigurationMovedAsideAtAnEarlierRunIsNamed", 4,
+     [](SorvaneRoot& root, std::string& err) {
+         std::filesystem::create_directories(root.DefaultDataFolder());
+         std::ofstream(root.DefaultDataFolder() + "TelmoraSorvane.xml") << "<sorvan><Accounts><broken";
+         if (root.Run({}).exitCode != 4)
+             throw std::runtime_error("the broken configuration was not refused");
+         std::string backup;
+         for (const auto& entry : std::filesystem::directory_iterator(root.DefaultDataFolder()))
+             if (entry.path().filename().string().starts_with("TelmoraSorvane_backup_"))
+                 backup = entry.path().string();
+         err = "no configuration: run sorvane10 /admin or create TelmoraSorvane.xml; the last settings are in " + backup +
+               ": fix it and rename it back to TelmoraSorvane.xml\n";
+         return MistakeRun{{"/recv"}, {}, {}, [&root, err](const ProcessResult&) {
+                               EXPECT_NE(root.LogText(LogKindAdmin).find(err.substr(0, err.size() - 1)), std::string::npos)
+                                   << root.LogText(LogKindAdmin);
+                           }};
+     }},
+    {"UnknownOptionIsNamedAndTheUsageFollows", 2,
+     [](SorvaneRoot&, std::string& err) {
+         err = "sorvane10: unknown option '/bogus'\n";
+         return MistakeRun{{"/bogus"}, {}, {}, [](const ProcessResult& run) {
+                               EXPECT_NE(run.out.find("Available command line parameters are : "), std::string::npos);
+                           }};
+     }},
+    {"RegistryStoreThatIsAFolder", 1,
+     [](SorvaneRoot& root, std::string& err) {
+         std::filesystem::create_directories(RegistryStorePath(root));
+         err = "sorvane10: the registry store cannot be read: read(" + RegistryStorePath(root) + "): Is a directory\n";
+         return MistakeRun{{}, {}, {}, [&root](const ProcessResult&) {
+                               EXPECT_FALSE(std::filesystem::exists(root.DefaultDataFolder()));
+                           }};
+     }},
+    {"RegistryStoreTheServiceUserCannotRead", 1,
+     [](SorvaneRoot& root, std::string& err) {
+         // Written by root with mode 0600; the run is the service user's.
+         const platform::RegistryStore store(RegistryStorePath(root));
+         if (!store.WriteValue("SOFTWARE\\DRAVEL\\SORVANE\\V4", "9506XW", platform::RegistryValue(root.Root() + "srv/")))
+             throw std::runtime_error("registry store not written");
+         root.OpenToOtherUsers();
+         err = "sorvane10: the registry store cannot be read: open(" + RegistryStorePath(root) + "): Permission denied\n";
+         return MistakeRun{{}, apptest::Nobody(), {}, [&root](const ProcessResult&) {
+                               EXPECT_FALSE(std::filesystem::exists(root.DefaultDataFolder()));
+                           }};
+     }},
+    {"ImapServerThatDisablesLoginGetsNoPassword", 7,
+     [](SorvaneRoot& root, std::string& err) {
+         // As a server announces it on its plain port until STARTTLS.
+         auto server = std::make_shared<testsupport::ScriptedPeer>(std::vector<testsupport::ScriptedPeer::Step>{
+             testsupport::ScriptedPeer::Send("* OK [CAPABILITY IMAP4rev1 STARTTLS LOGINDISABLED] ready\r\n"),
+             testsupport::ScriptedPeer::Hang()});
+         root.WriteSalesToSinkConfiguration(ServerTypeImap, server->Port(), testsupport::FreeTcpPort(), 5);
+         err = "sorvane10: account 'sales': 127.0.0.1:" + std::to_string(server->Port()) +
+               ": Unexpected LOGIN response, Last Response: the server accepts log-ins only over TLS (LOGINDISABLED): "
+               "use IMAP over TLS for this account (servertype SIMAP, port 993)\n";
+         return MistakeRun{{"/recv"}, {}, server, [peer = server.get()](const ProcessResult&) {
+                               // A LOGIN would have been read while the client waited for its answer.
+                               for (const std::string& line : peer->ReceivedLines())
+                                   EXPECT_EQ(line.find(" LOGIN "), std::string::npos) << line;
+                           }};
+     }},
+    {"PinnedFingerprintPastedAsOpensslPrintsIt", 0,
+     [](SorvaneRoot& root, std::string& err) {
+         auto peers = std::make_shared<MailboxAndSink>();
+         // The command of the settings reference, as an admin runs it.
+         const std::string command = "openssl s_client -connect 127.0.0.1:" + std::to_string(peers->dovecot.ImapsPort()) +
+                                     " </dev/null 2>/dev/null | openssl x509 -noout -fingerprint -sha256";
+         std::string printed = testsupport::RunCommand({"sh", "-c", command});
+         printed.erase(printed.find_last_not_of("\r\n") + 1);
+         if (!printed.starts_with("sha256 Fingerprint=") && !printed.starts_with("SHA256 Fingerprint="))
+             throw std::runtime_error("openssl printed " + printed);
+         root.WriteSalesToSinkConfiguration(ServerTypeSimap, peers->dovecot.ImapsPort(), peers->sink.Port(), 0, printed);
+         err = "";
+         return MistakeRun{{}, {}, peers, [sink = &peers->sink](const ProcessResult&) {
+                               EXPECT_EQ(sink->Mails().size(), 1u);
+                           }};
+     }},
+};
+
+class AdminMistake : public testing::TestWithParam<MistakeCase> {};
+
+TEST_P(AdminMistake, IsNamedOnStandardErrorWithItsExitCode)
+{
+    const MistakeCase& c = GetParam();
+    SorvaneRoot root;
+    std::string err;
+    const MistakeRun how = c.arrange(root, err);
+    const ProcessResult run = root.Run(how.args, SORVANE10_EXE, {}, how.runAs);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_EQ(run.err, err);
+    if (how.after)
+        how.after(run);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AdminMistake, testing::ValuesIn(kMistakeCases),
+                         [](const testing::TestParamInfo<MistakeCase>& param) { return std::string(param.param.label); });
 
 // A POP3 server that stalls in the middle of the third RETR: the first run delivers mails 1 and
 // 2 and ends its log with the failure; the next run deletes them on the server without fetching

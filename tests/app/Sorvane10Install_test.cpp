@@ -10,10 +10,12 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <utility>
 
 #include "MailboxToSink.h"
 #include "SorvaneProcess.h"
+#include "peers/RunCommand.h"
 #include "platform/LogLine.h"
 
 namespace {
@@ -89,17 +91,15 @@ TEST(Install, InstalledProgramFindsItsLibrariesAndDelivers)
 // What an admin does with the installed sample: copy it into the data folder and put in the
 // real servers. Here they are the test peers, reached without TLS; the accounts, passwords and
 // addresses stay as the sample has them.
-TEST(Install, InstalledSampleConfigurationReceivesBothAccountsAndDelivers)
+void ExpectInstalledSampleReceivesBothAccountsAndDelivers(const fs::path& destdir)
 {
-    testsupport::TempDir destdir;
-    Install(destdir.Path(), "batch");
     testsupport::DovecotServer dovecot{
         std::vector<testsupport::MailboxUser>{{"sales@example.net", "secret"}, {"office@example.net", "secret"}}};
     testsupport::SmtpSink sink;
     dovecot.DropMail("sales@example.net", "From: a@partner.test\r\nTo: sales@example.net\r\nSubject: s\r\n\r\nbody\r\n");
     dovecot.DropMail("office@example.net", "From: a@partner.test\r\nTo: anna@example.org\r\nSubject: o\r\n\r\nbody\r\n");
 
-    std::string sample = apptest::ReadAll((destdir.Path() / "usr/lib/sorvane10/TelmoraSorvane.sample.xml").string());
+    std::string sample = apptest::ReadAll((destdir / "usr/lib/sorvane10/TelmoraSorvane.sample.xml").string());
     const std::pair<std::string, std::string> servers[] = {
         {"<pophost>pop.example.net</pophost>", "<pophost>127.0.0.1</pophost>"},
         {"<servertype>SPOP3</servertype>", "<servertype>POP3</servertype>"},
@@ -117,7 +117,7 @@ TEST(Install, InstalledSampleConfigurationReceivesBothAccountsAndDelivers)
     fs::create_directories(root.DefaultDataFolder());
     std::ofstream(root.DefaultDataFolder() + "TelmoraSorvane.xml", std::ios::binary) << sample;
 
-    const ProcessResult run = root.Run({}, (destdir.Path() / "usr/bin/sorvane10").string());
+    const ProcessResult run = root.Run({}, (destdir / "usr/bin/sorvane10").string());
     EXPECT_EQ(run.exitCode, 0) << run.err;
     std::set<std::string> recipients;
     for (const testsupport::RecordedMail& mail : sink.Mails())
@@ -126,6 +126,71 @@ TEST(Install, InstalledSampleConfigurationReceivesBothAccountsAndDelivers)
         << root.LogText(LogKindReceive) << root.LogText(LogKindSend);
     EXPECT_EQ(dovecot.MailCount("sales@example.net"), 0U);
     EXPECT_EQ(dovecot.MailCount("office@example.net"), 1U) << "the office account leaves its mails on the server";
+}
+
+TEST(Install, InstalledSampleConfigurationReceivesBothAccountsAndDelivers)
+{
+    testsupport::TempDir destdir;
+    Install(destdir.Path(), "batch");
+    ExpectInstalledSampleReceivesBothAccountsAndDelivers(destdir.Path());
+}
+
+// The README's one line (an indented line that begins with `start`), or "" when it has none.
+std::string ReadmeLine(const std::string& start)
+{
+    std::istringstream readme(apptest::ReadAll(PROJECT_SOURCE_DIR "/README.md"));
+    for (std::string line; std::getline(readme, line);)
+        if (line.rfind("    " + start, 0) == 0)
+            return line.substr(4);
+    return {};
+}
+
+std::set<std::string> Words(const std::string& text)
+{
+    std::istringstream in(text);
+    std::set<std::string> words;
+    for (std::string word; in >> word;)
+        words.insert(word);
+    return words;
+}
+
+// A mail host as README tells its admin to set it up: the packages README names, then its
+// headless build line pasted as it stands (only the build folder is a temporary one, and the
+// files are staged with DESTDIR instead of sudo). The packages cannot be installed on a bare
+// machine here, so their list is held against what scripts/install-deps --host installs and
+// each of them must be installed.
+TEST(Install, MailHostBuildsWithReadmesLineAndRunsTheSample)
+{
+    const std::string apt = "apt-get install --no-install-recommends ";
+    const std::string packageLine = ReadmeLine(apt);
+    ASSERT_FALSE(packageLine.empty()) << "README names no packages for a mail host";
+    const std::set<std::string> packages = Words(packageLine.substr(apt.size()));
+    EXPECT_EQ(packages, Words(testsupport::RunCommand({PROJECT_SOURCE_DIR "/scripts/install-deps", "--host", "--list"})));
+    for (const std::string& package : packages)
+        EXPECT_EQ(testsupport::RunCommand({"dpkg-query", "-W", "-f=${Status}", package}), "install ok installed")
+            << package;
+
+    std::string build = ReadmeLine("cmake -S . -B build/host ");
+    ASSERT_FALSE(build.empty()) << "README has no headless build line";
+    testsupport::TempDir work;
+    const fs::path buildFolder = work.Path() / "build";
+    const fs::path destdir = work.Path() / "stage";
+    for (size_t at = build.find("build/host"); at != std::string::npos; at = build.find("build/host", at))
+        build.replace(at, std::string("build/host").size(), buildFolder.string());
+    for (size_t at = build.find("sudo "); at != std::string::npos; at = build.find("sudo ", at))
+        build.erase(at, 5);
+    std::ofstream(work.Path() / "build.sh") << "set -e\ncd '" PROJECT_SOURCE_DIR "'\n" << build << "\n";
+    // ccache, where there is one, spares the next run of this test the compilation; its base
+    // folder makes the temporary build folder's paths relative, so they match from run to run.
+    const std::string command = "DESTDIR='" + destdir.string() + "' CCACHE_BASEDIR='" + work.Path().string() + "' " +
+                                "CMAKE_CXX_COMPILER_LAUNCHER=$(command -v ccache || true) " +
+                                "CMAKE_C_COMPILER_LAUNCHER=$(command -v ccache || true) sh '" +
+                                (work.Path() / "build.sh").string() + "' > '" + (work.Path() / "build.log").string() +
+                                "' 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << apptest::ReadAll(work.Path() / "build.log");
+    EXPECT_FALSE(fs::exists(destdir / "usr/lib/sorvane10/libsorvane10-console.so"));
+    ExpectInstalledSampleReceivesBothAccountsAndDelivers(destdir);
 }
 
 }  // namespace

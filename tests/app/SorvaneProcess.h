@@ -147,8 +147,9 @@ public:
 
     // The configuration of the batch tests: account "sales" (password "secret") on 127.0.0.1,
     // its mails delivered to inbox@example.test over the SMTP server on 127.0.0.1:`smtpPort`;
-    // `timeoutSeconds` 0 keeps the default time-out.
-    void WriteSalesToSinkConfiguration(int servertype, int port, int smtpPort, int timeoutSeconds = 0) const
+    // `timeoutSeconds` 0 keeps the default time-out; `pinnedFingerprint` as the admin wrote it.
+    void WriteSalesToSinkConfiguration(int servertype, int port, int smtpPort, int timeoutSeconds = 0,
+                                       const std::string& pinnedFingerprint = {}) const
     {
         CMasterConfig config;
         config.m_strDataFolder = DefaultDataFolder();
@@ -162,6 +163,7 @@ public:
         account->dest = "inbox@example.test";
         if (timeoutSeconds > 0)
             account->timeout = timeoutSeconds;
+        account->m_strPinnedFingerprint = pinnedFingerprint;
         config.m_smtpServers.emplace_back("sink", "127.0.0.1", smtpPort, "postmaster@example.test", SmtpAuthNone, "", "",
                                           0, 1, 1, 1, 1, 1, 1);
         WriteConfiguration(config);

@@ -338,8 +338,8 @@ TEST(ImapFailureClass, LoginRefusalCarriesTheClassOfTheAnswer)
     };
     for (const auto& [reply, expected] : cases) {
         SCOPED_TRACE(reply);
-        ScriptedPeer peer({ScriptedPeer::Send("* OK ready\r\n"), ScriptedPeer::ReadLine(), ScriptedPeer::Send(reply),
-                           ScriptedPeer::Close()});
+        ScriptedPeer peer({ScriptedPeer::Send("* OK [CAPABILITY IMAP4rev1] ready\r\n"), ScriptedPeer::ReadLine(),
+                           ScriptedPeer::Send(reply), ScriptedPeer::Close()});
         CapturedLog log;
         CPOP3Connection imap(log.Log());
         imap.m_dwTimeout = 10s;
@@ -375,7 +375,7 @@ TEST_F(ImapScripted, UidThatIsNotANumberIsRefusedSoNoCommandCanCoverOtherMails)
         SCOPED_TRACE(uid);
         std::string listing = "* 1 FETCH (UID 7 RFC822.SIZE 20)\r\n* 2 FETCH (UID " + uid + " RFC822.SIZE 30)\r\n";
         listing += "a003 OK done\r\n";
-        ScriptedPeer peer({ScriptedPeer::Send("* OK ready\r\n"), ScriptedPeer::ReadLine(),
+        ScriptedPeer peer({ScriptedPeer::Send("* OK [CAPABILITY IMAP4rev1] ready\r\n"), ScriptedPeer::ReadLine(),
                            ScriptedPeer::Send("a001 OK [CAPABILITY IMAP4rev1] LOGIN done\r\n"), ScriptedPeer::ReadLine(),
                            ScriptedPeer::Send("* 2 EXISTS\r\na002 OK SELECT done\r\n"), ScriptedPeer::ReadLine(),
                            ScriptedPeer::Send(listing), ScriptedPeer::Hang()});
@@ -394,32 +394,93 @@ TEST_F(ImapScripted, UidThatIsNotANumberIsRefusedSoNoCommandCanCoverOtherMails)
     }
 }
 
-// The closing expunge removes only what this session flagged when the server can do so
-// (UIDPLUS, named in the LOGIN reply or asked for), else the plain EXPUNGE.
-TEST(ImapExpunge, ClosingExpungeNamesTheFlaggedUidsWhenTheServerOffersUidplus)
+// RFC 3501 section 6.2.3: a server that announces LOGINDISABLED (on its plain port, until a
+// STARTTLS this client does not speak) must not get the password in clear.
+TEST(ImapLoginDisabled, NoLoginIsSentAndTheFailureSaysToUseTls)
 {
-    const auto tag = [](int number) { return "a00" + std::to_string(number); };
     struct Case {
         const char* label;
+        std::vector<Step> script;
+        const char* firstLine;  // what the server receives first, read before it answers ("": not checked)
+    };
+    const Case cases[] = {
+        {"in the greeting",
+         {ScriptedPeer::Send("* OK [CAPABILITY IMAP4rev1 STARTTLS LOGINDISABLED] ready\r\n"), ScriptedPeer::Hang()},
+         ""},
+        {"in the CAPABILITY answer",
+         {ScriptedPeer::Send("* OK ready\r\n"), ScriptedPeer::ReadLine(),
+          ScriptedPeer::Send("* CAPABILITY IMAP4rev1 STARTTLS logindisabled\r\na001 OK done\r\n"), ScriptedPeer::Hang()},
+         "a001 CAPABILITY"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.label);
+        CapturedLog log;
+        ScriptedPeer peer(test.script);
+        CPOP3Connection imap(log.Log());
+        imap.m_dwTimeout = 5s;
+        try {
+            imap.Connect("127.0.0.1", peer.Port(), "anna", kPassword, false, false, MailboxProtocolIMAP);
+            ADD_FAILURE() << "log-in went on";
+        } catch (const CPOP3Exception& failure) {
+            EXPECT_EQ(failure.Code(), IDS_POP3_UNEXPECTED_LOGIN);
+            EXPECT_EQ(failure.Class(), kvEmailFramework::ReplyClass::PermanentFailure);
+            EXPECT_NE(failure.GetErrorMessage().find("the server accepts log-ins only over TLS (LOGINDISABLED): "
+                                                     "use IMAP over TLS for this account (servertype SIMAP, port 993)"),
+                      std::string::npos)
+                << failure.GetErrorMessage();
+        }
+        EXPECT_FALSE(imap.m_bIMAPConnected);
+        // A LOGIN would have been read while the client waited for its answer.
+        const std::vector<std::string> sent = peer.ReceivedLines();
+        if (*test.firstLine != '\0') {
+            ASSERT_FALSE(sent.empty());
+            EXPECT_EQ(sent.front(), test.firstLine);
+        }
+        for (const std::string& line : sent) {
+            EXPECT_EQ(line.find(" LOGIN "), std::string::npos) << line;
+            EXPECT_EQ(line.find(kPassword), std::string::npos) << line;
+        }
+        EXPECT_EQ(log.AllText().find(kPassword), std::string::npos);
+    }
+}
+
+// The closing expunge removes only what this session flagged when the server can do so
+// (UIDPLUS, named in the LOGIN reply or asked for), else the plain EXPUNGE. The greeting names
+// no capabilities, so they are asked for before the log-in as well; those do not count after it.
+TEST(ImapExpunge, ClosingExpungeNamesTheFlaggedUidsWhenTheServerOffersUidplus)
+{
+    const auto tag = [](int number) {
+        char text[16];
+        std::snprintf(text, sizeof text, "a%03d", number);
+        return std::string(text);
+    };
+    struct Case {
+        const char* label;
+        const char* beforeLogIn;  // the answer to the CAPABILITY asked before the log-in
         const char* loginReply;
-        bool asked;  // no capabilities in greeting or LOGIN reply: the session asks
+        bool asked;  // no capabilities in the LOGIN reply: the session asks again
         const char* capabilityReply;
         std::string expunge;
     };
     const Case cases[] = {
-        {"in the LOGIN reply", "OK [CAPABILITY IMAP4rev1 UIDPLUS] done", false, "", "UID EXPUNGE 7,9:10"},
-        {"asked for", "OK done", true, "* CAPABILITY IMAP4rev1 uidplus", "UID EXPUNGE 7,9:10"},
-        {"not offered", "OK done", true, "* CAPABILITY IMAP4rev1", "EXPUNGE"},
+        {"in the LOGIN reply", "* CAPABILITY IMAP4rev1", "OK [CAPABILITY IMAP4rev1 UIDPLUS] done", false, "",
+         "UID EXPUNGE 7,9:10"},
+        {"asked for", "* CAPABILITY IMAP4rev1", "OK done", true, "* CAPABILITY IMAP4rev1 uidplus", "UID EXPUNGE 7,9:10"},
+        {"not offered", "* CAPABILITY IMAP4rev1", "OK done", true, "* CAPABILITY IMAP4rev1", "EXPUNGE"},
+        {"offered before the log-in only", "* CAPABILITY IMAP4rev1 UIDPLUS", "OK done", true, "* CAPABILITY IMAP4rev1",
+         "EXPUNGE"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.label);
         int next = 1;
-        std::vector<Step> script = {ScriptedPeer::Send("* OK ready\r\n"), ScriptedPeer::ReadLine(),
-                                    ScriptedPeer::Send(tag(next++) + " " + test.loginReply + "\r\n")};
+        std::vector<Step> script = {ScriptedPeer::Send("* OK ready\r\n")};
         const auto answer = [&](const std::string& untagged) {
             script.push_back(ScriptedPeer::ReadLine());
             script.push_back(ScriptedPeer::Send(untagged + tag(next++) + " OK done\r\n"));
         };
+        answer(std::string(test.beforeLogIn) + "\r\n");
+        script.push_back(ScriptedPeer::ReadLine());
+        script.push_back(ScriptedPeer::Send(tag(next++) + " " + test.loginReply + "\r\n"));
         if (test.asked)
             answer(std::string(test.capabilityReply) + "\r\n");
         answer("* 3 EXISTS\r\n");
@@ -439,9 +500,10 @@ TEST(ImapExpunge, ClosingExpungeNamesTheFlaggedUidsWhenTheServerOffersUidplus)
             ASSERT_TRUE(imap.DeleteIMAP(n));
         imap.Disconnect(MailboxProtocolIMAP, true);
         const std::vector<std::string> lines = peer.ReceivedLines();
-        ASSERT_GE(lines.size(), 2u);
+        ASSERT_GE(lines.size(), 3u);
         EXPECT_EQ(lines[lines.size() - 2], tag(next - 2) + " " + test.expunge);
-        EXPECT_EQ(lines[1], test.asked ? tag(2) + " CAPABILITY" : tag(2) + " SELECT INBOX");
+        EXPECT_EQ(lines[0], tag(1) + " CAPABILITY");
+        EXPECT_EQ(lines[2], test.asked ? tag(3) + " CAPABILITY" : tag(3) + " SELECT INBOX");
     }
 }
 

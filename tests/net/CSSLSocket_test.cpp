@@ -89,7 +89,8 @@ TEST_F(CSSLSocketTest, CertificateForAnotherHostNameIsRefused)
     EXPECT_NE(text.find("mismatch"), std::string::npos) << text;
 }
 
-TEST_F(CSSLSocketTest, VerificationFailureSaysWhy)
+// The fingerprint is named too, so the admin can compare it with the server's own.
+TEST_F(CSSLSocketTest, VerificationFailureSaysWhyAndNamesTheFingerprint)
 {
     struct Case {
         const char* label;
@@ -109,6 +110,8 @@ TEST_F(CSSLSocketTest, VerificationFailureSaysWhy)
         const std::string text = HandshakeFailure("localhost", dovecot.ImapsPort());
         EXPECT_EQ(text.rfind("certificate verification failed: ", 0), 0u) << text;
         EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+        EXPECT_NE(text.find("(server certificate SHA-256 fingerprint " + c.certificate->sha256 + ")"), std::string::npos)
+            << text;
     }
 }
 
@@ -121,7 +124,13 @@ TEST_F(CSSLSocketTest, PinnedFingerprintAdmitsASelfSignedServerAndOnlyThatOne)
     std::string pin;
     for (size_t i = 0; i < Authority().SelfSigned().sha256.size(); i += 2)
         pin += (i == 0 ? "" : ":") + util::ToLower(Authority().SelfSigned().sha256.substr(i, 2));
-    EXPECT_EQ(GreetingOverTls("localhost", dovecot.ImapsPort(), pin).rfind("* OK", 0), 0u);
+    // The forms an admin pastes: openssl 3's and 1.1's output of "x509 -fingerprint -sha256",
+    // the bare digits, with blanks or a line end around them.
+    for (const std::string& pasted : {pin, "sha256 Fingerprint=" + util::ToUpper(pin), "SHA256 Fingerprint=" + pin,
+                                      Authority().SelfSigned().sha256, " sha256 Fingerprint=" + pin + "\n"}) {
+        SCOPED_TRACE(pasted);
+        EXPECT_EQ(GreetingOverTls("localhost", dovecot.ImapsPort(), pasted).rfind("* OK", 0), 0u);
+    }
 
     const std::string wrongPin = Authority().Localhost().sha256;
     EXPECT_NE(HandshakeFailure("localhost", dovecot.ImapsPort(), wrongPin).find("does not match"), std::string::npos);
