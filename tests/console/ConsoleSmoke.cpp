@@ -32,6 +32,7 @@
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
+#include <wx/spinbutt.h>
 #include <wx/spinctrl.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -1189,6 +1190,41 @@ void CheckOpenedWindow(CMainFrame& frame)
               .utf8_string());
 }
 
+// Opens the editor of every row the page's settings grids show, one after the other, as a
+// click on the row would: GTK warns on standard error about an editor drawn smaller than it
+// needs (the run fails on that), and a spin editor's buttons have at least the size they ask
+// for.
+void OpenEveryEditor(wxWindow& page)
+{
+    for (wxWindow* child : page.GetChildren()) {
+        auto* settings = dynamic_cast<CSettingsPropertyGridCtrl*>(child);
+        if (settings == nullptr || !settings->IsShown())
+            continue;
+        wxPropertyGrid& grid = *settings->GetGrid();
+        std::vector<wxPGProperty*> rows;
+        const wxRect shown(wxPoint(0, 0), grid.GetClientSize());
+        for (auto row = grid.GetIterator(wxPG_ITERATE_VISIBLE); !row.AtEnd(); ++row) {
+            const wxRect rect = grid.GetPropertyRect(*row, *row);
+            if (!(*row)->IsCategory() && shown.Contains(wxRect(grid.CalcScrolledPosition(rect.GetPosition()), rect.GetSize())))
+                rows.push_back(*row);
+        }
+        for (wxPGProperty* row : rows) {
+            grid.SelectProperty(row, true);
+            Settle(50);
+            if (auto* buttons = dynamic_cast<wxSpinButton*>(grid.GetEditorControlSecondary())) {
+                const wxSize size = buttons->GetSize();
+                const wxSize best = buttons->GetBestSize();
+                Check(size.x >= best.x && size.y >= best.y,
+                      wxString::Format("%s: the editor buttons of \"%s\" are %d x %d of %d x %d", page.GetName(),
+                                       row->GetLabel(), size.x, size.y, best.x, best.y)
+                          .utf8_string());
+            }
+        }
+        grid.ClearSelection();
+        Settle(50);
+    }
+}
+
 // The accounts page with each account selected, its groups as they open first and all open: a
 // domain account's grid and members list both on the page.
 void LookAtAccounts(CMainFrame& frame, const std::function<void(const std::string&)>& look)
@@ -1254,6 +1290,7 @@ int Geometry(const fs::path& out, const std::optional<wxSize>& size)
         CheckControlsReachable(frame);
         CheckFrameParts(frame, frame.ShownWindow()->GetName());
         Screenshot(&frame, out / file);
+        OpenEveryEditor(*frame.ShownWindow());
     };
     for (const NavigationGroup& group : kNavigationGroups)
         for (int command : group.commands) {
