@@ -1251,6 +1251,17 @@ void LookAtAccounts(CMainFrame& frame, const std::function<void(const std::strin
         }
         Settle();
         look("accounts-" + std::to_string(index) + "-open.png");
+        // A real click on a row's caption (inside the page's area at any window size) selects the
+        // row; the splitter stays where it was.
+        const int splitter = grid.GetSplitterPosition();
+        wxPGProperty* hostRow = grid.GetPropertyByName(accountrows::kHostName);
+        const wxRect host = grid.GetPropertyRect(hostRow, hostRow);
+        consoletest::ClickAt(grid, grid.CalcScrolledPosition(wxPoint(splitter / 2, host.y + host.height / 2)));
+        Check(grid.GetSelection() == hostRow, "a click on the host name selects its row");
+        Check(grid.GetSplitterPosition() == splitter,
+              wxString::Format("the first click moved the splitter from %d to %d", splitter, grid.GetSplitterPosition())
+                  .utf8_string());
+        grid.ClearSelection();
     }
     Check(membersShown, "the domain account shows its members list");
 }
