@@ -6,8 +6,10 @@
 //   ConsoleSmoke pages <png folder>     (any screen of at least 800 x 600)
 //   ConsoleSmoke small-screen           (a 640 x 480 screen: the warning, "No" ends with 1)
 //   ConsoleSmoke enough-screen          (an 800 x 600 screen: no warning)
-//   ConsoleSmoke geometry <png folder> <width>x<height> (every page with the window's inside at
-//                                 that size in DIP: every control reachable, no text cut)
+//   ConsoleSmoke geometry <png folder> [<width>x<height>] (every page under a window manager on
+//                                 the sample configuration, with the window as it opens or its
+//                                 inside at that size in DIP: every control reachable, none
+//                                 under the tasks pane, no text or grid value cut)
 //   ConsoleSmoke mail-list              (a live mailbox: one session per showing, the rows' menu)
 //   ConsoleSmoke first-start <png folder> (no configuration: the set-up wizard, driven to Finish)
 //   ConsoleSmoke first-start-run <png folder> POP3|IMAP|SPOP3|SIMAP (the wizard given real servers; then
@@ -19,6 +21,7 @@
 #include <wx/app.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/display.h>
 #include <wx/dataview.h>
 #include <wx/fileconf.h>
 #include <wx/frame.h>
@@ -29,6 +32,7 @@
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
+#include <wx/spinbutt.h>
 #include <wx/spinctrl.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -51,6 +55,7 @@
 #include <functional>
 #include <typeinfo>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -99,6 +104,7 @@
 #include "peers/DovecotServer.h"
 #include "peers/SmtpSink.h"
 #include "peers/TestCertificateAuthority.h"
+#include "peers/WindowManager.h"
 #include "platform/StringIds.h"
 #include "platform/StringTable.h"
 #include "platform/SystemRoot.h"
@@ -183,9 +189,11 @@ void CheckGridCaptions(wxGrid& grid, const wxString& where)
     }
 }
 
-// Every caption of a settings grid's rows lies left of the values.
+// Every caption of a settings grid's rows lies left of the values, and the value column is as
+// wide as the longest value shown.
 void CheckRowCaptions(wxPropertyGrid& grid, const wxString& where)
 {
+    const int valueColumn = grid.GetClientSize().x - grid.GetSplitterPosition();
     for (auto row = grid.GetIterator(wxPG_ITERATE_VISIBLE); !row.AtEnd(); ++row) {
         const wxPGProperty* property = *row;
         if (property->IsCategory())
@@ -194,6 +202,11 @@ void CheckRowCaptions(wxPropertyGrid& grid, const wxString& where)
         Check(grid.GetMarginWidth() + width <= grid.GetSplitterPosition(),
               wxString::Format("%s: the caption \"%s\" (%d wide) is cut at %d", where, property->GetLabel(), width,
                                grid.GetSplitterPosition())
+                  .utf8_string());
+        const int value = grid.GetTextExtent(property->GetDisplayedString()).x;
+        Check(value <= valueColumn,
+              wxString::Format("%s: the value of \"%s\" (%d wide) is cut by its column (%d wide)", where,
+                               property->GetLabel(), value, valueColumn)
                   .utf8_string());
     }
 }
@@ -227,14 +240,29 @@ void CheckScrollableArea(wxScrolledWindow& scrolled, const wxString& where)
     visit(scrolled, wxRect(wxPoint(0, 0), scrolled.GetVirtualSize()));
 }
 
-// The page shown scrolls, and every control of it can be reached and shows its whole text.
+// The page shown scrolls, and every control of it can be reached and shows its whole text; the
+// page's visible area ends where the tasks pane begins.
 void CheckControlsReachable(CMainFrame& frame)
 {
     Settle(100);
     auto* page = dynamic_cast<wxScrolledWindow*>(frame.ShownWindow());
     Check(page != nullptr, "the page shown scrolls");
-    if (page != nullptr)
-        CheckScrollableArea(*page, page->GetName());
+    if (page == nullptr)
+        return;
+    CheckScrollableArea(*page, page->GetName());
+    if (frame.TasksPaneShown()) {
+        const wxRect pane = frame.TasksPane().GetScreenRect();
+        const wxRect area = page->GetScreenRect();
+        Check(!area.Intersects(pane), wxString::Format("%s: the page area (%d..%d) runs under the tasks pane (from %d)",
+                                                       page->GetName(), area.GetLeft(), area.GetRight(), pane.GetLeft())
+                                          .utf8_string());
+        for (wxWindow* child : page->GetChildren())
+            if (child->IsShown() && !child->IsTopLevel())
+                Check(!child->GetScreenRect().Intersect(area).Intersects(pane),
+                      wxString::Format("%s: %s (%s) lies under the tasks pane", page->GetName(), child->GetName(),
+                                       child->GetLabel())
+                          .utf8_string());
+    }
 }
 
 void VisitPages(CMainFrame& frame, const fs::path& out)
@@ -1127,15 +1155,128 @@ void CheckReceiveToolbar(const CMainFrame& frame, const wxString& where)
     }
 }
 
-// Every page, the receive pages and the mail list with the frame's inside at `size` (in DIP):
-// each control can be reached, no text is cut. PNGs of each land in `out`.
-int Geometry(const fs::path& out, const wxSize& size)
+// The sample configuration shipped with the program (one single and one domain account), as the
+// stored configuration the console starts on.
+void LoadSampleConfiguration(CSorvane10App& app)
+{
+    const char* source = std::getenv("SORVANE_TEST_SOURCE_DIR");
+    Check(source != nullptr, "SORVANE_TEST_SOURCE_DIR names the source tree");
+    if (source == nullptr)
+        return;
+    const CMasterConfig::FileContext files{app.m_logging, app.m_strProgramFolder};
+    app.m_config.ReadMasterXml((fs::path(source) / "docs/TelmoraSorvane.sample.xml").string(), files);
+    Check(app.m_config.m_bLoaded != 0 && app.m_config.m_accounts.size() == 2 &&
+              app.m_config.m_accounts[1]->m_bDomainAccount != 0,
+          "the sample configuration loads with its domain account");
+    app.m_bNoConfiguration = 0;
+    app.m_config.m_bModified = 0;
+}
+
+// The window as it opened: inside the screen's work area, and at least 800 x 480 DIP inside
+// where the work area has room for that.
+void CheckOpenedWindow(CMainFrame& frame)
+{
+    const wxRect work = wxDisplay(&frame).GetClientArea();
+    const wxRect window = frame.GetScreenRect();
+    Check(work.Contains(window), wxString::Format("the window %d,%d %d x %d lies outside the work area %d,%d %d x %d",
+                                                  window.x, window.y, window.width, window.height, work.x, work.y,
+                                                  work.width, work.height)
+                                     .utf8_string());
+    wxSize least = frame.FromDIP(wxSize(800, 480));
+    least.DecTo(work.GetSize() - (frame.GetSize() - frame.GetClientSize()));
+    const wxSize inside = frame.GetClientSize();
+    Check(inside.x >= least.x && inside.y >= least.y,
+          wxString::Format("the window's inside %d x %d is below %d x %d", inside.x, inside.y, least.x, least.y)
+              .utf8_string());
+}
+
+// Opens the editor of every row the page's settings grids show, one after the other, as a
+// click on the row would: GTK warns on standard error about an editor drawn smaller than it
+// needs (the run fails on that), and a spin editor's buttons have at least the size they ask
+// for.
+void OpenEveryEditor(wxWindow& page)
+{
+    for (wxWindow* child : page.GetChildren()) {
+        auto* settings = dynamic_cast<CSettingsPropertyGridCtrl*>(child);
+        if (settings == nullptr || !settings->IsShown())
+            continue;
+        wxPropertyGrid& grid = *settings->GetGrid();
+        std::vector<wxPGProperty*> rows;
+        const wxRect shown(wxPoint(0, 0), grid.GetClientSize());
+        for (auto row = grid.GetIterator(wxPG_ITERATE_VISIBLE); !row.AtEnd(); ++row) {
+            const wxRect rect = grid.GetPropertyRect(*row, *row);
+            if (!(*row)->IsCategory() && shown.Contains(wxRect(grid.CalcScrolledPosition(rect.GetPosition()), rect.GetSize())))
+                rows.push_back(*row);
+        }
+        for (wxPGProperty* row : rows) {
+            grid.SelectProperty(row, true);
+            Settle(50);
+            if (auto* buttons = dynamic_cast<wxSpinButton*>(grid.GetEditorControlSecondary())) {
+                const wxSize size = buttons->GetSize();
+                const wxSize best = buttons->GetBestSize();
+                Check(size.x >= best.x && size.y >= best.y,
+                      wxString::Format("%s: the editor buttons of \"%s\" are %d x %d of %d x %d", page.GetName(),
+                                       row->GetLabel(), size.x, size.y, best.x, best.y)
+                          .utf8_string());
+            }
+        }
+        grid.ClearSelection();
+        Settle(50);
+    }
+}
+
+// The accounts page with each account selected, its groups as they open first and all open: a
+// domain account's grid and members list both on the page.
+void LookAtAccounts(CMainFrame& frame, const std::function<void(const std::string&)>& look)
+{
+    frame.SelectView(ID_VIEW_ACCOUNTS);
+    auto* view = dynamic_cast<CViewSettingsAccountsView*>(frame.ShownWindow());
+    Check(view != nullptr, "accounts page window");
+    if (view == nullptr)
+        return;
+    bool membersShown = false;
+    for (int index = 0; index < static_cast<int>(view->AccountList().GetCount()); ++index) {
+        view->AccountList().Model().UserSelect(index);
+        Settle();
+        membersShown = membersShown || view->MemberList().IsShown();
+        look("accounts-" + std::to_string(index) + ".png");
+        // Every group opened, as a click on a group's button opens it and tells the page.
+        wxPropertyGrid& grid = *view->Grid().GetGrid();
+        grid.ExpandAll();
+        for (auto row = grid.GetIterator(wxPG_ITERATE_CATEGORIES); !row.AtEnd(); ++row) {
+            wxPropertyGridEvent expanded(wxEVT_PG_ITEM_EXPANDED, grid.GetId());
+            expanded.SetEventObject(&grid);
+            expanded.SetProperty(*row);
+            grid.GetEventHandler()->ProcessEvent(expanded);
+        }
+        Settle();
+        look("accounts-" + std::to_string(index) + "-open.png");
+        // A real click on a row's caption (inside the page's area at any window size) selects the
+        // row; the splitter stays where it was.
+        const int splitter = grid.GetSplitterPosition();
+        wxPGProperty* hostRow = grid.GetPropertyByName(accountrows::kHostName);
+        const wxRect host = grid.GetPropertyRect(hostRow, hostRow);
+        consoletest::ClickAt(grid, grid.CalcScrolledPosition(wxPoint(splitter / 2, host.y + host.height / 2)));
+        Check(grid.GetSelection() == hostRow, "a click on the host name selects its row");
+        Check(grid.GetSplitterPosition() == splitter,
+              wxString::Format("the first click moved the splitter from %d to %d", splitter, grid.GetSplitterPosition())
+                  .utf8_string());
+        grid.ClearSelection();
+    }
+    Check(membersShown, "the domain account shows its members list");
+}
+
+// Every page, the receive pages and the mail list, under a window manager, on the sample
+// configuration: with the window as it opened, or with its inside at `size` (in DIP). Each
+// control can be reached, none lies under the tasks pane, no text or grid value is cut. PNGs of
+// each land in `out`.
+int Geometry(const fs::path& out, const std::optional<wxSize>& size)
 {
     UseTemporarySystemRoot();
     fs::create_directories(out);
+    testsupport::WindowManager windowManager;
     consoletest::ConsoleApp fixture;
-    MakeFixture(fixture.app);
-    fixture.app.m_config.CheckUpdates = 0;  // no update servers in a test
+    LoadSampleConfiguration(fixture.app);
     testsupport::TempDir etc;
     consoletest::ScriptedPrompt prompt;
     consoletest::RecordingLauncher launcher;
@@ -1145,16 +1286,22 @@ int Geometry(const fs::path& out, const wxSize& size)
     if (started == nullptr)
         return 1;
     CMainFrame& frame = *started;
-    // At the screen's corner, so the whole window is on the screen for the PNGs.
-    frame.Move(0, 0);
-    frame.SetClientSize(frame.FromDIP(size));
-    Settle();
-    Check(frame.GetClientSize() == frame.FromDIP(size), "the window's inside is " + std::to_string(size.x) + " x " +
-                                                            std::to_string(size.y));
-    const auto look = [&](const std::string& file) {
+    Settle(500);
+    if (size) {
+        // At the screen's corner, so the whole window is on the screen for the PNGs.
+        frame.Move(0, 0);
+        frame.SetClientSize(frame.FromDIP(*size));
+        Settle(500);
+        Check(frame.GetClientSize() == frame.FromDIP(*size),
+              "the window's inside is " + std::to_string(size->x) + " x " + std::to_string(size->y));
+    } else {
+        CheckOpenedWindow(frame);
+    }
+    const std::function<void(const std::string&)> look = [&](const std::string& file) {
         CheckControlsReachable(frame);
         CheckFrameParts(frame, frame.ShownWindow()->GetName());
         Screenshot(&frame, out / file);
+        OpenEveryEditor(*frame.ShownWindow());
     };
     for (const NavigationGroup& group : kNavigationGroups)
         for (int command : group.commands) {
@@ -1169,6 +1316,7 @@ int Geometry(const fs::path& out, const wxSize& size)
         CheckReceiveToolbar(frame, frame.ShownWindow()->GetName());
         look("receive-" + std::to_string(command) + ".png");
     }
+    LookAtAccounts(frame, look);
     ShowSpooledMails(frame);
     look("mails.png");
     frame.Close(true);
@@ -1842,7 +1990,7 @@ int NoOpener()
 int main(int argc, char** argv)
 {
     if (argc < 2 || !StartWx()) {
-        std::fprintf(stderr, "usage: ConsoleSmoke pages <folder> | geometry <folder> <width>x<height> | mail-list | small-screen | enough-screen | first-start <folder> | first-start-run <folder> POP3|IMAP|SPOP3|SIMAP | broken-config | no-opener (needs a display)\n");
+        std::fprintf(stderr, "usage: ConsoleSmoke pages <folder> | geometry <folder> [<width>x<height>] | mail-list | small-screen | enough-screen | first-start <folder> | first-start-run <folder> POP3|IMAP|SPOP3|SIMAP | broken-config | no-opener (needs a display)\n");
         return 2;
     }
     wxInitAllImageHandlers();
@@ -1857,6 +2005,8 @@ int main(int argc, char** argv)
         code = ScreenCheck(true);
     else if (std::strcmp(argv[1], "enough-screen") == 0)
         code = ScreenCheck(false);
+    else if (std::strcmp(argv[1], "geometry") == 0 && argc == 3)
+        code = Geometry(argv[2], std::nullopt);
     else if (wxSize size; std::strcmp(argv[1], "geometry") == 0 && argc == 4 &&
                           std::sscanf(argv[3], "%dx%d", &size.x, &size.y) == 2)
         code = Geometry(argv[2], size);

@@ -5,6 +5,7 @@
 #include <wx/sizer.h>
 
 #include "console/ui/ArchiveGridRows.h"
+#include "console/ui/CSpinRowEditor.h"
 #include "console/ui/GridRows.h"
 #include "console/ui/LongWork.h"
 #include "console/ui/WxText.h"
@@ -29,7 +30,7 @@ wxPGProperty* LevelRow(int level)
     auto* row = new wxIntProperty(WxText(string_id::kLogLevel), kLevelRow, level);
     row->SetAttribute(wxPG_ATTR_MIN, kLowestLogLevel);
     row->SetAttribute(wxPG_ATTR_MAX, kHighestLogLevel);
-    row->SetEditor(wxPGEditor_SpinCtrl);
+    row->SetEditor(CSpinRowEditor::Get());
     row->SetHelpString(WxText(string_id::kLogLevelHelp));
     return row;
 }

@@ -26,6 +26,7 @@ namespace console {
 namespace {
 
 constexpr int kNavigationIndent = 56;  // DIP left of a page's caption and right of the longest
+constexpr int kLeastLaidOut = 100;     // DIP: a smaller window is one GTK has not sized yet
 
 // The page area's name of a page: its caption, or the receive sub-view's.
 wxString PageName(int commandId)
@@ -103,8 +104,20 @@ CMainFrame::CMainFrame(CSorvane10App& app, Prompt& prompt, Launcher& launcher, p
     root->SetSizer(columns);
 
     BuildStatusBar();
-    SetMinClientSize(FromDIP(wxSize(800, 480)));
+    // GTK sizes a new frame once at 2 x 1 pixels while the window manager maps it: laid out at
+    // that size, the panes would give their scroll bars less than their least length, which GTK
+    // reports as a critical error. No real window is that small; the next size lays out.
+    root->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        if (event.GetSize().x >= FromDIP(kLeastLaidOut) && event.GetSize().y >= FromDIP(kLeastLaidOut))
+            event.Skip();
+    });
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
+    // The window manager tells the size of its decorations only once the window is mapped: the
+    // window is kept inside the work area with them.
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        CallAfter([this] { KeepInsideWorkArea(); });
+    });
 }
 
 void CMainFrame::BuildNavigation(wxWindow* parent, wxSizer* sizer)
@@ -280,19 +293,49 @@ void CMainFrame::CreateViews()
     Render();
 }
 
-void CMainFrame::FitToContent()
+wxSize CMainFrame::ContentClientSize() const
 {
-    wxWindow& root = *GetChildren().front();
-    wxSize grow = root.GetSizer()->GetMinSize() - root.GetClientSize();
+    const wxWindow& root = *GetChildren().front();
+    // The pages' areas scroll, so the root's minimum holds none of their content: the largest
+    // page's content widens and heightens the page area by what it needs beyond the area's own
+    // minimum.
+    wxSize pages;
     for (size_t page = 0; page < m_book->GetPageCount(); ++page)
         if (wxSizer* sizer = m_book->GetPage(page)->GetSizer())
-            grow.IncTo(sizer->GetMinSize() - m_book->GetClientSize());
+            pages.IncTo(sizer->GetMinSize());
+    wxSize grow = pages - m_book->GetEffectiveMinSize();
     grow.IncTo(wxSize(0, 0));
+    return root.GetSizer()->GetMinSize() + grow;
+}
+
+void CMainFrame::FitToContent()
+{
     const wxRect work = wxDisplay(this).GetClientArea();
-    wxSize size = GetSize() + grow;
-    size.DecTo(work.GetSize());
-    size.IncTo(GetSize());
-    SetSize(wxRect(work.GetPosition() + (work.GetSize() - size) / 2, size));
+    SetClientSize(ContentClientSize());
+    KeepInsideWorkArea();
+    Move(work.GetPosition() + (work.GetSize() - GetSize()) / 2);
+}
+
+void CMainFrame::KeepInsideWorkArea()
+{
+    const wxRect work = wxDisplay(this).GetClientArea();
+    const wxSize room = work.GetSize() - (GetSize() - GetClientSize());
+    // The smallest window the console is made for, where the screen has room for it.
+    wxSize least = FromDIP(wxSize(800, 480));
+    least.DecTo(room);
+    if (GetMinClientSize() != least)
+        SetMinClientSize(least);
+    wxSize client = GetClientSize();
+    client.DecTo(room);
+    client.IncTo(least);
+    if (client != GetClientSize())
+        SetClientSize(client);
+    // Moved back inside where it reaches out of the work area.
+    wxPoint position = GetPosition();
+    position.x = std::max(work.x, std::min(position.x, work.GetRight() + 1 - GetSize().x));
+    position.y = std::max(work.y, std::min(position.y, work.GetBottom() + 1 - GetSize().y));
+    if (position != GetPosition())
+        Move(position);
 }
 
 void CMainFrame::SelectView(int commandId)

@@ -37,7 +37,8 @@ public:
     void CreateViews();
 
     // Makes the window as large as its largest page and its columns ask for, within the
-    // screen's work area, never smaller than it is; centred. A page still larger scrolls.
+    // screen's work area, at least 800 x 480 DIP where the work area has room; centred in the
+    // work area. A page still larger scrolls.
     void FitToContent();
     void SelectView(int commandId);
     void SelectReceiveView(int commandId);
@@ -66,6 +67,10 @@ private:
     wxWindow* BuildCaptionBar(wxWindow* parent);
     wxWindow* BuildReceiveBar(wxWindow* parent);
     void BuildStatusBar();
+    // The window and its minimum within the screen's work area, decorations included.
+    void KeepInsideWorkArea();
+    // The inside the window needs to show its columns and its largest page unscrolled.
+    wxSize ContentClientSize() const;
     // The mail list reads its source at its next showing, also when nothing it reads changed.
     void RereadMails();
     int AddPage(const wxString& name, const ConsolePage::ViewMaker& makeView);

@@ -135,11 +135,14 @@ CSettingsPropertyGridCtrl::CSettingsPropertyGridCtrl(wxWindow* parent, CFormView
     // The captions keep the width they need and the values take the rest of the grid.
     Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
         event.Skip();
-        CallAfter([this] {
-            KeepCaptionsWhole();
-            GetGrid()->SetSplitterLeft(true);
-        });
+        CallAfter([this] { KeepCaptionsWhole(); });
     });
+    // Other rows shown or a longer value: the grid may need another width.
+    for (const auto type : {wxEVT_PG_ITEM_EXPANDED, wxEVT_PG_ITEM_COLLAPSED, wxEVT_PG_CHANGED})
+        Bind(type, [this](wxPropertyGridEvent& event) {
+            event.Skip();
+            CallAfter([this] { KeepCaptionsWhole(); });
+        });
     // The description area is added once the grid has its first size: created with it, wx lays
     // the area out at its "not sized yet" width, a negative size that GTK refuses.
     SendSizeEvent();
@@ -147,30 +150,51 @@ CSettingsPropertyGridCtrl::CSettingsPropertyGridCtrl(wxWindow* parent, CFormView
     SetDescBoxHeight(GetGrid()->GetRowHeight() * (descriptionRows + 1));
 }
 
-int CSettingsPropertyGridCtrl::CaptionsWidth() const
+CSettingsPropertyGridCtrl::Widths CSettingsPropertyGridCtrl::RowWidths() const
 {
     const wxPropertyGrid& grid = *GetGrid();
-    int widest = 0;
+    Widths widths;
     for (auto row = grid.GetIterator(wxPG_ITERATE_VISIBLE); !row.AtEnd(); ++row) {
         const wxPGProperty* property = *row;
         if (property->IsCategory())
             continue;
         const int indent = FromDIP(kIndentPerLevel) * static_cast<int>(property->GetDepth());
-        widest = std::max(widest, grid.GetTextExtent(property->GetLabel()).x + indent);
+        widths.captions = std::max(widths.captions, grid.GetTextExtent(property->GetLabel()).x + indent);
+        widths.values = std::max(widths.values, grid.GetTextExtent(property->GetDisplayedString()).x);
     }
-    return grid.GetMarginWidth() + widest + FromDIP(kCaptionMargin);
+    widths.captions += grid.GetMarginWidth() + FromDIP(kCaptionMargin);
+    widths.values = std::max(widths.values + FromDIP(kCaptionMargin), FromDIP(kValueMinWidth));
+    return widths;
+}
+
+bool CSettingsPropertyGridCtrl::FitWidthToRows()
+{
+    const Widths widths = RowWidths();
+    // The grid's own border and its vertical scroll bar lie beside the two columns.
+    const int frame = GetSize().x - GetGrid()->GetClientSize().x;
+    const int width = std::max(FromDIP(kMinWidth), widths.captions + widths.values + std::max(frame, 0));
+    if (width == GetMinSize().x)
+        return false;
+    SetMinSize(wxSize(width, GetMinSize().y));
+    return true;
 }
 
 void CSettingsPropertyGridCtrl::KeepCaptionsWhole()
 {
-    const int width = std::max(FromDIP(kMinWidth), CaptionsWidth() + FromDIP(kValueMinWidth));
-    if (width == GetMinSize().x)
-        return;
-    SetMinSize(wxSize(width, GetMinSize().y));
-    if (wxWindow* page = GetParent(); page != nullptr && page->GetSizer() != nullptr) {
-        page->Layout();
-        page->FitInside();
-    }
+    if (FitWidthToRows())
+        if (wxWindow* page = GetParent(); page != nullptr && page->GetSizer() != nullptr)
+            page->Layout();
+    PlaceSplitter();
+}
+
+void CSettingsPropertyGridCtrl::PlaceSplitter()
+{
+    // Set by the program, the splitter stays where it is put when the grid is resized or first
+    // clicked, instead of moving to wx's idea of a good place.
+    wxPropertyGrid& grid = *GetGrid();
+    const int captions = RowWidths().captions;
+    if (grid.GetSplitterPosition() != captions)
+        grid.SetSplitterPosition(captions);
 }
 
 CListPropertyGridCtrl::CListPropertyGridCtrl(wxWindow* parent, CFormViewEx& page)

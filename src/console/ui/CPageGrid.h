@@ -41,11 +41,20 @@ public:
     // `descriptionRows`: the height of the description area in text lines.
     CSettingsPropertyGridCtrl(wxWindow* parent, CFormViewEx& page, int descriptionRows = 4);
 
+    // Sets the grid's minimum width to its captions and its longest value (of the rows shown);
+    // true when that width changed, so the page must be laid out again.
+    bool FitWidthToRows();
+    // The splitter where the captions end: every caption whole, the values get the rest.
+    void PlaceSplitter();
+
 private:
-    // The width the captions of the rows shown need.
-    int CaptionsWidth() const;
-    // At least as wide as the captions and some of the values; the page lays out again when
-    // that width changed (other rows shown).
+    struct Widths {
+        int captions = 0;  // up to the splitter, with the margin left of the captions
+        int values = 0;
+    };
+    Widths RowWidths() const;
+    // At least as wide as the captions and the values; the page lays out again when that
+    // width changed, and the splitter stays where the captions end.
     void KeepCaptionsWhole();
 };
 

@@ -2,10 +2,13 @@
 // edits to it; the frame calls OnShown each time the page is shown (after the model's OnShow),
 // so the window can show again what the model read, and OnHidden when another page takes its
 // place. The window's name is the page's caption, which is how the frame and the tests know
-// which page is shown. A page larger than its area scrolls. Main (UI) thread only.
+// which page is shown. A page larger than its area scrolls in both directions. Main (UI) thread
+// only.
 #pragma once
 
 #include <wx/scrolwin.h>
+
+#include "console/ui/CPageGrid.h"
 
 namespace console {
 
@@ -22,6 +25,30 @@ public:
     }
     virtual void OnShown() {}
     virtual void OnHidden() {}
+
+    // A scrolled window sizes its scrollable area only when its own size changes: content that
+    // grew while the page kept its size (a list shown, a grid's longer values) would be laid
+    // out beyond the area, cut off without a scroll bar. So every layout first takes the
+    // content's size as the scrollable area, which lays the page out again.
+    bool Layout() override
+    {
+        if (m_bFitting)
+            return wxScrolledWindow::Layout();
+        m_bFitting = true;
+        // The settings grids' widths follow the rows they show now.
+        for (wxWindow* child : GetChildren())
+            if (auto* grid = dynamic_cast<CSettingsPropertyGridCtrl*>(child))
+                (void)grid->FitWidthToRows();
+        FitInside();
+        for (wxWindow* child : GetChildren())
+            if (auto* grid = dynamic_cast<CSettingsPropertyGridCtrl*>(child))
+                grid->PlaceSplitter();
+        m_bFitting = false;
+        return true;
+    }
+
+private:
+    bool m_bFitting = false;
 };
 
 }  // namespace console

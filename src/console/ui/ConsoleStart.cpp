@@ -142,10 +142,11 @@ ConsoleStartResult StartConsole(CSorvane10App& app, ConsoleStartOptions options)
     frame->SetSize(
         wxRect(frame->FromDIP(wxPoint(rect.left, rect.top)), frame->FromDIP(wxSize(rect.width, rect.height))));
     frame->SetTitle(wxString::FromUTF8("Telmora Sorvane " + app.m_strTitle));
-    frame->Show();
     splash->SetSplashText(platform::LoadString(string_id::kInitViews));
     frame->CreateViews();
+    // Sized before it is shown: the window manager maps it at the size it keeps.
     frame->FitToContent();
+    frame->Show();
     splash->Destroy();
     wxTheApp->SetTopWindow(frame);
     return {frame, ExitCode::Success};

@@ -5,6 +5,7 @@
 #include <wx/propgrid/propgrid.h>
 
 #include "console/model/PropertyRows.h"
+#include "console/ui/CSpinRowEditor.h"
 
 namespace console {
 
@@ -48,7 +49,7 @@ CSliderProp::CSliderProp(const wxString& label, const wxString& name, int value)
 {
     SetAttribute(wxPG_ATTR_MIN, kSliderMin);
     SetAttribute(wxPG_ATTR_MAX, kSliderMax);
-    SetEditor(wxPGEditor_SpinCtrl);
+    SetEditor(CSpinRowEditor::Get());
 }
 
 CCustomDlgProp::CCustomDlgProp(const wxString& label, const wxString& name, const wxString& value, MemberPicker& picker)
