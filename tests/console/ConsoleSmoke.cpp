@@ -977,7 +977,7 @@ void CheckStatusBarFirstFieldStaysEmpty(CMainFrame& frame)
     for (CPageGrid* grid : grids)
         for (auto row = grid->GetGrid()->GetIterator(wxPG_ITERATE_VISIBLE); !row.AtEnd(); ++row)
             if (!(*row)->GetHelpString().empty())
-                (void)grid->GetGrid()->SelectProperty(*row, true);
+                (void)grid->GetGrid()->SelectProperty(*row, false);
     Settle();
     Check(frame.GetStatusBar()->GetStatusText(0).empty(),
           "the status bar's first field stays empty: " + frame.GetStatusBar()->GetStatusText(0).utf8_string());
