@@ -182,6 +182,22 @@ TEST(SetupWizardTest, ResultsBecomeServerAndFirstAccount)
     EXPECT_EQ(account.m_PWD, "pw");
 }
 
+// A first start has no server yet: the account stores the server the wizard added, not -1.
+TEST(SetupWizardTest, AccountAddedAfterItsServerUsesIt)
+{
+    consoletest::PageFixture fixture;
+    CMasterConfig& config = fixture.config;
+    ASSERT_TRUE(config.m_smtpServers.empty());
+    CSetupWizardModel wizard;
+    wizard.m_strSmtpServer = "smtp.example.com";
+    wizard.m_strPort = "25";
+    wizard.m_strPostmaster = "pm@example.com";
+    wizard.m_account = Account("sales@example.com", WizardAccountType::Single);
+    const auto stored = wizard.StoreResults(config);
+    ASSERT_TRUE(stored) << stored.Error().text;
+    EXPECT_EQ(stored.Value()->m_nSmtpServer, 0);
+}
+
 TEST(SetupWizardTest, InvalidFieldsConnectNowhere)
 {
     CapturedLog log;

@@ -102,6 +102,22 @@ TEST_F(HeaderFieldsPageTest, NewTwiceWithoutRenamingAddsOneRowAndSaysWhy)
     EXPECT_EQ(config.m_preparsed.back().header, CViewSettingsReceiveHeader::kNewFieldName);
 }
 
+// "New" names its row "new field name"; a row left with that name (no XML name) stays out of
+// the saved file, which the program reads back whole.
+TEST_F(HeaderFieldsPageTest, NewFieldIsNamedNewFieldNameWithBlanks)
+{
+    ASSERT_TRUE(page.NewField());
+    EXPECT_EQ(Rows().back(), "new field name*");
+    EXPECT_EQ(config.m_preparsed.back().header, "new field name");
+    ASSERT_TRUE(config.WriteMasterXml(Files()).Ok());
+    CMasterConfig reloaded;
+    reloaded.ReadMasterXml(fixture.dataFolder + "TelmoraSorvane.xml", Files());
+    ASSERT_EQ(reloaded.m_bLoaded, 1) << reloaded.m_strLoadError;
+    EXPECT_EQ(reloaded.m_preparsed.size(), 12u);
+    ASSERT_TRUE(page.RenameField(12, "X-Mine"));
+    EXPECT_FALSE(page.RenameField(12, "new field name")) << "the placeholder is no name to type";
+}
+
 TEST_F(HeaderFieldsPageTest, BuiltInRowsKeepTheirNamesAndStay)
 {
     const int xTo = RowOf("X-TO");

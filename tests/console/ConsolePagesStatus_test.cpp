@@ -387,6 +387,40 @@ TEST_F(SchedulerPageTest, UnchangedPageLeavesATriggerItCannotShow)
     EXPECT_EQ(Task().Open().GetTaskTrigger().Value(), stored);
 }
 
+// The end-date field of a trigger without an end date showed 01.01.1970; it offers today, and
+// a trigger's own end date as it is.
+TEST_F(SchedulerPageTest, EndDateShowsTodayWhenTheTaskHasNone)
+{
+    CSchedulerPage page(Task(), m_prompt, m_pane);
+    page.InitialUpdate();
+    TaskTrigger ending = taskstest::Daily(8, 0);
+    ending.wEndYear = 2028;
+    ending.wEndMonth = 6;
+    ending.wEndDay = 30;
+    ending.rgFlags = tasks::kTriggerHasEndDate;
+    const struct {
+        const char* label;
+        std::optional<TaskTrigger> stored;
+        bool hasEnd;
+        int year, month, day;
+    } shown[] = {
+        {"no task yet", std::nullopt, false, 2027, 3, 10},
+        {"a task without end date", taskstest::Daily(8, 0), false, 2027, 3, 10},
+        {"a task with an end date", ending, true, 2028, 6, 30},
+    };
+    for (const auto& c : shown) {
+        if (c.stored) {
+            ASSERT_TRUE(Task().Open().SetTaskTrigger(*c.stored).Ok()) << c.label;
+        }
+        page.OnShow();
+        const SchedulerForm& form = page.Form();
+        EXPECT_EQ(form.hasEndDate, c.hasEnd) << c.label;
+        EXPECT_EQ(form.endYear, c.year) << c.label;
+        EXPECT_EQ(form.endMonth, c.month) << c.label;
+        EXPECT_EQ(form.endDay, c.day) << c.label;
+    }
+}
+
 TEST_F(SchedulerPageTest, RefusedFormKeepsTheTask)
 {
     ASSERT_TRUE(Task().Open().CreateTaskScheduler().Ok());

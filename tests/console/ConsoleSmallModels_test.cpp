@@ -7,6 +7,7 @@
 #include "ConsoleFakes.h"
 #include "PageFixture.h"
 #include "console/model/CDelayMessageBox2.h"
+#include "console/model/DateTexts.h"
 #include "console/model/LogFileView.h"
 #include "console/model/RegexTester.h"
 #include "console/model/ScreenSize.h"
@@ -16,6 +17,27 @@
 using namespace console;
 
 namespace {
+
+// The tasks pane's date in the form of the console's language: the German console read
+// "December 13, 2026".
+TEST(TasksPaneDate, InTheFormOfTheLanguage)
+{
+    struct Case {
+        int year, month, day;
+        platform::Language language;
+        const char* expected;
+    };
+    for (const Case& c : {Case{2026, 12, 13, platform::Language::English, "December 13, 2026"},
+                          Case{2026, 12, 13, platform::Language::German, "13.12.2026"},
+                          Case{2027, 1, 5, platform::Language::German, "05.01.2027"},
+                          Case{2027, 1, 5, platform::Language::English, "January 05, 2027"}}) {
+        std::tm date{};
+        date.tm_year = c.year - 1900;
+        date.tm_mon = c.month - 1;
+        date.tm_mday = c.day;
+        EXPECT_EQ(LongDateText(date, c.language), c.expected);
+    }
+}
 
 struct LogKindCase {
     const char* label;

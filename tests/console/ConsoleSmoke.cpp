@@ -47,6 +47,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <clocale>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -70,6 +71,8 @@
 #include "console/model/MemberImportTrees.h"
 #include "console/model/ScreenSize.h"
 #include "console/ui/CArchivingPageView.h"
+#include "console/ui/CDatePicker.h"
+#include "console/ui/ConsoleLanguage.h"
 #include "console/ui/CDelayMessageBoxDialog.h"
 #include "console/ui/CDlgMembersImport.h"
 #include "console/ui/CDlgMultiMembersImport.h"
@@ -77,6 +80,7 @@
 #include "console/ui/CGroupCheck.h"
 #include "console/ui/CHomePageView.h"
 #include "console/ui/CRSSFeedsPageView.h"
+#include "console/ui/CRunAsDialog.h"
 #include "console/ui/CDlgRoutingConditionValues.h"
 #include "console/ui/CDlgRoutingConditions.h"
 #include "console/ui/CCustGridWnd.h"
@@ -417,8 +421,10 @@ void DriveTaskDialogs(const fs::path& out)
             auto* dialog = dynamic_cast<wxDialog*>(window);
             if (dialog == nullptr || !dialog->IsModal())
                 continue;
-            if (auto* ask = dynamic_cast<wxTextEntryDialog*>(dialog); ask != nullptr && ask->GetName() == "runas") {
-                ask->SetValue(wxString::FromUTF8(::getpwuid(::geteuid())->pw_name));
+            if (auto* ask = dynamic_cast<CRunAsDialog*>(dialog); ask != nullptr) {
+                Check(wxWindow::FindWindowByLabel(WxText(string_id::kWizardUser), ask) != nullptr,
+                      "the run-as user's box has its label");
+                ask->User().SetValue(wxString::FromUTF8(::getpwuid(::geteuid())->pw_name));
                 ask->EndModal(wxID_OK);
             } else if (dialog->GetName() == "taskproperties") {
                 Check(wxWindow::FindWindowByName(WxText(183), dialog) != nullptr,
@@ -440,6 +446,14 @@ void VisitStatusPages(CMainFrame& frame, consoletest::ScriptedPrompt& prompt, co
     auto* home = dynamic_cast<CHomePageView*>(frame.ShownWindow());
     Check(home != nullptr, "the home page is its own window");
     Check(wxWindow::FindWindowByLabel("2", home) != nullptr, "home shows the two accounts");
+    // The values in one column: they begin where the first one begins.
+    std::vector<int> valueLefts;
+    for (const wxWindow* child : home->GetChildren())
+        if (child->GetName() == "value")
+            valueLefts.push_back(child->GetPosition().x);
+    Check(valueLefts.size() > 1 && std::all_of(valueLefts.begin(), valueLefts.end(),
+                                                [&](int left) { return left == valueLefts.front(); }),
+          "the home page's values stand in one column");
     frame.SelectView(ID_VIEW_RECEIVING);
     frame.SelectReceiveView(ID_RECEIVE_RSS);
     auto* rss = dynamic_cast<CRSSFeedsPageView*>(frame.ShownWindow());
@@ -973,6 +987,47 @@ void VisitSchedulerBoxes(CMainFrame& frame, const fs::path& out)
     }
 }
 
+// Every page grid's rows selected one by one: their help texts stay in the grids' description
+// areas, the status bar's first field stays empty.
+void CollectPageGrids(wxWindow& window, std::vector<CPageGrid*>& grids)
+{
+    if (auto* grid = dynamic_cast<CPageGrid*>(&window))
+        grids.push_back(grid);
+    for (wxWindow* child : window.GetChildren())
+        CollectPageGrids(*child, grids);
+}
+
+void CheckStatusBarFirstFieldStaysEmpty(CMainFrame& frame)
+{
+    std::vector<CPageGrid*> grids;
+    CollectPageGrids(frame, grids);
+    Check(!grids.empty(), "the pages have grids");
+    for (CPageGrid* grid : grids)
+        for (auto row = grid->GetGrid()->GetIterator(wxPG_ITERATE_VISIBLE); !row.AtEnd(); ++row)
+            if (!(*row)->GetHelpString().empty())
+                (void)grid->GetGrid()->SelectProperty(*row, false);
+    Settle();
+    Check(frame.GetStatusBar()->GetStatusText(0).empty(),
+          "the status bar's first field stays empty: " + frame.GetStatusBar()->GetStatusText(0).utf8_string());
+}
+
+// The scheduler's date fields read "dd.MM.yyyy" in every language; a task without an end date
+// offers today in the end field (not 01.01.1970).
+void CheckDateFields(wxWindow& page)
+{
+    auto* start = dynamic_cast<CDatePicker*>(wxWindow::FindWindowByName("startDate", &page));
+    auto* end = dynamic_cast<CDatePicker*>(wxWindow::FindWindowByName("endDate", &page));
+    Check(start != nullptr && end != nullptr, "the scheduler page shows its date fields");
+    if (start == nullptr || end == nullptr)
+        return;
+    const auto shown = [](const wxDateTime& date) {
+        return wxString::Format("%02d.%02d.%04d", date.GetDay(), date.GetMonth() + 1, date.GetYear());
+    };
+    Check(start->GetValue() == shown(start->GetDate()), "the start date reads dd.MM.yyyy: " + start->GetValue().utf8_string());
+    Check(!end->IsEnabled() && end->GetValue() == shown(wxDateTime::Today()),
+          "without an end date the end field offers today: " + end->GetValue().utf8_string());
+}
+
 // The scheduler page on a machine without the task: a save of the configuration while the page
 // was only looked at creates no task; after the enabled box was clicked, the save creates it (to
 // run as the current user) and the page shows the task's next run at once.
@@ -985,6 +1040,7 @@ void VisitSchedulerSave(CMainFrame& frame, CMasterConfig& config, const fs::path
     Check(enabled != nullptr && nextRun != nullptr, "the scheduler page shows its enabled box and next run");
     if (enabled == nullptr || nextRun == nullptr)
         return;
+    CheckDateFields(*page);
     Check(frame.SaveSettings(), "save with the scheduler page looked at");
     const fs::path cronFile = platform::UnderRoot("/etc/cron.d/sorvane10");
     Check(!fs::exists(cronFile), "a save creates no task the admin did not set up");
@@ -1086,6 +1142,7 @@ int Pages(const fs::path& out)
 
     VisitSchedulerSave(frame, app.m_config, out);
     VisitPluginRows(frame, out);
+    CheckStatusBarFirstFieldStaysEmpty(frame);
     Check(frame.SaveSettings(), "save");
     Check(fs::exists(app.m_strDataFolder + "TelmoraSorvane.xml"), "save wrote the main file");
     Check(ReadDataFolderFromRegistry(registry) == app.m_strDataFolder, "save wrote the data folder value");
@@ -1510,6 +1567,46 @@ wxWizard* ShownWizard()
     return wizard;
 }
 
+// A German first start checks the texts of the wizard and of the console as well.
+bool g_german = false;
+
+// The wizard's own buttons in German.
+void CheckWizardButtons(wxWizard& wizard, const char* forward)
+{
+    const struct {
+        int id;
+        const char* text;
+    } buttons[] = {{wxID_BACKWARD, "< &Zurück"}, {wxID_FORWARD, forward}, {wxID_CANCEL, "Ab&brechen"}};
+    for (const auto& button : buttons) {
+        const wxWindow* window = wizard.FindWindow(button.id);
+        const std::string shown = window != nullptr ? window->GetLabel().utf8_string() : "(none)";
+        Check(shown == button.text, std::string("the wizard's button reads ") + button.text + ", not " + shown);
+    }
+}
+
+// A sentence of the page shown whole: its text is the string's, and it has the room it needs.
+void CheckWholeSentence(wxWindow& page, int textId)
+{
+    const wxStaticText* sentence = nullptr;
+    for (wxWindow* child : page.GetChildren())
+        if (auto* text = dynamic_cast<wxStaticText*>(child); text != nullptr && text->GetLabelText().StartsWith(WxText(textId).BeforeFirst(' ')))
+            sentence = text;
+    Check(sentence != nullptr, "the page shows string " + std::to_string(textId));
+    if (sentence == nullptr)
+        return;
+    wxString shown = sentence->GetLabelText();
+    shown.Replace("\n", " ");
+    wxString expected = WxText(textId);
+    expected.Replace("\n", " ");
+    Check(shown == expected, "the sentence is whole: " + shown.utf8_string());
+    const wxRect area(page.GetClientSize());
+    Check(sentence->GetSize().x >= sentence->GetBestSize().x && area.Contains(sentence->GetRect()),
+          wxString::Format("the sentence has the room it needs: %s (%dx%d of %dx%d, page %dx%d)", shown,
+                           sentence->GetSize().x, sentence->GetSize().y, sentence->GetBestSize().x,
+                           sentence->GetBestSize().y, area.width, area.height)
+              .utf8_string());
+}
+
 // Walks the wizard of a first start page by page: each page's checks gate Next or Finish.
 void DriveWizard(const fs::path& out)
 {
@@ -1524,6 +1621,10 @@ void DriveWizard(const fs::path& out)
     Check(!forward.IsEnabled(), "port 70000 keeps Next disabled");
     SetWizardFields(*wizard, {{"port", "587"}});
     Check(forward.IsEnabled(), "port 587 enables Next");
+    if (g_german) {
+        CheckWizardButtons(*wizard, "&Weiter >");
+        CheckWholeSentence(*wizard->GetCurrentPage(), string_id::kWizardSmtpIntro);
+    }
     Screenshot(wizard, out / "wizard-smtp.png");
     Press(forward);
     Check(!forward.IsEnabled(), "the preset postmaster@ keeps Next disabled");
@@ -1534,12 +1635,35 @@ void DriveWizard(const fs::path& out)
     Check(wxWindow::FindWindowByLabel(WxText(265), wizard->GetCurrentPage()) != nullptr,
           "the account page names its account information");
     wxWindow& test = *wxWindow::FindWindowByName("connectiontest", wizard);
+    Settle();  // the wizard sets the page's buttons after the page change, later on a busy machine
     Check(!forward.IsEnabled() && !test.IsEnabled(), "an empty account disables Finish and the test");
     SetWizardFields(*wizard, {{"name", "sales"}, {"destination", "sales@example.com"}, {"server", "mail.example.com"},
                               {"user", "sales"}, {"password", "pw"}});
     Check(forward.IsEnabled() && test.IsEnabled(), "a complete account enables Finish and the test");
+    if (g_german)
+        CheckWizardButtons(*wizard, "&Fertigstellen");
     Screenshot(wizard, out / "wizard-account.png");
     Press(forward);
+}
+
+// The console after a German first start: the message boxes' buttons, the tasks pane's date and
+// the scheduler's date fields.
+void CheckGermanConsole(CMainFrame& frame)
+{
+    const auto question = PromptDialog(&frame, "?", "Telmora Sorvane", wxYES_NO);
+    const auto withoutMnemonic = [](wxString label) {  // GTK marks it with "_"
+        label.Replace("_", "");
+        label.Replace("&", "");
+        return label;
+    };
+    Check(withoutMnemonic(question->GetYesLabel()) == "Ja" && withoutMnemonic(question->GetNoLabel()) == "Nein",
+          "a question's buttons read Ja and Nein, not " + question->GetYesLabel().utf8_string());
+    const wxDateTime today = wxDateTime::Today();
+    const wxString date = wxString::Format("%02d.%02d.%04d", today.GetDay(), today.GetMonth() + 1, today.GetYear());
+    Check(wxWindow::FindWindowByLabel(date, &frame) != nullptr, "the tasks pane's date reads " + date.utf8_string());
+    frame.SelectView(ID_VIEW_SCHEDULER);
+    Settle();
+    CheckDateFields(*frame.ShownWindow());
 }
 
 int FirstStart(const fs::path& out)
@@ -1567,6 +1691,10 @@ int FirstStart(const fs::path& out)
           "the wizard's SMTP server is in the configuration");
     Check(app.m_config.m_bModified == 1, "the finished wizard marks the configuration modified");
     Check(fs::exists(platform::UnderRoot("/etc/cron.d/sorvane10")), "the first start created the scheduled task");
+    const CAccounts* first = app.m_config.m_accounts.empty() ? nullptr : app.m_config.m_accounts.front().get();
+    Check(first != nullptr && first->m_nSmtpServer == 0, "the wizard's account sends through the wizard's server");
+    if (g_german && started != nullptr)
+        CheckGermanConsole(*started);
     if (started != nullptr)
         started->Close(true);
     Settle();
@@ -1987,10 +2115,21 @@ int NoOpener()
     return consoletest::g_smokeFailures == 0 ? 0 : 1;
 }
 
+// A first start in German (LANG=de_DE.UTF-8): the locale is installed, and wx's and the
+// console's texts are German.
+int German(const fs::path& out)
+{
+    const char* messages = std::setlocale(LC_MESSAGES, nullptr);
+    Check(messages != nullptr && std::strncmp(messages, "de", 2) == 0,
+          "the German locale de_DE.UTF-8 is installed (scripts/install-deps generates it)");
+    g_german = true;
+    return FirstStart(out);
+}
+
 int main(int argc, char** argv)
 {
     if (argc < 2 || !StartWx()) {
-        std::fprintf(stderr, "usage: ConsoleSmoke pages <folder> | geometry <folder> [<width>x<height>] | mail-list | small-screen | enough-screen | first-start <folder> | first-start-run <folder> POP3|IMAP|SPOP3|SIMAP | broken-config | no-opener (needs a display)\n");
+        std::fprintf(stderr, "usage: ConsoleSmoke pages <folder> | german <folder> | geometry <folder> [<width>x<height>] | mail-list | small-screen | enough-screen | first-start <folder> | first-start-run <folder> POP3|IMAP|SPOP3|SIMAP | broken-config | no-opener (needs a display)\n");
         return 2;
     }
     wxInitAllImageHandlers();
@@ -2014,6 +2153,8 @@ int main(int argc, char** argv)
         code = MailList();
     else if (std::strcmp(argv[1], "first-start") == 0 && argc == 3)
         code = FirstStart(argv[2]);
+    else if (std::strcmp(argv[1], "german") == 0 && argc == 3)
+        code = German(argv[2]);
     else if (std::strcmp(argv[1], "first-start-run") == 0 && argc == 4)
         code = FirstStartRun(argv[2], argv[3]);
     else if (std::strcmp(argv[1], "broken-config") == 0)

@@ -1,15 +1,35 @@
 #include "console/model/CSchedulerPage.h"
 
+#include <ctime>
+
+#include "platform/Clock.h"
 #include "platform/LogLine.h"
 #include "tasks/RunAsAccount.h"
 
 namespace console {
+
+namespace {
+
+// A trigger without an end date has none to show: the end-date field offers today, the date
+// a newly ticked end date starts from.
+void OfferTodayAsEndDate(SchedulerForm& form, platform::TimePoint now)
+{
+    if (form.hasEndDate)
+        return;
+    const std::tm today = platform::LocalTime(now);
+    form.endYear = today.tm_year + 1900;
+    form.endMonth = today.tm_mon + 1;
+    form.endDay = today.tm_mday;
+}
+
+}  // namespace
 
 CSchedulerPage::CSchedulerPage(ConsoleTask task, Prompt& prompt, StatusPane& statusPane)
     : CFormViewEx(task.Config()), m_task(std::move(task)), m_prompt(prompt), m_statusPane(statusPane),
       m_trigger(tasks::DefaultTaskTrigger(m_task.Clock().Now()))
 {
     m_form = FormFromTrigger(m_trigger);
+    OfferTodayAsEndDate(m_form, m_task.Clock().Now());
 }
 
 void CSchedulerPage::Load()
@@ -37,6 +57,7 @@ void CSchedulerPage::LoadTrigger(tasks::ScheduledTask& task)
     SchedulerForm loaded = FormFromTrigger(m_trigger);
     if (!loaded.repeat)
         KeepRepeatFields(loaded, m_form);
+    OfferTodayAsEndDate(loaded, m_task.Clock().Now());
     m_form = loaded;
     m_bChanged = false;
 }

@@ -73,12 +73,14 @@ WizardTestResult CSetupWizardModel::TestConnection(const MailboxEndpoint& endpoi
 
 platform::Result<CAccounts*> CSetupWizardModel::StoreResults(CMasterConfig& config) const
 {
-    auto account = config.AddAccount(m_account.name);
-    if (!account)
-        return account;
+    // The server first: a new account takes the default server's position, which a list
+    // without it does not have.
     // The leading decimal number of the port text; the page allowed Next only for 1-65535.
     config.m_smtpServers.emplace_back(m_strSmtpServer, m_strSmtpServer, SmtpPort(), m_strPostmaster, SmtpAuthNone, "",
                                       "", 0, 1, 1, 1, 1, 1, 1);
+    auto account = config.AddAccount(m_account.name);
+    if (!account)
+        return account;
     CAccounts& created = *account.Value();
     const MailboxEndpoint endpoint = ProtocolEndpoint(m_account.protocol);
     created.servertype = static_cast<int>(m_account.protocol);

@@ -34,7 +34,9 @@ public:
 
     const std::vector<Field>& Fields() const { return m_fields; }
     // "New": appends an enabled field named kNewFieldName; false (with the duplicate message)
-    // while a field of that name exists.
+    // while a field of that name exists. The name, with its blanks, is a placeholder to type
+    // over: it is no header field name, and the configuration file leaves such a field out
+    // (with a log line) until it is renamed.
     bool NewField();
     // "Delete" for row `index` (-1: no row selected): true when a user field was removed.
     bool DeleteField(int index);
@@ -45,7 +47,7 @@ public:
     void SetChecked(int index, bool checked);
     void CommitSettings() override;
 
-    static constexpr const char* kNewFieldName = "new-field-name";
+    static constexpr const char* kNewFieldName = "new field name";
 
 protected:
     void Fill() override;

@@ -2,6 +2,7 @@
 #include "console/ui/WxText.h"
 
 #include <wx/artprov.h>
+#include <wx/gbsizer.h>
 #include <wx/sizer.h>
 
 #include "console/model/ConsoleIds.h"
@@ -30,57 +31,53 @@ wxBitmap VerdictIcon(TodayVerdict verdict)
 CHomePageView::CHomePageView(wxWindow* parent, const wxString& name, CHomePage& page, const PageServices& services)
     : CPageView(parent, name), m_page(page), m_services(services)
 {
-    auto* outer = new wxBoxSizer(wxVERTICAL);
-    const auto section = [&](wxStaticBitmap** icon, const wxArtID& art) {
-        auto* row = new wxBoxSizer(wxHORIZONTAL);
-        *icon = new wxStaticBitmap(this, wxID_ANY, wxArtProvider::GetBitmap(art, wxART_MESSAGE_BOX));
-        row->Add(*icon, 0, wxRIGHT, FromDIP(10));
-        auto* grid = new wxFlexGridSizer(2, FromDIP(wxSize(12, 4)));
-        row->Add(grid);
-        outer->Add(row, 0, wxALL, FromDIP(10));
-        return row;
+    // One grid for the whole page: the section icons, the captions, the values and the
+    // buttons each in a column of their own, so every value starts at the same place.
+    auto* grid = new wxGridBagSizer(FromDIP(4), FromDIP(12));
+    int row = 0;
+    const auto icon = [&](const wxArtID& art) {
+        auto* bitmap = new wxStaticBitmap(this, wxID_ANY, wxArtProvider::GetBitmap(art, wxART_MESSAGE_BOX));
+        grid->Add(bitmap, wxGBPosition(row, kIconColumn), wxGBSpan(2, 1), wxALIGN_TOP);
+        return bitmap;
     };
-    wxSizer* version = section(&m_versionIcon, wxART_WARNING);
-    wxSizer* versionGrid = version->GetItem(1)->GetSizer();
-    versionGrid->Add(new CColorStatic(this, "Version:"));
-    m_version = new CColorStatic(this, "");
-    m_version->SetTextColor(kRed);
-    versionGrid->Add(m_version);
-    m_lastCheck = Value(versionGrid, 172, kRed);
+    const auto heading = [&](int label) {
+        grid->Add(new CColorStatic(this, WxText(label)), wxGBPosition(row++, kCaptionColumn), wxGBSpan(1, 2));
+    };
+    const auto gap = [&] { grid->Add(0, FromDIP(10), wxGBPosition(row++, kCaptionColumn)); };
+
+    m_versionIcon = icon(wxART_WARNING);
+    m_version = Value(grid, row++, new CColorStatic(this, "Version:"), kRed);
+    m_lastCheck = Value(grid, row++, 172, kRed);
     m_checkUpdates = new wxCheckBox(this, wxID_ANY, WxText(290));
-    // The check box spans the grid's two columns, below it.
-    auto* versionColumn = new wxBoxSizer(wxVERTICAL);
-    version->Detach(versionGrid);
-    versionColumn->Add(versionGrid);
-    versionColumn->Add(m_checkUpdates, 0, wxTOP, FromDIP(4));
-    version->Add(versionColumn);
-    // The button below the check box: beside it the row is wider than the page area of the
-    // smallest window.
+    grid->Add(m_checkUpdates, wxGBPosition(row++, kCaptionColumn), wxGBSpan(1, 2));
+    // The button below the check box: beside the version the page is wider than the page
+    // area of the smallest window.
     m_getLatest = new wxButton(this, wxID_ANY, WxText(175));
-    versionColumn->Add(m_getLatest, 0, wxTOP, FromDIP(6));
+    grid->Add(m_getLatest, wxGBPosition(row++, kCaptionColumn), wxGBSpan(1, 2));
+    gap();
 
-    auto* counts = new wxFlexGridSizer(2, FromDIP(wxSize(12, 4)));
-    m_accounts = Value(counts, 177, kDarkBlue);
-    m_active = Value(counts, 178, kDarkBlue);
-    outer->Add(counts, 0, wxLEFT, FromDIP(52));
+    m_accounts = Value(grid, row++, 177, kDarkBlue);
+    m_active = Value(grid, row++, 178, kDarkBlue);
+    gap();
 
-    wxSizer* statistics = section(&m_statisticsIcon, wxART_ERROR);
-    wxSizer* statisticsGrid = statistics->GetItem(1)->GetSizer();
-    statisticsGrid->Add(new CColorStatic(this, WxText(179)));
-    statisticsGrid->AddSpacer(0);
-    m_pulled = Value(statisticsGrid, 180, kDarkBlue);
-    m_delivered = Value(statisticsGrid, 181, kDarkBlue);
-    m_failed = Value(statisticsGrid, 182, kRed);
+    m_statisticsIcon = icon(wxART_ERROR);
+    heading(179);
+    m_pulled = Value(grid, row++, 180, kDarkBlue);
+    // Beside the delivered and failed counts, over both rows: in one row it would push the
+    // failed count down.
     auto* errors = new wxButton(this, wxID_ANY, WxText(187));
-    statistics->Add(errors, 0, wxLEFT, FromDIP(20));
+    grid->Add(errors, wxGBPosition(row, kButtonColumn), wxGBSpan(2, 1), wxLEFT | wxALIGN_CENTER_VERTICAL, FromDIP(8));
+    m_delivered = Value(grid, row++, 181, kDarkBlue);
+    m_failed = Value(grid, row++, 182, kRed);
+    gap();
 
-    wxStaticBitmap* taskIcon = nullptr;
-    wxSizer* task = section(&taskIcon, wxART_EXECUTABLE_FILE);
-    wxSizer* taskGrid = task->GetItem(1)->GetSizer();
-    taskGrid->Add(new CColorStatic(this, WxText(183)));
-    taskGrid->AddSpacer(0);
-    m_lastRun = Value(taskGrid, 184, kDarkBlue);
-    m_nextRun = Value(taskGrid, 185, kDarkBlue);
+    (void)icon(wxART_EXECUTABLE_FILE);
+    heading(183);
+    m_lastRun = Value(grid, row++, 184, kDarkBlue);
+    m_nextRun = Value(grid, row++, 185, kDarkBlue);
+
+    auto* outer = new wxBoxSizer(wxVERTICAL);
+    outer->Add(grid, 0, wxALL, FromDIP(10));
     SetSizer(outer);
 
     m_checkUpdates->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { m_page.SetCheckUpdates(m_checkUpdates->GetValue()); });
@@ -89,12 +86,18 @@ CHomePageView::CHomePageView(wxWindow* parent, const wxString& name, CHomePage& 
     Render();
 }
 
-CColorStatic* CHomePageView::Value(wxSizer* grid, int label, const wxColour& colour)
+CColorStatic* CHomePageView::Value(wxGridBagSizer* grid, int row, int label, const wxColour& colour)
 {
-    grid->Add(new CColorStatic(this, WxText(label)));
+    return Value(grid, row, new CColorStatic(this, WxText(label)), colour);
+}
+
+CColorStatic* CHomePageView::Value(wxGridBagSizer* grid, int row, CColorStatic* caption, const wxColour& colour)
+{
+    grid->Add(caption, wxGBPosition(row, kCaptionColumn));
     auto* value = new CColorStatic(this, "");
     value->SetTextColor(colour);
-    grid->Add(value);
+    value->SetName("value");
+    grid->Add(value, wxGBPosition(row, kValueColumn));
     return value;
 }
 

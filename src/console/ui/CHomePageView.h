@@ -6,6 +6,7 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/gbsizer.h>
 #include <wx/statbmp.h>
 
 #include "console/model/CHomePage.h"
@@ -22,7 +23,15 @@ public:
     void Render();
 
 private:
-    CColorStatic* Value(wxSizer* grid, int label, const wxColour& colour);
+    // The columns of the page's grid.
+    static constexpr int kIconColumn = 0;
+    static constexpr int kCaptionColumn = 1;
+    static constexpr int kValueColumn = 2;
+    static constexpr int kButtonColumn = 3;
+
+    // A caption and its value (named "value") in row `row`; the value is returned.
+    CColorStatic* Value(wxGridBagSizer* grid, int row, int label, const wxColour& colour);
+    CColorStatic* Value(wxGridBagSizer* grid, int row, CColorStatic* caption, const wxColour& colour);
     void GetLatestVersion();
 
     CHomePage& m_page;

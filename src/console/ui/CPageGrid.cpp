@@ -18,15 +18,22 @@ constexpr int kIndentPerLevel = 10;   // DIP a sub-row's caption is further righ
 constexpr int kCaptionMargin = 16;    // DIP around a caption
 constexpr int kValueMinWidth = 100;   // DIP of the values always shown beside the captions
 
+// The rows' help texts belong in the grid's own description area: wx would also write them into
+// the first field of the frame's status bar, which stays empty.
+class PageGridRows : public wxPropertyGrid {
+public:
+    wxStatusBar* GetStatusBar() override { return nullptr; }
+};
+
 }  // namespace
 
-CPageGrid::CPageGrid(wxWindow* parent, CFormViewEx& page, long style)
-    // Created at a size of its own, which the page's sizer changes: at the default size the
-    // description box would be sized narrower than nothing.
-    : wxPropertyGridManager(parent, wxID_ANY, wxDefaultPosition, parent->FromDIP(wxSize(300, 200)),
-                            style | wxBORDER_SIMPLE | wxTAB_TRAVERSAL),
-      m_page(page)
+CPageGrid::CPageGrid(wxWindow* parent, CFormViewEx& page, long style) : m_page(page)
 {
+    // Created here and not by the base's constructor: only from here on does wx call this
+    // class's CreatePropertyGrid. Created at a size of its own, which the page's sizer changes:
+    // at the default size the description box would be sized narrower than nothing.
+    (void)Create(parent, wxID_ANY, wxDefaultPosition, parent->FromDIP(wxSize(300, 200)),
+                 style | wxBORDER_SIMPLE | wxTAB_TRAVERSAL);
     // The creation size is no minimum: the grid may be as narrow as the smallest window's page
     // area leaves it beside the page's lists and buttons.
     SetMinSize(FromDIP(wxSize(kMinWidth, kMinHeight)));
@@ -39,6 +46,11 @@ CPageGrid::CPageGrid(wxWindow* parent, CFormViewEx& page, long style)
     GetGrid()->Bind(wxEVT_LEFT_DOWN, &CPageGrid::OnGridMouse, this);
     GetGrid()->Bind(wxEVT_LEFT_DCLICK, &CPageGrid::OnGridMouse, this);
     GetGrid()->Bind(wxEVT_CHAR, &CPageGrid::OnGridChar, this);
+}
+
+wxPropertyGrid* CPageGrid::CreatePropertyGrid() const
+{
+    return new PageGridRows;
 }
 
 void CPageGrid::OnGridMouse(wxMouseEvent& event)

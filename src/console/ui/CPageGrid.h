@@ -22,6 +22,9 @@ public:
     CPageGrid(wxWindow* parent, CFormViewEx& page, long style);
     void SetConnectionTest(std::function<void(wxPGProperty&)> connectionTest) { m_connectionTest = std::move(connectionTest); }
 
+protected:
+    wxPropertyGrid* CreatePropertyGrid() const override;
+
 private:
     void OnChanged(wxPropertyGridEvent& event);
     void OnSelected(wxPropertyGridEvent& event);

@@ -1,9 +1,9 @@
 #include "console/ui/CSchedulerPageView.h"
+#include "console/ui/CRunAsDialog.h"
 #include "console/ui/WxText.h"
 
 #include <wx/sizer.h>
 #include <wx/statbox.h>
-#include <wx/textdlg.h>
 
 #include "platform/StringTable.h"
 
@@ -51,9 +51,9 @@ void CSchedulerPageView::Build()
     for (int id : {344, 601, 360})
         m_period->Append(WxText(id));
     m_startTime = new wxTimePickerCtrl(this, wxID_ANY);
-    m_startDate = new wxDatePickerCtrl(this, wxID_ANY);
+    m_startDate = new CDatePicker(this, "startDate");
     m_hasEnd = new wxCheckBox(this, wxID_ANY, WxText(236));
-    m_endDate = new wxDatePickerCtrl(this, wxID_ANY);
+    m_endDate = new CDatePicker(this, "endDate");
     m_lastRun = new wxStaticText(this, wxID_ANY, "");
     m_nextRun = new wxStaticText(this, wxID_ANY, "");
     m_nextRun->SetName("nextRun");
@@ -173,10 +173,10 @@ void CSchedulerPageView::Render()
     m_enabled->SetValue(m_page.Enabled());
     m_period->SetSelection(static_cast<int>(form.period));
     m_startTime->SetValue(TimeOf(form.startHour, form.startMinute));
-    m_startDate->SetValue(DateOf(form.beginYear, form.beginMonth, form.beginDay));
+    m_startDate->SetDate(DateOf(form.beginYear, form.beginMonth, form.beginDay));
     m_every->SetValue(form.every);
     m_hasEnd->SetValue(form.hasEndDate);
-    m_endDate->SetValue(DateOf(form.endYear, form.endMonth, form.endDay));
+    m_endDate->SetDate(DateOf(form.endYear, form.endMonth, form.endDay));
     m_repeat->SetValue(form.repeat);
     m_interval->SetValue(form.repeatValue);
     m_unit->SetSelection(static_cast<int>(form.unit));
@@ -212,13 +212,13 @@ void CSchedulerPageView::ReadForm()
     const wxDateTime start = m_startTime->GetValue();
     form.startHour = start.GetHour();
     form.startMinute = start.GetMinute();
-    const wxDateTime begin = m_startDate->GetValue();
+    const wxDateTime begin = m_startDate->GetDate();
     form.beginYear = begin.GetYear();
     form.beginMonth = static_cast<int>(begin.GetMonth()) + 1;
     form.beginDay = begin.GetDay();
     form.every = m_every->GetValue();
     form.hasEndDate = m_hasEnd->GetValue();
-    const wxDateTime end = m_endDate->GetValue();
+    const wxDateTime end = m_endDate->GetDate();
     form.endYear = end.GetYear();
     form.endMonth = static_cast<int>(end.GetMonth()) + 1;
     form.endDay = end.GetDay();
@@ -237,10 +237,7 @@ void CSchedulerPageView::ReadForm()
 
 void CSchedulerPageView::AskRunAs()
 {
-    wxTextEntryDialog dialog(this, WxText(277), WxText(278), wxString::FromUTF8(m_page.Config().TaskUser));
-    dialog.SetName("runas");
-    m_page.RunAs(dialog.ShowModal() == wxID_OK ? std::optional<std::string>(dialog.GetValue().utf8_string())
-                                               : std::nullopt);
+    m_page.RunAs(AskRunAsUser(this, m_page.Config().TaskUser));
     Render();
 }
 

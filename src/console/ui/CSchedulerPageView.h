@@ -8,7 +8,6 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
-#include <wx/datectrl.h>
 #include <wx/dateevt.h>
 #include <wx/radiobut.h>
 #include <wx/spinctrl.h>
@@ -16,6 +15,7 @@
 #include <wx/timectrl.h>
 
 #include "console/model/CSchedulerPage.h"
+#include "console/ui/CDatePicker.h"
 #include "console/ui/CGroupCheck.h"
 #include "console/ui/CPageView.h"
 
@@ -46,10 +46,10 @@ private:
     wxCheckBox* m_enabled = nullptr;
     wxChoice* m_period = nullptr;
     wxTimePickerCtrl* m_startTime = nullptr;
-    wxDatePickerCtrl* m_startDate = nullptr;
+    CDatePicker* m_startDate = nullptr;
     wxSpinCtrl* m_every = nullptr;
     wxCheckBox* m_hasEnd = nullptr;
-    wxDatePickerCtrl* m_endDate = nullptr;
+    CDatePicker* m_endDate = nullptr;
     CGroupCheck* m_repeat = nullptr;
     wxSpinCtrl* m_interval = nullptr;
     wxChoice* m_unit = nullptr;

@@ -78,7 +78,10 @@ wxWizardPageSimple* CSetupWizard::AddPage(wxWizardPageSimple* previous, int intr
     auto* intro =
         new wxStaticText(page, wxID_ANY, WxText(introId), wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL);
     intro->SetFont(LargeLabelFont(*intro));
-    intro->Wrap(FromDIP(460));
+    // Narrower than the page area the wizard gives its pages: a label that gets less than its
+    // width is wrapped again by GTK, onto a line it has no height for (the German SMTP sentence
+    // lost its last word).
+    intro->Wrap(FromDIP(420));
     sizer->Add(intro, 0, wxEXPAND | wxALL, FromDIP(8));
     page->SetSizer(sizer);
     if (previous != nullptr)

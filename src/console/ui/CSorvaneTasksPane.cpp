@@ -2,13 +2,14 @@
 #include "console/ui/WxText.h"
 #include "platform/StringIds.h"
 
-#include <wx/datetime.h>
 #include <wx/sizer.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
 
 #include "config/CMasterConfig.h"
 #include "console/model/ConsoleIds.h"
+#include "console/model/DateTexts.h"
+#include "platform/Clock.h"
 #include "platform/StringTable.h"
 
 namespace console {
@@ -62,7 +63,7 @@ CSorvaneTasksPane::CSorvaneTasksPane(wxWindow* parent, const CMasterConfig& conf
     m_messages = new wxPanel(this);
     m_messages->SetSizer(new wxBoxSizer(wxVERTICAL));
     GetSizer()->Add(m_messages, 0, wxEXPAND | wxALL, FromDIP(6));
-    SetLogTask(wxDateTime::Now().Format("%B %d, %Y").utf8_string(), false, -1);
+    SetLogTask(LongDateText(platform::LocalTime(platform::DefaultClock().Now()), platform::UserLanguage()), false, -1);
 }
 
 wxCollapsiblePane* CSorvaneTasksPane::AddGroup(int captionId)

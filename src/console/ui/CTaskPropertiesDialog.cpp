@@ -2,9 +2,9 @@
 #include "console/ui/WxText.h"
 
 #include <wx/sizer.h>
-#include <wx/textdlg.h>
 
 #include "app/CSorvane10App.h"
+#include "console/ui/CRunAsDialog.h"
 #include "console/ui/CSchedulerPageView.h"
 #include "platform/StringTable.h"
 
@@ -38,12 +38,7 @@ int RunTaskSchedulerWizard(CSorvane10App& app, Prompt& prompt)
     // Initialised, so the run-as user and the dialog's edits mark the configuration modified.
     page.InitialUpdate();
     return page.ShowTaskSchedulerWizard(
-        [] {
-            wxTextEntryDialog dialog(nullptr, WxText(277), WxText(278));
-            dialog.SetName("runas");
-            return dialog.ShowModal() == wxID_OK ? std::optional<std::string>(dialog.GetValue().utf8_string())
-                                                 : std::nullopt;
-        },
+        [] { return AskRunAsUser(nullptr, ""); },
         [&page] {
             CTaskPropertiesDialog dialog(nullptr, page);
             return dialog.ShowModal() == wxID_OK;

@@ -15,6 +15,7 @@
 #include "console/ui/CSetupWizard.h"
 #include "console/ui/CSplashWnd.h"
 #include "console/ui/CTaskPropertiesDialog.h"
+#include "console/ui/ConsoleLanguage.h"
 #include "console/ui/WxServices.h"
 #include "platform/StringIds.h"
 #include "platform/StringTable.h"
@@ -99,6 +100,7 @@ bool StartWx()
     static char* argv[] = {name, nullptr};
     if (!wxEntryStart(argc, argv))
         return false;
+    UseUserLanguage();
     return wxTheApp->CallOnInit();
 }
 

@@ -6,8 +6,10 @@
 #include <wx/utils.h>
 
 #include <functional>
+#include <memory>
 
 #include "console/model/PageText.h"
+#include "console/ui/ConsoleLanguage.h"
 #include "platform/StringIds.h"
 
 namespace console {
@@ -46,13 +48,24 @@ private:
 
 void WxPrompt::Show(const std::string& text, PromptIcon icon)
 {
-    wxMessageBox(wxString::FromUTF8(text), "Telmora Sorvane", wxOK | IconStyle(icon), m_parent);
+    (void)PromptDialog(m_parent, text, "Telmora Sorvane", wxOK | IconStyle(icon))->ShowModal();
 }
 
 bool WxPrompt::AskYesNo(const std::string& text, PromptIcon icon)
 {
     const wxString caption = icon == PromptIcon::Exclamation ? "Warning" : "Telmora Sorvane";
-    return wxMessageBox(wxString::FromUTF8(text), caption, wxYES_NO | IconStyle(icon), m_parent) == wxYES;
+    return PromptDialog(m_parent, text, caption, wxYES_NO | IconStyle(icon))->ShowModal() == wxID_YES;
+}
+
+std::unique_ptr<wxMessageDialog> PromptDialog(wxWindow* parent, const std::string& text, const wxString& caption,
+                                              long style)
+{
+    auto dialog = std::make_unique<wxMessageDialog>(parent, wxString::FromUTF8(text), caption, style | wxCENTRE);
+    // Texts of wx's catalog: GTK's own stock buttons would follow GTK's catalog, which the
+    // system's locale picks.
+    (void)dialog->SetYesNoLabels(StockText(wxID_YES), StockText(wxID_NO));
+    (void)dialog->SetOKLabel(StockText(wxID_OK));
+    return dialog;
 }
 
 void WxLauncher::Open(const std::string& path)

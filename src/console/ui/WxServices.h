@@ -3,7 +3,11 @@
 // Main (UI) thread only.
 #pragma once
 
+#include <wx/msgdlg.h>
 #include <wx/window.h>
+
+#include <memory>
+#include <string>
 
 #include "console/model/ConsoleServices.h"
 
@@ -19,6 +23,10 @@ public:
 private:
     wxWindow* m_parent;
 };
+
+// The message box of a prompt, its buttons in the console's language.
+std::unique_ptr<wxMessageDialog> PromptDialog(wxWindow* parent, const std::string& text, const wxString& caption,
+                                              long style);
 
 // Hands a file, folder or address to xdg-open. When the desktop has no xdg-open, or it ends
 // with an error (no program for that kind of file), `prompt` shows the path, so the user can
