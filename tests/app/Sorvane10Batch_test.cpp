@@ -118,7 +118,8 @@ std::vector<std::string> WithImapPeer(FailureSetup& s, const std::string& listin
 {
     using Peer = testsupport::ScriptedPeer;
     std::vector<Peer::Step> script = {
-        Peer::Send("* OK ready\r\n"), Peer::ReadLine(), Peer::Send("a001 OK [CAPABILITY IMAP4rev1 UIDPLUS] in\r\n"),
+        Peer::Send("* OK [CAPABILITY IMAP4rev1] ready\r\n"), Peer::ReadLine(),
+        Peer::Send("a001 OK [CAPABILITY IMAP4rev1 UIDPLUS] in\r\n"),
         Peer::ReadLine(), Peer::Send("* 1 EXISTS\r\n* OK [UIDVALIDITY 42] ok\r\na002 OK [READ-WRITE] done\r\n"),
         Peer::ReadLine(), Peer::Send(listing)};
     int tag = 4;

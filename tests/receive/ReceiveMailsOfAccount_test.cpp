@@ -987,7 +987,7 @@ std::vector<ScriptedPeer::Step> ImapOfTwoMails(const std::string& mail8, const s
         "* 1 FETCH (UID 7 RFC822.SIZE " + std::to_string(NumberedMail(7).size()) + ")\r\n* 2 FETCH (UID 8 RFC822.SIZE " +
             std::to_string(mail8.size()) + ")\r\n" + ImapTagged(3, "OK done")};
     all.insert(all.end(), answers.begin(), answers.end());
-    std::vector<ScriptedPeer::Step> script = {ScriptedPeer::Send("* OK ready\r\n")};
+    std::vector<ScriptedPeer::Step> script = {ScriptedPeer::Send("* OK [CAPABILITY IMAP4rev1] ready\r\n")};
     for (const std::string& answer : all) {
         script.push_back(ScriptedPeer::ReadLine());
         script.push_back(ScriptedPeer::Send(answer));
