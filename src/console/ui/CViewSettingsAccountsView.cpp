@@ -101,16 +101,18 @@ CViewSettingsAccountsView::CViewSettingsAccountsView(wxWindow* parent, const wxS
     // Browse picks several users of the directory.
     m_members->m_bMultiImport = 1;
     m_members->m_nImportMode = kDirectoryUsers;
-    // The lists keep fixed widths and the grid takes the rest: the lists' own best widths would
-    // crowd the grid, and shares by proportion would make the page wider than the smallest
-    // window's page area (a box sizer's minimum keeps every share).
-    m_accounts->SetMinSize(FromDIP(wxSize(110, -1)));
+    // The lists share one column of a fixed width, the account list above the members, and the
+    // grid takes the rest: a third column for the members would leave a domain account's grid
+    // too narrow for its values, or push the members out of the page area.
+    m_accounts->SetMinSize(FromDIP(wxSize(130, -1)));
     m_grid->SetMinSize(FromDIP(wxSize(140, -1)));
     m_members->SetMinSize(FromDIP(wxSize(130, -1)));
-    sizer->Add(Captioned(this, string_id::kAccountsCaption, m_accounts), 0, wxEXPAND | wxALL, FromDIP(5));
-    sizer->Add(m_grid, 1, wxEXPAND | wxTOP | wxBOTTOM | wxRIGHT, FromDIP(5));
+    auto* lists = new wxBoxSizer(wxVERTICAL);
+    lists->Add(Captioned(this, string_id::kAccountsCaption, m_accounts), 1, wxEXPAND | wxBOTTOM, FromDIP(5));
     m_membersColumn = Captioned(this, string_id::kMembers, m_members);
-    sizer->Add(m_membersColumn, 0, wxEXPAND | wxALL, FromDIP(5));
+    lists->Add(m_membersColumn, 1, wxEXPAND);
+    sizer->Add(lists, 0, wxEXPAND | wxALL, FromDIP(5));
+    sizer->Add(m_grid, 1, wxEXPAND | wxTOP | wxBOTTOM | wxRIGHT, FromDIP(5));
     SetSizer(sizer);
     model.AttachLists(m_accounts->Model(), m_members->Model());
     CMainFrame& frame = services.frame;
