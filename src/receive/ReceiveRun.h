@@ -112,9 +112,9 @@ private:
 
     // --- spool records: unconfirmed deletions, UIDVALIDITY ---
     void LoadPendingDeletions();
-    // True (and the mail named by its stored ID) when an earlier session recorded the mail's
-    // deletion and the spool or the database holds it.
-    bool IsPendingDeletion(Mail& mail);
+    // Names the mail by its stored ID when an earlier session recorded the mail's deletion and
+    // the spool or the database holds it; true then.
+    bool NamePendingDeletion(Mail& mail);
     // Deletes such a mail on the server. A refusal is logged and the entry kept for a later
     // session; true when the session cannot go on.
     bool DeletePendingMail(const Mail& mail);

@@ -20,7 +20,7 @@ void ReceiveRun::LoadPendingDeletions()
     m_pending.emplace(std::move(loaded).Value());
 }
 
-bool ReceiveRun::IsPendingDeletion(Mail& mail)
+bool ReceiveRun::NamePendingDeletion(Mail& mail)
 {
     // IMAP names a mail only after its size limit and header rules; a recorded mail is deleted
     // before either, so it is named here when there is a record at all.

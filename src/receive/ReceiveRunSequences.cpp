@@ -65,7 +65,7 @@ bool ReceiveRun::ReceiveMail(int number, int count)
     if (m_kind == MailboxKind::Pop3)
         mail.id = mail.serverId = MailFileIdOf(number);
     mail.size = SizeOf(number);
-    if (IsPendingDeletion(mail))
+    if (NamePendingDeletion(mail))
         return DeletePendingMail(mail);
     const auto warn = [this](const std::string& subject, const std::string& text) { Warn(subject, text); };
     mail.download = SizeLimitAllowsDownload(m_context, m_kind, number, mail.size, mail.id, warn);
