@@ -397,10 +397,12 @@ const MistakeCase kMistakeCases[] = {
          for (const auto& entry : std::filesystem::directory_iterator(root.DefaultDataFolder()))
              if (entry.path().filename().string().starts_with("TelmoraSorvane_backup_"))
                  backup = entry.path().string();
-         err = "no configuration: run sorvane10 /admin or create TelmoraSorvane.xml; the last settings are in " + backup +
-               ": fix it and rename it back to TelmoraSorvane.xml\n";
-         return MistakeRun{{"/recv"}, {}, {}, [&root, err](const ProcessResult&) {
-                               EXPECT_NE(root.LogText(LogKindAdmin).find(err.substr(0, err.size() - 1)), std::string::npos)
+         const std::string text = apptest::NoConfigurationText(root, SORVANE10_EXE, true) +
+                                  "; the last settings are in " + backup +
+                                  ": fix it and rename it back to TelmoraSorvane.xml";
+         err = "sorvane10: " + text + "\n";
+         return MistakeRun{{"/recv"}, {}, {}, [&root, text](const ProcessResult&) {
+                               EXPECT_NE(root.LogText(LogKindAdmin).find(text), std::string::npos)
                                    << root.LogText(LogKindAdmin);
                            }};
      }},
