@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 
 #include "app/ConsoleModule.h"
 #include "config/DataFolder.h"
@@ -44,6 +46,19 @@ ExitCode RefuseConfiguration(const std::string& why)
 {
     std::fprintf(stderr, "sorvane10: %s; nothing was run\n", OneLine(why).c_str());
     return ExitCode::NoConfiguration;
+}
+
+// The commented sample configuration, installed (and built) beside the program.
+constexpr const char* kSampleConfigurationFile = "TelmoraSorvane.sample.xml";
+
+// The ways to a first configuration on this installation: the console's set-up wizard where
+// the console module is installed, and the commented sample installed beside the program.
+std::string NoConfigurationText(const std::string& programFolder, const std::string& dataFolder)
+{
+    std::error_code error;
+    const bool withConsole = std::filesystem::exists(programFolder + kConsoleModuleFile, error);
+    return std::string("no configuration: ") + (withConsole ? "run sorvane10 /admin or " : "") + "create " + dataFolder +
+           "TelmoraSorvane.xml from the sample " + programFolder + kSampleConfigurationFile;
 }
 
 bool HasDisplay()
@@ -132,13 +147,14 @@ ExitCode CSorvane10App::ShowUsage(const RunMode& mode)
 ExitCode CSorvane10App::RefuseWindow(const char* what)
 {
     if (what == nullptr) {
-        std::string text = "no configuration: run sorvane10 /admin or create TelmoraSorvane.xml";
+        std::string text = NoConfigurationText(m_strProgramFolder, m_strDataFolder);
         // A file that could not be parsed was moved aside at an earlier start; without this the
         // admin of a host without a desktop would not learn where the settings went.
         if (const std::string backup = m_config.NewestMasterXmlBackup(); !backup.empty())
             text += "; the last settings are in " + backup +
                     ": fix it and rename it back to TelmoraSorvane.xml";
-        Report(LogKindAdmin, text);
+        std::fprintf(stderr, "sorvane10: %s\n", text.c_str());
+        Log(LogKindAdmin, text);
         return ExitCode::NoConfiguration;
     }
     Report(LogKindAdmin, FormatText("%s cannot open: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)", what));

@@ -20,7 +20,9 @@ struct SharedSpoolFolder {
 };
 
 // The first two accounts whose folders (AccountSpool::Of with `dataFolder`) are the same folder
-// once links, "." and ".." and trailing '/' are resolved; a folder that does not exist yet is
-// compared by its text so resolved. Nullopt when every account has a folder of its own.
+// once links, "." and ".." and trailing '/' are resolved. Links are followed as far as they lead,
+// also to a folder that does not exist yet (the first run creates it), and "." and ".." are taken
+// as the system takes them after a link; only the part below the first one that does not exist
+// is compared by its text. Nullopt when every account has a folder of its own.
 std::optional<SharedSpoolFolder> FindSharedSpoolFolder(const std::vector<std::unique_ptr<CAccounts>>& accounts,
                                                        const std::string& dataFolder);

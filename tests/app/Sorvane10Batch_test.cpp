@@ -153,6 +153,17 @@ std::string RunAsOwnerOfTheDataFolder(FailureSetup& s, bool withContents)
     return folder;
 }
 
+// A second account "backup" that empties the sales mailbox, in its default folder.
+CAccounts& BackupOfTheSalesMailbox(FailureSetup& s)
+{
+    CAccounts& backup = *s.config.AddAccount("backup").Value();
+    backup.m_POPHOST = "127.0.0.1";
+    backup.port = s.dovecot.Pop3Port();
+    backup.m_UID = "sales";
+    backup.m_PWD = kPassword;
+    return backup;
+}
+
 template <class... More>
 std::vector<std::string> Plus(std::vector<std::string> mentions, More... more)
 {
@@ -271,14 +282,21 @@ const FailureCase kFailureCases[] = {
      }},
     {"TwoAccountsShareASpoolFolder", 4,
      [](FailureSetup& s) {
-         CAccounts& backup = *s.config.AddAccount("backup").Value();
-         backup.m_POPHOST = "127.0.0.1";
-         backup.port = s.dovecot.Pop3Port();
-         backup.m_UID = "sales";
-         backup.m_PWD = kPassword;
-         backup.datadir = s.account.datadir + "/";
+         BackupOfTheSalesMailbox(s).datadir = s.account.datadir + "/";
          return WriteAnd(s, {"the accounts 'sales' and 'backup' share the spool folder " + s.account.datadir + "/",
                              "nothing was run"});
+     }},
+    // Fault guarded: the backup account's folder is a link to the sales folder, which no run has
+    // created yet; it was taken for a folder of its own, and the first run received both
+    // accounts into one folder.
+    {"TwoAccountsShareASpoolFolderThroughALinkBeforeItExists", 4,
+     [](FailureSetup& s) {
+         const std::string link = BackupOfTheSalesMailbox(s).datadir;
+         const std::vector<std::string> mentions = WriteAnd(
+             s, {"the accounts 'sales' and 'backup' share the spool folder " + s.account.datadir + "/",
+                 "nothing was run"});
+         std::filesystem::create_directory_symlink(s.account.datadir, link);
+         return mentions;
      }},
     {"UnparsableConfiguration", 4,
      [](FailureSetup& s) {
@@ -379,10 +397,12 @@ const MistakeCase kMistakeCases[] = {
          for (const auto& entry : std::filesystem::directory_iterator(root.DefaultDataFolder()))
              if (entry.path().filename().string().starts_with("TelmoraSorvane_backup_"))
                  backup = entry.path().string();
-         err = "no configuration: run sorvane10 /admin or create TelmoraSorvane.xml; the last settings are in " + backup +
-               ": fix it and rename it back to TelmoraSorvane.xml\n";
-         return MistakeRun{{"/recv"}, {}, {}, [&root, err](const ProcessResult&) {
-                               EXPECT_NE(root.LogText(LogKindAdmin).find(err.substr(0, err.size() - 1)), std::string::npos)
+         const std::string text = apptest::NoConfigurationText(root, SORVANE10_EXE, true) +
+                                  "; the last settings are in " + backup +
+                                  ": fix it and rename it back to TelmoraSorvane.xml";
+         err = "sorvane10: " + text + "\n";
+         return MistakeRun{{"/recv"}, {}, {}, [&root, text](const ProcessResult&) {
+                               EXPECT_NE(root.LogText(LogKindAdmin).find(text), std::string::npos)
                                    << root.LogText(LogKindAdmin);
                            }};
      }},

@@ -57,6 +57,8 @@ TEST(Install, PutsTheProgramFolderAndTheLinkAndNothingElse)
     EXPECT_EQ(fs::read_symlink(destdir.Path() / "usr/bin/sorvane10"), "../lib/sorvane10/sorvane10");
 }
 
+// Without the console, a start without configuration offers no console: it names the sample
+// installed beside the program.
 TEST(Install, BatchComponentLeavesTheConsoleModuleOut)
 {
     testsupport::TempDir destdir;
@@ -66,6 +68,11 @@ TEST(Install, BatchComponentLeavesTheConsoleModuleOut)
                                      "usr/lib/sorvane10/libTelmoraErrorReporting.so",
                                      "usr/lib/sorvane10/TelmoraErrorReportingSymbols",
                                      "usr/lib/sorvane10/TelmoraSorvane.sample.xml"}));
+    SorvaneRoot root;
+    const std::string exe = (destdir.Path() / "usr/lib/sorvane10/sorvane10").string();
+    const ProcessResult run = root.Run({}, (destdir.Path() / "usr/bin/sorvane10").string());
+    EXPECT_EQ(run.exitCode, 4) << run.err;
+    EXPECT_EQ(run.err, "sorvane10: " + apptest::NoConfigurationText(root, exe, false) + "\n");
 }
 
 TEST(Install, InstalledProgramFindsItsLibrariesAndDelivers)

@@ -21,7 +21,6 @@ using apptest::ProcessResult;
 using apptest::SorvaneRoot;
 
 const std::string kBatchHeader = "  " + std::string(30, '*') + "\n";  // the banner entry
-const std::string kNoConfiguration = "no configuration: run sorvane10 /admin or create TelmoraSorvane.xml";
 
 unsigned Mode(const std::filesystem::path& path)
 {
@@ -362,15 +361,21 @@ TEST(CommandLineWindows, ConsoleAndTesterSayWhyTheyCannotOpen)
     EXPECT_EQ(CountOf(adminLog, "cannot open: no display"), 2u);
 }
 
+// The build folder holds the console module and the sample beside sorvane10, as the program
+// folder of an installation does; the line names both ways to a configuration, and the sample
+// it names is there.
 TEST(CommandLineWithoutConfiguration, BatchSaysSoAndEndsNonZeroUsageStillComesFirst)
 {
     SorvaneRoot root;
+    const std::string text = apptest::NoConfigurationText(root, SORVANE10_EXE, true);
     for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"/recv"}, {"/pullnow", "0"}}) {
         const ProcessResult run = root.Run(args);
         EXPECT_EQ(run.exitCode, 4);
-        EXPECT_EQ(run.err, kNoConfiguration + "\n");
+        EXPECT_EQ(run.err, "sorvane10: " + text + "\n");
     }
-    EXPECT_EQ(CountOf(root.LogText(LogKindAdmin), kNoConfiguration), 3u);
+    EXPECT_EQ(CountOf(root.LogText(LogKindAdmin), text), 3u);
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::canonical(SORVANE10_EXE).parent_path() /
+                                                 "TelmoraSorvane.sample.xml"));
     const ProcessResult unknown = root.Run({"xyz"});
     EXPECT_EQ(unknown.exitCode, 2);
     EXPECT_NE(unknown.out.find("Available command line parameters are : "), std::string::npos);

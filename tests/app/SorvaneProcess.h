@@ -220,6 +220,16 @@ private:
     testsupport::TempDir m_output;
 };
 
+// What a start of `exe` without a configuration says, without "sorvane10: " and the line end:
+// the console's set-up wizard where the console module lies beside the program, and in every
+// case the sample configuration there.
+inline std::string NoConfigurationText(const SorvaneRoot& root, const std::string& exe, bool withConsole)
+{
+    const std::string programFolder = std::filesystem::canonical(exe).parent_path().string() + "/";
+    return std::string("no configuration: ") + (withConsole ? "run sorvane10 /admin or " : "") + "create " +
+           root.DefaultDataFolder() + "TelmoraSorvane.xml from the sample " + programFolder + "TelmoraSorvane.sample.xml";
+}
+
 // A forked process holding the first lock, or both locks, in a folder until it is killed; it
 // runs as `asUser` when given. Throws when it cannot take them.
 class LockHolder {

@@ -60,6 +60,66 @@ TEST(SharedSpoolFolder, SameFolderAfterResolvingLinksAndSlashesIsFound)
     }
 }
 
+// Fault guarded: a link to another account's folder that the first run had not created yet was
+// compared by its own name, so the first run received both accounts into one folder and only
+// the second run refused. Links are followed as far as they lead, whether their target exists
+// or not; "alice" is the folder no run has created yet.
+TEST(SharedSpoolFolder, LinkToAFolderNotCreatedYetIsFollowed)
+{
+    testsupport::TempDir data;
+    const std::string dataFolder = data.Folder();
+    const fs::path d = data.Path();
+    fs::create_directory_symlink(d / "alice", d / "bob");
+    fs::create_directory_symlink("alice", d / "relative");
+    fs::create_directory_symlink(d / "chain-2", d / "chain-1");
+    fs::create_directory_symlink("bob", d / "chain-2");
+    fs::create_directories(d / "nest" / "inner");
+    fs::create_directory_symlink(d / "nest" / "inner", d / "inner");
+    fs::create_directory_symlink(d / "archive" / "alice", d / "elsewhere");
+    fs::create_directory_symlink(d / "loop-2", d / "loop-1");
+    fs::create_directory_symlink("loop-1", d / "loop-2");
+    const SharedCase cases[] = {
+        {"a link to the folder not created yet", "<data>bob", true},
+        {"that link with a trailing slash", "<data>bob/", true},
+        {"a relative link", "<data>relative", true},
+        {"a chain of links ending in a link to the folder", "<data>chain-1", true},
+        {"a dot-dot after a link climbs from the link's target", "<data>inner/../../alice", true},
+        {"a dot-dot after the folder not created yet", "<data>alice/x/..", true},
+        {"a link to a folder of that name elsewhere", "<data>elsewhere", false},
+        {"a dot-dot after a link to another folder", "<data>inner/../alice", false},
+        {"a loop of links", "<data>loop-1", false},
+        {"a folder below a loop of links", "<data>loop-2/alice", false},
+    };
+    for (const SharedCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        CMasterConfig config;
+        config.m_strDataFolder = dataFolder;
+        ASSERT_TRUE(config.AddAccount("alice").Ok());
+        config.AddAccount("other").Value()->datadir = Expanded(c.otherDatadir, dataFolder);
+        const auto shared = FindSharedSpoolFolder(config.m_accounts, dataFolder);
+        ASSERT_EQ(shared.has_value(), c.shared);
+        if (shared) {
+            EXPECT_EQ(shared->folder, fs::canonical(d).string() + "/alice/");
+        }
+    }
+    EXPECT_FALSE(fs::exists(d / "alice")) << "the check creates nothing";
+}
+
+// Two spellings of one loop of links name one folder that can never be created: compared by
+// their text, they are one folder.
+TEST(SharedSpoolFolder, LoopOfLinksIsComparedByItsText)
+{
+    testsupport::TempDir data;
+    fs::create_directory_symlink(data.Path() / "loop", data.Path() / "loop");
+    CMasterConfig config;
+    config.m_strDataFolder = data.Folder();
+    config.AddAccount("sales").Value()->datadir = data.Folder() + "loop";
+    config.AddAccount("backup").Value()->datadir = data.Folder() + "./loop/";
+    const auto shared = FindSharedSpoolFolder(config.m_accounts, data.Folder());
+    ASSERT_TRUE(shared.has_value());
+    EXPECT_EQ(shared->folder, data.Folder() + "loop/");
+}
+
 // A folder that does not exist yet (the first run creates it) is compared by its text.
 TEST(SharedSpoolFolder, FoldersNotCreatedYetAreComparedByTheirResolvedText)
 {
