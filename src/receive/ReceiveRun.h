@@ -101,11 +101,18 @@ private:
     // --- duplicates and scheduled deleting ---
     std::string MailFileIdOf(int number);
     Duplicate HandleDuplicate(Mail& mail);
-    bool IsDuplicate(const std::string& id);
-    bool IsKnownInDatabase(const std::string& id);
+    // How the account knows the mail of `id`: as its own (its spool file or its own row), only
+    // by a statistics row without account name, or not at all. Throws DatabaseUnanswered when
+    // the decision needs the database and it did not answer.
+    MailRow HowKnown(const std::string& id);
+    // The statistics row of `id` that counts for the account; None while the database is off,
+    // empty when it is on and did not answer.
+    std::optional<MailRow> DatabaseRowOf(const std::string& id);
+    // The same where the answer decides about a mail: no answer throws DatabaseUnanswered.
+    MailRow AnsweredDatabaseRowOf(const std::string& id);
     void DeleteDuplicateOnServer(const Mail& mail);
-    void ScheduleDuplicateDeletion(const Mail& mail);
-    void ScheduleFromDatabase(const Mail& mail);
+    void ScheduleDuplicateDeletion(const Mail& mail, MailRow known);
+    void ScheduleFromDatabase(const Mail& mail, MailRow known);
     void ScheduleFromList(const Mail& mail);
     void RegisterStoredMail(const Mail& mail);
     void DeleteOnServer(const Mail& mail);
@@ -122,7 +129,7 @@ private:
     [[nodiscard]] platform::Result<bool> RecordDeletion(const Mail& mail);
     // Drops the entry of a mail that was not stored after all.
     void ForgetDeletion(const Mail& mail);
-    // True when the spool or the statistics database holds the mail of `id`.
+    // True when the spool or the account's own statistics row holds the mail of `id`.
     bool Holds(const std::string& id);
     // The IDs of the mails the server listed, when the whole mailbox was listed.
     std::optional<std::set<std::string>> ListedMailIds();
