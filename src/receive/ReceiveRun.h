@@ -61,6 +61,11 @@ private:
     struct DatabaseUnanswered : std::runtime_error {
         using std::runtime_error::runtime_error;
     };
+    // The server refused to delete a mail that is stored already; its deletion is recorded and
+    // waits for the next session.
+    struct DeletionRefused : std::runtime_error {
+        using std::runtime_error::runtime_error;
+    };
 
     // --- frame ---
     // The failure's text is the cause the warning quotes.
@@ -93,6 +98,9 @@ private:
     bool ReceiveMail(int number, int count);
     // After a failed mail: true (and the failure noted) when the session cannot go on.
     bool SessionBroke(const std::string& failure);
+    // A mail whose download-and-store step failed: logged, reported and noted; true when the
+    // loop ends.
+    bool MailFailed(const Mail& mail, const std::exception& error);
     // The mail's size from the server's listing; throws std::out_of_range outside the list.
     std::uint64_t SizeOf(int number);
     bool HeaderRulesAllowDownload(const Mail& mail);
@@ -153,6 +161,7 @@ private:
     // Logs the mail that the spool could not take and ends the session with it.
     StoreOutcome NotStored(const Mail& mail, const std::string& reason);
     void LogCannotCreate(const std::string& path, const std::string& reason) const;
+    // Throws DeletionRefused once the mail's records are complete when its deletion failed.
     void RecordStoredMail(const Mail& mail, const std::string& path);
 
     CAccounts& m_account;

@@ -505,6 +505,49 @@ TEST(BatchRun, ServerStallingInTheThirdFetchGetsEveryMailDeliveredOnce)
     EXPECT_TRUE(delivered == expected) << delivered.size() << " mails delivered of " << expected.size();
 }
 
+// A POP3 server that refuses to delete a mail just stored: the mail is delivered, the run
+// ends with exit 7 and one line that says the mail is stored and its deletion waits for the
+// next run, and the log does not call the run completed. The next run deletes the mail without
+// fetching it again; the SMTP server gets it once.
+// Fault guarded: the line said "mail 1 not received" and the log ended "Pulling was completed
+// successfully.".
+TEST(BatchRun, Pop3ServerRefusingToDeleteAStoredMailGetsItDeliveredOnceAndDeletedNextRun)
+{
+    using namespace testsupport::pop3script;
+    using Peer = testsupport::ScriptedPeer;
+    testsupport::SmtpSink sink;
+    const std::vector<std::string> mails = {KillTestMail(1, 0)};
+    SorvaneRoot root;
+    {
+        Peer refusing(Listed(mails, {Peer::ReadLine(), Peer::Send("+OK\r\n" + mails[0] + ".\r\n"), Peer::ReadLine(),
+                                     Peer::Send("-ERR [IN-USE] mailbox busy, try later\r\n"), Peer::ReadLine(),
+                                     Peer::Send("+OK bye\r\n"), Peer::Hang()}));
+        root.WriteSalesToSinkConfiguration(ServerTypePop3, refusing.Port(), sink.Port());
+        const ProcessResult run = root.Run({});
+        EXPECT_EQ(run.exitCode, 7) << run.err;
+        const std::string id = MakeMailFileId("sales", "stall-uid-1", platform::DefaultClock());
+        EXPECT_EQ(run.err, "sorvane10: account 'sales': mail 1 (ID " + id +
+                               ") is stored; its deletion on the server waits for the next run: Unexpected DELE "
+                               "response, Last Response: -ERR [IN-USE] mailbox busy, try later\n");
+    }
+    const std::string log = root.LogText(LogKindReceive);
+    EXPECT_NE(log.find("account sales: pulling was not completed: mail 1 (ID "), std::string::npos) << log;
+    EXPECT_EQ(log.find("Pulling was completed successfully."), std::string::npos) << log;
+    ASSERT_EQ(sink.Mails().size(), 1u);
+
+    Peer next(Listed(mails, {Peer::ReadLine(), Peer::Send("+OK deleted\r\n"), Peer::ReadLine(), Peer::Send("+OK bye\r\n"),
+                             Peer::Hang()}));
+    root.WriteSalesToSinkConfiguration(ServerTypePop3, next.Port(), sink.Port());
+    const ProcessResult again = root.Run({});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    const std::vector<std::string> sent = next.ReceivedLines();
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(sent.begin() + 2, sent.end()),
+              (std::vector<std::string>{"STAT", "UIDL", "LIST", "DELE 1", "QUIT"}));
+    ASSERT_EQ(sink.Mails().size(), 1u);
+    EXPECT_EQ(sink.Mails()[0].content, mails[0]);
+}
+
 // The mails the sink received, sorted.
 std::vector<std::string> DeliveredContents(const testsupport::SmtpSink& sink)
 {

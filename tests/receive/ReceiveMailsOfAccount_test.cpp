@@ -25,6 +25,7 @@
 #include "testsupport/MailFixtures.h"
 #include "testsupport/ParamLabel.h"
 #include "testsupport/TempDir.h"
+#include "util/FormatText.h"
 
 using testsupport::DovecotServer;
 using testsupport::ScriptedPeer;
@@ -981,6 +982,61 @@ TEST(ReceiveScripted, StallInTheThirdFetchLeavesNoMailTwiceAfterTheNextRun)
     EXPECT_EQ(log.find("pull duplicate mail"), std::string::npos) << log;
 }
 
+// A server that refuses to delete the mails it just gave (one the parser accepts, one it
+// refuses): both are stored and their records completed (the refused one in BadEmails), and the
+// run says so: each mail is named as stored with its deletion waiting, and the run was not
+// completed. The next session deletes both without fetching them again.
+// Fault guarded: the line said "mail 1 not received" and the log "Pulling was completed
+// successfully.", and the refused mail stayed queued instead of going to BadEmails.
+TEST(ReceiveScripted, RefusedDeletionOfAMailJustStoredSaysItIsStoredAndTheNextRunDeletesIt)
+{
+    using namespace testsupport::pop3script;
+    const std::string bad = "X-Nothing: here\r\n\r\nno header the parser needs\r\n";
+    const std::vector<std::string> mails = {NumberedMail(1), bad};
+    const std::vector<ScriptedPeer::Step> refuseDeletion = {ScriptedPeer::ReadLine(),
+                                                            ScriptedPeer::Send("-ERR [IN-USE] deletion refused\r\n")};
+    TempDir data;
+    {
+        ScriptedPeer refusing(Listed(mails, Joined({{ScriptedPeer::ReadLine(), ScriptedPeer::Send("+OK\r\n" + mails[0] + ".\r\n")},
+                                                    refuseDeletion,
+                                                    {ScriptedPeer::ReadLine(), ScriptedPeer::Send("+OK\r\n" + bad + ".\r\n")},
+                                                    refuseDeletion,
+                                                    {ScriptedPeer::ReadLine(), ScriptedPeer::Send("+OK bye\r\n"),
+                                                     ScriptedPeer::Hang()}})));
+        ReceiveHarness harness(data.Folder(), {ServerTypePop3, refusing.Port(), "anna", "secret"});
+        harness.Run();
+        const std::vector<std::string> sent = refusing.ReceivedLines();
+        EXPECT_EQ(std::vector<std::string>(sent.begin() + 2, sent.end()),
+                  (std::vector<std::string>{"STAT", "UIDL", "LIST", "RETR 1", "DELE 1", "RETR 2", "DELE 2", "QUIT"}));
+        EXPECT_EQ(Contents(harness.SpoolFiles()), std::multiset<std::string>{mails[0]});
+        EXPECT_EQ(testsupport::FolderEntries(harness.SpoolFolder() + "BadEmails").size(), 1u);
+        ASSERT_EQ(harness.Failures().size(), 2u);
+        for (int number : {1, 2}) {
+            const std::string id = MakeMailFileId("sales", "stall-uid-" + std::to_string(number), platform::DefaultClock());
+            const std::string expected = FormatText("account 'sales': mail %d (ID %s) is stored; its deletion on the "
+                                                    "server waits for the next run: Unexpected DELE response, Last "
+                                                    "Response: -ERR [IN-USE] deletion refused",
+                                                    number, id.c_str());
+            const std::string& reported = harness.Failures()[static_cast<size_t>(number) - 1];
+            EXPECT_EQ(reported.rfind(expected, 0), 0u) << reported;
+        }
+        const std::string log = harness.LogText(LogKindReceive);
+        EXPECT_NE(log.find("OK 2 POP3 Mails Received"), std::string::npos) << log;
+        EXPECT_NE(log.find("account sales: pulling was not completed: mail 1 (ID "), std::string::npos) << log;
+        EXPECT_EQ(log.find("Pulling was completed successfully."), std::string::npos) << log;
+    }
+    ScriptedPeer next(Listed(mails, {ScriptedPeer::ReadLine(), ScriptedPeer::Send("+OK deleted\r\n"),
+                                     ScriptedPeer::ReadLine(), ScriptedPeer::Send("+OK deleted\r\n"),
+                                     ScriptedPeer::ReadLine(), ScriptedPeer::Send("+OK bye\r\n"), ScriptedPeer::Hang()}));
+    ReceiveHarness harness(data.Folder(), {ServerTypePop3, next.Port(), "anna", "secret"});
+    harness.Run();
+    const std::vector<std::string> sent = next.ReceivedLines();
+    EXPECT_EQ(std::vector<std::string>(sent.begin() + 2, sent.end()),
+              (std::vector<std::string>{"STAT", "UIDL", "LIST", "DELE 1", "DELE 2", "QUIT"}));
+    EXPECT_EQ(Contents(harness.SpoolFiles()), std::multiset<std::string>{mails[0]});
+    EXPECT_TRUE(harness.Failures().empty());
+}
+
 std::string ImapTagged(int tag, const std::string& text) { return "a00" + std::to_string(tag) + " " + text + "\r\n"; }
 
 // A server that refuses to delete a mail an earlier session left recorded (in the spool already,
@@ -1090,7 +1146,8 @@ TEST(ReceiveScripted, RefusedFlaggingOfARecordedImapMailKeepsItRecordedAndTheSes
 }
 
 // An IMAP session ends its loop at a failed mail (here the flagging of a mail just stored): the
-// mails after it stay unreceived, and the run says it was not completed.
+// mails after it stay unreceived, and the run says it was not completed, naming the mail as
+// stored with its deletion waiting for the next run.
 TEST(ReceiveScripted, ImapLoopEndedByAFailedMailIsNotCompleted)
 {
     TempDir data;
@@ -1105,11 +1162,13 @@ TEST(ReceiveScripted, ImapLoopEndedByAFailedMailIsNotCompleted)
     EXPECT_EQ(Contents(harness.SpoolFiles()), std::multiset<std::string>{NumberedMail(7)});
     const std::string log = harness.LogText(LogKindReceive);
     EXPECT_NE(log.find(" IMAP Mail Receive Exception on email 1 error "), std::string::npos) << log;
-    EXPECT_NE(log.find("account sales: pulling was not completed: the IMAP server refused to flag mail 1"),
-              std::string::npos)
-        << log;
+    const std::string stored = "mail 1 (ID " + MakeMailFileId("sales", "7", platform::DefaultClock()) +
+                               ") is stored; its deletion on the server waits for the next run: the IMAP server "
+                               "refused to flag mail 1";
+    EXPECT_NE(log.find("account sales: pulling was not completed: " + stored), std::string::npos) << log;
     EXPECT_EQ(log.find("Pulling was completed successfully."), std::string::npos) << log;
-    EXPECT_EQ(harness.Failures().size(), 1u);
+    ASSERT_EQ(harness.Failures().size(), 1u);
+    EXPECT_EQ(harness.Failures()[0].rfind("account 'sales': " + stored, 0), 0u) << harness.Failures()[0];
 }
 
 // The limits in a whole run, with the run's clock fixed: the size limit's window crossing
