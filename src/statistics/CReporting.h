@@ -159,8 +159,8 @@ private:
                                          const std::string& account, std::optional<std::tm> since,
                                          DbConnection connection);
     // A database that is on could not do what was asked: the failure goes to the failure sink
-    // once, until an opening succeeds again, so a batch run names it on standard error and
-    // ends with the step failure.
+    // once per process and database (a later opening that succeeds does not make it news), so
+    // a batch run names it on standard error once and ends with the step failure.
     void ReportUnusable(std::string reason);
     DbConnection OpenSession() const;
     // Runs `body` with the statement's text on the connection the rule gives. False when there

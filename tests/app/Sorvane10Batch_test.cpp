@@ -3,6 +3,7 @@
 // for an account, a server, its configuration or its data folder says so in its exit code and in
 // one line on standard error.
 #include <gtest/gtest.h>
+#include <soci/soci.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +29,7 @@
 #include "platform/RegistryStore.h"
 #include "spool/MailFileId.h"
 #include "statistics/CReporting.h"
+#include "statistics/SociBackends.h"
 #include "testsupport/MailFixtures.h"
 
 namespace {
@@ -652,6 +654,38 @@ TEST(BatchRun, ARowWithoutAccountNameDeletesNoMailUnread)
     EXPECT_NE(root.LogText(LogKindReceive).find("is known only from a statistics row without account name; it is "
                                                 "received"),
               std::string::npos);
+}
+
+// A database that opens but fails its statements (another connection holds the SQLite file's
+// write lock): both accounts and the delivery meet the failure, the run names it on standard
+// error once, and every mail is delivered once.
+// Fault guarded: one line per account and one more for the delivery.
+TEST(BatchRun, ALockedDatabaseIsNamedOncePerProcess)
+{
+    testsupport::DovecotServer dovecot(
+        std::vector<testsupport::MailboxUser>{{"sales", "secret"}, {"support", "secret"}});
+    testsupport::SmtpSink sink;
+    std::vector<std::string> mails = {KillTestMail(1, 0), KillTestMail(2, 0)};
+    dovecot.DropMail("sales", mails[0]);
+    dovecot.DropMail("support", mails[1]);
+    SorvaneRoot root;
+    CMasterConfig config;
+    AddAccountToSink(config, "sales", ServerTypePop3, dovecot.Pop3Port());
+    AddAccountToSink(config, "support", ServerTypePop3, dovecot.Pop3Port());
+    AddSink(config, sink);
+    const std::string file = UseNewSqliteDatabase(config, root);
+    root.WriteConfiguration(config);
+    soci::session lock(*factory_sqlite3(), "db=\"" + file + "\"");
+    lock << "BEGIN IMMEDIATE";
+
+    const ProcessResult run = root.Run({});
+    lock << "ROLLBACK";
+    EXPECT_EQ(run.exitCode, 7) << run.err;
+    EXPECT_EQ(apptest::CountOf(run.err, "\n"), 1u) << run.err;
+    EXPECT_EQ(run.err.rfind("sorvane10: statistics database " + file + " cannot be used: ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find("database is locked"), std::string::npos) << run.err;
+    std::sort(mails.begin(), mails.end());
+    EXPECT_EQ(DeliveredContents(sink), mails);
 }
 
 // --- a statistics database that is on but cannot be used ---

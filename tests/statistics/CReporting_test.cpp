@@ -353,8 +353,9 @@ TEST_P(ReportingTest, ARowWithoutAccountStandsInOnlyUntilTheAccountHasItsOwn)
 }
 
 // A query that fails is no "no row": the duplicate test and the pull date say they have no
-// answer, and the failure reaches the failure sink once, naming the database.
-TEST_P(ReportingTest, AFailedQueryIsNoAnswerAndIsReportedOnce)
+// answer, and the failure reaches the failure sink once per process, naming the database: a
+// database that opens but fails its statements (a locked file) is not news at every opening.
+TEST_P(ReportingTest, AFailedQueryIsNoAnswerAndIsReportedOncePerProcess)
 {
     std::vector<std::string> reported;
     m_log.SetFailureSink([&](std::string_view text) { reported.emplace_back(text); });
@@ -365,6 +366,11 @@ TEST_P(ReportingTest, AFailedQueryIsNoAnswerAndIsReportedOnce)
     EXPECT_EQ(m_reporting->FindMailRowSince("AB12", "sales", m_clock.Now()), std::nullopt);
     EXPECT_FALSE(m_reporting->GetPullDate("AB12", "sales"));
     EXPECT_FALSE(m_reporting->SetMailStatus("AB12", "sales", MailStatusDelivered));
+    // The next account's run and the delivery open the database again, and it fails again.
+    for (int opening = 0; opening < 2; ++opening) {
+        ASSERT_TRUE(m_reporting->OpenDBConnection());
+        EXPECT_FALSE(m_reporting->WriteMailIDToDB({}, Mail("CD34")));
+    }
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_EQ(reported[0].rfind("statistics database " + m_reporting->DatabaseName() + " cannot be used: ", 0), 0u)
         << reported[0];
