@@ -61,6 +61,11 @@ private:
     struct DatabaseUnanswered : std::runtime_error {
         using std::runtime_error::runtime_error;
     };
+    // The server refused to delete a mail that is stored already; its deletion is recorded and
+    // waits for the next session.
+    struct DeletionRefused : std::runtime_error {
+        using std::runtime_error::runtime_error;
+    };
 
     // --- frame ---
     // The failure's text is the cause the warning quotes.
@@ -93,6 +98,9 @@ private:
     bool ReceiveMail(int number, int count);
     // After a failed mail: true (and the failure noted) when the session cannot go on.
     bool SessionBroke(const std::string& failure);
+    // A mail whose download-and-store step failed: logged, reported and noted; true when the
+    // loop ends.
+    bool MailFailed(const Mail& mail, const std::exception& error);
     // The mail's size from the server's listing; throws std::out_of_range outside the list.
     std::uint64_t SizeOf(int number);
     bool HeaderRulesAllowDownload(const Mail& mail);
@@ -101,11 +109,18 @@ private:
     // --- duplicates and scheduled deleting ---
     std::string MailFileIdOf(int number);
     Duplicate HandleDuplicate(Mail& mail);
-    bool IsDuplicate(const std::string& id);
-    bool IsKnownInDatabase(const std::string& id);
+    // How the account knows the mail of `id`: as its own (its spool file or its own row), only
+    // by a statistics row without account name, or not at all. Throws DatabaseUnanswered when
+    // the decision needs the database and it did not answer.
+    MailRow HowKnown(const std::string& id);
+    // The statistics row of `id` that counts for the account; None while the database is off,
+    // empty when it is on and did not answer.
+    std::optional<MailRow> DatabaseRowOf(const std::string& id);
+    // The same where the answer decides about a mail: no answer throws DatabaseUnanswered.
+    MailRow AnsweredDatabaseRowOf(const std::string& id);
     void DeleteDuplicateOnServer(const Mail& mail);
-    void ScheduleDuplicateDeletion(const Mail& mail);
-    void ScheduleFromDatabase(const Mail& mail);
+    void ScheduleDuplicateDeletion(const Mail& mail, MailRow known);
+    void ScheduleFromDatabase(const Mail& mail, MailRow known);
     void ScheduleFromList(const Mail& mail);
     void RegisterStoredMail(const Mail& mail);
     void DeleteOnServer(const Mail& mail);
@@ -122,7 +137,7 @@ private:
     [[nodiscard]] platform::Result<bool> RecordDeletion(const Mail& mail);
     // Drops the entry of a mail that was not stored after all.
     void ForgetDeletion(const Mail& mail);
-    // True when the spool or the statistics database holds the mail of `id`.
+    // True when the spool or the account's own statistics row holds the mail of `id`.
     bool Holds(const std::string& id);
     // The IDs of the mails the server listed, when the whole mailbox was listed.
     std::optional<std::set<std::string>> ListedMailIds();
@@ -146,6 +161,7 @@ private:
     // Logs the mail that the spool could not take and ends the session with it.
     StoreOutcome NotStored(const Mail& mail, const std::string& reason);
     void LogCannotCreate(const std::string& path, const std::string& reason) const;
+    // Throws DeletionRefused once the mail's records are complete when its deletion failed.
     void RecordStoredMail(const Mail& mail, const std::string& path);
 
     CAccounts& m_account;

@@ -22,37 +22,54 @@ std::string ReceiveRun::MailFileIdOf(int number)
     return MakeMailFileId(m_account.m_strName, m_connection->GetMessageUID(number), m_context.clock);
 }
 
-bool ReceiveRun::IsDuplicate(const std::string& id)
+MailRow ReceiveRun::HowKnown(const std::string& id)
 {
     // After the IMAP mailbox was rebuilt, the files of its earlier mails stand for no mail of it.
     const bool earlier = m_validity && m_validity->IsEarlier(id);
-    return (m_spool.HoldsMail(id) && !earlier) || IsKnownInDatabase(id);
-}
-
-bool ReceiveRun::IsKnownInDatabase(const std::string& id)
-{
-    if (!m_context.config.UseDatabase)
-        return false;
-    // After the IMAP mailbox was rebuilt, only rows of its own mails count.
-    const auto since = MailboxRebuiltAt();
-    const std::optional<bool> known =
-        since ? m_context.reporting.MailExistsInDBSince(id, m_account.m_strName, *since, m_database)
-              : m_context.reporting.MailExistsInDB(id, m_account.m_strName, m_database);
-    if (known)
-        return *known;
+    if (m_spool.HoldsMail(id) && !earlier)
+        return MailRow::Own;
+    if (const std::optional<MailRow> row = DatabaseRowOf(id))
+        return *row;
     // A mail that is downloaded and deleted on the server whatever the answer needs none.
     if (!m_account.leavemail && m_context.config.PullDuplicates)
-        return false;
+        return MailRow::None;
+    throw DatabaseUnanswered(m_context.reporting.LastFailure());
+}
+
+std::optional<MailRow> ReceiveRun::DatabaseRowOf(const std::string& id)
+{
+    if (!m_context.config.UseDatabase)
+        return MailRow::None;
+    // After the IMAP mailbox was rebuilt, only rows of its own mails count.
+    const auto since = MailboxRebuiltAt();
+    return since ? m_context.reporting.FindMailRowSince(id, m_account.m_strName, *since, m_database)
+                 : m_context.reporting.FindMailRow(id, m_account.m_strName, m_database);
+}
+
+MailRow ReceiveRun::AnsweredDatabaseRowOf(const std::string& id)
+{
+    if (const std::optional<MailRow> row = DatabaseRowOf(id))
+        return *row;
     throw DatabaseUnanswered(m_context.reporting.LastFailure());
 }
 
 ReceiveRun::Duplicate ReceiveRun::HandleDuplicate(Mail& mail)
 {
-    if (!IsDuplicate(mail.id))
+    const MailRow known = HowKnown(mail.id);
+    if (known == MailRow::None)
         return Duplicate::No;
+    if (known == MailRow::WithoutAccount && !m_account.leavemail) {
+        // A row written before rows carried their account may be another account's mail of the
+        // same ID: it keeps a mail left on the server from being downloaded again, but never
+        // gets one deleted unread.
+        Log(FormatText("account %s: mail %s is known only from a statistics row without account name; it is "
+                       "received",
+                       m_account.m_strName.c_str(), mail.id.c_str()));
+        return Duplicate::No;
+    }
     mail.download = false;
     if (m_account.leavemail) {
-        ScheduleDuplicateDeletion(mail);
+        ScheduleDuplicateDeletion(mail, known);
         return Duplicate::LeftOnServer;
     }
     if (m_kind == MailboxKind::Pop3)
@@ -62,9 +79,10 @@ ReceiveRun::Duplicate ReceiveRun::HandleDuplicate(Mail& mail)
         DeleteDuplicateOnServer(mail);
         return Duplicate::Skip;
     }
-    const std::string id =
-        NewFreeMailFileId(m_spool, [this](const std::string& candidate) { return IsKnownInDatabase(candidate); },
-                          m_context.clock);
+    // The new name must name no recorded mail: a later session could take this mail for it.
+    const std::string id = NewFreeMailFileId(
+        m_spool, [this](const std::string& candidate) { return AnsweredDatabaseRowOf(candidate) != MailRow::None; },
+        m_context.clock);
     if (id.empty())
         throw std::runtime_error("no free mail file ID could be drawn");
     mail.id = id;
@@ -79,18 +97,26 @@ void ReceiveRun::DeleteDuplicateOnServer(const Mail& mail)
     Log(FormatText("account %s: deleted mail %s from pop3 server", m_account.m_strName.c_str(), mail.id.c_str()));
 }
 
-void ReceiveRun::ScheduleDuplicateDeletion(const Mail& mail)
+void ReceiveRun::ScheduleDuplicateDeletion(const Mail& mail, MailRow known)
 {
     if (!m_account.usescheduleddeleting)
         return;
     if (m_context.config.UseDatabase)
-        ScheduleFromDatabase(mail);
+        ScheduleFromDatabase(mail, known);
     else
         ScheduleFromList(mail);
 }
 
-void ReceiveRun::ScheduleFromDatabase(const Mail& mail)
+void ReceiveRun::ScheduleFromDatabase(const Mail& mail, MailRow known)
 {
+    // Nothing shows that this account received the mail: a row without account name may be
+    // another account's mail of the same ID, and its date must not delete this one unread.
+    if (known == MailRow::WithoutAccount) {
+        Log(FormatText("account %s: mail %s is known only from a statistics row without account name; it is not "
+                       "deleted on the server",
+                       m_account.m_strName.c_str(), mail.id.c_str()));
+        return;
+    }
     // A mail without a row has no pull date: it is never due, so a lost row cannot delete a
     // mail on the server that was never stored.
     const auto since = MailboxRebuiltAt();

@@ -53,7 +53,12 @@ bool ReceiveRun::DeletePendingMail(const Mail& mail)
     }
 }
 
-bool ReceiveRun::Holds(const std::string& id) { return m_spool.HoldsMail(id) || IsKnownInDatabase(id); }
+bool ReceiveRun::Holds(const std::string& id)
+{
+    // The mail is deleted unread on this answer: a row without account name may be another
+    // account's mail of the ID, and a database without answer says nothing.
+    return m_spool.HoldsMail(id) || AnsweredDatabaseRowOf(id) == MailRow::Own;
+}
 
 platform::Result<bool> ReceiveRun::RecordDeletion(const Mail& mail)
 {

@@ -93,13 +93,7 @@ bool ReceiveRun::ReceiveMail(int number, int count)
         } catch (const std::bad_alloc&) {
             throw;
         } catch (const std::exception& error) {
-            // POP3 goes on with the next mail; IMAP ends its loop, leaving the mails after it
-            // unreceived, so its run was not completed either.
-            LogMailException(mail, error);
-            const bool ends = SessionBroke(error.what()) || m_kind == MailboxKind::Imap;
-            if (ends)
-                NoteSessionFailure(error.what());
-            return ends;
+            return MailFailed(mail, error);
         }
     }
     return MailCountLimitEndsLoop(m_context, m_kind, number, count, m_received, warn);
@@ -136,12 +130,27 @@ bool ReceiveRun::HeaderRulesAllowDownload(const Mail& mail)
     return ApplyHeaderRules(m_context, m_kind, header, mail.size);
 }
 
+bool ReceiveRun::MailFailed(const Mail& mail, const std::exception& error)
+{
+    LogMailException(mail, error);
+    // A mail stored before its deletion failed is delivered; the next session deletes it on the
+    // server unread. Any other failed mail stays on the server for the next run. Either way
+    // this run did not complete its work.
+    const bool stored = dynamic_cast<const DeletionRefused*>(&error) != nullptr;
+    const std::string failure =
+        stored ? FormatText("mail %d (ID %s) is stored; its deletion on the server waits for the next run: %s",
+                            mail.number, mail.id.c_str(), error.what())
+               : FormatText("mail %d not received: %s", mail.number, error.what());
+    ReportFailure(failure);
+    NoteSessionFailure(failure);
+    // POP3 goes on with the next mail; IMAP ends its loop, leaving the mails after it unreceived.
+    return SessionBroke(error.what()) || m_kind == MailboxKind::Imap;
+}
+
 void ReceiveRun::LogMailException(const Mail& mail, const std::exception& error)
 {
     // The mail's own number, so the line points at the mail on the server that failed.
     const char* format = m_kind == MailboxKind::Pop3 ? " POP3 Mail Receive Exception on email %d error %s"
                                                      : " IMAP Mail Receive Exception on email %d error %s";
     Log(FormatText(format, mail.number, error.what()));
-    // The mail stays on the server for the next run, but this run did not receive it.
-    ReportFailure(FormatText("mail %d not received: %s", mail.number, error.what()));
 }

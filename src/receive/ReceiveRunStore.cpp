@@ -4,6 +4,7 @@
 // nothing, a failed write and a failed commit leave no queued file and the mail on the server;
 // a mail the spool cannot take (a full disk, an I/O error, a read-only or forbidden folder)
 // ends the session, since every later mail would meet the same spool.
+#include <new>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -147,7 +148,16 @@ void ReceiveRun::RecordStoredMail(const Mail& mail, const std::string& path)
         m_context.reporting.WriteMailIDToDB(m_database, row);
     }
     message.Reset();
-    RegisterStoredMail(mail);
+    // The mail is stored whatever the server says to its deletion, so its records are
+    // completed first; a refused deletion stays recorded for the next session.
+    std::optional<std::string> deletionRefused;
+    try {
+        RegisterStoredMail(mail);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& error) {
+        deletionRefused = error.what();
+    }
     if (bad)
         MoveToBadEmails(path, m_context.log, m_spool.Io());
     ++m_received;
@@ -155,4 +165,6 @@ void ReceiveRun::RecordStoredMail(const Mail& mail, const std::string& path)
                                                 static_cast<std::uint32_t>(mail.size));
     ++m_figures.mails;
     m_figures.bytes += static_cast<long long>(mail.size);
+    if (deletionRefused)
+        throw DeletionRefused(*deletionRefused);
 }

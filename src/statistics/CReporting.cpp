@@ -47,6 +47,7 @@ void CReporting::Init(int databaseType, int windowsAuth, int enabled, std::strin
         // A session to the old database must not serve the new settings.
         CloseDBConnection();
         m_bSchemaChecked = 0;
+        m_bReportedUnusable = false;
     }
     m_nDatabaseType = databaseType;
     m_bWindowsAuth = windowsAuth;
@@ -161,7 +162,6 @@ DbConnection CReporting::OpenDBConnection()
         return {};
     }
     m_strLastFailure.clear();
-    m_bReportedUnusable = false;
     return m_pConnection;
 }
 

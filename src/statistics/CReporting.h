@@ -32,6 +32,10 @@ class session;
 }
 class CLogging;
 
+// Which row of a mail's file ID counts for an account: its own, only one without account
+// name (written before rows carried one), or none.
+enum class MailRow { None, WithoutAccount, Own };
+
 // A shared database session; empty means "none". Operations that take one use it as given
 // and fall back to the shared one.
 using DbConnection = std::shared_ptr<soci::session>;
@@ -92,16 +96,22 @@ public:
     // The operations on the row of one mail take its file ID and its account, since IDs of
     // different accounts may collide. A row without an account name, written before rows
     // carried one, stands for the account's row while the account has no row of that ID, so an
-    // upgrade neither downloads those mails again nor loses their status.
+    // upgrade neither downloads those mails again nor loses their status; FindMailRow tells
+    // such a row from the account's own, since it may be another account's mail of that ID.
     bool WriteMailIDToDB(DbConnection connection, _ReportMail mail);
     bool DeleteMailFromDB(std::string fileId, std::string account, DbConnection connection = {});
     bool SetMailStatus(std::string fileId, std::string account, int status, DbConnection connection = {});
-    // Whether `account` has a row of this file ID. Empty when the database could not answer
-    // (disabled, no connection, a failed query): that is no "no".
+    // Whether `account` has a row of this file ID (its own or one without account name).
+    // Empty when the database could not answer (disabled, no connection, a failed query):
+    // that is no "no".
     std::optional<bool> MailExistsInDB(std::string fileId, std::string account, DbConnection connection = {});
-    // The same, counting only rows pulled at or after `since` (the rows of an IMAP mailbox
-    // before it was rebuilt name other mails).
-    std::optional<bool> MailExistsInDBSince(std::string fileId, std::string account, platform::TimePoint since,
+    // Which row of this file ID counts for `account`: its own, only one without account name
+    // (which may stand for another account's mail of the same ID), or none. Empty when the
+    // database could not answer.
+    std::optional<MailRow> FindMailRow(std::string fileId, std::string account, DbConnection connection = {});
+    // The same among the rows pulled at or after `since` (the rows of an IMAP mailbox before
+    // it was rebuilt name other mails).
+    std::optional<MailRow> FindMailRowSince(std::string fileId, std::string account, platform::TimePoint since,
                                             DbConnection connection = {});
     // The pull date of the account's row with exactly this file ID; empty ("no date") when
     // there is no row or its date is NULL, never a zero date that would make it due. A failure
@@ -145,11 +155,12 @@ private:
     // GetPullDate and GetPullDateSince: `since` is bound when given.
     PullDate SelectPullDate(ReportingStatement statement, const std::string& fileId, const std::string& account,
                             std::optional<std::tm> since, DbConnection connection);
-    std::optional<bool> HasRow(ReportingStatement statement, const std::string& fileId, const std::string& account,
-                               std::optional<std::tm> since, DbConnection connection);
+    std::optional<MailRow> SelectMailRow(ReportingStatement statement, const std::string& fileId,
+                                         const std::string& account, std::optional<std::tm> since,
+                                         DbConnection connection);
     // A database that is on could not do what was asked: the failure goes to the failure sink
-    // once, until an opening succeeds again, so a batch run names it on standard error and
-    // ends with the step failure.
+    // once per process and database (a later opening that succeeds does not make it news), so
+    // a batch run names it on standard error once and ends with the step failure.
     void ReportUnusable(std::string reason);
     DbConnection OpenSession() const;
     // Runs `body` with the statement's text on the connection the rule gives. False when there

@@ -66,31 +66,44 @@ bool CReporting::SetMailStatus(std::string fileId, std::string account, int stat
 
 std::optional<bool> CReporting::MailExistsInDB(std::string fileId, std::string account, DbConnection connection)
 {
-    return HasRow(ReportingStatement::CountMailInAccount, fileId, account, std::nullopt, std::move(connection));
-}
-
-std::optional<bool> CReporting::MailExistsInDBSince(std::string fileId, std::string account,
-                                                    platform::TimePoint since, DbConnection connection)
-{
-    return HasRow(ReportingStatement::CountMailInAccountSince, fileId, account, platform::LocalTime(since),
-                  std::move(connection));
-}
-
-std::optional<bool> CReporting::HasRow(ReportingStatement statement, const std::string& fileId,
-                                       const std::string& account, std::optional<std::tm> since,
-                                       DbConnection connection)
-{
-    const std::optional<int> count =
-        QueryCount({LogKindReceive, nullptr}, std::move(connection), statement,
-                   [&](soci::session& session, const std::string& text, int& result) {
-                       if (since)
-                           OwnRow(session << text, fileId, account), soci::use(*since), soci::into(result);
-                       else
-                           OwnRow(session << text, fileId, account), soci::into(result);
-                   });
-    if (!count)
+    const std::optional<MailRow> row = FindMailRow(std::move(fileId), std::move(account), std::move(connection));
+    if (!row)
         return std::nullopt;
-    return *count > 0;
+    return *row != MailRow::None;
+}
+
+std::optional<MailRow> CReporting::FindMailRow(std::string fileId, std::string account, DbConnection connection)
+{
+    return SelectMailRow(ReportingStatement::CountMailRows, fileId, account, std::nullopt, std::move(connection));
+}
+
+std::optional<MailRow> CReporting::FindMailRowSince(std::string fileId, std::string account, platform::TimePoint since,
+                                                    DbConnection connection)
+{
+    return SelectMailRow(ReportingStatement::CountMailRowsSince, fileId, account, platform::LocalTime(since),
+                         std::move(connection));
+}
+
+std::optional<MailRow> CReporting::SelectMailRow(ReportingStatement statement, const std::string& fileId,
+                                                 const std::string& account, std::optional<std::tm> since,
+                                                 DbConnection connection)
+{
+    int own = 0;
+    int withoutAccount = 0;
+    const bool answered = Run({LogKindReceive, nullptr}, std::move(connection), statement,
+                              [&](soci::session& session, const std::string& text) {
+                                  if (since)
+                                      session << text, soci::use(account), soci::use(fileId), soci::use(*since),
+                                          soci::into(own), soci::into(withoutAccount);
+                                  else
+                                      session << text, soci::use(account), soci::use(fileId), soci::into(own),
+                                          soci::into(withoutAccount);
+                              });
+    if (!answered)
+        return std::nullopt;
+    if (own > 0)
+        return MailRow::Own;
+    return withoutAccount > 0 ? MailRow::WithoutAccount : MailRow::None;
 }
 
 CReporting::PullDate CReporting::GetPullDate(std::string fileId, std::string account, DbConnection connection)

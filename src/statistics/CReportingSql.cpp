@@ -43,6 +43,11 @@ struct StatementTexts {
     " WHERE " q0 "File" q1 " = :file AND (" q0 "Account" q1 " = :account OR ((" q0 "Account" q1 " IS NULL OR " q0 \
     "Account" q1 " = '') AND NOT EXISTS (SELECT 1 FROM " rows " WHERE o." q0 "File" q1 " = :ownFile AND o." q0      \
     "Account" q1 " = :ownAccount)))"
+// The rows of one mail's ID: the account's own, and those without account name (which may
+// stand for another account's mail of the same ID, so the caller tells them apart).
+#define COUNT_MAIL_ROWS(q0, q1)                                                                                   \
+    "SELECT COUNT(CASE WHEN " q0 "Account" q1 " = :account THEN 1 END),COUNT(CASE WHEN " q0 "Account" q1 " IS NULL " \
+    "OR " q0 "Account" q1 " = '' THEN 1 END) FROM " q0 "PulledEmails" q1 " WHERE " q0 "File" q1 " = :file"
 #define OWN_ROW_BRACKETS OWN_ROW("[", "]", "[PulledEmails] AS o")
 #define OWN_ROW_BACKTICKS OWN_ROW("`", "`", "(SELECT `File`,`Account` FROM `PulledEmails`) AS o")
 
@@ -92,13 +97,11 @@ constexpr StatementTexts kStatements[] = {
      {"UPDATE [PulledEmails] SET [MailStatus] = :status" OWN_ROW_BRACKETS,
       "UPDATE [PulledEmails] SET [MailStatus] = :status" OWN_ROW_BRACKETS,
       "UPDATE `PulledEmails` SET `MailStatus` = :status" OWN_ROW_BACKTICKS}},
-    {ReportingStatement::CountMailInAccount,
-     {"SELECT COUNT(*) FROM [PulledEmails]" OWN_ROW_BRACKETS, "SELECT COUNT(*) FROM [PulledEmails]" OWN_ROW_BRACKETS,
-      "SELECT COUNT(*) FROM `PulledEmails`" OWN_ROW_BACKTICKS}},
-    {ReportingStatement::CountMailInAccountSince,
-     {"SELECT COUNT(*) FROM [PulledEmails]" OWN_ROW_BRACKETS " AND [PullDate] >= :since",
-      "SELECT COUNT(*) FROM [PulledEmails]" OWN_ROW_BRACKETS " AND [PullDate] >= :since",
-      "SELECT COUNT(*) FROM `PulledEmails`" OWN_ROW_BACKTICKS " AND `PullDate` >= :since"}},
+    {ReportingStatement::CountMailRows,
+     {BRACKETS(COUNT_MAIL_ROWS), BRACKETS(COUNT_MAIL_ROWS), BACKTICKS(COUNT_MAIL_ROWS)}},
+    {ReportingStatement::CountMailRowsSince,
+     {BRACKETS(COUNT_MAIL_ROWS) " AND [PullDate] >= :since", BRACKETS(COUNT_MAIL_ROWS) " AND [PullDate] >= :since",
+      BACKTICKS(COUNT_MAIL_ROWS) " AND `PullDate` >= :since"}},
     {ReportingStatement::SelectPullDateSince,
      {"SELECT [PullDate] FROM [PulledEmails]" OWN_ROW_BRACKETS " AND [PullDate] >= :since",
       "SELECT TOP 1 [PullDate] FROM [PulledEmails]" OWN_ROW_BRACKETS " AND [PullDate] >= :since",

@@ -22,9 +22,11 @@ enum class ReportingStatement {
     // :ownAccount (the same two values again) for the test whether the account has a row.
     DeleteMail,         // :file, :account...
     SetMailStatus,      // :status, :file, :account...
-    CountMailInAccount, // :file, :account... -> count
+    // Which rows of one mail count for its account: :account, :file -> the account's own rows,
+    // the rows without account name. The Since form counts the rows pulled at or after :since.
+    CountMailRows,
+    CountMailRowsSince,
     SelectPullDate,     // :file, :account... -> PullDate
-    CountMailInAccountSince, // :file, :account..., :since -> count of rows pulled at or after :since
     SelectPullDateSince,     // :file, :account..., :since -> PullDate at or after :since
     SelectRetries,      // :file, :account... -> NrOfRetries
     SetRetries,         // :retries, :file, :account...

@@ -3,6 +3,7 @@
 // for an account, a server, its configuration or its data folder says so in its exit code and in
 // one line on standard error.
 #include <gtest/gtest.h>
+#include <soci/soci.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,8 +24,12 @@
 #include "peers/ScriptedPeer.h"
 #include "peers/SmtpSink.h"
 #include "peers/TestCertificateAuthority.h"
+#include "mailbox/CPOP3Connection.h"
 #include "platform/LogLine.h"
 #include "platform/RegistryStore.h"
+#include "spool/MailFileId.h"
+#include "statistics/CReporting.h"
+#include "statistics/SociBackends.h"
 #include "testsupport/MailFixtures.h"
 
 namespace {
@@ -522,6 +527,187 @@ TEST(BatchRun, ServerStallingInTheThirdFetchGetsEveryMailDeliveredOnce)
     EXPECT_TRUE(delivered == expected) << delivered.size() << " mails delivered of " << expected.size();
 }
 
+// A POP3 server that refuses to delete a mail just stored: the mail is delivered, the run
+// ends with exit 7 and one line that says the mail is stored and its deletion waits for the
+// next run, and the log does not call the run completed. The next run deletes the mail without
+// fetching it again; the SMTP server gets it once.
+// Fault guarded: the line said "mail 1 not received" and the log ended "Pulling was completed
+// successfully.".
+TEST(BatchRun, Pop3ServerRefusingToDeleteAStoredMailGetsItDeliveredOnceAndDeletedNextRun)
+{
+    using namespace testsupport::pop3script;
+    using Peer = testsupport::ScriptedPeer;
+    testsupport::SmtpSink sink;
+    const std::vector<std::string> mails = {KillTestMail(1, 0)};
+    SorvaneRoot root;
+    {
+        Peer refusing(Listed(mails, {Peer::ReadLine(), Peer::Send("+OK\r\n" + mails[0] + ".\r\n"), Peer::ReadLine(),
+                                     Peer::Send("-ERR [IN-USE] mailbox busy, try later\r\n"), Peer::ReadLine(),
+                                     Peer::Send("+OK bye\r\n"), Peer::Hang()}));
+        root.WriteSalesToSinkConfiguration(ServerTypePop3, refusing.Port(), sink.Port());
+        const ProcessResult run = root.Run({});
+        EXPECT_EQ(run.exitCode, 7) << run.err;
+        const std::string id = MakeMailFileId("sales", "stall-uid-1", platform::DefaultClock());
+        EXPECT_EQ(run.err, "sorvane10: account 'sales': mail 1 (ID " + id +
+                               ") is stored; its deletion on the server waits for the next run: Unexpected DELE "
+                               "response, Last Response: -ERR [IN-USE] mailbox busy, try later\n");
+    }
+    const std::string log = root.LogText(LogKindReceive);
+    EXPECT_NE(log.find("account sales: pulling was not completed: mail 1 (ID "), std::string::npos) << log;
+    EXPECT_EQ(log.find("Pulling was completed successfully."), std::string::npos) << log;
+    ASSERT_EQ(sink.Mails().size(), 1u);
+
+    Peer next(Listed(mails, {Peer::ReadLine(), Peer::Send("+OK deleted\r\n"), Peer::ReadLine(), Peer::Send("+OK bye\r\n"),
+                             Peer::Hang()}));
+    root.WriteSalesToSinkConfiguration(ServerTypePop3, next.Port(), sink.Port());
+    const ProcessResult again = root.Run({});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    const std::vector<std::string> sent = next.ReceivedLines();
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(sent.begin() + 2, sent.end()),
+              (std::vector<std::string>{"STAT", "UIDL", "LIST", "DELE 1", "QUIT"}));
+    ASSERT_EQ(sink.Mails().size(), 1u);
+    EXPECT_EQ(sink.Mails()[0].content, mails[0]);
+}
+
+// The mails the sink received, sorted.
+std::vector<std::string> DeliveredContents(const testsupport::SmtpSink& sink)
+{
+    std::vector<std::string> contents;
+    for (const testsupport::RecordedMail& mail : sink.Mails())
+        contents.push_back(mail.content);
+    std::sort(contents.begin(), contents.end());
+    return contents;
+}
+
+// An account on the statistics database as the batch tests configure it: "sales" and the
+// other names on the Dovecot users of the same names (password "secret"), leave-on-server off,
+// every mail to the sink.
+CAccounts& AddAccountToSink(CMasterConfig& config, const std::string& name, int servertype, int port)
+{
+    CAccounts& account = *config.AddAccount(name).Value();
+    account.m_POPHOST = "127.0.0.1";
+    account.servertype = servertype;
+    account.port = port;
+    account.m_UID = name;
+    account.m_PWD = "secret";
+    account.m_bDomainAccount = 0;
+    account.dest = "inbox@example.test";
+    return account;
+}
+
+void AddSink(CMasterConfig& config, const testsupport::SmtpSink& sink)
+{
+    config.m_smtpServers.emplace_back("sink", "127.0.0.1", sink.Port(), "postmaster@example.test", SmtpAuthNone, "", "",
+                                      0, 1, 1, 1, 1, 1, 1);
+}
+
+// The SQLite file of the statistics database, created with its tables, and the configuration
+// that uses it.
+std::string UseNewSqliteDatabase(CMasterConfig& config, const SorvaneRoot& root)
+{
+    const std::string file = root.Root() + "stats/sorvane.db";
+    std::filesystem::create_directories(root.Root() + "stats");
+    config.UseDatabase = 1;
+    config.DatabaseType = DatabaseAccess;
+    config.AccessDatabase = file;
+    CReporting reporting;
+    reporting.Init(DatabaseAccess, 0, 1, file, "", "", "", "");
+    if (!reporting.OpenDBConnection())
+        throw std::runtime_error("the statistics database was not created");
+    return file;
+}
+
+// An upgraded statistics database holds rows without account name. Such a row never deletes a
+// mail unread, though its ID is a new mail's: neither a POP3 mail's nor the IMAP mails of two
+// accounts whose UIDs (of three digits, so their IDs are the same) the row names. With
+// PullDuplicates off and leave-on-server off, each mail is received, delivered once and
+// deleted after storing.
+// Fault guarded: STAT, UIDL, LIST, DELE 1 and no RETR; the mail gone, exit 0.
+TEST(BatchRun, ARowWithoutAccountNameDeletesNoMailUnread)
+{
+    const std::vector<std::string> users = {"sales", "office", "support"};
+    std::vector<testsupport::MailboxUser> mailboxes;
+    for (const std::string& user : users)
+        mailboxes.push_back({user, "secret"});
+    testsupport::DovecotServer dovecot(mailboxes);
+    testsupport::SmtpSink sink;
+    std::vector<std::string> mails;
+    for (const std::string& user : users) {
+        dovecot.RecreateMailbox(user, 7, 500);
+        mails.push_back("From: a@example.test\r\nTo: " + user + "@example.test\r\nSubject: new\r\n\r\nbody\r\n");
+        dovecot.DropMail(user, mails.back());
+    }
+    SorvaneRoot root;
+    CMasterConfig config;
+    config.PullDuplicates = 0;
+    AddAccountToSink(config, "sales", ServerTypePop3, dovecot.Pop3Port());
+    AddAccountToSink(config, "office", ServerTypeImap, dovecot.ImapPort());
+    AddAccountToSink(config, "support", ServerTypeImap, dovecot.ImapPort());
+    AddSink(config, sink);
+    const std::string file = UseNewSqliteDatabase(config, root);
+    root.WriteConfiguration(config);
+
+    const CLogging silent;
+    CPOP3Connection pop3(silent);
+    pop3.Connect("127.0.0.1", dovecot.Pop3Port(), "sales", "secret", false, false, MailboxProtocolPOP3);
+    pop3.ListUIDs();
+    const std::string pop3Uid = pop3.GetMessageUID(1);
+    pop3.Disconnect(MailboxProtocolPOP3, true);
+    CReporting reporting;
+    reporting.Init(DatabaseAccess, 0, 1, file, "", "", "", "");
+    for (const std::string& uid : {pop3Uid, std::string("500")}) {
+        _ReportMail row;
+        row.File = MakeMailFileId("", uid, platform::DefaultClock());
+        row.MailStatus = MailStatusDelivered;
+        ASSERT_TRUE(reporting.WriteMailIDToDB({}, row));
+    }
+    reporting.CloseDBConnection();
+
+    const ProcessResult run = root.Run({});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    std::sort(mails.begin(), mails.end());
+    EXPECT_EQ(DeliveredContents(sink), mails) << "each mail received and delivered once";
+    for (const std::string& user : users)
+        EXPECT_EQ(dovecot.MailCount(user), 0u) << user;
+    EXPECT_NE(root.LogText(LogKindReceive).find("is known only from a statistics row without account name; it is "
+                                                "received"),
+              std::string::npos);
+}
+
+// A database that opens but fails its statements (another connection holds the SQLite file's
+// write lock): both accounts and the delivery meet the failure, the run names it on standard
+// error once, and every mail is delivered once.
+// Fault guarded: one line per account and one more for the delivery.
+TEST(BatchRun, ALockedDatabaseIsNamedOncePerProcess)
+{
+    testsupport::DovecotServer dovecot(
+        std::vector<testsupport::MailboxUser>{{"sales", "secret"}, {"support", "secret"}});
+    testsupport::SmtpSink sink;
+    std::vector<std::string> mails = {KillTestMail(1, 0), KillTestMail(2, 0)};
+    dovecot.DropMail("sales", mails[0]);
+    dovecot.DropMail("support", mails[1]);
+    SorvaneRoot root;
+    CMasterConfig config;
+    AddAccountToSink(config, "sales", ServerTypePop3, dovecot.Pop3Port());
+    AddAccountToSink(config, "support", ServerTypePop3, dovecot.Pop3Port());
+    AddSink(config, sink);
+    const std::string file = UseNewSqliteDatabase(config, root);
+    root.WriteConfiguration(config);
+    soci::session lock(*factory_sqlite3(), "db=\"" + file + "\"");
+    lock << "BEGIN IMMEDIATE";
+
+    const ProcessResult run = root.Run({});
+    lock << "ROLLBACK";
+    EXPECT_EQ(run.exitCode, 7) << run.err;
+    EXPECT_EQ(apptest::CountOf(run.err, "\n"), 1u) << run.err;
+    EXPECT_EQ(run.err.rfind("sorvane10: statistics database " + file + " cannot be used: ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find("database is locked"), std::string::npos) << run.err;
+    std::sort(mails.begin(), mails.end());
+    EXPECT_EQ(DeliveredContents(sink), mails);
+}
+
 // --- a statistics database that is on but cannot be used ---
 // An account that leaves its mails on the server, statistics on, archiving that deletes the
 // archived files: after the first run the database rows are the only record of the mails still
@@ -600,13 +786,7 @@ TEST_P(BatchUnusableDatabase, LeaveOnServerMailsAreNeitherDeliveredTwiceNorLost)
         mails.push_back(KillTestMail(i, 0));
         dovecot.DropMail("sales", mails.back());
     }
-    const auto delivered = [&] {
-        std::vector<std::string> contents;
-        for (const testsupport::RecordedMail& mail : sink.Mails())
-            contents.push_back(mail.content);
-        std::sort(contents.begin(), contents.end());
-        return contents;
-    };
+    const auto delivered = [&] { return DeliveredContents(sink); };
 
     const ProcessResult first = root.Run({});
     ASSERT_EQ(first.exitCode, 0) << first.err;
@@ -645,6 +825,70 @@ TEST_P(BatchUnusableDatabase, LeaveOnServerMailsAreNeitherDeliveredTwiceNorLost)
     std::sort(mails.begin(), mails.end());
     EXPECT_EQ(delivered(), mails) << "each mail delivered once, the one of the failed run too";
     EXPECT_EQ(dovecot.MailCount("sales"), 4u);
+}
+
+// A POP3 server that stalls in the third fetch leaves mails 1 and 2 delivered with their
+// deletions recorded but unconfirmed; then their spool files go (archived with deletion, or
+// deleted in the console). While the database does not answer, the run cannot tell those mails
+// from new ones: it stops the account's session with every mail on the server and delivers
+// nothing twice. The run after the database is back deletes them unread and delivers mail 3.
+// Fault guarded: the run fetched, deleted and delivered mail 1 again.
+TEST_P(BatchUnusableDatabase, RecordedDeletionWhoseFileIsGoneIsNeitherReceivedAgainNorLost)
+{
+    using namespace testsupport::pop3script;
+    using Peer = testsupport::ScriptedPeer;
+    const UnusableDatabase& c = GetParam();
+    testsupport::SmtpSink sink;
+    SorvaneRoot root;
+    CMasterConfig config;
+    AddSink(config, sink);
+    config.UseDatabase = 1;
+    const std::string database = c.use(config, root);
+    const auto runAgainst = [&](const Peer& peer) {
+        config.m_accounts.clear();
+        AddAccountToSink(config, "sales", ServerTypePop3, peer.Port()).timeout = 1;
+        root.WriteConfiguration(config);
+        return root.Run({});
+    };
+    std::vector<std::string> mails = {KillTestMail(1, 0), KillTestMail(2, 0), KillTestMail(3, 0)};
+    {
+        const Peer stalling(testsupport::Pop3StallingInThirdFetch(mails));
+        ASSERT_EQ(runAgainst(stalling).exitCode, 7);
+    }
+    ASSERT_EQ(sink.Mails().size(), 2u);
+    const std::string spool = root.DefaultDataFolder() + "sales";
+    for (const auto& entry : std::filesystem::directory_iterator(spool))
+        if (entry.path().extension() == ".send")
+            std::filesystem::remove(entry.path());
+    ASSERT_TRUE(std::filesystem::exists(spool + "/.pending-deletions"));
+
+    c.breakIt(root);
+    {
+        const Peer listing(Listed(mails, {Peer::ReadLine(), Peer::Send("+OK bye\r\n"), Peer::Hang()}));
+        const ProcessResult down = runAgainst(listing);
+        EXPECT_EQ(down.exitCode, 7) << down.err;
+        EXPECT_EQ(apptest::CountOf(down.err, "\n"), 1u) << down.err;
+        EXPECT_EQ(down.err.rfind("sorvane10: statistics database " + database + " cannot be used: ", 0), 0u)
+            << down.err;
+        const std::vector<std::string> sent = listing.ReceivedLines();
+        ASSERT_GE(sent.size(), 2u);
+        EXPECT_EQ(std::vector<std::string>(sent.begin() + 2, sent.end()),
+                  (std::vector<std::string>{"STAT", "UIDL", "LIST", "QUIT"}));
+    }
+    EXPECT_EQ(sink.Mails().size(), 2u) << "nothing is delivered twice";
+    EXPECT_NE(root.LogText(LogKindReceive).find("account sales: pulling was not completed: the statistics database "
+                                                "did not answer"),
+              std::string::npos);
+
+    c.mend(root);
+    const Peer next(testsupport::Pop3AfterTheStall(mails));
+    const ProcessResult back = runAgainst(next);
+    EXPECT_EQ(back.exitCode, 0) << back.err;
+    const std::vector<std::string> sent = next.ReceivedLines();
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(sent.begin() + 2, sent.end()), testsupport::Pop3CommandsAfterTheStall());
+    std::sort(mails.begin(), mails.end());
+    EXPECT_EQ(DeliveredContents(sink), mails) << "each mail delivered once";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BatchUnusableDatabase, testing::ValuesIn(kUnusableDatabases),

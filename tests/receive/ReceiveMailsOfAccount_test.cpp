@@ -25,6 +25,7 @@
 #include "testsupport/MailFixtures.h"
 #include "testsupport/ParamLabel.h"
 #include "testsupport/TempDir.h"
+#include "util/FormatText.h"
 
 using testsupport::DovecotServer;
 using testsupport::ScriptedPeer;
@@ -92,6 +93,16 @@ int PortOf(const DovecotServer& server, int servertype)
     }
 }
 
+// A statistics row of `id` with the account name `account` ("" as an upgraded database holds
+// them), pulled now.
+void WriteRow(CReporting& reporting, const std::string& id, const std::string& account)
+{
+    _ReportMail row;
+    row.File = id;
+    row.Account = account;
+    ASSERT_TRUE(reporting.WriteMailIDToDB({}, row));
+}
+
 // One Dovecot for the file; every case takes users of its own, so mails never meet.
 class ReceiveDovecot : public ::testing::Test {
 protected:
@@ -118,6 +129,17 @@ protected:
     {
         return std::make_unique<ReceiveHarness>(m_data.Folder(),
                                                 MailboxAddress{servertype, PortOf(*s_server, servertype), user, kPassword});
+    }
+
+    // The mail file ID of the first mail in the POP3 mailbox of `user`.
+    static std::string FirstMailId(const ReceiveHarness& harness, const std::string& user)
+    {
+        CPOP3Connection connection(harness.Log());
+        connection.Connect("127.0.0.1", s_server->Pop3Port(), user, kPassword, false, false, MailboxProtocolPOP3);
+        connection.ListUIDs();
+        const std::string id = MakeMailFileId("sales", connection.GetMessageUID(1), platform::DefaultClock());
+        connection.Disconnect(MailboxProtocolPOP3, true);
+        return id;
     }
 
     static constexpr int kUsers = 120;
@@ -447,11 +469,16 @@ TEST_F(ReceiveDovecot, TwoAccountsWithTheSameUidsKeepTheirOwnRowsAndDays)
 
 // A statistics database that is on but cannot be opened gives no answer, and no answer is no
 // "new": an account whose decision needs it receives nothing and deletes nothing in that run;
-// one that downloads and deletes every mail anyway needs no answer.
+// one that downloads and deletes every mail anyway needs no answer. Where the answer decides
+// about a mail met before (a deletion recorded by an earlier session whose spool file is gone,
+// archived or deleted; a new name for a duplicate received again), the session stops as well.
+enum class MetBefore { No, RecordedDeletionWithoutFile, SpoolFile };
+
 struct UnansweredCase {
     const char* label;
     bool leavemail;
     bool pullDuplicates;
+    MetBefore before;
     bool received;
 };
 
@@ -468,12 +495,18 @@ TEST_P(UnansweredDatabase, NeverMakesAMailNew)
     harness->Account().usescheduleddeleting = c.leavemail;
     harness->Account().scheduleddeletingdays = 0;
     harness->Config().PullDuplicates = c.pullDuplicates;
+    const std::string id = FirstMailId(*harness, user);
+    std::filesystem::create_directories(harness->SpoolFolder());
+    if (c.before == MetBefore::RecordedDeletionWithoutFile)
+        testsupport::WriteFileText(harness->SpoolFolder() + ".pending-deletions", id + "\n");
+    if (c.before == MetBefore::SpoolFile)
+        testsupport::WriteFileText(harness->SpoolFolder() + id + ".send", "delivered earlier");
     std::filesystem::create_directories(m_data.Path() / "stats.db");
     std::vector<std::string> reported;
     harness->SetFailureSink([&](std::string_view text) { reported.emplace_back(text); });
     harness->Run();
 
-    EXPECT_EQ(harness->SpoolFiles().size(), c.received ? 1u : 0u);
+    EXPECT_EQ(Contents(harness->SpoolFiles()).count(NumberedMail(1)), c.received ? 1u : 0u);
     EXPECT_EQ(s_server->MailCount(user), c.received && !c.leavemail ? 0u : 1u);
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_EQ(reported[0].rfind("statistics database " + m_data.Folder() + "stats.db cannot be used: ", 0), 0u)
@@ -488,9 +521,14 @@ TEST_P(UnansweredDatabase, NeverMakesAMailNew)
 }
 
 INSTANTIATE_TEST_SUITE_P(Accounts, UnansweredDatabase,
-                         ::testing::Values(UnansweredCase{"left_on_server", true, true, false},
-                                           UnansweredCase{"duplicates_deleted_unread", false, false, false},
-                                           UnansweredCase{"duplicates_pulled_again", false, true, true}),
+                         ::testing::Values(UnansweredCase{"left_on_server", true, true, MetBefore::No, false},
+                                           UnansweredCase{"duplicates_deleted_unread", false, false, MetBefore::No, false},
+                                           UnansweredCase{"duplicates_pulled_again", false, true, MetBefore::No, true},
+                                           // Fault guarded: received and delivered a second time.
+                                           UnansweredCase{"recorded_deletion_whose_file_is_gone", false, true,
+                                                          MetBefore::RecordedDeletionWithoutFile, false},
+                                           UnansweredCase{"duplicate_pulled_again_under_a_new_name", false, true,
+                                                          MetBefore::SpoolFile, false}),
                          testsupport::ByLabel());
 
 // Due dates beyond the calendar the program counts in (it ends in 2262) are never due: a
@@ -540,8 +578,24 @@ INSTANTIATE_TEST_SUITE_P(
                       FarDateCase{"DatabaseDaysBeyondTheCalendar", true, 100000, nullptr}),
     testsupport::ByLabel());
 
-TEST_F(ReceiveDovecot, ScheduledDeletingWithTheDatabaseNeverDeletesAMailWithoutRow)
+// Scheduled deleting with the database deletes a mail left on the server only when the
+// account is shown to have received it: by its own row, or by its spool file (then a row
+// without account name may give the date). A mail without row, or known only from a row
+// without account name (perhaps another account's mail of the same ID), stays on the server.
+struct ScheduledCase {
+    const char* label;
+    bool spoolFile;
+    const char* rowAccount;  // null: no row
+    bool deleted;
+    const char* logged;
+};
+
+class ScheduledDeletingWithTheDatabase : public ReceiveDovecot,
+                                         public ::testing::WithParamInterface<ScheduledCase> {};
+
+TEST_P(ScheduledDeletingWithTheDatabase, DeletesOnlyAMailTheAccountReceived)
 {
+    const ScheduledCase& c = GetParam();
     const std::string user = NewUser();
     s_server->DropMail(user, NumberedMail(1));
     auto harness = Harness(user, ServerTypePop3);
@@ -549,22 +603,36 @@ TEST_F(ReceiveDovecot, ScheduledDeletingWithTheDatabaseNeverDeletesAMailWithoutR
     harness->Account().leavemail = 1;
     harness->Account().usescheduleddeleting = 1;
     harness->Account().scheduleddeletingdays = 0;
-    // Its ".mail" file makes the mail a duplicate, but no row tells when it was received.
-    CPOP3Connection connection(harness->Log());
-    connection.Connect("127.0.0.1", s_server->Pop3Port(), user, kPassword, false, false, MailboxProtocolPOP3);
-    connection.ListUIDs();
-    const std::string id = MakeMailFileId("sales", connection.GetMessageUID(1), platform::DefaultClock());
-    connection.Disconnect(MailboxProtocolPOP3, true);
+    const std::string id = FirstMailId(*harness, user);
     std::filesystem::create_directories(harness->SpoolFolder());
-    std::ofstream(harness->SpoolFolder() + id + ".mail") << "stored earlier";
+    if (c.spoolFile)
+        std::ofstream(harness->SpoolFolder() + id + ".mail") << "stored earlier";
+    if (c.rowAccount != nullptr)
+        WriteRow(harness->Reporting(), id, c.rowAccount);
     harness->Run();
-    EXPECT_EQ(s_server->MailCount(user), 1u);
-    EXPECT_NE(harness->LogText(LogKindReceive).find("dtMail -, dtNow"), std::string::npos);
+    EXPECT_EQ(s_server->MailCount(user), c.deleted ? 0u : 1u);
+    EXPECT_EQ(Contents(harness->SpoolFiles()).count(NumberedMail(1)), 0u) << "never downloaded again";
+    const std::string log = harness->LogText(LogKindReceive);
+    EXPECT_NE(log.find(c.logged), std::string::npos) << log;
 }
 
+INSTANTIATE_TEST_SUITE_P(
+    Records, ScheduledDeletingWithTheDatabase,
+    ::testing::Values(ScheduledCase{"own_row", false, "sales", true, "from pop3 server"},
+                      ScheduledCase{"spool_file_without_row", true, nullptr, false, "dtMail -, dtNow"},
+                      // Fault guarded: the other row's date deleted the mail unread.
+                      ScheduledCase{"only_a_row_without_account", false, "", false,
+                                    "is known only from a statistics row without account name; it is not deleted "
+                                    "on the server"},
+                      ScheduledCase{"spool_file_and_a_row_without_account", true, "", true, "from pop3 server"}),
+    testsupport::ByLabel());
+
 // The duplicate table: how a mail met before is handled, by leavemail, PullDuplicates and
-// where it was met (its ".mail" file, its ".send" file, its statistics row, nowhere).
-enum class Seen { MailFile, SendFile, Row, Nowhere };
+// where it was met (its ".mail" file, its ".send" file, its statistics row, only a statistics
+// row without account name as an upgraded database holds them, nowhere). A row without account
+// name keeps a mail left on the server from being downloaded again, but never makes it
+// deleted unread: such a mail is received under its own name.
+enum class Seen { MailFile, SendFile, Row, RowWithoutAccount, Nowhere };
 
 struct DuplicateCase {
     std::string label;
@@ -577,7 +645,8 @@ std::vector<DuplicateCase> DuplicateCases()
 {
     std::vector<DuplicateCase> cases;
     const std::pair<Seen, const char*> seens[] = {
-        {Seen::MailFile, "mail_file"}, {Seen::SendFile, "send_file"}, {Seen::Row, "row"}, {Seen::Nowhere, "new"}};
+        {Seen::MailFile, "mail_file"}, {Seen::SendFile, "send_file"}, {Seen::Row, "row"},
+        {Seen::RowWithoutAccount, "row_without_account"}, {Seen::Nowhere, "new"}};
     for (bool leave : {false, true})
         for (bool pull : {false, true})
             for (const auto& [seen, name] : seens)
@@ -598,28 +667,21 @@ TEST_P(Duplicates, OutcomeFollowsTheTable)
     harness->Account().leavemail = param.leavemail;
     harness->Config().PullDuplicates = param.pullDuplicates;
 
-    CPOP3Connection connection(harness->Log());
-    connection.Connect("127.0.0.1", s_server->Pop3Port(), user, kPassword, false, false, MailboxProtocolPOP3);
-    connection.ListUIDs();
-    const std::string id = MakeMailFileId("sales", connection.GetMessageUID(1), platform::DefaultClock());
-    connection.Disconnect(MailboxProtocolPOP3, true);
+    const std::string id = FirstMailId(*harness, user);
     std::filesystem::create_directories(harness->SpoolFolder());
     if (param.seen == Seen::MailFile)
         std::ofstream(harness->SpoolFolder() + id + ".mail") << "stored earlier";
     if (param.seen == Seen::SendFile)
         std::ofstream(harness->SpoolFolder() + id + ".send") << "delivered earlier";
-    if (param.seen == Seen::Row) {
-        _ReportMail row;
-        row.File = id;
-        row.Account = "sales";
-        row.PullDate = "2026-01-01 10:00:00";
-        ASSERT_TRUE(harness->Reporting().WriteMailIDToDB({}, row));
-        // Another account's row of the same ID is no duplicate of this one.
-    }
+    if (param.seen == Seen::Row)
+        WriteRow(harness->Reporting(), id, "sales");
+    if (param.seen == Seen::RowWithoutAccount)
+        WriteRow(harness->Reporting(), id, "");
     harness->Run();
 
     const auto mails = harness->SpoolFiles();
-    const bool downloaded = param.seen == Seen::Nowhere || (!param.leavemail && param.pullDuplicates);
+    const bool ownName = param.seen == Seen::Nowhere || (param.seen == Seen::RowWithoutAccount && !param.leavemail);
+    const bool downloaded = ownName || (!param.leavemail && param.pullDuplicates);
     const size_t earlier = param.seen == Seen::MailFile ? 1 : 0;
     EXPECT_EQ(mails.size(), earlier + (downloaded ? 1 : 0));
     EXPECT_EQ(Contents(mails).count(NumberedMail(1)), downloaded ? 1u : 0u);
@@ -628,9 +690,9 @@ TEST_P(Duplicates, OutcomeFollowsTheTable)
     if (param.seen == Seen::MailFile) {
         EXPECT_EQ(testsupport::ReadFileText(harness->SpoolFolder() + id + ".mail"), "stored earlier");
     }
-    if (param.seen != Seen::Nowhere && downloaded) {
-        // The new random name is none of the names the mail was met under.
-        EXPECT_EQ(mails.count(id + ".mail"), earlier);
+    if (downloaded) {
+        // Received again as a duplicate, it gets a new random name, none of those it was met under.
+        EXPECT_EQ(mails.count(id + ".mail"), ownName ? 1u : earlier);
     }
 }
 
@@ -644,14 +706,7 @@ TEST_F(ReceiveDovecot, AnotherAccountsRowIsNoDuplicate)
     auto harness = Harness(user, ServerTypePop3);
     harness->UseDatabase();
     harness->Config().PullDuplicates = 0;
-    CPOP3Connection connection(harness->Log());
-    connection.Connect("127.0.0.1", s_server->Pop3Port(), user, kPassword, false, false, MailboxProtocolPOP3);
-    connection.ListUIDs();
-    _ReportMail row;
-    row.File = MakeMailFileId("sales", connection.GetMessageUID(1), platform::DefaultClock());
-    row.Account = "support";
-    connection.Disconnect(MailboxProtocolPOP3, true);
-    ASSERT_TRUE(harness->Reporting().WriteMailIDToDB({}, row));
+    WriteRow(harness->Reporting(), FirstMailId(*harness, user), "support");
     harness->Run();
     EXPECT_EQ(Contents(harness->SpoolFiles()).count(NumberedMail(1)), 1u);
 }
@@ -927,6 +982,61 @@ TEST(ReceiveScripted, StallInTheThirdFetchLeavesNoMailTwiceAfterTheNextRun)
     EXPECT_EQ(log.find("pull duplicate mail"), std::string::npos) << log;
 }
 
+// A server that refuses to delete the mails it just gave (one the parser accepts, one it
+// refuses): both are stored and their records completed (the refused one in BadEmails), and the
+// run says so: each mail is named as stored with its deletion waiting, and the run was not
+// completed. The next session deletes both without fetching them again.
+// Fault guarded: the line said "mail 1 not received" and the log "Pulling was completed
+// successfully.", and the refused mail stayed queued instead of going to BadEmails.
+TEST(ReceiveScripted, RefusedDeletionOfAMailJustStoredSaysItIsStoredAndTheNextRunDeletesIt)
+{
+    using namespace testsupport::pop3script;
+    const std::string bad = "X-Nothing: here\r\n\r\nno header the parser needs\r\n";
+    const std::vector<std::string> mails = {NumberedMail(1), bad};
+    const std::vector<ScriptedPeer::Step> refuseDeletion = {ScriptedPeer::ReadLine(),
+                                                            ScriptedPeer::Send("-ERR [IN-USE] deletion refused\r\n")};
+    TempDir data;
+    {
+        ScriptedPeer refusing(Listed(mails, Joined({{ScriptedPeer::ReadLine(), ScriptedPeer::Send("+OK\r\n" + mails[0] + ".\r\n")},
+                                                    refuseDeletion,
+                                                    {ScriptedPeer::ReadLine(), ScriptedPeer::Send("+OK\r\n" + bad + ".\r\n")},
+                                                    refuseDeletion,
+                                                    {ScriptedPeer::ReadLine(), ScriptedPeer::Send("+OK bye\r\n"),
+                                                     ScriptedPeer::Hang()}})));
+        ReceiveHarness harness(data.Folder(), {ServerTypePop3, refusing.Port(), "anna", "secret"});
+        harness.Run();
+        const std::vector<std::string> sent = refusing.ReceivedLines();
+        EXPECT_EQ(std::vector<std::string>(sent.begin() + 2, sent.end()),
+                  (std::vector<std::string>{"STAT", "UIDL", "LIST", "RETR 1", "DELE 1", "RETR 2", "DELE 2", "QUIT"}));
+        EXPECT_EQ(Contents(harness.SpoolFiles()), std::multiset<std::string>{mails[0]});
+        EXPECT_EQ(testsupport::FolderEntries(harness.SpoolFolder() + "BadEmails").size(), 1u);
+        ASSERT_EQ(harness.Failures().size(), 2u);
+        for (int number : {1, 2}) {
+            const std::string id = MakeMailFileId("sales", "stall-uid-" + std::to_string(number), platform::DefaultClock());
+            const std::string expected = FormatText("account 'sales': mail %d (ID %s) is stored; its deletion on the "
+                                                    "server waits for the next run: Unexpected DELE response, Last "
+                                                    "Response: -ERR [IN-USE] deletion refused",
+                                                    number, id.c_str());
+            const std::string& reported = harness.Failures()[static_cast<size_t>(number) - 1];
+            EXPECT_EQ(reported.rfind(expected, 0), 0u) << reported;
+        }
+        const std::string log = harness.LogText(LogKindReceive);
+        EXPECT_NE(log.find("OK 2 POP3 Mails Received"), std::string::npos) << log;
+        EXPECT_NE(log.find("account sales: pulling was not completed: mail 1 (ID "), std::string::npos) << log;
+        EXPECT_EQ(log.find("Pulling was completed successfully."), std::string::npos) << log;
+    }
+    ScriptedPeer next(Listed(mails, {ScriptedPeer::ReadLine(), ScriptedPeer::Send("+OK deleted\r\n"),
+                                     ScriptedPeer::ReadLine(), ScriptedPeer::Send("+OK deleted\r\n"),
+                                     ScriptedPeer::ReadLine(), ScriptedPeer::Send("+OK bye\r\n"), ScriptedPeer::Hang()}));
+    ReceiveHarness harness(data.Folder(), {ServerTypePop3, next.Port(), "anna", "secret"});
+    harness.Run();
+    const std::vector<std::string> sent = next.ReceivedLines();
+    EXPECT_EQ(std::vector<std::string>(sent.begin() + 2, sent.end()),
+              (std::vector<std::string>{"STAT", "UIDL", "LIST", "DELE 1", "DELE 2", "QUIT"}));
+    EXPECT_EQ(Contents(harness.SpoolFiles()), std::multiset<std::string>{mails[0]});
+    EXPECT_TRUE(harness.Failures().empty());
+}
+
 std::string ImapTagged(int tag, const std::string& text) { return "a00" + std::to_string(tag) + " " + text + "\r\n"; }
 
 // A server that refuses to delete a mail an earlier session left recorded (in the spool already,
@@ -1036,7 +1146,8 @@ TEST(ReceiveScripted, RefusedFlaggingOfARecordedImapMailKeepsItRecordedAndTheSes
 }
 
 // An IMAP session ends its loop at a failed mail (here the flagging of a mail just stored): the
-// mails after it stay unreceived, and the run says it was not completed.
+// mails after it stay unreceived, and the run says it was not completed, naming the mail as
+// stored with its deletion waiting for the next run.
 TEST(ReceiveScripted, ImapLoopEndedByAFailedMailIsNotCompleted)
 {
     TempDir data;
@@ -1051,11 +1162,13 @@ TEST(ReceiveScripted, ImapLoopEndedByAFailedMailIsNotCompleted)
     EXPECT_EQ(Contents(harness.SpoolFiles()), std::multiset<std::string>{NumberedMail(7)});
     const std::string log = harness.LogText(LogKindReceive);
     EXPECT_NE(log.find(" IMAP Mail Receive Exception on email 1 error "), std::string::npos) << log;
-    EXPECT_NE(log.find("account sales: pulling was not completed: the IMAP server refused to flag mail 1"),
-              std::string::npos)
-        << log;
+    const std::string stored = "mail 1 (ID " + MakeMailFileId("sales", "7", platform::DefaultClock()) +
+                               ") is stored; its deletion on the server waits for the next run: the IMAP server "
+                               "refused to flag mail 1";
+    EXPECT_NE(log.find("account sales: pulling was not completed: " + stored), std::string::npos) << log;
     EXPECT_EQ(log.find("Pulling was completed successfully."), std::string::npos) << log;
-    EXPECT_EQ(harness.Failures().size(), 1u);
+    ASSERT_EQ(harness.Failures().size(), 1u);
+    EXPECT_EQ(harness.Failures()[0].rfind("account 'sales': " + stored, 0), 0u) << harness.Failures()[0];
 }
 
 // The limits in a whole run, with the run's clock fixed: the size limit's window crossing

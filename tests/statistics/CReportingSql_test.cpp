@@ -18,11 +18,11 @@ const ReportingStatement kAllStatements[] = {
     ReportingStatement::SelectCurrentVersion, ReportingStatement::CountVersion,
     ReportingStatement::InsertVersion,      ReportingStatement::InsertMail,
     ReportingStatement::DeleteMail,         ReportingStatement::SetMailStatus,
-    ReportingStatement::CountMailInAccount, ReportingStatement::SelectPullDate,
+    ReportingStatement::CountMailRows,      ReportingStatement::SelectPullDate,
     ReportingStatement::SelectRetries,      ReportingStatement::SetRetries,
     ReportingStatement::SelectMailStatus,   ReportingStatement::CountToday,
     ReportingStatement::CountTodayByStatus, ReportingStatement::SelectAccountMails,
-    ReportingStatement::SearchAccountMails, ReportingStatement::CountMailInAccountSince,
+    ReportingStatement::SearchAccountMails, ReportingStatement::CountMailRowsSince,
     ReportingStatement::SelectPullDateSince,
 };
 
@@ -50,24 +50,29 @@ TEST(CReportingSql, EveryDialectBindsTheSameParametersInTheSameOrder)
 }
 
 // IMAP IDs of two accounts collide: no statement on the row of one mail may reach another
-// account's row, in any dialect (SQL Server cannot run here, so its texts are read).
+// account's row, in any dialect (SQL Server cannot run here, so its texts are read). The
+// lookup of which rows know a mail names the account before the file.
 TEST(CReportingSql, EveryStatementOnAMailsRowNamesItsAccount)
 {
-    const ReportingStatement rowStatements[] = {
-        ReportingStatement::DeleteMail,          ReportingStatement::SetMailStatus,
-        ReportingStatement::CountMailInAccount,  ReportingStatement::CountMailInAccountSince,
-        ReportingStatement::SelectPullDate,      ReportingStatement::SelectPullDateSince,
-        ReportingStatement::SelectRetries,       ReportingStatement::SetRetries,
-        ReportingStatement::SelectMailStatus,
+    const std::vector<std::string> ownRow{":file", ":account", ":ownFile", ":ownAccount"};
+    const std::vector<std::string> rowsOfTheMail{":account", ":file"};
+    const struct {
+        ReportingStatement statement;
+        const std::vector<std::string>& names;
+    } cases[] = {
+        {ReportingStatement::DeleteMail, ownRow},          {ReportingStatement::SetMailStatus, ownRow},
+        {ReportingStatement::SelectPullDate, ownRow},      {ReportingStatement::SelectPullDateSince, ownRow},
+        {ReportingStatement::SelectRetries, ownRow},       {ReportingStatement::SetRetries, ownRow},
+        {ReportingStatement::SelectMailStatus, ownRow},    {ReportingStatement::CountMailRows, rowsOfTheMail},
+        {ReportingStatement::CountMailRowsSince, rowsOfTheMail},
     };
-    for (const ReportingStatement statement : rowStatements) {
+    for (const auto& c : cases) {
         for (const int dialect : {kSqlite, kSqlServer, kMySql}) {
-            const std::string text = CReportingSql::Text(dialect, statement).value();
+            const std::string text = CReportingSql::Text(dialect, c.statement).value();
             const std::vector<std::string> names = Placeholders(text);
-            const auto file = std::find(names.begin(), names.end(), ":file");
-            ASSERT_NE(file, names.end()) << text;
-            const std::vector<std::string> account{":file", ":account", ":ownFile", ":ownAccount"};
-            EXPECT_TRUE(std::equal(account.begin(), account.end(), file)) << text;
+            const auto first = std::find(names.begin(), names.end(), c.names.front());
+            ASSERT_LE(c.names.size(), static_cast<size_t>(names.end() - first)) << text;
+            EXPECT_TRUE(std::equal(c.names.begin(), c.names.end(), first)) << text;
         }
     }
 }
@@ -89,6 +94,9 @@ TEST(CReportingSql, SqlServerTextsUseItsOwnDialect)
          "UPDATE [PulledEmails] SET [NrOfRetries] = :retries WHERE [File] = :file AND ([Account] = :account OR "
          "(([Account] IS NULL OR [Account] = '') AND NOT EXISTS (SELECT 1 FROM [PulledEmails] AS o WHERE o.[File] = "
          ":ownFile AND o.[Account] = :ownAccount)))"},
+        {ReportingStatement::CountMailRowsSince,
+         "SELECT COUNT(CASE WHEN [Account] = :account THEN 1 END),COUNT(CASE WHEN [Account] IS NULL OR [Account] = '' "
+         "THEN 1 END) FROM [PulledEmails] WHERE [File] = :file AND [PullDate] >= :since"},
         {ReportingStatement::CountTodayByStatus,
          "SELECT COUNT(*) FROM [PulledEmails] WHERE [MailStatus] = :status AND [PullDate] >= :dayStart AND "
          "[PullDate] < :dayEnd"},

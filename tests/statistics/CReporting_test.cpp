@@ -240,21 +240,33 @@ TEST_P(ReportingTest, DuplicateCheckLooksWithinTheAccount)
 }
 
 // Rows written before the Account column existed have no account name: they count for every
-// account, or an upgrade would download all those mails again.
-TEST_P(ReportingTest, RowWithoutAccountNameCountsForEveryAccount)
+// account, or an upgrade would download all those mails again; but the lookup tells them from
+// the account's own row, since such a row may be another account's mail of the same ID.
+TEST_P(ReportingTest, RowWithoutAccountNameCountsForEveryAccountAndIsToldFromItsOwn)
 {
     const struct {
         const char* label;
-        const char* account;  // SQL value stored in Account
-        bool found;
-    } cases[] = {{"null", "NULL", true}, {"empty", "''", true}, {"other account", "'support'", false}};
-    ASSERT_TRUE(m_reporting->WriteMailIDToDB({}, Mail("OLD1", "sales")));
+        std::vector<const char*> accounts;  // SQL values stored in Account, one row each
+        MailRow sales;
+        MailRow marketing;
+    } cases[] = {
+        {"own", {"'sales'"}, MailRow::Own, MailRow::None},
+        {"null", {"NULL"}, MailRow::WithoutAccount, MailRow::WithoutAccount},
+        {"empty", {"''"}, MailRow::WithoutAccount, MailRow::WithoutAccount},
+        {"other account", {"'support'"}, MailRow::None, MailRow::None},
+        {"own beside one without account", {"''", "'sales'"}, MailRow::Own, MailRow::WithoutAccount},
+    };
+    ASSERT_TRUE(m_reporting->OpenDBConnection());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        RawExecute(std::string("UPDATE PulledEmails SET Account = ") + c.account);
-        EXPECT_EQ(m_reporting->MailExistsInDB("OLD1", "sales"), c.found);
-        EXPECT_EQ(m_reporting->MailExistsInDB("OLD1", "marketing"), c.found);
-        EXPECT_EQ(m_reporting->MailExistsInDB("OLD2", "sales"), false);
+        RawExecute("DELETE FROM PulledEmails");
+        for (const char* account : c.accounts)
+            RawExecute(std::string("INSERT INTO PulledEmails (File, Account) VALUES ('OLD1', ") + account + ")");
+        EXPECT_EQ(m_reporting->FindMailRow("OLD1", "sales"), c.sales);
+        EXPECT_EQ(m_reporting->FindMailRow("OLD1", "marketing"), c.marketing);
+        EXPECT_EQ(m_reporting->MailExistsInDB("OLD1", "marketing"), c.marketing != MailRow::None);
+        EXPECT_EQ(m_reporting->FindMailRow("OLD2", "sales"), MailRow::None);
+        EXPECT_EQ(m_reporting->FindMailRowSince("OLD1", "sales", m_clock.Now()), MailRow::None) << "no pull date";
     }
 }
 
@@ -278,15 +290,15 @@ TEST_P(ReportingTest, RowsBeforeTheGivenMomentAreNotCounted)
     m_clock.Set(first + std::chrono::hours(1));
     ASSERT_TRUE(m_reporting->WriteMailIDToDB({}, Mail("BBBB2222", "sales")));
     const platform::TimePoint rebuilt = first + std::chrono::minutes(30);
-    EXPECT_EQ(m_reporting->MailExistsInDBSince("AAAA1111", "sales", rebuilt), false);
-    EXPECT_EQ(m_reporting->MailExistsInDBSince("BBBB2222", "sales", rebuilt), true);
-    EXPECT_EQ(m_reporting->MailExistsInDBSince("BBBB2222", "sales", m_clock.Now()), true);
-    EXPECT_EQ(m_reporting->MailExistsInDBSince("BBBB2222", "support", rebuilt), false);
+    EXPECT_EQ(m_reporting->FindMailRowSince("AAAA1111", "sales", rebuilt), MailRow::None);
+    EXPECT_EQ(m_reporting->FindMailRowSince("BBBB2222", "sales", rebuilt), MailRow::Own);
+    EXPECT_EQ(m_reporting->FindMailRowSince("BBBB2222", "sales", m_clock.Now()), MailRow::Own);
+    EXPECT_EQ(m_reporting->FindMailRowSince("BBBB2222", "support", rebuilt), MailRow::None);
     EXPECT_FALSE(Date(m_reporting->GetPullDateSince("AAAA1111", "sales", rebuilt)).has_value());
     EXPECT_EQ(Date(m_reporting->GetPullDateSince("BBBB2222", "sales", rebuilt)), m_clock.Now());
     // A newer row of the same ID is the one that counts.
     ASSERT_TRUE(m_reporting->WriteMailIDToDB({}, Mail("AAAA1111", "sales")));
-    EXPECT_EQ(m_reporting->MailExistsInDBSince("AAAA1111", "sales", rebuilt), true);
+    EXPECT_EQ(m_reporting->FindMailRowSince("AAAA1111", "sales", rebuilt), MailRow::Own);
     EXPECT_EQ(Date(m_reporting->GetPullDateSince("AAAA1111", "sales", rebuilt)), m_clock.Now());
 }
 
@@ -341,17 +353,24 @@ TEST_P(ReportingTest, ARowWithoutAccountStandsInOnlyUntilTheAccountHasItsOwn)
 }
 
 // A query that fails is no "no row": the duplicate test and the pull date say they have no
-// answer, and the failure reaches the failure sink once, naming the database.
-TEST_P(ReportingTest, AFailedQueryIsNoAnswerAndIsReportedOnce)
+// answer, and the failure reaches the failure sink once per process, naming the database: a
+// database that opens but fails its statements (a locked file) is not news at every opening.
+TEST_P(ReportingTest, AFailedQueryIsNoAnswerAndIsReportedOncePerProcess)
 {
     std::vector<std::string> reported;
     m_log.SetFailureSink([&](std::string_view text) { reported.emplace_back(text); });
     ASSERT_TRUE(m_reporting->WriteMailIDToDB({}, Mail("AB12")));
     RawExecute("DROP TABLE PulledEmails");
     EXPECT_EQ(m_reporting->MailExistsInDB("AB12", "sales"), std::nullopt);
-    EXPECT_EQ(m_reporting->MailExistsInDBSince("AB12", "sales", m_clock.Now()), std::nullopt);
+    EXPECT_EQ(m_reporting->FindMailRow("AB12", "sales"), std::nullopt);
+    EXPECT_EQ(m_reporting->FindMailRowSince("AB12", "sales", m_clock.Now()), std::nullopt);
     EXPECT_FALSE(m_reporting->GetPullDate("AB12", "sales"));
     EXPECT_FALSE(m_reporting->SetMailStatus("AB12", "sales", MailStatusDelivered));
+    // The next account's run and the delivery open the database again, and it fails again.
+    for (int opening = 0; opening < 2; ++opening) {
+        ASSERT_TRUE(m_reporting->OpenDBConnection());
+        EXPECT_FALSE(m_reporting->WriteMailIDToDB({}, Mail("CD34")));
+    }
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_EQ(reported[0].rfind("statistics database " + m_reporting->DatabaseName() + " cannot be used: ", 0), 0u)
         << reported[0];
