@@ -552,6 +552,21 @@ void DriveTaskDialogs(const fs::path& out)
     timer.Start(200);
 }
 
+// The RSS feeds page after New, as the list's editor ends with the text "News": the page adds
+// the feed, the list shows it. Null when the page is not the feeds page's own window.
+CRSSFeedsPageView* AddFeedNews(CMainFrame& frame)
+{
+    frame.SelectView(ID_VIEW_RECEIVING);
+    frame.SelectReceiveView(ID_RECEIVE_RSS);
+    auto* rss = dynamic_cast<CRSSFeedsPageView*>(frame.ShownWindow());
+    Check(rss != nullptr, "the RSS feeds page is its own window");
+    if (rss != nullptr) {
+        rss->List().Model().UserAdded("News");
+        rss->List().SelectItem(rss->List().Model().Selected());
+    }
+    return rss;
+}
+
 // The RSS feeds page through its list box: New shows the new feed's four rows, Delete (after
 // Yes) empties the grid. The home page shows the fixture's account counts.
 void VisitStatusPages(CMainFrame& frame, consoletest::ScriptedPrompt& prompt, const fs::path& out)
@@ -568,15 +583,11 @@ void VisitStatusPages(CMainFrame& frame, consoletest::ScriptedPrompt& prompt, co
     Check(valueLefts.size() > 1 && std::all_of(valueLefts.begin(), valueLefts.end(),
                                                 [&](int left) { return left == valueLefts.front(); }),
           "the home page's values stand in one column");
-    frame.SelectView(ID_VIEW_RECEIVING);
-    frame.SelectReceiveView(ID_RECEIVE_RSS);
-    auto* rss = dynamic_cast<CRSSFeedsPageView*>(frame.ShownWindow());
-    Check(rss != nullptr, "the RSS feeds page is its own window");
+    CRSSFeedsPageView* rss = AddFeedNews(frame);
     if (rss == nullptr)
         return;
     Check(ShownLabel(WxText(2662), *rss), "the feeds list under its caption");
-    rss->List().Model().UserAdded("News");
-    Settle();
+    CheckControlsReachable(frame);  // the new feed's captions whole
     wxPGProperty* description = rss->Grid().GetGrid()->GetPropertyByName(kFeedDescription);
     Check(description != nullptr && description->GetValueAsString() == "News", "a new feed shows its description");
     Check(rss->Grid().GetGrid()->GetPropertyByName(kFeedRefreshRate) != nullptr &&
@@ -1450,6 +1461,16 @@ void LookAtAccounts(CMainFrame& frame, const std::function<void(const std::strin
     Check(membersShown, "the domain account shows its members list");
 }
 
+// The RSS feeds page after New: the new feed's rows with their captions whole.
+void LookAtNewFeed(CMainFrame& frame, const std::function<void(const std::string&)>& look)
+{
+    CRSSFeedsPageView* rss = AddFeedNews(frame);
+    if (rss == nullptr)
+        return;
+    Check(rss->Grid().GetGrid()->GetPropertyByName(kFeedDescription) != nullptr, "a new feed shows its rows");
+    look("receive-rss-new-feed.png");
+}
+
 // Every page, the receive pages and the mail list, under a window manager, on the sample
 // configuration: with the window as it opened, or with its inside at `size` (in DIP). Each
 // control can be reached, none lies under the tasks pane, no text or grid value is cut. PNGs of
@@ -1500,6 +1521,7 @@ int Geometry(const fs::path& out, const std::optional<wxSize>& size)
         CheckReceiveToolbar(frame, frame.ShownWindow()->GetName());
         look("receive-" + std::to_string(command) + ".png");
     }
+    LookAtNewFeed(frame, look);
     LookAtAccounts(frame, look);
     ShowSpooledMails(frame);
     look("mails.png");

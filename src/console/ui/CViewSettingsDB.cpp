@@ -72,7 +72,7 @@ void CViewSettingsDB::CreatePropertyGrid()
 
 void CViewSettingsDB::OnShown()
 {
-    m_grid->GetGrid()->SetSplitterLeft();  // every caption readable
+    m_grid->FitToRows();
 }
 
 void CViewSettingsDB::OnChanging(wxPropertyGridEvent& event)
