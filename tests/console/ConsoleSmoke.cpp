@@ -74,6 +74,7 @@
 #include "console/ui/CDatePicker.h"
 #include "console/ui/ConsoleLanguage.h"
 #include "console/ui/CDelayMessageBoxDialog.h"
+#include "console/ui/CEllipsizingRenderer.h"
 #include "console/ui/CDlgMembersImport.h"
 #include "console/ui/CDlgMultiMembersImport.h"
 #include "console/ui/CDlgRegexTester.h"
@@ -97,6 +98,7 @@
 #include "console/ui/CViewSettingsAccountsView.h"
 #include "console/ui/CCustomListBox.h"
 #include "console/ui/CPageGrid.h"
+#include "console/ui/GridProperties.h"
 #include "console/ui/CViewSettingsDB.h"
 #include "console/ui/CViewSettingsSmtp.h"
 #include "console/ui/ConsoleStart.h"
@@ -193,24 +195,58 @@ void CheckGridCaptions(wxGrid& grid, const wxString& where)
     }
 }
 
-// Every caption of a settings grid's rows lies left of the values, and the value column is as
-// wide as the longest value shown.
-void CheckRowCaptions(wxPropertyGrid& grid, const wxString& where)
+// Where `window` lies in the page scrolled to its start: the page's unscrolled coordinates.
+wxRect UnscrolledRect(wxScrolledWindow& page, const wxWindow& window)
 {
-    const int valueColumn = grid.GetClientSize().x - grid.GetSplitterPosition();
+    return wxRect(page.CalcUnscrolledPosition(page.ScreenToClient(window.GetScreenPosition())), window.GetSize());
+}
+
+// The part of the page the user sees without scrolling, in the page's unscrolled coordinates:
+// its client area inside the frame's, ending where the tasks pane begins.
+wxRect VisiblePageArea(CMainFrame& frame, wxScrolledWindow& page)
+{
+    const wxPoint origin = page.ClientToScreen(wxPoint(0, 0));
+    wxRect visible(origin, page.GetClientSize());
+    visible.Intersect(wxRect(frame.ClientToScreen(wxPoint(0, 0)), frame.GetClientSize()));
+    if (frame.TasksPaneShown())
+        visible.SetRight(std::min(visible.GetRight(), frame.TasksPane().GetScreenPosition().x - 1));
+    visible.Offset(-origin.x, -origin.y);
+    return visible;
+}
+
+// How much of a caption or value must be in sight at least: its start, so the user knows the
+// row and its setting.
+constexpr int kTextStartShown = 60;  // DIP
+
+// Every caption of a settings grid's rows lies left of the values, whole in a roomy window and
+// at least its start in a small one, and the start of every value is in sight: inside the value
+// column and inside the page's visible area.
+void CheckRowCaptions(wxScrolledWindow& page, const wxRect& visible, bool roomy, wxPropertyGrid& grid,
+                      const wxString& where)
+{
+    const wxRect rows = UnscrolledRect(page, grid);
+    const int splitter = grid.GetSplitterPosition();
+    const int valueColumnEnd = std::min(rows.x + grid.GetClientSize().x, visible.GetRight() + 1);
+    const int valueInSight = valueColumnEnd - (rows.x + splitter);
+    const int startShown = grid.FromDIP(kTextStartShown);
     for (auto row = grid.GetIterator(wxPG_ITERATE_VISIBLE); !row.AtEnd(); ++row) {
         const wxPGProperty* property = *row;
         if (property->IsCategory())
             continue;
         const int width = grid.GetTextExtent(property->GetLabel()).x;
-        Check(grid.GetMarginWidth() + width <= grid.GetSplitterPosition(),
+        Check(grid.GetMarginWidth() + (roomy ? width : std::min(width, startShown)) <= splitter,
               wxString::Format("%s: the caption \"%s\" (%d wide) is cut at %d", where, property->GetLabel(), width,
-                               grid.GetSplitterPosition())
+                               splitter)
                   .utf8_string());
         const int value = grid.GetTextExtent(property->GetDisplayedString()).x;
-        Check(value <= valueColumn,
-              wxString::Format("%s: the value of \"%s\" (%d wide) is cut by its column (%d wide)", where,
-                               property->GetLabel(), value, valueColumn)
+        const int start = std::min(value, startShown);
+        Check(start <= valueInSight,
+              wxString::Format("%s: of the value of \"%s\" %d pixels are in sight, not its first %d", where,
+                               property->GetLabel(), std::max(valueInSight, 0), start)
+                  .utf8_string());
+        // What the cells cut ends in "...".
+        Check(dynamic_cast<const CEllipsizingRenderer*>(property->GetCellRenderer(1)) != nullptr,
+              wxString::Format("%s: the row \"%s\" is drawn without ellipsis", where, property->GetLabel())
                   .utf8_string());
     }
 }
@@ -224,9 +260,7 @@ void CheckScrollableArea(wxScrolledWindow& scrolled, const wxString& where)
         for (wxWindow* child : parent.GetChildren()) {
             if (!child->IsShown() || child->IsTopLevel())
                 continue;
-            const wxPoint topLeft =
-                scrolled.CalcUnscrolledPosition(scrolled.ScreenToClient(child->GetScreenPosition()));
-            const wxRect rect(topLeft, child->GetSize());
+            const wxRect rect = UnscrolledRect(scrolled, *child);
             Check(area.Contains(rect),
                   wxString::Format("%s: control %s (%s) at %d,%d size %d x %d lies outside %d,%d %d x %d", where,
                                    child->GetName(), child->GetLabel(), rect.x, rect.y, rect.width, rect.height,
@@ -235,8 +269,6 @@ void CheckScrollableArea(wxScrolledWindow& scrolled, const wxString& where)
             CheckTextWhole(*child, where);
             if (auto* grid = dynamic_cast<wxGrid*>(child))
                 CheckGridCaptions(*grid, where);
-            if (auto* settings = dynamic_cast<CSettingsPropertyGridCtrl*>(child))
-                CheckRowCaptions(*settings->GetGrid(), where);
             if (typeid(*child) == typeid(wxPanel))
                 visit(*child, area.Intersect(rect));
         }
@@ -244,16 +276,98 @@ void CheckScrollableArea(wxScrolledWindow& scrolled, const wxString& where)
     visit(scrolled, wxRect(wxPoint(0, 0), scrolled.GetVirtualSize()));
 }
 
+// The window a 1024 x 768 screen gives the console, or a larger one, is at least this wide.
+constexpr int kRoomyWindowWidth = 1000;  // DIP
+
+// Every button of the page lies in sight: in a window of a 1024 x 768 screen or larger wholly
+// inside the page's visible area, without scrolling; in a smaller one at least not beyond the
+// area's right edge (a tall page may scroll down). Every settings grid shows its captions (in
+// the smaller window at least their start) and the start of each value.
+void CheckInSight(CMainFrame& frame, wxScrolledWindow& page)
+{
+    const wxRect visible = VisiblePageArea(frame, page);
+    const bool roomy = frame.GetClientSize().x >= frame.FromDIP(kRoomyWindowWidth);
+    const std::function<void(wxWindow&)> visit = [&](wxWindow& parent) {
+        for (wxWindow* child : parent.GetChildren()) {
+            if (!child->IsShown() || child->IsTopLevel())
+                continue;
+            if (auto* settings = dynamic_cast<CSettingsPropertyGridCtrl*>(child))
+                CheckRowCaptions(page, visible, roomy, *settings->GetGrid(), page.GetName());
+            if (dynamic_cast<wxAnyButton*>(child) != nullptr) {
+                const wxRect rect = UnscrolledRect(page, *child);
+                Check(roomy ? visible.Contains(rect) : rect.GetRight() <= visible.GetRight(),
+                      wxString::Format("%s: the button \"%s\" at %d,%d size %d x %d lies outside the visible area "
+                                       "%d,%d %d x %d",
+                                       page.GetName(), child->GetLabel(), rect.x, rect.y, rect.width, rect.height,
+                                       visible.x, visible.y, visible.width, visible.height)
+                          .utf8_string());
+            }
+            visit(*child);
+        }
+    };
+    visit(page);
+}
+
+// What a layout changes: the places of the window's controls, which of them are shown, its
+// scrollable size and its grids' splitters.
+std::vector<int> LayoutState(wxWindow& window)
+{
+    std::vector<int> state;
+    const std::function<void(wxWindow&)> visit = [&](wxWindow& parent) {
+        const wxRect rect = parent.GetRect();
+        state.insert(state.end(), {rect.x, rect.y, rect.width, rect.height, parent.IsShown() ? 1 : 0});
+        if (auto* grid = dynamic_cast<wxPropertyGrid*>(&parent))
+            state.push_back(grid->GetSplitterPosition());
+        for (wxWindow* child : parent.GetChildren())
+            if (!child->IsTopLevel())
+                visit(*child);
+    };
+    visit(window);
+    if (auto* scrolled = dynamic_cast<wxScrolledWindow*>(&window))
+        state.insert(state.end(), {scrolled->GetVirtualSize().x, scrolled->GetVirtualSize().y});
+    return state;
+}
+
+// Lets the event loop run until `done` holds; fails, naming `what`, after a generous bound.
+bool WaitUntil(const std::function<bool()>& done, const std::string& what)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            Check(false, what + ", within a minute");
+            return false;
+        }
+        Settle(50);
+    }
+    return true;
+}
+
+// Until the window's layout holds still over a turn of the event loop with nothing left
+// pending: the grids place their columns in calls that a layout queues.
+void WaitForLayout(wxWindow& window)
+{
+    std::vector<int> before;
+    (void)WaitUntil(
+        [&] {
+            std::vector<int> now = LayoutState(window);
+            const bool still = now == before && !wxTheApp->HasPendingEvents();
+            before = std::move(now);
+            return still;
+        },
+        window.GetName().utf8_string() + ": the layout holds still");
+}
+
 // The page shown scrolls, and every control of it can be reached and shows its whole text; the
-// page's visible area ends where the tasks pane begins.
+// page's visible area ends where the tasks pane begins; its buttons and grid values are in sight.
 void CheckControlsReachable(CMainFrame& frame)
 {
-    Settle(100);
+    WaitForLayout(*frame.ShownWindow());
     auto* page = dynamic_cast<wxScrolledWindow*>(frame.ShownWindow());
     Check(page != nullptr, "the page shown scrolls");
     if (page == nullptr)
         return;
     CheckScrollableArea(*page, page->GetName());
+    CheckInSight(frame, *page);
     if (frame.TasksPaneShown()) {
         const wxRect pane = frame.TasksPane().GetScreenRect();
         const wxRect area = page->GetScreenRect();
@@ -438,6 +552,21 @@ void DriveTaskDialogs(const fs::path& out)
     timer.Start(200);
 }
 
+// The RSS feeds page after New, as the list's editor ends with the text "News": the page adds
+// the feed, the list shows it. Null when the page is not the feeds page's own window.
+CRSSFeedsPageView* AddFeedNews(CMainFrame& frame)
+{
+    frame.SelectView(ID_VIEW_RECEIVING);
+    frame.SelectReceiveView(ID_RECEIVE_RSS);
+    auto* rss = dynamic_cast<CRSSFeedsPageView*>(frame.ShownWindow());
+    Check(rss != nullptr, "the RSS feeds page is its own window");
+    if (rss != nullptr) {
+        rss->List().Model().UserAdded("News");
+        rss->List().SelectItem(rss->List().Model().Selected());
+    }
+    return rss;
+}
+
 // The RSS feeds page through its list box: New shows the new feed's four rows, Delete (after
 // Yes) empties the grid. The home page shows the fixture's account counts.
 void VisitStatusPages(CMainFrame& frame, consoletest::ScriptedPrompt& prompt, const fs::path& out)
@@ -454,15 +583,11 @@ void VisitStatusPages(CMainFrame& frame, consoletest::ScriptedPrompt& prompt, co
     Check(valueLefts.size() > 1 && std::all_of(valueLefts.begin(), valueLefts.end(),
                                                 [&](int left) { return left == valueLefts.front(); }),
           "the home page's values stand in one column");
-    frame.SelectView(ID_VIEW_RECEIVING);
-    frame.SelectReceiveView(ID_RECEIVE_RSS);
-    auto* rss = dynamic_cast<CRSSFeedsPageView*>(frame.ShownWindow());
-    Check(rss != nullptr, "the RSS feeds page is its own window");
+    CRSSFeedsPageView* rss = AddFeedNews(frame);
     if (rss == nullptr)
         return;
     Check(ShownLabel(WxText(2662), *rss), "the feeds list under its caption");
-    rss->List().Model().UserAdded("News");
-    Settle();
+    CheckControlsReachable(frame);  // the new feed's captions whole
     wxPGProperty* description = rss->Grid().GetGrid()->GetPropertyByName(kFeedDescription);
     Check(description != nullptr && description->GetValueAsString() == "News", "a new feed shows its description");
     Check(rss->Grid().GetGrid()->GetPropertyByName(kFeedRefreshRate) != nullptr &&
@@ -1213,20 +1338,26 @@ void CheckReceiveToolbar(const CMainFrame& frame, const wxString& where)
 }
 
 // The sample configuration shipped with the program (one single and one domain account), as the
-// stored configuration the console starts on.
-void LoadSampleConfiguration(CSorvane10App& app)
+// stored configuration in the default data folder below the system root, where an admin puts it:
+// the folder paths the grids show are at least as long as on a machine without a system root.
+std::unique_ptr<CSorvane10App> SampleConfigurationApp()
 {
+    const std::string defaultFolder = "/var/lib/dravel/Telmora Sorvane 10/";
+    const std::string dataFolder = ChooseDataFolder("").folder;
+    Check(dataFolder.size() > defaultFolder.size() && dataFolder.ends_with(defaultFolder),
+          "the data folder is the default one below the system root: " + dataFolder);
+    Check(CreateDataFolder(dataFolder).Ok(), "the data folder is created");
     const char* source = std::getenv("SORVANE_TEST_SOURCE_DIR");
     Check(source != nullptr, "SORVANE_TEST_SOURCE_DIR names the source tree");
-    if (source == nullptr)
-        return;
-    const CMasterConfig::FileContext files{app.m_logging, app.m_strProgramFolder};
-    app.m_config.ReadMasterXml((fs::path(source) / "docs/TelmoraSorvane.sample.xml").string(), files);
-    Check(app.m_config.m_bLoaded != 0 && app.m_config.m_accounts.size() == 2 &&
-              app.m_config.m_accounts[1]->m_bDomainAccount != 0,
+    if (source != nullptr)
+        fs::copy_file(fs::path(source) / "docs/TelmoraSorvane.sample.xml", fs::path(dataFolder) / "TelmoraSorvane.xml",
+                      fs::copy_options::overwrite_existing);
+    auto app = std::make_unique<CSorvane10App>(dataFolder);
+    app->LoadConfiguration();
+    Check(app->m_config.m_bLoaded != 0 && app->m_config.m_accounts.size() == 2 &&
+              app->m_config.m_accounts[1]->m_bDomainAccount != 0 && app->m_config.m_bModified == 0,
           "the sample configuration loads with its domain account");
-    app.m_bNoConfiguration = 0;
-    app.m_config.m_bModified = 0;
+    return app;
 }
 
 // The window as it opened: inside the screen's work area, and at least 800 x 480 DIP inside
@@ -1267,7 +1398,14 @@ void OpenEveryEditor(wxWindow& page)
         }
         for (wxPGProperty* row : rows) {
             grid.SelectProperty(row, true);
-            Settle(50);
+            WaitForLayout(grid);
+            // A value cut in its cell is whole in its editor (a password's editor starts empty).
+            if (auto* editor = wxDynamicCast(grid.GetEditorControl(), wxTextCtrl);
+                editor != nullptr && dynamic_cast<CPasswordProp*>(row) == nullptr)
+                Check(editor->GetValue() == row->GetValueAsString(wxPG_EDITABLE_VALUE),
+                      wxString::Format("%s: the editor of \"%s\" shows \"%s\", not \"%s\"", page.GetName(),
+                                       row->GetLabel(), editor->GetValue(), row->GetValueAsString(wxPG_EDITABLE_VALUE))
+                          .utf8_string());
             if (auto* buttons = dynamic_cast<wxSpinButton*>(grid.GetEditorControlSecondary())) {
                 const wxSize size = buttons->GetSize();
                 const wxSize best = buttons->GetBestSize();
@@ -1278,7 +1416,7 @@ void OpenEveryEditor(wxWindow& page)
             }
         }
         grid.ClearSelection();
-        Settle(50);
+        WaitForLayout(grid);
     }
 }
 
@@ -1294,7 +1432,7 @@ void LookAtAccounts(CMainFrame& frame, const std::function<void(const std::strin
     bool membersShown = false;
     for (int index = 0; index < static_cast<int>(view->AccountList().GetCount()); ++index) {
         view->AccountList().Model().UserSelect(index);
-        Settle();
+        WaitForLayout(*view);
         membersShown = membersShown || view->MemberList().IsShown();
         look("accounts-" + std::to_string(index) + ".png");
         // Every group opened, as a click on a group's button opens it and tells the page.
@@ -1306,7 +1444,7 @@ void LookAtAccounts(CMainFrame& frame, const std::function<void(const std::strin
             expanded.SetProperty(*row);
             grid.GetEventHandler()->ProcessEvent(expanded);
         }
-        Settle();
+        WaitForLayout(*view);
         look("accounts-" + std::to_string(index) + "-open.png");
         // A real click on a row's caption (inside the page's area at any window size) selects the
         // row; the splitter stays where it was.
@@ -1323,6 +1461,16 @@ void LookAtAccounts(CMainFrame& frame, const std::function<void(const std::strin
     Check(membersShown, "the domain account shows its members list");
 }
 
+// The RSS feeds page after New: the new feed's rows with their captions whole.
+void LookAtNewFeed(CMainFrame& frame, const std::function<void(const std::string&)>& look)
+{
+    CRSSFeedsPageView* rss = AddFeedNews(frame);
+    if (rss == nullptr)
+        return;
+    Check(rss->Grid().GetGrid()->GetPropertyByName(kFeedDescription) != nullptr, "a new feed shows its rows");
+    look("receive-rss-new-feed.png");
+}
+
 // Every page, the receive pages and the mail list, under a window manager, on the sample
 // configuration: with the window as it opened, or with its inside at `size` (in DIP). Each
 // control can be reached, none lies under the tasks pane, no text or grid value is cut. PNGs of
@@ -1332,25 +1480,25 @@ int Geometry(const fs::path& out, const std::optional<wxSize>& size)
     UseTemporarySystemRoot();
     fs::create_directories(out);
     testsupport::WindowManager windowManager;
-    consoletest::ConsoleApp fixture;
-    LoadSampleConfiguration(fixture.app);
+    const std::unique_ptr<CSorvane10App> app = SampleConfigurationApp();
     testsupport::TempDir etc;
     consoletest::ScriptedPrompt prompt;
     consoletest::RecordingLauncher launcher;
-    CMainFrame* started = StartWithoutFolderChooser(fixture.app, prompt, launcher,
+    CMainFrame* started = StartWithoutFolderChooser(*app, prompt, launcher,
                                                     platform::RegistryStore(etc.Path() / "registry.ini"));
     Check(started != nullptr, "the frame opens");
     if (started == nullptr)
         return 1;
     CMainFrame& frame = *started;
-    Settle(500);
+    (void)WaitUntil([&] { return frame.IsShownOnScreen(); }, "the window is shown");
+    WaitForLayout(frame);
     if (size) {
         // At the screen's corner, so the whole window is on the screen for the PNGs.
         frame.Move(0, 0);
         frame.SetClientSize(frame.FromDIP(*size));
-        Settle(500);
-        Check(frame.GetClientSize() == frame.FromDIP(*size),
-              "the window's inside is " + std::to_string(size->x) + " x " + std::to_string(size->y));
+        (void)WaitUntil([&] { return frame.GetClientSize() == frame.FromDIP(*size); },
+                        "the window's inside is " + std::to_string(size->x) + " x " + std::to_string(size->y));
+        WaitForLayout(frame);
     } else {
         CheckOpenedWindow(frame);
     }
@@ -1373,6 +1521,7 @@ int Geometry(const fs::path& out, const std::optional<wxSize>& size)
         CheckReceiveToolbar(frame, frame.ShownWindow()->GetName());
         look("receive-" + std::to_string(command) + ".png");
     }
+    LookAtNewFeed(frame, look);
     LookAtAccounts(frame, look);
     ShowSpooledMails(frame);
     look("mails.png");

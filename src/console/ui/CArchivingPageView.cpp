@@ -4,6 +4,7 @@
 #include <wx/sizer.h>
 
 #include "console/ui/ArchiveGridRows.h"
+#include "console/ui/CSideColumnSizer.h"
 #include "console/ui/LongWork.h"
 #include "console/ui/WxText.h"
 #include "platform/StringIds.h"
@@ -27,9 +28,11 @@ CArchivingPageView::CArchivingPageView(wxWindow* parent, const wxString& name, C
     auto* archiveNow = new wxButton(this, wxID_ANY, WxText(string_id::kArchiveMailsNow));
     archiveNow->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ArchiveMailsNow(); });
 
-    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
-    sizer->Add(m_grid, 1, wxEXPAND | wxALL, FromDIP(7));
-    sizer->Add(archiveNow, 0, wxTOP | wxRIGHT, FromDIP(7));
+    auto* buttons = new wxBoxSizer(wxVERTICAL);
+    buttons->Add(archiveNow, 0, wxEXPAND);
+    auto* sizer = new CSideColumnSizer(*this, FromDIP(7));
+    sizer->SetMain(m_grid);
+    sizer->SetSide(buttons, CSideColumnSizer::Side::Buttons);
     SetSizer(sizer);
 }
 

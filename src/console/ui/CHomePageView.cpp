@@ -63,12 +63,12 @@ CHomePageView::CHomePageView(wxWindow* parent, const wxString& name, CHomePage& 
     m_statisticsIcon = icon(wxART_ERROR);
     heading(179);
     m_pulled = Value(grid, row++, 180, kDarkBlue);
-    // Beside the delivered and failed counts, over both rows: in one row it would push the
-    // failed count down.
-    auto* errors = new wxButton(this, wxID_ANY, WxText(187));
-    grid->Add(errors, wxGBPosition(row, kButtonColumn), wxGBSpan(2, 1), wxLEFT | wxALIGN_CENTER_VERTICAL, FromDIP(8));
     m_delivered = Value(grid, row++, 181, kDarkBlue);
     m_failed = Value(grid, row++, 182, kRed);
+    // Below the counts, as the update button is below its check box: beside them the page is
+    // wider than the page area of the smallest window.
+    auto* errors = new wxButton(this, wxID_ANY, WxText(187));
+    grid->Add(errors, wxGBPosition(row++, kCaptionColumn), wxGBSpan(1, 2));
     gap();
 
     (void)icon(wxART_EXECUTABLE_FILE);

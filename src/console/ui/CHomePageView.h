@@ -27,7 +27,6 @@ private:
     static constexpr int kIconColumn = 0;
     static constexpr int kCaptionColumn = 1;
     static constexpr int kValueColumn = 2;
-    static constexpr int kButtonColumn = 3;
 
     // A caption and its value (named "value") in row `row`; the value is returned.
     CColorStatic* Value(wxGridBagSizer* grid, int row, int label, const wxColour& colour);

@@ -5,6 +5,7 @@
 #include <wx/sizer.h>
 
 #include "console/ui/ArchiveGridRows.h"
+#include "console/ui/CSideColumnSizer.h"
 #include "console/ui/CSpinRowEditor.h"
 #include "console/ui/GridRows.h"
 #include "console/ui/LongWork.h"
@@ -52,9 +53,9 @@ CLogPageView::CLogPageView(wxWindow* parent, const wxString& name, CLogPage& pag
     auto* buttons = new wxBoxSizer(wxVERTICAL);
     buttons->Add(viewLogs, 0, wxEXPAND | wxBOTTOM, FromDIP(7));
     buttons->Add(archiveNow, 0, wxEXPAND);
-    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
-    sizer->Add(m_grid, 1, wxEXPAND | wxALL, FromDIP(7));
-    sizer->Add(buttons, 0, wxTOP | wxRIGHT, FromDIP(7));
+    auto* sizer = new CSideColumnSizer(*this, FromDIP(7));
+    sizer->SetMain(m_grid);
+    sizer->SetSide(buttons, CSideColumnSizer::Side::Buttons);
     SetSizer(sizer);
 }
 

@@ -297,12 +297,12 @@ wxSize CMainFrame::ContentClientSize() const
 {
     const wxWindow& root = *GetChildren().front();
     // The pages' areas scroll, so the root's minimum holds none of their content: the largest
-    // page's content widens and heightens the page area by what it needs beyond the area's own
-    // minimum.
+    // page's content, with its grids' values whole, widens and heightens the page area by what
+    // it needs beyond the area's own minimum.
     wxSize pages;
     for (size_t page = 0; page < m_book->GetPageCount(); ++page)
-        if (wxSizer* sizer = m_book->GetPage(page)->GetSizer())
-            pages.IncTo(sizer->GetMinSize());
+        if (auto* view = dynamic_cast<CPageView*>(m_book->GetPage(page)))
+            pages.IncTo(view->PreferredSize());
     wxSize grow = pages - m_book->GetEffectiveMinSize();
     grow.IncTo(wxSize(0, 0));
     return root.GetSizer()->GetMinSize() + grow;

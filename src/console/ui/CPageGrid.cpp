@@ -1,22 +1,24 @@
 #include "console/ui/CPageGrid.h"
 
+#include <wx/settings.h>
 #include <wx/textctrl.h>
 
 #include <algorithm>
 
 #include "console/model/CFormViewEx.h"
 #include "console/model/PropertyRows.h"
+#include "console/ui/CEllipsizingRenderer.h"
 #include "console/ui/GridProperties.h"
 
 namespace console {
 
 namespace {
 
-constexpr int kMinWidth = 200;  // DIP
+constexpr int kMinWidth = 160;  // DIP
 constexpr int kMinHeight = 120;
 constexpr int kIndentPerLevel = 10;   // DIP a sub-row's caption is further right
 constexpr int kCaptionMargin = 16;    // DIP around a caption
-constexpr int kValueMinWidth = 100;   // DIP of the values always shown beside the captions
+constexpr int kValueMinWidth = 100;   // DIP of the values' start always shown beside the captions
 
 // The rows' help texts belong in the grid's own description area: wx would also write them into
 // the first field of the frame's status bar, which stays empty.
@@ -40,6 +42,7 @@ CPageGrid::CPageGrid(wxWindow* parent, CFormViewEx& page, long style) : m_page(p
     // The spin editor of the slider rows is one of wx's additional editors.
     wxPropertyGrid::RegisterAdditionalEditors();
     wxPropertyGrid::SetBoolChoices(wxString::FromUTF8(YesText()), wxString::FromUTF8(NoText()));
+    CEllipsizingRenderer::Install();
     Bind(wxEVT_PG_CHANGED, &CPageGrid::OnChanged, this);
     Bind(wxEVT_PG_SELECTED, &CPageGrid::OnSelected, this);
     Bind(wxEVT_PG_DOUBLE_CLICK, &CPageGrid::OnDoubleClick, this);
@@ -144,16 +147,15 @@ void CPageGrid::RunConnectionTest(wxPGProperty* property)
 CSettingsPropertyGridCtrl::CSettingsPropertyGridCtrl(wxWindow* parent, CFormViewEx& page, int descriptionRows)
     : CPageGrid(parent, page, 0)
 {
-    // The captions keep the width they need and the values take the rest of the grid.
+    // A new size moves the splitter; other rows shown or a longer value may ask another width.
     Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
         event.Skip();
-        CallAfter([this] { KeepCaptionsWhole(); });
+        CallAfter([this] { FitToRows(); });
     });
-    // Other rows shown or a longer value: the grid may need another width.
     for (const auto type : {wxEVT_PG_ITEM_EXPANDED, wxEVT_PG_ITEM_COLLAPSED, wxEVT_PG_CHANGED})
         Bind(type, [this](wxPropertyGridEvent& event) {
             event.Skip();
-            CallAfter([this] { KeepCaptionsWhole(); });
+            CallAfter([this] { FitToRows(); });
         });
     // The description area is added once the grid has its first size: created with it, wx lays
     // the area out at its "not sized yet" width, a negative size that GTK refuses.
@@ -162,38 +164,65 @@ CSettingsPropertyGridCtrl::CSettingsPropertyGridCtrl(wxWindow* parent, CFormView
     SetDescBoxHeight(GetGrid()->GetRowHeight() * (descriptionRows + 1));
 }
 
-CSettingsPropertyGridCtrl::Widths CSettingsPropertyGridCtrl::RowWidths() const
+int CSettingsPropertyGridCtrl::CaptionsWidth() const
 {
     const wxPropertyGrid& grid = *GetGrid();
-    Widths widths;
+    int captions = 0;
     for (auto row = grid.GetIterator(wxPG_ITERATE_VISIBLE); !row.AtEnd(); ++row) {
         const wxPGProperty* property = *row;
         if (property->IsCategory())
             continue;
         const int indent = FromDIP(kIndentPerLevel) * static_cast<int>(property->GetDepth());
-        widths.captions = std::max(widths.captions, grid.GetTextExtent(property->GetLabel()).x + indent);
-        widths.values = std::max(widths.values, grid.GetTextExtent(property->GetDisplayedString()).x);
+        captions = std::max(captions, grid.GetTextExtent(property->GetLabel()).x + indent);
     }
-    widths.captions += grid.GetMarginWidth() + FromDIP(kCaptionMargin);
-    widths.values = std::max(widths.values + FromDIP(kCaptionMargin), FromDIP(kValueMinWidth));
-    return widths;
+    return captions + grid.GetMarginWidth() + FromDIP(kCaptionMargin);
 }
 
-bool CSettingsPropertyGridCtrl::FitWidthToRows()
+int CSettingsPropertyGridCtrl::LongestValueWidth() const
 {
-    const Widths widths = RowWidths();
-    // The grid's own border and its vertical scroll bar lie beside the two columns.
-    const int frame = GetSize().x - GetGrid()->GetClientSize().x;
-    const int width = std::max(FromDIP(kMinWidth), widths.captions + widths.values + std::max(frame, 0));
-    if (width == GetMinSize().x)
+    const wxPropertyGrid& grid = *GetGrid();
+    int values = 0;
+    for (auto row = grid.GetIterator(wxPG_ITERATE_VISIBLE); !row.AtEnd(); ++row)
+        if (!(*row)->IsCategory())
+            values = std::max(values, grid.GetTextExtent((*row)->GetDisplayedString()).x);
+    return values;
+}
+
+// Whether the scroll bar shows now or not: a width that followed the bar would change the
+// layout that shows or hides it.
+int CSettingsPropertyGridCtrl::FrameWidth() const
+{
+    return GetSize().x - GetClientSize().x + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this);
+}
+
+int CSettingsPropertyGridCtrl::WidthWithValues(int values) const
+{
+    return std::max(FromDIP(kMinWidth), CaptionsWidth() + std::max(values, FromDIP(kValueMinWidth)) + FrameWidth());
+}
+
+int CSettingsPropertyGridCtrl::PreferredWidth() const
+{
+    return WidthWithValues(LongestValueWidth() + FromDIP(kCaptionMargin));
+}
+
+bool CSettingsPropertyGridCtrl::UpdateBestWidth()
+{
+    const int width = WidthWithValues(0);
+    if (width == m_bestWidth)
         return false;
-    SetMinSize(wxSize(width, GetMinSize().y));
+    m_bestWidth = width;
+    InvalidateBestSize();
     return true;
 }
 
-void CSettingsPropertyGridCtrl::KeepCaptionsWhole()
+wxSize CSettingsPropertyGridCtrl::DoGetBestSize() const
 {
-    if (FitWidthToRows())
+    return wxSize(m_bestWidth > 0 ? m_bestWidth : FromDIP(kMinWidth), GetMinSize().y);
+}
+
+void CSettingsPropertyGridCtrl::FitToRows()
+{
+    if (UpdateBestWidth())
         if (wxWindow* page = GetParent(); page != nullptr && page->GetSizer() != nullptr)
             page->Layout();
     PlaceSplitter();
@@ -202,11 +231,13 @@ void CSettingsPropertyGridCtrl::KeepCaptionsWhole()
 void CSettingsPropertyGridCtrl::PlaceSplitter()
 {
     // Set by the program, the splitter stays where it is put when the grid is resized or first
-    // clicked, instead of moving to wx's idea of a good place.
+    // clicked, instead of moving to wx's idea of a good place. A grid too narrow for both
+    // gives the values their start and the captions the rest, at least half.
     wxPropertyGrid& grid = *GetGrid();
-    const int captions = RowWidths().captions;
-    if (grid.GetSplitterPosition() != captions)
-        grid.SetSplitterPosition(captions);
+    const int width = grid.GetClientSize().x;
+    const int splitter = std::min(CaptionsWidth(), std::max(width - FromDIP(kValueMinWidth), width / 2));
+    if (grid.GetSplitterPosition() != splitter)
+        grid.SetSplitterPosition(splitter);
 }
 
 CListPropertyGridCtrl::CListPropertyGridCtrl(wxWindow* parent, CFormViewEx& page)

@@ -3,8 +3,9 @@
 // the configuration modified, a check-box row's toggle too), a password row whose editor starts empty but keeps the password
 // when left without typing, and the connection-test row's click handed to the page.
 // CSettingsPropertyGridCtrl (settings pages: no header, a description area) and
-// CListPropertyGridCtrl (header-fields page: a header row, no description) differ only in
-// their display switches. Main (UI) thread only.
+// CListPropertyGridCtrl (header-fields page: a header row, no description) differ in their
+// display switches, and the settings grid places its splitter itself. A caption or value longer
+// than its cell ends in "..." there (CEllipsizingRenderer). Main (UI) thread only.
 #pragma once
 
 #include <functional>
@@ -44,21 +45,33 @@ public:
     // `descriptionRows`: the height of the description area in text lines.
     CSettingsPropertyGridCtrl(wxWindow* parent, CFormViewEx& page, int descriptionRows = 4);
 
-    // Sets the grid's minimum width to its captions and its longest value (of the rows shown);
-    // true when that width changed, so the page must be laid out again.
-    bool FitWidthToRows();
-    // The splitter where the captions end: every caption whole, the values get the rest.
+    // After rows were added, removed, opened or closed: the page lays out again when the
+    // grid's best width changed, and the splitter moves to where the captions end.
+    void FitToRows();
+    // Takes the captions of the rows shown into the grid's best width: every caption whole
+    // beside the start of the values. True when it changed, so the page must lay out again.
+    bool UpdateBestWidth();
+    // The splitter where the captions end; in a grid too narrow for every caption whole beside
+    // the start of the values further left, so the captions are cut and the values still show.
     void PlaceSplitter();
+    // As wide as the captions and the longest value shown: the width the window opens with
+    // where the screen has room.
+    int PreferredWidth() const;
+
+protected:
+    wxSize DoGetBestSize() const override;
 
 private:
-    struct Widths {
-        int captions = 0;  // up to the splitter, with the margin left of the captions
-        int values = 0;
-    };
-    Widths RowWidths() const;
-    // At least as wide as the captions and the values; the page lays out again when that
-    // width changed, and the splitter stays where the captions end.
-    void KeepCaptionsWhole();
+    // Up to the splitter, with the margin left of the captions.
+    int CaptionsWidth() const;
+    int LongestValueWidth() const;
+    // The border and a vertical scroll bar beside the two columns.
+    int FrameWidth() const;
+    // The grid's width with the captions whole and `values` (at least the values' start) for
+    // the value column.
+    int WidthWithValues(int values) const;
+
+    int m_bestWidth = 0;
 };
 
 class CListPropertyGridCtrl : public CPageGrid {

@@ -8,8 +8,6 @@
 
 #include <wx/scrolwin.h>
 
-#include "console/ui/CPageGrid.h"
-
 namespace console {
 
 class CPageView : public wxScrolledWindow {
@@ -17,12 +15,7 @@ public:
     // Made at the page area's size: a page that lays itself out while still empty would give
     // its grids negative sizes, which GTK refuses. Content larger than the area scrolls (GTK's
     // fonts and spacing make some pages larger than the smallest window).
-    CPageView(wxWindow* parent, const wxString& name)
-        : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, parent->GetClientSize())
-    {
-        SetName(name);
-        SetScrollRate(FromDIP(8), FromDIP(8));
-    }
+    CPageView(wxWindow* parent, const wxString& name);
     virtual void OnShown() {}
     virtual void OnHidden() {}
 
@@ -30,22 +23,12 @@ public:
     // grew while the page kept its size (a list shown, a grid's longer values) would be laid
     // out beyond the area, cut off without a scroll bar. So every layout first takes the
     // content's size as the scrollable area, which lays the page out again.
-    bool Layout() override
-    {
-        if (m_bFitting)
-            return wxScrolledWindow::Layout();
-        m_bFitting = true;
-        // The settings grids' widths follow the rows they show now.
-        for (wxWindow* child : GetChildren())
-            if (auto* grid = dynamic_cast<CSettingsPropertyGridCtrl*>(child))
-                (void)grid->FitWidthToRows();
-        FitInside();
-        for (wxWindow* child : GetChildren())
-            if (auto* grid = dynamic_cast<CSettingsPropertyGridCtrl*>(child))
-                grid->PlaceSplitter();
-        m_bFitting = false;
-        return true;
-    }
+    bool Layout() override;
+
+    // The size of the page's content with its settings grids as wide as their captions and
+    // longest values, its side column beside the grid: the page area the window opens with
+    // where the screen has room.
+    wxSize PreferredSize();
 
 private:
     bool m_bFitting = false;

@@ -44,8 +44,13 @@ CRSSFeedsPageView::CRSSFeedsPageView(wxWindow* parent, const wxString& name, CRS
 void CRSSFeedsPageView::BuildGrid()
 {
     m_grid->GetGrid()->Clear();
-    if (!m_page.HasShownFeed())
-        return;
+    if (m_page.HasShownFeed())
+        AppendFeedRows();
+    m_grid->FitToRows();
+}
+
+void CRSSFeedsPageView::AppendFeedRows()
+{
     const FeedFields& feed = m_page.Shown();
     m_grid->Append(TextRow(WxText(483), kFeedDescription, feed.description, WxText(484)));
     m_grid->Append(TextRow(WxText(481), kFeedLink, feed.link, WxText(482)));

@@ -23,7 +23,9 @@ private:
     void OnItemRemoved(int index) override;
     void OnItemRenamed(int index) override;
     void OnItemAdded(int index) override;
+    // The shown feed's rows, the captions whole.
     void BuildGrid();
+    void AppendFeedRows();
 
     CRSSFeedsPage& m_page;
     const PageServices& m_services;

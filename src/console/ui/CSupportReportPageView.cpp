@@ -2,6 +2,7 @@
 
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/wrapsizer.h>
 
 #include "console/ui/LongWork.h"
 #include "console/ui/WxText.h"
@@ -42,8 +43,12 @@ CSupportReportPageView::CSupportReportPageView(wxWindow* parent, const wxString&
     sizer->Add(fields, 0, wxEXPAND | wxALL, gap);
     sizer->Add(new wxStaticText(this, wxID_ANY, WxText(string_id::kErrorDescription)), 0, wxLEFT | wxRIGHT, gap);
     sizer->Add(description, 0, wxEXPAND | wxALL, gap);
-    const wxString filesCaption = WxText(string_id::kReportFiles) + " " + WxText(string_id::kReportFilesMasked);
-    sizer->Add(new wxStaticText(this, wxID_ANY, filesCaption), 0, wxLEFT | wxRIGHT, gap);
+    // The caption's two parts share a line where the page is wide enough for both, else the
+    // second stands below the first: on one line they would widen the smallest window's page.
+    auto* filesCaption = new wxWrapSizer(wxHORIZONTAL);
+    filesCaption->Add(new wxStaticText(this, wxID_ANY, WxText(string_id::kReportFiles)), 0, wxRIGHT, FromDIP(4));
+    filesCaption->Add(new wxStaticText(this, wxID_ANY, WxText(string_id::kReportFilesMasked)));
+    sizer->Add(filesCaption, 0, wxEXPAND | wxLEFT | wxRIGHT, gap);
     sizer->Add(preview, 1, wxEXPAND | wxALL, gap);
     sizer->Add(m_send, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, gap);
     SetSizer(sizer);

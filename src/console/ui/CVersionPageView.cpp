@@ -5,6 +5,7 @@
 #include <wx/sizer.h>
 #include <wx/utils.h>
 
+#include "console/ui/CSideColumnSizer.h"
 #include "platform/StringTable.h"
 
 namespace console {
@@ -20,9 +21,9 @@ CVersionPageView::CVersionPageView(wxWindow* parent, const wxString& name, CVers
                                    const PageServices& /*services*/)
     : CPageView(parent, name), m_page(page)
 {
-    auto* outer = new wxBoxSizer(wxHORIZONTAL);
+    auto* values = new wxBoxSizer(wxHORIZONTAL);
     m_icon = new wxStaticBitmap(this, wxID_ANY, wxArtProvider::GetBitmap(wxART_WARNING, wxART_MESSAGE_BOX));
-    outer->Add(m_icon, 0, wxALL, FromDIP(10));
+    values->Add(m_icon, 0, wxRIGHT, FromDIP(10));
     auto* grid = new wxFlexGridSizer(2, FromDIP(wxSize(12, 4)));
     m_version = Value(grid, "Version:");
     m_lastCheck = Value(grid, WxText(172));
@@ -31,13 +32,15 @@ CVersionPageView::CVersionPageView(wxWindow* parent, const wxString& name, CVers
     grid->AddSpacer(FromDIP(30));
     m_accounts = Value(grid, WxText(177));
     m_active = Value(grid, WxText(178));
-    outer->Add(grid, 0, wxTOP, FromDIP(10));
+    values->Add(grid);
     auto* buttons = new wxBoxSizer(wxVERTICAL);
     auto* history = new wxButton(this, wxID_ANY, WxText(207));
     m_getLatest = new wxButton(this, wxID_ANY, WxText(175));
     buttons->Add(history, 0, wxEXPAND | wxBOTTOM, FromDIP(6));
     buttons->Add(m_getLatest, 0, wxEXPAND);
-    outer->Add(buttons, 0, wxALL, FromDIP(10));
+    auto* outer = new CSideColumnSizer(*this, FromDIP(10));
+    outer->SetMain(values);
+    outer->SetSide(buttons, CSideColumnSizer::Side::Buttons);
     SetSizer(outer);
     history->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_page.VersionHistory(); });
     m_getLatest->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { GetLatestVersion(); });

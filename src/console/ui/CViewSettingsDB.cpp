@@ -5,6 +5,7 @@
 #include <wx/utils.h>
 
 #include "console/ui/CPageGrid.h"
+#include "console/ui/CSideColumnSizer.h"
 #include "console/ui/GridProperties.h"
 #include "console/ui/GridRows.h"
 #include "platform/StringTable.h"
@@ -31,11 +32,13 @@ CViewSettingsDB::CViewSettingsDB(wxWindow* parent, const wxString& name, CDataba
                                  const PageServices& /*services*/)
     : CPageView(parent, name), m_model(model)
 {
-    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     m_grid = new CSettingsPropertyGridCtrl(this, m_model);
-    sizer->Add(m_grid, 1, wxEXPAND | wxALL, FromDIP(7));
     m_button = new wxButton(this, wxID_ANY, WxText(155));
-    sizer->Add(m_button, 0, wxTOP | wxRIGHT, FromDIP(18));
+    auto* buttons = new wxBoxSizer(wxVERTICAL);
+    buttons->Add(m_button, 0, wxEXPAND);
+    auto* sizer = new CSideColumnSizer(*this, FromDIP(7));
+    sizer->SetMain(m_grid);
+    sizer->SetSide(buttons, CSideColumnSizer::Side::Buttons);
     SetSizer(sizer);
     CreatePropertyGrid();
     m_grid->Bind(wxEVT_PG_CHANGING, &CViewSettingsDB::OnChanging, this);
@@ -69,7 +72,7 @@ void CViewSettingsDB::CreatePropertyGrid()
 
 void CViewSettingsDB::OnShown()
 {
-    m_grid->GetGrid()->SetSplitterLeft();  // every caption readable
+    m_grid->FitToRows();
 }
 
 void CViewSettingsDB::OnChanging(wxPropertyGridEvent& event)

@@ -4,6 +4,7 @@
 
 #include <wx/sizer.h>
 
+#include "console/ui/CSideColumnSizer.h"
 #include "console/ui/GridRows.h"
 #include "console/ui/PageLayout.h"
 
@@ -30,17 +31,16 @@ CViewSettingsReceiveAttachmentsView::CViewSettingsReceiveAttachmentsView(wxWindo
     m_whitelist->SelectItem(-1);
 
     // The lists keep fixed widths (a list box's natural width follows its contents) and the
-    // grid, as wide as its captions ask at least, takes the rest: shares by proportion would
-    // make the page wider than the smallest window's page area (a box sizer's minimum keeps
-    // every share).
+    // grid takes the rest; where the page is too narrow for them beside the grid, they stand
+    // below it and share its width.
     m_blacklist->SetMinSize(FromDIP(wxSize(90, 160)));
     m_whitelist->SetMinSize(FromDIP(wxSize(90, 160)));
-    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
-    sizer->Add(m_grid, 1, wxEXPAND | wxALL, FromDIP(10));
-    sizer->Add(Captioned(this, string_id::kBlacklist, m_blacklist), 0, wxEXPAND | wxTOP | wxBOTTOM | wxRIGHT,
-               FromDIP(10));
-    sizer->Add(Captioned(this, string_id::kWhitelist, m_whitelist), 0, wxEXPAND | wxTOP | wxBOTTOM | wxRIGHT,
-               FromDIP(10));
+    auto* lists = new wxBoxSizer(wxHORIZONTAL);
+    lists->Add(Captioned(this, string_id::kBlacklist, m_blacklist), 1, wxEXPAND | wxRIGHT, FromDIP(10));
+    lists->Add(Captioned(this, string_id::kWhitelist, m_whitelist), 1, wxEXPAND);
+    auto* sizer = new CSideColumnSizer(*this, FromDIP(10));
+    sizer->SetMain(m_grid);
+    sizer->SetSide(lists, CSideColumnSizer::Side::Lists);
     SetSizer(sizer);
     m_grid->Bind(wxEVT_PG_CHANGED, &CViewSettingsReceiveAttachmentsView::OnChanged, this);
 }

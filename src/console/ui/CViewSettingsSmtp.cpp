@@ -125,7 +125,7 @@ void CViewSettingsSmtp::FillServerProperties()
         grid.Collapse("Errors");  // Authentication and Notifications start expanded
     m_bGridBuilt = true;
     m_expansion.Restore(*m_grid);
-    grid.SetSplitterLeft();  // every caption readable
+    m_grid->FitToRows();
     ShowModelState();
 }
 
