@@ -248,7 +248,7 @@ void DeliveryRun::Delivered(const std::string& path, const std::string& sentPath
     // The rename comes first: until the ".send" name is on disk, a run killed makes the next
     // run send the mail again, so no log line, record or database round trip may come before.
     const platform::Result<std::string> marked = MarkDelivered(path, m_context.log, m_context.fileIo);
-    m_outcome = QueuedMailOutcome::Delivered;
+    m_outcome = marked ? QueuedMailOutcome::Delivered : QueuedMailOutcome::DeliveredUnrecorded;
     if (!marked)
         StopSpool("the delivered mail " + path + " keeps its name: " + marked.Error().text);
     std::string delivered = marked ? marked.Value() : path;

@@ -37,6 +37,7 @@ std::string WaitingMailsText(std::size_t count);
 // What became of one queued mail that DeliverQueuedMail tried.
 enum class QueuedMailOutcome {
     Delivered,            // accepted: marked sent in the spool, status 200
+    DeliveredUnrecorded,  // accepted, status 200, but the spool could not mark it sent: still queued
     Kept,                 // refused, kept queued for another attempt (also when a given-up mail could not leave)
     GivenUp,              // refused for good or out of retries: status 400, out of the queue (BadEmails or ".bad")
     NoConnection,         // nothing was tried: the account's SMTP server could not be reached; the file is untouched

@@ -274,6 +274,22 @@ TEST_F(Delivery, FolderRefusingRenamesAfterTheFirstMailGetsItSentOnceAndEveryRun
               std::string::npos);
 }
 
+// Fault guarded: the console's delivery of a mail the server accepted but the spool could not
+// mark sent was told as delivered, while the mail stayed queued and went out again. The outcome
+// says it was not recorded.
+TEST_F(Delivery, ASingleDeliveredMailThatCannotBeMarkedIsToldAsNotRecorded)
+{
+    testsupport::FaultyFileIo io;
+    // Renames 1 and 2 are the check; the ".send" rename and its ".bad" fallback fail.
+    io.FailFrom(testsupport::FaultyFileIo::kRename, EROFS, 3);
+    m_harness.SetFileIo(io);
+    m_harness.Spool(kId, Mail("accepted, not marked\r\n"));
+
+    EXPECT_EQ(m_harness.DeliverOne(kId), QueuedMailOutcome::DeliveredUnrecorded);
+    EXPECT_EQ(m_sink.Mails().size(), 1u);
+    EXPECT_EQ(m_harness.Names(), std::vector<std::string>{kId + ".mail"});
+}
+
 // A run killed between the two renames of a mail's check leaves the mail under its check name,
 // which no pattern takes: the next run puts it back into the queue first and delivers it, once.
 TEST_F(Delivery, AMailAKilledCheckLeftUnderItsCheckNameIsDeliveredOnce)

@@ -177,6 +177,8 @@ DeliverResult AppBackend::DeliverMail(CAccounts& account, const std::string& id,
         return outcome == QueuedMailOutcome::NoConnection ? DeliverResult::NoConnection : DeliverResult::Unrecordable;
     case QueuedMailOutcome::Delivered:
         return DeliverResult::Delivered;
+    case QueuedMailOutcome::DeliveredUnrecorded:
+        return DeliverResult::DeliveredUnrecorded;
     case QueuedMailOutcome::Kept:
     case QueuedMailOutcome::GivenUp:
         break;

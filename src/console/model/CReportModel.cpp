@@ -190,6 +190,9 @@ bool CReportModel::DeliverRow(CAccounts& account, ReportRow& row)
     case DeliverResult::Unrecordable:
         Fail(row, platform::LoadString(string_id::kNotSentUnrecordable) + " " + row.id, LogKindSend);
         break;
+    case DeliverResult::DeliveredUnrecorded:
+        Fail(row, platform::LoadString(string_id::kDeliveredUnrecorded) + " " + row.id, LogKindSend);
+        break;
     case DeliverResult::Delivered:
         m_backend.Log(LogKindSend, kDeliveryComplete);
         m_statusPane.SetLogTask(kDeliveryComplete, true, -1);

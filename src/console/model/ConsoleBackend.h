@@ -49,6 +49,7 @@ enum class DeliverResult {
     Unrecordable,  // the file takes no rename, so its delivery could not be recorded; nothing was tried
     Failed,        // tried and refused; the delivery run's retry rules decided where it lies
     Delivered,
+    DeliveredUnrecorded,  // accepted, but the file could not be marked sent: it is still queued
 };
 
 // One entry of the update list after "Get Latest Version": its file, the update component's
