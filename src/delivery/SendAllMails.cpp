@@ -50,6 +50,8 @@ public:
 private:
     void DeliverAccount(CAccounts& account);
     AfterMail DeliverMail(const std::string& path);
+    AfterMail Unrecordable(const AccountSpool& spool, const std::string& id, const platform::Failure& refusal);
+    void ReportUnrecordable(const std::string& id, const std::string& reason) const;
     void StopSpool(const std::string& reason);
     std::optional<DeliveryFailure> Send(std::string& sentPath);
     void Report(const DeliveryFailure& failure) const;
@@ -107,6 +109,9 @@ void DeliveryRun::DeliverAccount(CAccounts& account)
     LogBegin(account);
     const int server = account.GetSMTPServerIndex(m_context.config.m_smtpServers);
     const AccountSpool spool = AccountSpool::Of(account, m_context.dataFolder, m_context.fileIo);
+    // A run killed in a mail's check left it under its check name: it is queued again first.
+    for (const AccountSpool::StuckMail& stuck : spool.PutBackCheckedMails())
+        ReportUnrecordable(stuck.id, stuck.failure.text);
     if (const auto unreachable = m_unreachableServers.find(server); unreachable != m_unreachableServers.end()) {
         Log("SMTP server of account '" + account.m_strName + "' unreachable in this run, its mails wait");
         unreachable->second.waiting += spool.QueuedMails().size();
@@ -149,14 +154,12 @@ AfterMail DeliveryRun::DeliverMail(const std::string& path)
     m_context.config.m_nRoutingFileAction = RoutingFileNone;
     m_context.config.m_strRoutingFileFolder.clear();
     // A mail whose delivery cannot be recorded (its ".send" name) is not sent: it would go out
-    // again at every run. Asked before each mail, so only a folder that turns read-only between
-    // this check and the rename can leave a delivered mail queued, and then its account stops.
-    if (auto checked = AccountSpool(platform::FolderOf(path).string(), m_context.fileIo).CheckTakesRenames();
-        !checked) {
-        m_outcome = QueuedMailOutcome::NoConnection;
-        StopSpool(checked.Error().text);
-        return AfterMail::SpoolStopped;
-    }
+    // again at every run. Asked of the mail itself before each mail, so only a mail that stops
+    // taking renames between this check and its rename can leave a delivered mail queued, and
+    // then its account stops.
+    const AccountSpool spool(platform::FolderOf(path).string(), m_context.fileIo);
+    if (auto checked = spool.CheckMailTakesRename(IdOf(path)); !checked)
+        return Unrecordable(spool, IdOf(path), checked.Error());
     m_spoolFailure.clear();
     if (const std::optional<DeliveryFailure> unreachable = m_client.Connect()) {
         Report(*unreachable);
@@ -187,6 +190,27 @@ AfterMail DeliveryRun::DeliverMail(const std::string& path)
     }
     m_client.DisconnectQuietly();
     return m_spoolFailure.empty() ? AfterMail::Next : AfterMail::SpoolStopped;
+}
+
+// A mail that refused its check: when the folder takes no rename at all its account stops, as no
+// mail of it could be recorded; else only this mail waits, and the account's others go on.
+AfterMail DeliveryRun::Unrecordable(const AccountSpool& spool, const std::string& id, const platform::Failure& refusal)
+{
+    m_outcome = QueuedMailOutcome::Unrecordable;
+    if (auto folder = spool.CheckTakesRenames(); !folder) {
+        StopSpool(folder.Error().text);
+        return AfterMail::SpoolStopped;
+    }
+    ReportUnrecordable(id, refusal.text);
+    return AfterMail::Next;
+}
+
+void DeliveryRun::ReportUnrecordable(const std::string& id, const std::string& reason) const
+{
+    const std::string text =
+        "account '" + AccountName() + "': mail " + id + " is not sent, its delivery cannot be recorded: " + reason;
+    Log(text, LogLevelError);
+    m_context.log.ReportFailure(text);
 }
 
 void DeliveryRun::StopSpool(const std::string& reason)
@@ -221,10 +245,10 @@ void DeliveryRun::Report(const DeliveryFailure& failure) const
 
 void DeliveryRun::Delivered(const std::string& path, const std::string& sentPath)
 {
-    m_outcome = QueuedMailOutcome::Delivered;
     // The rename comes first: until the ".send" name is on disk, a run killed makes the next
     // run send the mail again, so no log line, record or database round trip may come before.
     const platform::Result<std::string> marked = MarkDelivered(path, m_context.log, m_context.fileIo);
+    m_outcome = marked ? QueuedMailOutcome::Delivered : QueuedMailOutcome::DeliveredUnrecorded;
     if (!marked)
         StopSpool("the delivered mail " + path + " keeps its name: " + marked.Error().text);
     std::string delivered = marked ? marked.Value() : path;

@@ -11,9 +11,12 @@
 // Durability: a mail file is renamed only after the server accepted it, first thing after the
 // acceptance, and no rename replaces a file, so a process killed at any point leaves every mail
 // delivered or still queued (sent once more at most, when killed before the rename). A mail is
-// sent only while its folder takes renames; a delivered mail that cannot be marked stops its
-// account's delivery for the run and is reported (the step's failure), and the next run sends
-// it only once the folder takes renames again.
+// sent only when it takes a rename: before each mail the mail itself is renamed to its check
+// name and back (the next run puts back a mail a kill left under that name). A mail that refuses
+// is not sent and is reported by its ID (the step's failure); the account's other mails go on.
+// A folder that takes no rename at all stops its account's delivery for the run, and so does a
+// delivered mail that cannot be marked (reported; the next run sends it only once it takes
+// renames again).
 // Nothing throws except std::bad_alloc. Main thread; the caller keeps a second process away.
 #pragma once
 
@@ -33,11 +36,14 @@ std::string WaitingMailsText(std::size_t count);
 
 // What became of one queued mail that DeliverQueuedMail tried.
 enum class QueuedMailOutcome {
-    Delivered,     // accepted: marked sent in the spool, status 200
-    Kept,          // refused, kept queued for another attempt (also when a given-up mail could not leave)
-    GivenUp,       // refused for good or out of retries: status 400, out of the queue (BadEmails or ".bad")
-    NoConnection,  // nothing was tried: the account's SMTP server could not be reached, or its
-                   // spool folder takes no rename; the file is untouched
+    Delivered,            // accepted: marked sent in the spool, status 200
+    DeliveredUnrecorded,  // accepted, status 200, but the spool could not mark it sent: still queued
+    Kept,                 // refused, kept queued for another attempt (also when a given-up mail could not leave)
+    GivenUp,              // refused for good or out of retries: status 400, out of the queue (BadEmails or ".bad")
+    NoConnection,         // nothing was tried: the account's SMTP server could not be reached; the file is untouched
+    Unrecordable,         // nothing was tried: the mail (or its whole folder) takes no rename, so its
+                          // delivery could not be recorded; the file is queued as before, or under
+                          // its check name until the next run puts it back
 };
 
 // One queued mail of `account`'s spool, by the run's own steps, over an SMTP

@@ -133,5 +133,7 @@ inline constexpr int kFeedsCaption = 2662;
 inline constexpr int kReportFiles = 2750;
 inline constexpr int kReportFilesMasked = 2751;
 inline constexpr int kSharedSpoolFolder = 2760;
+inline constexpr int kNotSentUnrecordable = 2770;
+inline constexpr int kDeliveredUnrecorded = 2771;
 
 }  // namespace string_id

@@ -20,6 +20,7 @@ const std::string kSentExtension = ".send";
 const std::string kBadExtension = ".bad";
 const std::string kRoutedExtension = ".routed";
 const std::string kRefusedExtension = ".refused";
+const std::string kCheckExtension = ".check";
 const std::string kBadEmails = "BadEmails/";
 const std::string kSecuredSuffix = "_secured";
 // A mail moved aside more often than this under one ID keeps its name (and its ID stays taken).
@@ -35,6 +36,26 @@ bool IsQueuedMailName(const std::string& name)
     if (name.size() <= kMailExtension.size() || name.front() == '.' || !EndsWith(name, kMailExtension))
         return false;
     return !EndsWith(name.substr(0, name.size() - kMailExtension.size()), kSecuredSuffix);
+}
+
+bool IsCheckName(const std::string& name)
+{
+    return name.size() > kCheckExtension.size() && name.front() != '.' && EndsWith(name, kCheckExtension);
+}
+
+// The names of the regular files (no links, no folders) in `folder` that `wanted` takes, read
+// once; a folder that cannot be read has none.
+std::vector<std::string> RegularFileNames(const std::string& folder, bool (*wanted)(const std::string&))
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        std::string name = it->path().filename().string();
+        std::error_code statusError;
+        if (wanted(name) && it->symlink_status(statusError).type() == fs::file_type::regular)
+            names.push_back(std::move(name));
+    }
+    return names;
 }
 
 // "<stem><extension>" for the first name, "<stem>_<n><extension>" for the later ones.
@@ -111,6 +132,8 @@ std::string AccountSpool::RoutedPath(const std::string& id) const { return m_fol
 
 std::string AccountSpool::RefusedForNowPath(const std::string& id) const { return m_folder + id + kRefusedExtension; }
 
+std::string AccountSpool::CheckPath(const std::string& id) const { return m_folder + id + kCheckExtension; }
+
 std::string AccountSpool::BadEmailsFolder() const { return m_folder + kBadEmails; }
 
 std::string AccountSpool::PathOf(const std::string& id, SpoolState state) const
@@ -148,7 +171,7 @@ bool AccountSpool::HoldsMail(const std::string& id) const
 
 std::vector<std::string> AccountSpool::HeldPaths(const std::string& id) const
 {
-    return {MailPath(id), SentPath(id), PathOf(id, SpoolState::Bad), BadPath(id), RoutedPath(id)};
+    return {MailPath(id), SentPath(id), PathOf(id, SpoolState::Bad), BadPath(id), RoutedPath(id), CheckPath(id)};
 }
 
 platform::Result<void> AccountSpool::MoveMailAside(const std::string& id) const
@@ -194,6 +217,15 @@ platform::Result<void> AccountSpool::Remove(const std::string& id, SpoolState st
     return state == SpoolState::Received ? ForgetRefusedForNow(path, *m_io) : platform::Result<void>();
 }
 
+platform::Result<void> AccountSpool::CheckMailTakesRename(const std::string& id) const
+{
+    // Neither name needs a folder flush: a crash in between leaves one of the two names, and
+    // either is found by the next run.
+    if (auto away = platform::RenameNoReplace(MailPath(id), CheckPath(id), *m_io); !away)
+        return away;
+    return platform::RenameNoReplace(CheckPath(id), MailPath(id), *m_io);
+}
+
 platform::Result<void> AccountSpool::CheckTakesRenames() const
 {
     auto file = platform::TempFile::Create(m_folder, "rename-check", *m_io);
@@ -207,18 +239,28 @@ platform::Result<void> AccountSpool::CheckTakesRenames() const
     return platform::RemoveFile(renamed, *m_io);
 }
 
+std::vector<AccountSpool::StuckMail> AccountSpool::PutBackCheckedMails() const
+{
+    std::vector<StuckMail> stuck;
+    for (const std::string& name : RegularFileNames(m_folder, IsCheckName)) {
+        const std::string id = IdOfPath(name);
+        auto back = platform::RenameNoReplace(CheckPath(id), MailPath(id), *m_io);
+        // A rename made as link and unlink, cut in between, leaves both names on one file.
+        if (std::error_code sameError; !back && fs::equivalent(CheckPath(id), MailPath(id), sameError))
+            back = platform::RemoveFile(CheckPath(id), *m_io);
+        if (!back)
+            stuck.push_back({id, back.Error()});
+    }
+    return stuck;
+}
+
 std::string AccountSpool::QueuedMailsPattern() const { return m_folder + "*" + kMailExtension; }
 
 std::vector<std::string> AccountSpool::QueuedMails() const
 {
     std::vector<std::string> files;
-    std::error_code error;
-    for (fs::directory_iterator it(m_folder, error), end; !error && it != end; it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        std::error_code statusError;
-        if (IsQueuedMailName(name) && it->symlink_status(statusError).type() == fs::file_type::regular)
-            files.push_back(it->path().string());
-    }
+    for (const std::string& name : RegularFileNames(m_folder, IsQueuedMailName))
+        files.push_back(m_folder + name);
     std::sort(files.begin(), files.end());
     return files;
 }

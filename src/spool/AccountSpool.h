@@ -3,9 +3,11 @@
 // fails); given up it lies in "BadEmails/<ID>.mail" (numbered "<ID>_2.mail", ... when the name
 // is taken; "<ID>.bad" beside the others when the move fails); the secured copy of a delivery is
 // "<ID>_secured.mail"; files being written carry a temporary name (platform::TempFile) that no
-// pattern here matches. Other components ask this class for a path or a lookup and never build
-// a spool name themselves. The transitions live beside it: SpoolMailFile (durable store),
-// MarkDelivered (sent), MoveToBadEmails (bad), PerformRoutingFileAction (routed), Remove (deleted).
+// pattern here matches. A queued mail is "<ID>.check" for a moment while delivery checks that it
+// takes a rename; a run killed then leaves it so, and the next delivery puts it back. Other
+// components ask this class for a path or a lookup and never build a spool name themselves. The
+// transitions live beside it: SpoolMailFile (durable store), MarkDelivered (sent),
+// MoveToBadEmails (bad), PerformRoutingFileAction (routed), Remove (deleted).
 //
 // A mail a routing rule moved out of the spool leaves "<ID>.routed", an empty file, so the
 // duplicate test still knows it.
@@ -53,6 +55,8 @@ public:
     std::string BadPath(const std::string& id) const;   // "<folder><ID>.bad"
     // "<folder><ID>.routed": the empty record a routing move leaves of the mail it took away.
     std::string RoutedPath(const std::string& id) const;
+    // "<folder><ID>.check": a queued mail's name while CheckMailTakesRename renames it.
+    std::string CheckPath(const std::string& id) const;
     // "<folder><ID>.refused": the empty record of the first time the SMTP server refused the
     // queued mail for now; its modification time is that moment.
     std::string RefusedForNowPath(const std::string& id) const;
@@ -64,10 +68,11 @@ public:
     // nullopt when the spool holds no such file.
     std::optional<SpoolState> StateOf(const std::string& id) const;
     // True when this folder holds a regular file of the mail in any state: the mail was received
-    // before (waiting, delivered, given up: BadEmails or the ".bad" fallback, or routed away).
+    // before (waiting, also under its check name; delivered; given up: BadEmails or the ".bad"
+    // fallback; or routed away).
     bool HoldsMail(const std::string& id) const;
     // The files that make the folder hold the mail (HoldsMail): "<ID>.mail", "<ID>.send",
-    // "BadEmails/<ID>.mail", "<ID>.bad", "<ID>.routed".
+    // "BadEmails/<ID>.mail", "<ID>.bad", "<ID>.routed", "<ID>.check".
     std::vector<std::string> HeldPaths(const std::string& id) const;
     // Moves every file of the mail that HoldsMail counts to the first free numbered name beside
     // it ("<ID>_2.mail", "BadEmails/<ID>_2.mail", "<ID>_2.routed", ...), never replacing a file,
@@ -86,10 +91,26 @@ public:
     // no file here, and its record stays.
     [[nodiscard]] platform::Result<void> Remove(const std::string& id, SpoolState state) const;
 
-    // Whether the folder takes a rename now: a temporary file is made, renamed and removed
-    // through the IFileIo. Delivery asks before each mail, so a mail whose delivery could not
-    // be recorded is not sent.
+    // Whether the queued mail "<ID>.mail" takes a rename now, as the record of its delivery (the
+    // rename to "<ID>.send") needs: the mail itself is renamed to its check name and back
+    // through the IFileIo. Delivery asks before each mail, so a mail whose delivery could not be
+    // recorded (an immutable file, another user's file in a sticky folder, a read-only folder)
+    // is not sent; no file is created, so a folder out of inodes still delivers. Ok leaves the
+    // mail queued as before; a failure of the rename back leaves it under its check name.
+    [[nodiscard]] platform::Result<void> CheckMailTakesRename(const std::string& id) const;
+    // Whether the folder takes a rename at all now: a temporary file is made, renamed and
+    // removed through the IFileIo. Asked when a mail refused its check, to tell a folder that
+    // takes no rename from a mail that refuses one.
     [[nodiscard]] platform::Result<void> CheckTakesRenames() const;
+    // A queued mail that stays under its check name, and why.
+    struct StuckMail {
+        std::string id;
+        platform::Failure failure;
+    };
+    // Renames every mail left under its check name (a run killed between the renames of
+    // CheckMailTakesRename) back to "<ID>.mail", never replacing a file; a second name of the
+    // same file (left by the link-and-unlink rename) is removed. Returns the mails that stay.
+    std::vector<StuckMail> PutBackCheckedMails() const;
 
     // The search pattern of the queued mails, for the log: "<folder>*.mail".
     std::string QueuedMailsPattern() const;

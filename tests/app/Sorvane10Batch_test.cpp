@@ -2,12 +2,16 @@
 // Dovecot mailbox through the spool to a real SMTP server, byte for byte; and a run that fails
 // for an account, a server, its configuration or its data folder says so in its exit code and in
 // one line on standard error.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <soci/soci.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -30,6 +34,7 @@
 #include "spool/MailFileId.h"
 #include "statistics/CReporting.h"
 #include "statistics/SociBackends.h"
+#include "testsupport/ImmutableFile.h"
 #include "testsupport/MailFixtures.h"
 
 namespace {
@@ -249,6 +254,23 @@ const FailureCase kFailureCases[] = {
          return std::vector<std::string>{"account 'sales': delivery stopped, its spool folder cannot record a delivery: ",
                                          "Permission denied; 1 mail waits\n"};
      }},
+    // Fault guarded: a mail the run's user may not rename (another user's file in a sticky
+    // folder) was sent at every run and kept the account's later mails waiting behind it. It is
+    // not sent (no connection is made for it) and is named by its ID.
+    {"MailOfAnotherUserInAStickySpoolFolder", 7,
+     [](FailureSetup& s) {
+         s.account.pull = 0;
+         s.config.m_smtpServers.emplace_back("mail", "127.0.0.1", testsupport::FreeTcpPort(),
+                                             "postmaster@example.test", SmtpAuthNone, "", "", 0, 1, 1, 1, 1, 1, 1);
+         const std::filesystem::path folder = RunAsOwnerOfTheDataFolder(s, true);
+         // The spool folder takes every user's new files; the mail in it stays root's.
+         std::filesystem::create_directories(folder / "sales");
+         std::filesystem::permissions(folder / "sales", std::filesystem::perms::all | std::filesystem::perms::sticky_bit);
+         const std::string id = "20261212101010-1";
+         std::ofstream(folder / "sales" / (id + ".mail")) << "From: a@example.test\r\nTo: b@example.test\r\n\r\nbody\r\n";
+         return std::vector<std::string>{"account 'sales': mail " + id + " is not sent, its delivery cannot be recorded: ",
+                                         "Operation not permitted\n"};
+     }},
     {"RssFeedNotDownloaded", 7,
      [](FailureSetup& s) {
          s.account.pull = 0;
@@ -363,6 +385,139 @@ TEST_P(BatchFailure, ExitCodeAndOneStderrLineNamingWhatFailedNeverThePassword)
 INSTANTIATE_TEST_SUITE_P(Table, BatchFailure, testing::ValuesIn(kFailureCases),
                          [](const testing::TestParamInfo<FailureCase>& param) { return std::string(param.param.label); });
 
+
+// --- a spool folder that can record the delivery of some mails only ---
+
+// Two queued mails of account "sales" in `folder`, known by their subjects; returns their IDs.
+std::vector<std::string> SpoolTwoMails(const std::filesystem::path& folder)
+{
+    const std::vector<std::string> ids{"20261212101010-1", "20261212101010-2"};
+    std::filesystem::create_directories(folder);
+    for (const std::string& id : ids)
+        std::ofstream(folder / (id + ".mail")) << "From: a@example.test\r\nTo: b@example.test\r\nSubject: " << id
+                                               << "\r\n\r\nbody\r\n";
+    return ids;
+}
+
+// How often the sink took the mail of `id`.
+size_t TimesSent(const testsupport::SmtpSink& sink, const std::string& id)
+{
+    size_t times = 0;
+    for (const testsupport::RecordedMail& mail : sink.Mails())
+        times += mail.content.find("Subject: " + id + "\r\n") != std::string::npos ? 1 : 0;
+    return times;
+}
+
+// The configuration of these tests: "sales" receives nothing and delivers to `sink`, from the
+// spool folder `folder` (the default one when empty).
+void WriteSendOnlyConfiguration(const SorvaneRoot& root, const testsupport::SmtpSink& sink, const std::string& folder = {})
+{
+    CMasterConfig config;
+    config.m_strDataFolder = root.DefaultDataFolder();
+    CAccounts& account = *config.AddAccount("sales").Value();
+    account.pull = 0;
+    account.m_bDomainAccount = 0;
+    account.dest = "inbox@example.test";
+    if (!folder.empty())
+        account.datadir = folder;
+    config.m_smtpServers.emplace_back("sink", "127.0.0.1", sink.Port(), "postmaster@example.test", SmtpAuthNone, "", "", 0,
+                                      1, 1, 1, 1, 1, 1);
+    root.WriteConfiguration(config);
+}
+
+// Fault guarded: an immutable mail (chattr +i) in a writable spool folder was sent at every
+// run, as its rename to ".send" failed only after the server took it, and the account's other
+// mail never went out. Now the mail is asked for the rename before it is sent: three runs
+// send it zero times, name it on standard error and in the send log (exit 7), and deliver the
+// other mail once. Once the file may be renamed again, the next run delivers it, once.
+TEST(BatchSpool, AMailThatCannotBeRecordedIsNeverSentAndTheOtherIsDeliveredOnce)
+{
+    testsupport::SmtpSink sink;
+    SorvaneRoot root;
+    WriteSendOnlyConfiguration(root, sink);
+    const std::filesystem::path folder = root.DefaultDataFolder() + "sales";
+    const std::vector<std::string> ids = SpoolTwoMails(folder);
+    testsupport::ImmutableFile immutable(folder / (ids[0] + ".mail"));
+    const std::string line = "sorvane10: account 'sales': mail " + ids[0] + " is not sent, its delivery cannot be recorded: ";
+
+    for (int run = 1; run <= 3; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        const ProcessResult sent = root.Run({"/send"});
+        EXPECT_EQ(sent.exitCode, 7) << sent.err;
+        EXPECT_EQ(apptest::CountOf(sent.err, "\n"), 1u) << sent.err;
+        EXPECT_EQ(sent.err.rfind(line, 0), 0u) << sent.err;
+        EXPECT_NE(sent.err.find("Operation not permitted"), std::string::npos) << sent.err;
+        EXPECT_EQ(TimesSent(sink, ids[0]), 0u);
+        EXPECT_EQ(TimesSent(sink, ids[1]), 1u);
+    }
+    const std::string sendLog = root.LogText(LogKindSend);
+    EXPECT_EQ(apptest::CountOf(sendLog, line.substr(std::string("sorvane10: ").size())), 3u) << sendLog;
+    EXPECT_TRUE(std::filesystem::exists(folder / (ids[0] + ".mail")));
+    EXPECT_TRUE(std::filesystem::exists(folder / (ids[1] + ".send")));
+
+    immutable.Release();
+    const ProcessResult mended = root.Run({"/send"});
+    EXPECT_EQ(mended.exitCode, 0) << mended.err;
+    EXPECT_EQ(TimesSent(sink, ids[0]), 1u);
+    EXPECT_EQ(TimesSent(sink, ids[1]), 1u);
+    EXPECT_TRUE(std::filesystem::exists(folder / (ids[0] + ".send")));
+}
+
+// A tmpfs of its own at `folder` with room for a few files, which the test fills, then takes no
+// new file (out of inodes) while its files can still be renamed. Unmounted on destruction. Needs
+// root (CAP_SYS_ADMIN); the constructor throws otherwise, so the test fails.
+class TinyFileSystem {
+public:
+    explicit TinyFileSystem(std::filesystem::path folder) : m_folder(std::move(folder))
+    {
+        std::filesystem::create_directories(m_folder);
+        if (::mount("tmpfs", m_folder.c_str(), "tmpfs", 0, "size=1m,nr_inodes=16,mode=0755") != 0)
+            throw std::runtime_error("mount tmpfs at " + m_folder.string() + " (root needed): " + std::strerror(errno));
+    }
+    TinyFileSystem(const TinyFileSystem&) = delete;
+    TinyFileSystem& operator=(const TinyFileSystem&) = delete;
+    ~TinyFileSystem() { ::umount2(m_folder.c_str(), MNT_DETACH); }
+
+    // Creates empty files until the file system takes no new one.
+    void Fill() const
+    {
+        for (int n = 0;; ++n) {
+            const std::filesystem::path filler = m_folder / ("filler-" + std::to_string(n));
+            const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd < 0) {
+                if (errno != ENOSPC)
+                    throw std::runtime_error("open(" + filler.string() + "): " + std::strerror(errno));
+                return;
+            }
+            ::close(fd);
+        }
+    }
+
+private:
+    std::filesystem::path m_folder;
+};
+
+// Fault guarded: the check before each mail created a file in the spool folder, so a folder out
+// of inodes stopped every delivery (exit 7), although the renames that record a delivery need
+// no new file. Both mails are delivered and recorded.
+TEST(BatchSpool, ASpoolFolderOutOfInodesStillDelivers)
+{
+    testsupport::SmtpSink sink;
+    SorvaneRoot root;
+    const std::filesystem::path folder = root.Root() + "spool/sales";
+    const TinyFileSystem tiny(folder);
+    WriteSendOnlyConfiguration(root, sink, folder.string());
+    const std::vector<std::string> ids = SpoolTwoMails(folder);
+    tiny.Fill();
+
+    const ProcessResult run = root.Run({"/send"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    for (const std::string& id : ids) {
+        EXPECT_EQ(TimesSent(sink, id), 1u) << id;
+        EXPECT_TRUE(std::filesystem::exists(folder / (id + ".send"))) << id;
+    }
+}
 
 // --- an admin's usual mistakes: each is named on standard error, with its exit code ---
 

@@ -67,6 +67,10 @@ TEST(ReportActions, DeliverShowsEachOutcomeAndReadsTheStatusBackOnlyWhenTried)
         {DeliverResult::NoConnection, true, "SMTP connection error", {"SMTP connection error"}, 200},
         {DeliverResult::NotQueued, true, "error on sending the mail file", {}, 400},
         {DeliverResult::NoMailFile, true, "no mail file for ID '" + kId1 + "' and status 400", {}, 400},
+        // Fault guarded: a mail whose delivery could not be recorded was sent and shown as
+        // "Delivered"; so was one the server accepted but the spool could not mark sent.
+        {DeliverResult::Unrecordable, true, platform::LoadString(2770) + " " + kId1, {}, 200},
+        {DeliverResult::DeliveredUnrecorded, true, platform::LoadString(2771) + " " + kId1, {}, 200},
     };
     for (const auto& c : cases) {
         ActionsFixture f;

@@ -18,6 +18,7 @@
 #include "platform/StringTable.h"
 #include "spool/MailFileId.h"
 #include "testsupport/FileText.h"
+#include "testsupport/ImmutableFile.h"
 
 using console::CReportModel;
 using console::ReportRow;
@@ -704,6 +705,26 @@ TEST(ReportDeliver, OutcomesByStatus)
         EXPECT_EQ(f.pane.tasks.back().text, "SMTP connection error");
     }
     EXPECT_EQ(sink.Mails().size(), 2u);
+}
+
+// Fault guarded: "Deliver" on a mail whose file could not be renamed to ".send" sent it and
+// showed it delivered, while the file stayed queued and went out again. The mail is asked for
+// the rename first: it is not sent, the row fails with the text naming it, and it stays queued.
+TEST(ReportDeliver, AMailWhoseFileCannotBeRenamedIsNotSentAndTheFailureIsNamed)
+{
+    testsupport::SmtpSink sink;
+    ReportFixture f;
+    UseSink(f, sink);
+    Write(f.folder + kId1 + ".mail", Mail("immutable", "x"));
+    const testsupport::ImmutableFile immutable(f.folder + kId1 + ".mail");
+    f.model.ShowMails(f.account, console::SourceFileSystem, "");
+    f.model.Deliver({0});
+    EXPECT_TRUE(sink.Mails().empty());
+    EXPECT_TRUE(f.model.Rows()[0].failed);
+    EXPECT_EQ(f.model.Rows()[0].status, MailStatusPulled);
+    ASSERT_FALSE(f.pane.tasks.empty());
+    EXPECT_EQ(f.pane.tasks.back().text, platform::LoadString(2770) + " " + kId1);
+    EXPECT_EQ(testsupport::FolderEntries(f.folder), std::vector<std::string>{kId1 + ".mail"});
 }
 
 TEST(ReportDeliver, MailboxOnlyRowMustBePulledFirst)

@@ -216,12 +216,12 @@ TEST_F(Delivery, AnExistingSendFileIsNeverOverwritten)
 TEST_F(Delivery, FailingMarkSentKeepsTheMailAndNeverSendsItTwice)
 {
     using F = testsupport::FaultyFileIo;
-    // The first rename of a run is the check that the folder takes one, before the mail is sent.
+    // The first two renames of a mail are its check (to its check name and back), before it is sent.
     const struct {
         const char* call;
         int nth;
         std::string kept;
-    } cases[] = {{F::kRename, 2, ".bad"}, {F::kSyncFolder, 1, ".send"}};
+    } cases[] = {{F::kRename, 3, ".bad"}, {F::kSyncFolder, 1, ".send"}};
     const std::string folder = m_harness.Folder() + "/";
     for (const auto& each : cases) {
         testsupport::FaultyFileIo io;
@@ -250,8 +250,8 @@ TEST_F(Delivery, FailingMarkSentKeepsTheMailAndNeverSendsItTwice)
 TEST_F(Delivery, FolderRefusingRenamesAfterTheFirstMailGetsItSentOnceAndEveryRunReportsIt)
 {
     testsupport::FaultyFileIo io;
-    // The first rename is the check before the first mail; its ".send" rename is the second.
-    io.FailFrom(testsupport::FaultyFileIo::kRename, EROFS, 2);
+    // The first two renames are the check of the first mail; its ".send" rename is the third.
+    io.FailFrom(testsupport::FaultyFileIo::kRename, EROFS, 3);
     m_harness.SetFileIo(io);
     const std::vector<std::string> ids{kId, "1123456789ABCDEF0123456789ABCDEF", "2123456789ABCDEF0123456789ABCDEF"};
     for (const std::string& id : ids)
@@ -272,6 +272,39 @@ TEST_F(Delivery, FolderRefusingRenamesAfterTheFirstMailGetsItSentOnceAndEveryRun
     EXPECT_NE(mails[0].content.find("mail " + kId), std::string::npos);
     EXPECT_NE(m_harness.LogText().find("the delivered mail " + m_harness.Folder() + "/" + kId + ".mail keeps its name"),
               std::string::npos);
+}
+
+// Fault guarded: the console's delivery of a mail the server accepted but the spool could not
+// mark sent was told as delivered, while the mail stayed queued and went out again. The outcome
+// says it was not recorded.
+TEST_F(Delivery, ASingleDeliveredMailThatCannotBeMarkedIsToldAsNotRecorded)
+{
+    testsupport::FaultyFileIo io;
+    // Renames 1 and 2 are the check; the ".send" rename and its ".bad" fallback fail.
+    io.FailFrom(testsupport::FaultyFileIo::kRename, EROFS, 3);
+    m_harness.SetFileIo(io);
+    m_harness.Spool(kId, Mail("accepted, not marked\r\n"));
+
+    EXPECT_EQ(m_harness.DeliverOne(kId), QueuedMailOutcome::DeliveredUnrecorded);
+    EXPECT_EQ(m_sink.Mails().size(), 1u);
+    EXPECT_EQ(m_harness.Names(), std::vector<std::string>{kId + ".mail"});
+}
+
+// A run killed between the two renames of a mail's check leaves the mail under its check name,
+// which no pattern takes: the next run puts it back into the queue first and delivers it, once.
+TEST_F(Delivery, AMailAKilledCheckLeftUnderItsCheckNameIsDeliveredOnce)
+{
+    const std::string folder = m_harness.Folder() + "/";
+    m_harness.Spool(kId, Mail("left under the check name\r\n"));
+    fs::rename(folder + kId + ".mail", folder + kId + ".check");
+
+    m_harness.Run();
+    m_harness.Run();
+    const auto mails = m_sink.Mails();
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_NE(mails[0].content.find("left under the check name"), std::string::npos);
+    EXPECT_EQ(m_harness.Names(), std::vector<std::string>{kId + ".send"});
+    EXPECT_TRUE(m_harness.Failures().empty());
 }
 
 namespace {
@@ -917,8 +950,9 @@ TEST_P(GivingUp, TheOutcomeTellsWhetherTheMailLeftTheQueue)
 INSTANTIATE_TEST_SUITE_P(
     Table, GivingUp,
     ::testing::Values(GiveUpCase{"IntoBadEmails", -1, false, kGivenUp, QueuedMailOutcome::GivenUp},
-                      GiveUpCase{"MoveFailsRenamedToBad", 2, false, {kId + ".bad"}, QueuedMailOutcome::GivenUp},
-                      GiveUpCase{"MoveAndRenameFailStillQueued", 2, true, kQueued, QueuedMailOutcome::Kept},
+                      // Renames 1 and 2 are the mail's check before it is sent.
+                      GiveUpCase{"MoveFailsRenamedToBad", 3, false, {kId + ".bad"}, QueuedMailOutcome::GivenUp},
+                      GiveUpCase{"MoveAndRenameFailStillQueued", 3, true, kQueued, QueuedMailOutcome::Kept},
                       // Nothing is tried while the folder could not record what became of the mail.
-                      GiveUpCase{"FolderTakesNoRenameNothingTried", 1, true, kQueued, QueuedMailOutcome::NoConnection}),
+                      GiveUpCase{"FolderTakesNoRenameNothingTried", 1, true, kQueued, QueuedMailOutcome::Unrecordable}),
     testsupport::ByLabel());

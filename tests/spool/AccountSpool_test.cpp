@@ -10,6 +10,7 @@
 #include "config/CMasterConfig.h"
 #include "spool/HeldMails.h"
 #include "statistics/_ReportMail.h"
+#include "testsupport/FaultyFileIo.h"
 #include "testsupport/FileText.h"
 #include "testsupport/TempDir.h"
 
@@ -67,8 +68,8 @@ TEST(AccountSpool, StateFollowsTheFilesQueuedFirst)
     EXPECT_EQ(spool.StateOf(kId), SpoolState::Received);
 }
 
-// The duplicate test's question: a mail waiting, delivered, given up on (in BadEmails or under
-// the ".bad" fallback) or routed away was received; a secured copy or a numbered BadEmails name of another
+// The duplicate test's question: a mail waiting (also under its check name), delivered, given
+// up on (in BadEmails or under the ".bad" fallback) or routed away was received; a secured copy or a numbered BadEmails name of another
 // mail says nothing about this one.
 TEST(AccountSpool, MailInAnyStateCountsAsReceived)
 {
@@ -81,7 +82,8 @@ TEST(AccountSpool, MailInAnyStateCountsAsReceived)
         bool held;
     } cases[] = {{"A", "A.mail", true},           {"B", "B.send", true},         {"C", "BadEmails/C.mail", true},
                  {"D", "D.bad", true},            {"E", "E.txt", false},         {"F", "F_secured.mail", false},
-                 {"G", "BadEmails/G.send", false}, {"H", "H/H.mail", false},   {"I", "I.routed", true}};
+                 {"G", "BadEmails/G.send", false}, {"H", "H/H.mail", false},   {"I", "I.routed", true},
+                 {"J", "J.check", true}};
     for (const auto& each : cases) {
         fs::create_directories((folder.Path() / each.file).parent_path());
         WriteFileText(folder.Path() / each.file, "x");
@@ -101,7 +103,7 @@ TEST(AccountSpool, MovingAMailAsideFreesItsIdInEveryState)
     fs::create_directory(spool.BadEmailsFolder());
     const std::vector<std::pair<std::string, std::string>> moves = {
         {"A.mail", "A_2.mail"},           {"A.send", "A_2.send"}, {"BadEmails/A.mail", "BadEmails/A_3.mail"},
-        {"A.bad", "A_2.bad"},             {"A.routed", "A_2.routed"}};
+        {"A.bad", "A_2.bad"},             {"A.routed", "A_2.routed"}, {"A.check", "A_2.check"}};
     for (const auto& [from, to] : moves)
         WriteFileText(folder.Path() / from, from);
     WriteFileText(folder.Path() / "BadEmails/A_2.mail", "moved before");
@@ -172,12 +174,59 @@ TEST(AccountSpool, OnlyReceivedMailFilesAreQueued)
     const AccountSpool spool(folder.Folder());
     fs::create_directory(spool.BadEmailsFolder());
     for (const char* name : {"B.mail", "A.mail", "A.send", "A.bad", "A_secured.mail", ".hidden.mail", ".mail",
-                                    ".~sorvane-tmp.C.x1y2z3", "notes.txt", "BadEmails/D.mail"})
+                                    ".~sorvane-tmp.C.x1y2z3", "notes.txt", "BadEmails/D.mail", "E.check"})
         WriteFileText(folder.Path() / name, "x");
     fs::create_directory(folder.Path() / "dir.mail");
     fs::create_symlink(folder.Path() / "B.mail", folder.Path() / "link.mail");
     EXPECT_EQ(spool.QueuedMails(), (std::vector<std::string>{spool.MailPath("A"), spool.MailPath("B")}));
     EXPECT_TRUE(AccountSpool(folder.Folder() + "missing").QueuedMails().empty());
+}
+
+// The check before a mail's delivery renames the mail itself, to its check name and back, and
+// makes no other call: no new file, so a folder out of inodes still takes it. A mail that
+// refuses the rename refuses the check and stays queued.
+TEST(AccountSpool, MailCheckRenamesTheMailAndBackOnly)
+{
+    testsupport::TempDir folder;
+    testsupport::FaultyFileIo io;
+    const AccountSpool spool(folder.Folder(), io);
+    WriteFileText(spool.MailPath(kId), "mail");
+    ASSERT_TRUE(spool.CheckMailTakesRename(kId).Ok());
+    EXPECT_EQ(testsupport::FolderEntries(folder.Path()), std::vector<std::string>{kId + ".mail"});
+    ASSERT_EQ(io.Trace().size(), 2u);
+    EXPECT_EQ(io.Trace()[0].kind, testsupport::FaultyFileIo::kRename);
+    EXPECT_EQ(io.Trace()[0].file, spool.CheckPath(kId));
+    EXPECT_EQ(io.Trace()[1].file, spool.MailPath(kId));
+
+    io.Clear();
+    io.FailAt(testsupport::FaultyFileIo::kRename, EPERM);
+    const auto refused = spool.CheckMailTakesRename(kId);
+    ASSERT_FALSE(refused.Ok());
+    EXPECT_NE(refused.Error().text.find("Operation not permitted"), std::string::npos) << refused.Error().text;
+    EXPECT_EQ(testsupport::FolderEntries(folder.Path()), std::vector<std::string>{kId + ".mail"});
+}
+
+// What a run killed between the check's two renames leaves: the mail under its check name (or,
+// where the rename is a link and an unlink, under both names). Putting back makes it
+// "<ID>.mail" again, once; a check name whose ID another file took stays and is named.
+TEST(AccountSpool, MailsLeftUnderTheirCheckNameArePutBackOnce)
+{
+    testsupport::TempDir folder;
+    const AccountSpool spool(folder.Folder());
+    WriteFileText(spool.CheckPath("A"), "killed between the renames");
+    WriteFileText(spool.MailPath("B"), "killed between link and unlink");
+    fs::create_hard_link(spool.MailPath("B"), spool.CheckPath("B"));
+    WriteFileText(spool.CheckPath("C"), "older");
+    WriteFileText(spool.MailPath("C"), "newer");
+
+    const std::vector<AccountSpool::StuckMail> stuck = spool.PutBackCheckedMails();
+    ASSERT_EQ(stuck.size(), 1u);
+    EXPECT_EQ(stuck[0].id, "C");
+    EXPECT_NE(stuck[0].failure.text.find("the target exists"), std::string::npos) << stuck[0].failure.text;
+    EXPECT_EQ(testsupport::FolderEntries(folder.Path()),
+              (std::vector<std::string>{"A.mail", "B.mail", "C.check", "C.mail"}));
+    EXPECT_EQ(testsupport::ReadFileText(spool.MailPath("A")), "killed between the renames");
+    EXPECT_EQ(testsupport::ReadFileText(spool.MailPath("C")), "newer");
 }
 
 // The console's delete takes the file of the row's state and nothing else of the mail; the

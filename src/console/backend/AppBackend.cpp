@@ -166,15 +166,24 @@ DeliverResult AppBackend::DeliverMail(CAccounts& account, const std::string& id,
         EngineContext context = m_app.MakeEngineContext();
         return DeliverQueuedMail(context, account, queued, Database());
     }();
-    if (outcome == QueuedMailOutcome::NoConnection) {
+    switch (outcome) {
+    case QueuedMailOutcome::NoConnection:
+    case QueuedMailOutcome::Unrecordable:
         // Nothing was tried: the file goes back where it was. Should that fail, it stays queued
         // in the account folder, where the next run delivers it; the log says where it is.
         if (file != queued)
             if (auto back = spool.MoveBetweenStates(id, SpoolState::Received, state); !back)
                 Log(LogKindSend, "Rename File " + queued + " to " + file + " error " + back.Error().text);
-        return DeliverResult::NoConnection;
+        return outcome == QueuedMailOutcome::NoConnection ? DeliverResult::NoConnection : DeliverResult::Unrecordable;
+    case QueuedMailOutcome::Delivered:
+        return DeliverResult::Delivered;
+    case QueuedMailOutcome::DeliveredUnrecorded:
+        return DeliverResult::DeliveredUnrecorded;
+    case QueuedMailOutcome::Kept:
+    case QueuedMailOutcome::GivenUp:
+        break;
     }
-    return outcome == QueuedMailOutcome::Delivered ? DeliverResult::Delivered : DeliverResult::Failed;
+    return DeliverResult::Failed;
 }
 
 void AppBackend::DeleteOnServer(const CAccounts& account, const std::string& id)

@@ -186,6 +186,13 @@ bool CReportModel::DeliverRow(CAccounts& account, ReportRow& row)
     case DeliverResult::Failed:
         Fail(row, kSendFailed, LogKindSend);
         break;
+    // The send log holds the delivery run's line with the reason.
+    case DeliverResult::Unrecordable:
+        Fail(row, platform::LoadString(string_id::kNotSentUnrecordable) + " " + row.id, LogKindSend);
+        break;
+    case DeliverResult::DeliveredUnrecorded:
+        Fail(row, platform::LoadString(string_id::kDeliveredUnrecorded) + " " + row.id, LogKindSend);
+        break;
     case DeliverResult::Delivered:
         m_backend.Log(LogKindSend, kDeliveryComplete);
         m_statusPane.SetLogTask(kDeliveryComplete, true, -1);

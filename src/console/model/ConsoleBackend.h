@@ -46,8 +46,10 @@ enum class DeliverResult {
     NoMailFile,    // no spool file stands for the mail's ID and status
     NotQueued,     // the file could not go back into the queue; it stays where it was
     NoConnection,  // no SMTP server answered; nothing was tried and the file is back where it was
+    Unrecordable,  // the file takes no rename, so its delivery could not be recorded; nothing was tried
     Failed,        // tried and refused; the delivery run's retry rules decided where it lies
     Delivered,
+    DeliveredUnrecorded,  // accepted, but the file could not be marked sent: it is still queued
 };
 
 // One entry of the update list after "Get Latest Version": its file, the update component's
