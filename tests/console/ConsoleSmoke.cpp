@@ -1432,12 +1432,24 @@ unsigned int RowCount(CReportPageView& view)
     return dynamic_cast<wxDataViewIndexListModel&>(*view.Grid().GetModel()).GetCount();
 }
 
+// The row shown at the top of the list (the list sorts its rows, so this is not the model's
+// first row; an action may move its row in the model, not on the screen).
+wxDataViewItem FirstRowOnScreen(CReportPageView& view)
+{
+    wxDataViewCtrl& grid = view.Grid();
+    auto& rows = dynamic_cast<wxDataViewIndexListModel&>(*grid.GetModel());
+    wxDataViewItem top = rows.GetItem(0);
+    for (unsigned int row = 1; row < rows.GetCount(); ++row)
+        if (grid.GetItemRect(rows.GetItem(row)).y < grid.GetItemRect(top).y)
+            top = rows.GetItem(row);
+    return top;
+}
+
 // Right click on the first row of the list.
 void RightClickFirstRow(CReportPageView& view)
 {
     wxDataViewCtrl& grid = view.Grid();
-    auto* rows = dynamic_cast<wxDataViewIndexListModel*>(grid.GetModel());
-    const wxRect rect = grid.GetItemRect(rows->GetItem(0));
+    const wxRect rect = grid.GetItemRect(FirstRowOnScreen(view));
     wxWindow& area = *grid.GetMainWindow();
     // Inside the list's visible width also when a kept layout makes the row wider.
     const int x = rect.x + std::min(rect.width, area.GetClientSize().x) / 2;
@@ -1451,10 +1463,10 @@ void RightClickFirstRow(CReportPageView& view)
 void MenuKeyOnFirstRow(CReportPageView& view)
 {
     wxDataViewCtrl& grid = view.Grid();
-    auto* rows = dynamic_cast<wxDataViewIndexListModel*>(grid.GetModel());
+    const wxDataViewItem first = FirstRowOnScreen(view);
     grid.UnselectAll();
-    grid.Select(rows->GetItem(0));
-    grid.SetCurrentItem(rows->GetItem(0));
+    grid.Select(first);
+    grid.SetCurrentItem(first);
     grid.SetFocus();
     Settle();
     wxUIActionSimulator().Char(WXK_MENU);  // GTK's Menu key
