@@ -13,7 +13,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// GTK draws a frame every 16 ms or so: three frames without an event mean nothing is on its way.
+// GTK draws a frame every 16 ms or so: three frames without a change mean nothing is on its way.
 constexpr auto kQuietFor = std::chrono::milliseconds(50);
 constexpr unsigned long kPollMilliseconds = 10;
 // Far beyond what laying out and painting a window takes on a machine with three times more work
@@ -21,8 +21,8 @@ constexpr unsigned long kPollMilliseconds = 10;
 constexpr auto kSettleBound = std::chrono::seconds(30);
 
 // Every request this program sent to the X server has been carried out; true when the X server
-// sent events since the last look (exposures, sizes, focus, input from the simulator).
-bool DisplayHasNews()
+// sent events it has not handled yet (exposures, sizes, focus, input from the simulator).
+bool DisplayHasEvents()
 {
     auto* display = static_cast<Display*>(wxGetDisplay());
     if (display == nullptr)
@@ -31,33 +31,36 @@ bool DisplayHasNews()
     return XPending(display) > 0;
 }
 
-// Handles what is queued now; true when the display or wx had something new. GTK's frame clock
-// may tick on every frame for an animation of the theme: its frames are drawn here, but do not
-// count as news.
+// Handles what is queued now; true when that brought more: events of the X server or of wx. GTK's
+// frame clock may tick on every frame for an animation of the theme: its frames (layout and
+// drawing) are handled here, but do not count as more.
 bool HandleEvents(wxGUIEventLoop& loop, Clock::time_point deadline)
 {
-    const bool news = DisplayHasNews() || wxTheApp->HasPendingEvents();
     while (loop.Pending() && Clock::now() < deadline)
         (void)loop.Dispatch();
     // What wx's own idle handler does, which a look for pending events takes off GTK's list:
     // CallAfter calls and queued events, then idle (sizes, deferred deletions).
     wxTheApp->ProcessPendingEvents();
     (void)loop.ProcessIdle();
-    if (!news)
-        wxMilliSleep(kPollMilliseconds);
-    return news;
+    return DisplayHasEvents() || wxTheApp->HasPendingEvents();
 }
 
-// Handles events as the active loop until `done` holds or `deadline` passed. `done` learns when
-// events were handled last.
-void HandleEventsUntil(const std::function<bool(Clock::time_point lastHandled)>& done, Clock::time_point deadline)
+// Handles events as the active loop until `done` holds right after a round that handled
+// everything queued, or `deadline` passed. `done` learns when a round last brought more.
+void HandleEventsUntil(const std::function<bool(Clock::time_point lastChange)>& done, Clock::time_point deadline)
 {
     wxGUIEventLoop loop;
     wxEventLoopActivator active(&loop);
-    Clock::time_point lastHandled = Clock::now();
-    while (!done(lastHandled) && Clock::now() < deadline)
-        if (HandleEvents(loop, deadline))
-            lastHandled = Clock::now();
+    Clock::time_point lastChange = Clock::now();
+    for (;;) {
+        const bool changed = HandleEvents(loop, deadline);
+        if (changed)
+            lastChange = Clock::now();
+        if (done(lastChange) || Clock::now() >= deadline)
+            return;
+        if (!changed)
+            wxMilliSleep(kPollMilliseconds);
+    }
 }
 
 }  // namespace
@@ -67,9 +70,9 @@ void Settle(int minimumMilliseconds)
     const Clock::time_point start = Clock::now();
     const Clock::time_point minimum = start + std::chrono::milliseconds(minimumMilliseconds);
     HandleEventsUntil(
-        [minimum](Clock::time_point lastHandled) {
+        [minimum](Clock::time_point lastChange) {
             const Clock::time_point now = Clock::now();
-            return now >= minimum && now - lastHandled >= kQuietFor;
+            return now >= minimum && now - lastChange >= kQuietFor;
         },
         start + kSettleBound);
 }
