@@ -16,6 +16,7 @@
 //                                 sorvane10's batch run on what the console saved)
 //   ConsoleSmoke broken-config        (a main file that cannot be parsed: the message names its backup)
 //   ConsoleSmoke no-opener            ("View log file..." where the desktop cannot open the file)
+//   ConsoleSmoke closing              (the question on closing with a change: Yes or No only)
 // Exit code 0 when every check held; each failed check is printed.
 #include <wx/anybutton.h>
 #include <wx/app.h>
@@ -102,6 +103,7 @@
 #include "console/ui/CViewSettingsDB.h"
 #include "console/ui/CViewSettingsSmtp.h"
 #include "console/ui/ConsoleStart.h"
+#include "console/ui/QuestionDialog.h"
 #include "console/ui/WxServices.h"
 #include "console/model/LogFileView.h"
 #include "console/model/PageText.h"
@@ -127,6 +129,7 @@ namespace {
 using consoletest::Check;
 using consoletest::Screenshot;
 using consoletest::Settle;
+using consoletest::WaitFor;
 
 // Two accounts, two SMTP servers and a spooled mail each, as saved configuration files.
 void MakeFixture(CSorvane10App& app)
@@ -328,33 +331,23 @@ std::vector<int> LayoutState(wxWindow& window)
     return state;
 }
 
-// Lets the event loop run until `done` holds; fails, naming `what`, after a generous bound.
-bool WaitUntil(const std::function<bool()>& done, const std::string& what)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            Check(false, what + ", within a minute");
-            return false;
-        }
-        Settle(50);
-    }
-    return true;
-}
-
-// Until the window's layout holds still over a turn of the event loop with nothing left
-// pending: the grids place their columns in calls that a layout queues.
+// Until the window's layout holds still from one settled turn of the event loop to the next:
+// the grids place their columns in calls that a layout queues.
 void WaitForLayout(wxWindow& window)
 {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     std::vector<int> before;
-    (void)WaitUntil(
-        [&] {
-            std::vector<int> now = LayoutState(window);
-            const bool still = now == before && !wxTheApp->HasPendingEvents();
-            before = std::move(now);
-            return still;
-        },
-        window.GetName().utf8_string() + ": the layout holds still");
+    for (;;) {
+        Settle();
+        std::vector<int> now = LayoutState(window);
+        if (now == before)
+            return;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            Check(false, window.GetName().utf8_string() + ": the layout holds still, within a minute");
+            return;
+        }
+        before = std::move(now);
+    }
 }
 
 // The page shown scrolls, and every control of it can be reached and shows its whole text; the
@@ -658,9 +651,8 @@ void VisitRouting(CMainFrame& frame, CSorvane10App& app, const fs::path& out)
     cancel.Start(100);
     const wxRect cell = grid.CellToRect(templates, 1);
     consoletest::ClickAt(*grid.GetGridWindow(), grid.CalcScrolledPosition(wxPoint(cell.GetRight() - 5, cell.y + cell.height / 2)));
-    Settle(500);
+    Check(WaitFor([&opened] { return opened; }), "the ellipsis opens the conditions dialog");
     cancel.Stop();
-    Check(opened, "the ellipsis opens the conditions dialog");
     Check(app.m_config.m_routingTemplates.back().ConditionAttribute.empty() && grid.Text(templates, 1) == "Edit",
           "Cancel keeps the template and its cell text");
 
@@ -1219,7 +1211,7 @@ void VisitPluginRows(CMainFrame& frame, const fs::path& out)
 
 // The console started on `app` with the test's prompt and launcher and a folder chooser that
 // never chooses; the frame, or null when it did not open.
-CMainFrame* StartWithoutFolderChooser(CSorvane10App& app, consoletest::ScriptedPrompt& prompt,
+CMainFrame* StartWithoutFolderChooser(CSorvane10App& app, Prompt& prompt,
                                       consoletest::RecordingLauncher& launcher, platform::RegistryStore registry)
 {
     const auto noFolder = [](const std::string&, const std::string&) { return std::optional<std::string>(); };
@@ -1490,14 +1482,14 @@ int Geometry(const fs::path& out, const std::optional<wxSize>& size)
     if (started == nullptr)
         return 1;
     CMainFrame& frame = *started;
-    (void)WaitUntil([&] { return frame.IsShownOnScreen(); }, "the window is shown");
+    Check(WaitFor([&frame] { return frame.IsActive(); }), "the window manager gives the window the keyboard");
     WaitForLayout(frame);
     if (size) {
         // At the screen's corner, so the whole window is on the screen for the PNGs.
         frame.Move(0, 0);
         frame.SetClientSize(frame.FromDIP(*size));
-        (void)WaitUntil([&] { return frame.GetClientSize() == frame.FromDIP(*size); },
-                        "the window's inside is " + std::to_string(size->x) + " x " + std::to_string(size->y));
+        Check(WaitFor([&] { return frame.GetClientSize() == frame.FromDIP(*size); }),
+              "the window's inside is " + std::to_string(size->x) + " x " + std::to_string(size->y));
         WaitForLayout(frame);
     } else {
         CheckOpenedWindow(frame);
@@ -1530,44 +1522,46 @@ int Geometry(const fs::path& out, const std::optional<wxSize>& size)
     return consoletest::g_smokeFailures == 0 ? 0 : 1;
 }
 
-// The logins Dovecot logged for `user` so far (its log process writes them a moment later).
-size_t MailboxLogins(const testsupport::DovecotServer& dovecot, const std::string& user)
+// The logins Dovecot logged for `user`, once it logged at least `expected` (its log process
+// writes them a moment after the login).
+size_t MailboxLogins(const testsupport::DovecotServer& dovecot, const std::string& user, size_t expected)
 {
-    Settle(500);
-    const std::string text = dovecot.LogText();
-    const std::string login = "Login: user=<" + user + ">";
-    size_t count = 0;
-    for (size_t at = text.find(login); at != std::string::npos; at = text.find(login, at + 1))
-        ++count;
-    return count;
+    const auto count = [&] {
+        const std::string text = dovecot.LogText();
+        const std::string login = "Login: user=<" + user + ">";
+        size_t logins = 0;
+        for (size_t at = text.find(login); at != std::string::npos; at = text.find(login, at + 1))
+            ++logins;
+        return logins;
+    };
+    (void)WaitFor([&] { return count() >= expected; });
+    return count();
 }
 
 // Opens the mail list's menu with `open` (a right click or the Menu key) and picks its item
-// `item` by keyboard once GTK shows it (Home first: a menu opened by a key has its first item
-// selected already, one opened by the mouse has none), then waits until `done` holds (the action ran); false
-// when no menu opened.
+// `item` by keyboard once GTK shows it and has its keyboard (Home first: a menu opened by a key
+// has its first item selected already, one opened by the mouse has none), then waits until
+// `done` holds (the action ran); false when no menu opened. The keys go from inside the menu's
+// own loop, which runs until the menu closes.
 bool ChooseMailAction(wxDataViewCtrl& grid, const std::function<void()>& open, int item,
                       const std::function<bool()>& done)
 {
     bool opened = false;
-    wxTimer keys;
-    keys.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        wxUIActionSimulator simulator;
-        simulator.Char(WXK_HOME);
-        for (int step = 0; step < item; ++step)
-            simulator.Char(WXK_DOWN);
-        simulator.Char(WXK_RETURN);
-    });
     const auto onOpen = [&](wxMenuEvent& event) {
         opened = true;
-        keys.StartOnce(300);
+        grid.CallAfter([item] {
+            Settle();
+            wxUIActionSimulator simulator;
+            simulator.Char(WXK_HOME);
+            for (int step = 0; step < item; ++step)
+                simulator.Char(WXK_DOWN);
+            simulator.Char(WXK_RETURN);
+        });
         event.Skip();
     };
     grid.Bind(wxEVT_MENU_OPEN, onOpen);
     open();
-    Settle(800);
-    for (int wait = 0; opened && !done() && wait < 40; ++wait)
-        Settle(100);
+    (void)WaitFor([&] { return opened && done(); });
     grid.Unbind(wxEVT_MENU_OPEN, onOpen);
     return opened;
 }
@@ -1577,18 +1571,30 @@ unsigned int RowCount(CReportPageView& view)
     return dynamic_cast<wxDataViewIndexListModel&>(*view.Grid().GetModel()).GetCount();
 }
 
+// The row shown at the top of the list (the list sorts its rows, so this is not the model's
+// first row; an action may move its row in the model, not on the screen).
+wxDataViewItem FirstRowOnScreen(CReportPageView& view)
+{
+    wxDataViewCtrl& grid = view.Grid();
+    auto& rows = dynamic_cast<wxDataViewIndexListModel&>(*grid.GetModel());
+    wxDataViewItem top = rows.GetItem(0);
+    for (unsigned int row = 1; row < rows.GetCount(); ++row)
+        if (grid.GetItemRect(rows.GetItem(row)).y < grid.GetItemRect(top).y)
+            top = rows.GetItem(row);
+    return top;
+}
+
 // Right click on the first row of the list.
 void RightClickFirstRow(CReportPageView& view)
 {
     wxDataViewCtrl& grid = view.Grid();
-    auto* rows = dynamic_cast<wxDataViewIndexListModel*>(grid.GetModel());
-    const wxRect rect = grid.GetItemRect(rows->GetItem(0));
+    const wxRect rect = grid.GetItemRect(FirstRowOnScreen(view));
     wxWindow& area = *grid.GetMainWindow();
     // Inside the list's visible width also when a kept layout makes the row wider.
     const int x = rect.x + std::min(rect.width, area.GetClientSize().x) / 2;
     wxUIActionSimulator simulator;
     simulator.MouseMove(area.ClientToScreen(wxPoint(x, rect.y + rect.height / 2)));
-    Settle(100);
+    Settle();
     simulator.MouseClick(wxMOUSE_BTN_RIGHT);
 }
 
@@ -1596,12 +1602,12 @@ void RightClickFirstRow(CReportPageView& view)
 void MenuKeyOnFirstRow(CReportPageView& view)
 {
     wxDataViewCtrl& grid = view.Grid();
-    auto* rows = dynamic_cast<wxDataViewIndexListModel*>(grid.GetModel());
+    const wxDataViewItem first = FirstRowOnScreen(view);
     grid.UnselectAll();
-    grid.Select(rows->GetItem(0));
-    grid.SetCurrentItem(rows->GetItem(0));
+    grid.Select(first);
+    grid.SetCurrentItem(first);
     grid.SetFocus();
-    Settle(100);
+    Settle();
     wxUIActionSimulator().Char(WXK_MENU);  // GTK's Menu key
 }
 
@@ -1647,12 +1653,12 @@ int MailList()
     Check(view != nullptr && RowCount(*view) == 3, "the mail list shows the mailbox's three mails");
     if (view == nullptr || RowCount(*view) != 3)
         return 1;
-    Check(MailboxLogins(dovecot, "sales") == 1, "showing the list logs in once");
+    Check(MailboxLogins(dovecot, "sales", 1) == 1, "showing the list logs in once");
     Check(frame.SaveSettings() && frame.SaveSettings(), "save twice");
     frame.SelectReceiveView(ID_RECEIVE_LIMITS);  // a frame action that stays on the list
-    Check(MailboxLogins(dovecot, "sales") == 1, "saving and redrawing read no mailbox again");
     frame.OnAccountTask(ID_ACCOUNT_TASK_FIRST);
-    Check(MailboxLogins(dovecot, "sales") == 2, "choosing the account again reads the mailbox again");
+    // Saving and redrawing before it read no mailbox: only the choice logged in again.
+    Check(MailboxLogins(dovecot, "sales", 2) == 2, "saving and redrawing read no mailbox, choosing the account again does");
 
     const fs::path spool = account.datadir;
     const auto spoolFiles = [&spool] {
@@ -1799,14 +1805,15 @@ void DriveWizard(const fs::path& out)
 // the scheduler's date fields.
 void CheckGermanConsole(CMainFrame& frame)
 {
-    const auto question = PromptDialog(&frame, "?", "Telmora Sorvane", wxYES_NO);
-    const auto withoutMnemonic = [](wxString label) {  // GTK marks it with "_"
-        label.Replace("_", "");
+    QuestionDialog question(&frame, "?", "Telmora Sorvane", wxART_QUESTION);
+    const auto button = [&question](int id) {
+        wxString label = question.FindWindow(id)->GetLabel();
+        label.Replace("_", "");  // GTK's mnemonic mark
         label.Replace("&", "");
         return label;
     };
-    Check(withoutMnemonic(question->GetYesLabel()) == "Ja" && withoutMnemonic(question->GetNoLabel()) == "Nein",
-          "a question's buttons read Ja and Nein, not " + question->GetYesLabel().utf8_string());
+    Check(button(wxID_YES) == "Ja" && button(wxID_NO) == "Nein",
+          "a question's buttons read Ja and Nein, not " + button(wxID_YES).utf8_string());
     const wxDateTime today = wxDateTime::Today();
     const wxString date = wxString::Format("%02d.%02d.%04d", today.GetDay(), today.GetMonth() + 1, today.GetYear());
     Check(wxWindow::FindWindowByLabel(date, &frame) != nullptr, "the tasks pane's date reads " + date.utf8_string());
@@ -1867,7 +1874,7 @@ void WhenShown(std::function<void(D&)> steps)
     wxTheApp->CallAfter([steps = std::move(steps)] {
         Settle();
         D* dialog = ShownDialog<D>();
-        Check(dialog != nullptr, "the member dialog is shown modally");
+        Check(dialog != nullptr, std::string("a ") + typeid(D).name() + " is shown modally");
         if (dialog != nullptr)
             steps(*dialog);
     });
@@ -1884,7 +1891,7 @@ void PressClosing(wxDialog& dialog, int buttonId)
 }
 
 // A real click on a dialog's closing button, as the last thing of a step; the dialog's own loop
-// handles it. Should the click get lost under Xvfb, the button is pressed a few seconds later
+// handles it. Should the click get lost under Xvfb, the button is pressed half a minute later
 // (a failed check) so the loop still ends. Done() once the dialog has returned.
 struct ClosingClick {
     ClosingClick()
@@ -1903,9 +1910,9 @@ struct ClosingClick {
         wxWindow& window = *target.FindWindow(buttonId);
         wxUIActionSimulator simulator;
         simulator.MouseMove(window.ClientToScreen(wxPoint(window.GetSize().x / 2, window.GetSize().y / 2)));
-        Settle(100);
+        Settle();
         simulator.MouseClick();
-        timer.StartOnce(3000);
+        timer.StartOnce(30000);
     }
     void Done()
     {
@@ -2035,6 +2042,63 @@ void VisitMemberDialogs(const fs::path& out)
 
     Check(prompt.shown.empty(), "the member dialogs show no message");
     Check(config.m_bModified == 0, "the member dialogs change no configuration");
+}
+
+// Closing with a change unsaved asks whether to save it, and only Yes or No answer it: Escape,
+// the window manager's close key and a close request leave the question and the console open with
+// the change. Yes saves and closes, No closes without saving.
+int Closing()
+{
+    UseTemporarySystemRoot();
+    testsupport::WindowManager windowManager;
+    for (const int answer : {wxID_YES, wxID_NO}) {
+        const std::string by = answer == wxID_YES ? " (Yes)" : " (No)";
+        consoletest::ConsoleApp fixture;
+        CSorvane10App& app = fixture.app;
+        MakeFixture(app);
+        app.m_config.CheckUpdates = 0;  // no update servers in a test
+        testsupport::TempDir etc;
+        WxPrompt prompt;
+        consoletest::RecordingLauncher launcher;
+        CMainFrame* frame = StartWithoutFolderChooser(app, prompt, launcher, platform::RegistryStore(etc.Path() / "registry.ini"));
+        Check(frame != nullptr, "the frame opens" + by);
+        if (frame == nullptr)
+            return 1;
+        prompt.SetParent(frame);
+        frame->SelectView(ID_VIEW_ARCHIVING);
+        wxPropertyGrid* archiving = FindGrid(*frame->ShownWindow());
+        Check(archiving != nullptr, "the archiving page has its grid" + by);
+        if (archiving == nullptr)
+            return 1;
+        archiving->ChangePropertyValue("archiveDelete", DeleteAfterArchiving);
+        Check(app.m_config.m_bModified == 1, "the edit marks the configuration modified" + by);
+
+        bool asked = false;
+        ClosingClick closing;
+        WhenShown<QuestionDialog>([&](QuestionDialog& question) {
+            asked = wxWindow::FindWindowByLabel(WxText(string_id::kSaveQuestion), &question) != nullptr;
+            Check(WaitFor([&question] { return question.IsActive(); }), "the question has the keyboard" + by);
+            wxUIActionSimulator keys;
+            keys.Char(WXK_ESCAPE);
+            Settle();
+            if (question.IsActive())
+                keys.Char(WXK_F4, wxMOD_ALT);  // the window manager's close key
+            Settle();
+            (void)question.Close();  // as the title bar's close button asks
+            Settle();
+            Check(question.IsModal() && question.IsShown(), "Escape and a close request leave the question open" + by);
+            Check(frame->IsShown() && app.m_config.m_bModified == 1, "the console stays open with the change" + by);
+            closing.Click(question, answer);
+        });
+        frame->Close();
+        closing.Done();
+        Check(asked, "closing with a change asks whether to save it" + by);
+        const bool saved = fs::exists(app.m_strDataFolder + "TelmoraSorvane.xml");
+        Check(saved == (answer == wxID_YES) && app.m_config.m_bModified == (answer == wxID_YES ? 0 : 1),
+              "Yes saves the change, No leaves it unsaved" + by);
+        Check(WaitFor([] { return wxTopLevelWindows.empty(); }), "the console closed" + by);
+    }
+    return consoletest::g_smokeFailures == 0 ? 0 : 1;
 }
 
 int ScreenCheck(bool expectWarning)
@@ -2230,6 +2294,20 @@ int BrokenConfiguration()
     return consoletest::g_smokeFailures == 0 ? 0 : 1;
 }
 
+// True while a process started by this one runs or waits to be collected.
+bool HasChildProcess()
+{
+    const std::string parent = std::to_string(::getpid());
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+        // /proc/<pid>/stat: "pid (name) state ppid ...", the name may hold blanks and brackets.
+        const std::string stat = testsupport::ReadFileText(entry.path() / "stat");
+        const size_t nameEnd = stat.rfind(')');
+        if (nameEnd != std::string::npos && stat.compare(nameEnd + 4, parent.size() + 1, parent + " ") == 0)
+            return true;
+    }
+    return false;
+}
+
 // "View log file..." with the console's own launcher: without xdg-open, or with one that finds
 // no program for the file, a message shows the file's path; one that opens it says nothing.
 int NoOpener()
@@ -2242,9 +2320,9 @@ int NoOpener()
     WxLauncher launcher(prompt);
     testsupport::TempDir bin;
     ::setenv("PATH", bin.Path().c_str(), 1);
+    // Once wx has collected the ended xdg-open it has told the launcher how it ended.
     const auto messageAfter = [&](size_t before) {
-        for (int waited = 0; waited < 40 && prompt.shown.size() == before; ++waited)
-            Settle(250);
+        Check(WaitFor([] { return !HasChildProcess(); }), "xdg-open ends and wx collects it");
         return prompt.shown.size() == before + 1 && prompt.shown.back().text.find(file) != std::string::npos;
     };
 
@@ -2278,7 +2356,7 @@ int German(const fs::path& out)
 int main(int argc, char** argv)
 {
     if (argc < 2 || !StartWx()) {
-        std::fprintf(stderr, "usage: ConsoleSmoke pages <folder> | german <folder> | geometry <folder> [<width>x<height>] | mail-list | small-screen | enough-screen | first-start <folder> | first-start-run <folder> POP3|IMAP|SPOP3|SIMAP | broken-config | no-opener (needs a display)\n");
+        std::fprintf(stderr, "usage: ConsoleSmoke pages <folder> | german <folder> | geometry <folder> [<width>x<height>] | mail-list | small-screen | enough-screen | first-start <folder> | first-start-run <folder> POP3|IMAP|SPOP3|SIMAP | broken-config | no-opener | closing (needs a display)\n");
         return 2;
     }
     wxInitAllImageHandlers();
@@ -2310,6 +2388,8 @@ int main(int argc, char** argv)
         code = BrokenConfiguration();
     else if (std::strcmp(argv[1], "no-opener") == 0)
         code = NoOpener();
+    else if (std::strcmp(argv[1], "closing") == 0)
+        code = Closing();
     StopWx();
     return code;
 }

@@ -73,12 +73,12 @@ void VisitEveryPage(CMainFrame& frame)
         for (int command : group.commands)
             if (command != 0) {
                 frame.SelectView(command);
-                Settle(50);
+                Settle();
             }
     frame.SelectView(ID_VIEW_RECEIVING);
     for (int command = ID_RECEIVE_HEADER_FIELDS; command <= ID_RECEIVE_RSS; ++command) {
         frame.SelectReceiveView(command);
-        Settle(50);
+        Settle();
     }
 }
 

@@ -1,18 +1,18 @@
-// What the console's Xvfb programs share: a check that counts failures, a moment of a real event
-// loop so windows are laid out and painted, a real mouse click, and a window's screen content
-// saved as a PNG.
+// What the console's Xvfb programs share: a check that counts failures, waits for the display
+// to settle or for a state to be reached (never for a fixed time, so a busy machine makes them
+// slower, not red), a real mouse click, and a window's screen content saved as a PNG.
 #pragma once
 
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
-#include <wx/evtloop.h>
 #include <wx/image.h>
-#include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/window.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace consoletest {
@@ -27,22 +27,21 @@ inline void Check(bool condition, const std::string& what)
     }
 }
 
-// Runs a real event loop for a moment, so the window is laid out and painted.
-inline void Settle(int milliseconds = 250)
-{
-    wxGUIEventLoop loop;
-    wxTimer timer;
-    timer.Bind(wxEVT_TIMER, [&loop](wxTimerEvent&) { loop.Exit(); });
-    timer.StartOnce(milliseconds);
-    loop.Run();
-}
+// Handles the display's and wx's events until nothing is left to handle and nothing new came
+// for a few frames: the windows are laid out and painted. `minimumMilliseconds` makes it last at
+// least that long (two clicks that must not count as a double click). It runs no timer of its
+// own, so a dialog that opens and closes inside it ends nothing else.
+void Settle(int minimumMilliseconds = 0);
+
+// Handles events until `reached` holds; gives up after `bound`. The answer of `reached` then.
+bool WaitFor(const std::function<bool()>& reached, std::chrono::seconds bound = std::chrono::seconds(60));
 
 // A real mouse click at a point of the window's client area.
 inline void ClickAt(wxWindow& window, const wxPoint& client)
 {
     wxUIActionSimulator simulator;
     simulator.MouseMove(window.ClientToScreen(client));
-    Settle(100);
+    Settle();
     simulator.MouseClick();
     Settle();
 }

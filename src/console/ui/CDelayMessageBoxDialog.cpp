@@ -1,10 +1,6 @@
 #include "console/ui/CDelayMessageBoxDialog.h"
 
-#include <wx/artprov.h>
-#include <wx/button.h>
-#include <wx/sizer.h>
-#include <wx/statbmp.h>
-#include <wx/stattext.h>
+#include "console/ui/MessageLayout.h"
 
 namespace console {
 
@@ -12,14 +8,7 @@ CDelayMessageBoxDialog::CDelayMessageBoxDialog(wxWindow* parent, const std::stri
     : wxDialog(parent, wxID_ANY, ""), m_countdown(captionPrefix), m_timer(this)
 {
     SetTitle(wxString::FromUTF8(m_countdown.Caption()));
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(new wxStaticBitmap(this, wxID_ANY, wxArtProvider::GetBitmap(wxART_INFORMATION, wxART_MESSAGE_BOX)), 0,
-             wxALL, FromDIP(10));
-    row->Add(new wxStaticText(this, wxID_ANY, wxString::FromUTF8(text)), 1, wxALL | wxALIGN_CENTER_VERTICAL, FromDIP(10));
-    auto* column = new wxBoxSizer(wxVERTICAL);
-    column->Add(row, 1, wxEXPAND);
-    column->Add(CreateButtonSizer(wxOK), 0, wxALL | wxALIGN_RIGHT, FromDIP(8));
-    SetSizerAndFit(column);
+    LayOutMessage(*this, wxART_INFORMATION, wxString::FromUTF8(text), wxOK);
     CentreOnScreen();
     Bind(wxEVT_TIMER, &CDelayMessageBoxDialog::OnTimer, this);
     m_timer.Start(1000);

@@ -10,6 +10,7 @@
 
 #include "console/model/PageText.h"
 #include "console/ui/ConsoleLanguage.h"
+#include "console/ui/QuestionDialog.h"
 #include "platform/StringIds.h"
 
 namespace console {
@@ -25,6 +26,17 @@ long IconStyle(PromptIcon icon)
     case PromptIcon::Error: return wxICON_ERROR;
     }
     return wxICON_INFORMATION;
+}
+
+wxArtID IconArt(PromptIcon icon)
+{
+    switch (icon) {
+    case PromptIcon::Information: return wxART_INFORMATION;
+    case PromptIcon::Question: return wxART_QUESTION;
+    case PromptIcon::Exclamation: return wxART_WARNING;
+    case PromptIcon::Error: return wxART_ERROR;
+    }
+    return wxART_INFORMATION;
 }
 
 // xdg-open started for one path; it tells when xdg-open ended with an error and deletes itself
@@ -54,7 +66,8 @@ void WxPrompt::Show(const std::string& text, PromptIcon icon)
 bool WxPrompt::AskYesNo(const std::string& text, PromptIcon icon)
 {
     const wxString caption = icon == PromptIcon::Exclamation ? "Warning" : "Telmora Sorvane";
-    return PromptDialog(m_parent, text, caption, wxYES_NO | IconStyle(icon))->ShowModal() == wxID_YES;
+    QuestionDialog question(m_parent, text, caption, IconArt(icon));
+    return question.ShowModal() == wxID_YES;
 }
 
 std::unique_ptr<wxMessageDialog> PromptDialog(wxWindow* parent, const std::string& text, const wxString& caption,
@@ -63,7 +76,6 @@ std::unique_ptr<wxMessageDialog> PromptDialog(wxWindow* parent, const std::strin
     auto dialog = std::make_unique<wxMessageDialog>(parent, wxString::FromUTF8(text), caption, style | wxCENTRE);
     // Texts of wx's catalog: GTK's own stock buttons would follow GTK's catalog, which the
     // system's locale picks.
-    (void)dialog->SetYesNoLabels(StockText(wxID_YES), StockText(wxID_NO));
     (void)dialog->SetOKLabel(StockText(wxID_OK));
     return dialog;
 }

@@ -24,7 +24,7 @@ private:
     wxWindow* m_parent;
 };
 
-// The message box of a prompt, its buttons in the console's language.
+// The message box of a prompt, its button in the console's language.
 std::unique_ptr<wxMessageDialog> PromptDialog(wxWindow* parent, const std::string& text, const wxString& caption,
                                               long style);
 
