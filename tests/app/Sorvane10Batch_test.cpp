@@ -11,7 +11,6 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <thread>
 
 #include "MailboxToSink.h"
 #include "SorvaneProcess.h"
@@ -26,6 +25,7 @@
 #include "platform/LogLine.h"
 #include "platform/RegistryStore.h"
 #include "testsupport/MailFixtures.h"
+#include "testsupport/WaitUntil.h"
 
 namespace {
 
@@ -593,8 +593,7 @@ TEST_P(BatchUnusableDatabase, LeaveOnServerMailsAreNeitherDeliveredTwiceNorLost)
     ASSERT_EQ(delivered(), mails);
     // The archiving takes the files changed before the second its run begins.
     const auto written = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
-    while (std::chrono::system_clock::now() < written + std::chrono::seconds(1))
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    testsupport::WaitUntil([written] { return std::chrono::system_clock::now() >= written + std::chrono::seconds(1); });
     config.m_bArchive = 1;
     config.m_strArchiveFolder = root.Root() + "archives";
     config.m_nArchiveDeleteMode = DeleteAfterArchiving;

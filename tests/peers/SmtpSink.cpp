@@ -58,7 +58,7 @@ SmtpSink::SmtpSink(SmtpSinkOptions options) : m_port(FreeTcpPort())
     if (options.delaySeconds > 0)
         argv.insert(argv.end(), {"--delay", std::to_string(options.delaySeconds)});
     m_process = std::make_unique<PeerProcess>(argv, (m_folder.Path() / "sink.log").string());
-    if (!WaitForPort(m_port))
+    if (!WaitForPort(m_port, kGenerousWait, m_process.get()))
         throw std::runtime_error("SMTP sink did not listen on port " + std::to_string(m_port) + ": " + LogText());
 }
 
