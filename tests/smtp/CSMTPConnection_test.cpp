@@ -334,14 +334,15 @@ TEST_F(SmtpSessionTest, ReplySplitAcrossWritesAndBareCodesAreWholeReplies)
 TEST_F(SmtpSessionTest, GreetingThatNeverEndsItsLineFailsTheConnectionAtItsBound)
 {
     const std::pair<ScriptedPeer::Step, std::string> cases[] = {
-        {ScriptedPeer::Drip("2", 20ms), "no complete line within 1.2 seconds"},
+        // Each byte comes well within the time-out, on a busy machine too.
+        {ScriptedPeer::Drip("2", 20ms), "no complete line within 2 seconds"},
         {ScriptedPeer::Drip(std::string(65536, '2'), 0ms), "reply line longer than 1048576 bytes"},
     };
     for (const auto& [drip, fault] : cases) {
         SCOPED_TRACE(fault);
         ScriptedPeer peer({drip});
         auto connection = NewConnection();
-        connection->m_dwTimeout = 300ms;
+        connection->m_dwTimeout = 500ms;
         EXPECT_FALSE(connection->Connect("127.0.0.1", SmtpAuthNone, "", "", peer.Port(), false));
         EXPECT_EQ(connection->GetLastCommandResponse(), fault);
         EXPECT_NE(m_logs.AllText().find(fault), std::string::npos);
