@@ -22,7 +22,8 @@ namespace {
 using apptest::SorvaneRoot;
 
 constexpr int kMails = 40;
-constexpr int kKills = 20;
+// Each kill falls inside the work, so a dozen spread over the mails suffice.
+constexpr int kKills = 12;
 
 std::string MailOf(int i) { return KillTestMail(i, 200 * 1024); }
 

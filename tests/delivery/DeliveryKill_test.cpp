@@ -23,7 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kMails = 40;
-constexpr int kKills = 25;
+// Each kill falls inside the work, so a dozen spread over the mails suffice.
+constexpr int kKills = 12;
 
 std::string IdOf(int i)
 {

@@ -23,8 +23,7 @@ namespace {
 
 const std::string kPassword = "kill-pass";
 constexpr int kMails = 40;
-// Each kill falls inside the work (a run starts with a log-in and the mailbox's listing), so a
-// dozen per case spread over the mails suffice.
+// Each kill falls inside the work, so a dozen spread over the mails suffice.
 constexpr int kKills = 12;
 
 // Some mails are large enough that a kill lands inside their write more often than not.

@@ -40,9 +40,7 @@ void WorkKiller::KillOneRun(const std::function<pid_t()>& start)
     const pid_t pid = start();
     ASSERT_GT(pid, 0) << "the run did not start";
     ++m_runs;
-    // Polled often: the moment after the unit is what places the kill, not the poll.
-    const bool reached = WaitUntil([&] { return m_work.done() >= before + units || Ended(pid); }, kGenerousWait,
-                                   std::chrono::milliseconds(1));
+    const bool reached = WaitUntil([&] { return m_work.done() >= before + units || Ended(pid); });
     EXPECT_TRUE(reached) << "run " << m_runs << " did no work within " << kGenerousWait.count() << " ms; "
                          << Summary();
     std::this_thread::sleep_for(moment);

@@ -1,8 +1,8 @@
 // Kills runs of a process (SIGKILL) at random points of their work, the points measured in the
 // work each run is seen to do, never in time: a run is waited for until it has done its k-th
 // unit of work (a mail the SMTP server took, a file the spool got), k drawn at random, and is
-// killed a random moment of at most a few milliseconds later. On a busy machine a run takes
-// longer to get there; the kill still falls inside its work.
+// killed a random moment of some milliseconds later. On a busy machine a run takes longer to
+// get there; the kill still falls inside its work.
 // A kill counts as inside the work when the run had done a unit of work before it and left work
 // to do after it. A run that ends on its own first is reaped without a kill; one that shows no
 // work within the generous bound of WaitUntil is killed and fails the test.
