@@ -13,6 +13,7 @@
 #include "peers/SmtpSink.h"
 #include "peers/TestCertificateAuthority.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/WaitUntil.h"
 #include "util/CUtility.h"
 
 using namespace std::chrono_literals;
@@ -437,7 +438,7 @@ TEST_F(SmtpSessionTest, LookupMxReturnsHostsByPreference)
             "a": {"aonly.test": "192.0.2.1"}, "nxdomain": ["missing.test"]})");
     auto connection = NewConnection();
     connection->m_dnsServer = platform::NameServer{"127.0.0.1", dns.Port()};
-    connection->m_dwTimeout = 5s;
+    connection->m_dwTimeout = testsupport::kGenerousWait;
     std::vector<std::string> hosts{"stale"};
     std::vector<unsigned short> preferences;
     ASSERT_TRUE(connection->LookupMX("example.test", hosts, preferences));
