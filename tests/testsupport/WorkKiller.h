@@ -42,8 +42,8 @@ public:
     // "seed S: R runs, K kills, I inside the work", for the test's messages.
     std::string Summary() const;
 
-    // The moment after that unit lands in what follows it: the rename after the server's
-    // reply, the next command, the middle of the next transfer.
+    // The moment after the k-th unit lands the kill in what follows it: the rename after the
+    // server's reply, the next command, the middle of the next transfer.
     static constexpr std::chrono::milliseconds kLongestMoment{20};
 
 private:
