@@ -1,30 +1,29 @@
-// Batch runs of the real sorvane10 killed (SIGKILL) at random moments while they receive from a
-// real Dovecot and deliver to a real SMTP server, then one run left to finish: every mail has
-// reached the SMTP server, the spool holds each mail exactly once, delivered, and the mailbox
-// is empty. A mail may reach the server twice only where a kill fell after the server accepted
-// its DATA and before the spool marked it sent, which one kill can do to one mail at most.
+// Batch runs of the real sorvane10 killed (SIGKILL) at random points of their work while they
+// receive from a real Dovecot and deliver to a real SMTP server, then one run left to finish:
+// every mail has reached the SMTP server, the spool holds each mail exactly once, delivered,
+// and the mailbox is empty. A mail may reach the server twice only where a kill fell after the
+// server accepted its DATA and before the spool marked it sent, which one kill can do to one
+// mail at most.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 
-#include <chrono>
 #include <filesystem>
+#include <iostream>
 #include <map>
-#include <random>
-#include <thread>
 
 #include "SorvaneProcess.h"
 #include "peers/DovecotServer.h"
 #include "peers/SmtpSink.h"
 #include "testsupport/MailFixtures.h"
 #include "testsupport/ParamLabel.h"
+#include "testsupport/WorkKiller.h"
 
 namespace {
 
 using apptest::SorvaneRoot;
 
 constexpr int kMails = 40;
-constexpr int kKills = 20;
+// Each kill falls inside the work, so a dozen spread over the mails suffice.
+constexpr int kKills = 12;
 
 std::string MailOf(int i) { return KillTestMail(i, 200 * 1024); }
 
@@ -51,18 +50,23 @@ TEST_P(KilledBatch, EveryMailArrivesAndOnlyAKillAfterTheAcceptedDataMakesACopy)
     const int port = GetParam().servertype == ServerTypeImap ? dovecot.ImapPort() : dovecot.Pop3Port();
     root.WriteSalesToSinkConfiguration(GetParam().servertype, port, sink.Port());
 
-    std::mt19937 random(std::random_device{}());
-    std::uniform_int_distribution<int> delayMs(50, 1500);
-    int killed = 0;
-    for (int attempt = 0; attempt < kKills; ++attempt) {
-        const pid_t pid = root.Start({});
-        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(random)));
-        ::kill(pid, SIGKILL);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        if (WIFSIGNALED(status))
-            ++killed;
-    }
+    const std::filesystem::path spool = root.DefaultDataFolder() + "sales";
+    const auto filesEnding = [&spool](const std::string& extension) {
+        size_t count = 0;
+        std::error_code missing;
+        for (const auto& entry : std::filesystem::directory_iterator(spool, missing))
+            count += entry.path().extension() == extension ? 1 : 0;
+        return count;
+    };
+    // Two units of work per mail: received into the spool, delivered to the SMTP server.
+    const auto left = [&] { return dovecot.MailCount("sales") + filesEnding(".mail"); };
+    testsupport::WorkKiller killer({[&] { return filesEnding(".mail") + filesEnding(".send") + sink.MailCount(); }, left,
+                                    2 * 2 * kMails / kKills});
+    for (int round = 0; round < kKills && left() > 0; ++round)
+        killer.KillOneRun([&root] { return root.Start({}); });
+    // The kills fell inside the work: each run was killed after it received or delivered a
+    // mail, with mails still on the server or queued.
+    EXPECT_GT(killer.KillsInsideTheWork(), 0) << killer.Summary();
     const apptest::ProcessResult last = root.Run({});
     ASSERT_EQ(last.exitCode, 0) << last.err;
 
@@ -91,8 +95,8 @@ TEST_P(KilledBatch, EveryMailArrivesAndOnlyAKillAfterTheAcceptedDataMakesACopy)
         extraCopies += std::max(copies - 1, 0);
     }
     EXPECT_EQ(delivered.size(), dropped.size()) << "the server got mails that were never sent";
-    EXPECT_LE(extraCopies, killed) << extraCopies << " extra copies after " << killed << " kills";
-    std::cout << killed << " kills, " << extraCopies << " extra copies\n";
+    EXPECT_LE(extraCopies, killer.Kills()) << extraCopies << " extra copies; " << killer.Summary();
+    std::cout << killer.Summary() << ", " << extraCopies << " extra copies\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Mailboxes, KilledBatch,

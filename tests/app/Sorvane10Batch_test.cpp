@@ -16,7 +16,6 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <thread>
 
 #include "MailboxToSink.h"
 #include "SorvaneProcess.h"
@@ -36,6 +35,7 @@
 #include "statistics/SociBackends.h"
 #include "testsupport/ImmutableFile.h"
 #include "testsupport/MailFixtures.h"
+#include "testsupport/WaitUntil.h"
 
 namespace {
 
@@ -948,8 +948,7 @@ TEST_P(BatchUnusableDatabase, LeaveOnServerMailsAreNeitherDeliveredTwiceNorLost)
     ASSERT_EQ(delivered(), mails);
     // The archiving takes the files changed before the second its run begins.
     const auto written = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
-    while (std::chrono::system_clock::now() < written + std::chrono::seconds(1))
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    testsupport::WaitUntil([written] { return std::chrono::system_clock::now() >= written + std::chrono::seconds(1); });
     config.m_bArchive = 1;
     config.m_strArchiveFolder = root.Root() + "archives";
     config.m_nArchiveDeleteMode = DeleteAfterArchiving;

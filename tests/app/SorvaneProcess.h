@@ -12,20 +12,19 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "config/CMasterConfig.h"
 #include "logging/CLogging.h"
 #include "platform/InstanceLock.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/WaitUntil.h"
 
 extern char** environ;
 
@@ -93,7 +92,7 @@ public:
     }
 
     // Runs `exe` with the arguments, as `asUser` when given; the display variables are
-    // removed, `extraEnv` added ("NAME=value"). Killed after two minutes.
+    // removed, `extraEnv` added ("NAME=value"). Killed after the generous bound of WaitUntil.
     ProcessResult Run(const std::vector<std::string>& args, const std::string& exe = SORVANE10_EXE,
                       const std::vector<std::string>& extraEnv = {},
                       const std::optional<OtherUser>& asUser = std::nullopt) const
@@ -203,15 +202,11 @@ private:
 
     static int Wait(pid_t pid)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
         int status = 0;
-        while (::waitpid(pid, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, &status, 0);
-                return -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!testsupport::WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) != 0; })) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return -1;
         }
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }

@@ -1,21 +1,19 @@
-// Delivering processes killed (SIGKILL) at random moments, then one run that ends on its own:
-// every mail is then delivered (the sink recorded it) or still queued as "<ID>.mail", none is
-// lost, and no mail is ".send" that the sink did not take. A mail killed between the server's
-// 250 and its rename may arrive twice; that is the price of never losing one.
+// Delivering processes killed (SIGKILL) at random points of their work, then one run that ends
+// on its own: every mail is then delivered (the sink recorded it) or still queued as
+// "<ID>.mail", none is lost, and no mail is ".send" that the sink did not take. A mail killed
+// between the server's 250 and its rename may arrive twice; that is the price of never losing one.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
-#include <random>
-#include <thread>
+#include <iostream>
 
 #include "delivery/DeliveryHarness.h"
 #include "peers/SmtpSink.h"
 #include "platform/TempFile.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/WorkKiller.h"
 
 using testsupport::SmtpSink;
 using testsupport::TempDir;
@@ -25,7 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kMails = 40;
-constexpr int kKills = 25;
+// Each kill falls inside the work, so a dozen spread over the mails suffice.
+constexpr int kKills = 12;
 
 std::string IdOf(int i)
 {
@@ -102,24 +101,22 @@ TEST_P(KilledDelivery, NoMailIsLostWhereverTheProcessDies)
             harness.Spool(IdOf(i), MailOf(i));
     }
     const fs::path spool = data.Path() / "sales";
+    const auto stillQueued = [&spool] {
+        size_t count = 0;
+        for (int i = 0; i < kMails; ++i)
+            count += fs::exists(spool / (IdOf(i) + ".mail")) ? 1 : 0;
+        return count;
+    };
 
-    std::mt19937 random(std::random_device{}());
-    std::uniform_int_distribution<int> delayMs(20, 400);
-    int killed = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    for (int round = 0; round < kKills && std::chrono::steady_clock::now() < deadline; ++round) {
-        const pid_t pid = StartDriver(dataFolder, sink.Port(), extract);
-        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(random)));
-        if (kill(pid, SIGKILL) == 0)
-            ++killed;
-        WaitFor(pid);
-    }
-    // The killed runs got somewhere: the kills fell inside the work, not only before it.
-    const size_t deliveredByKilledRuns = sink.Mails().size();
-    EXPECT_GT(deliveredByKilledRuns, 0u);
+    testsupport::WorkKiller killer({[&sink] { return sink.MailCount(); }, stillQueued, 2 * kMails / kKills});
+    for (int round = 0; round < kKills && stillQueued() > 0; ++round)
+        killer.KillOneRun([&] { return StartDriver(dataFolder, sink.Port(), extract); });
+    // The kills fell inside the work: each run was killed after the sink took a mail from it,
+    // with mails still queued.
+    EXPECT_GT(killer.KillsInsideTheWork(), 0) << killer.Summary();
+    std::cout << killer.Summary() << "\n";
     const int status = WaitFor(StartDriver(dataFolder, sink.Port(), extract));
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "clean run status " << status;
-    EXPECT_GT(killed, 0);
 
     const auto arrived = sink.Mails();
     for (int i = 0; i < kMails; ++i) {

@@ -273,17 +273,18 @@ TEST_F(ImapScripted, LiteralThatStallsLeavesNoExpungeBehind)
     EXPECT_EQ(peer.ReceivedLines().back(), "a004 UID FETCH 7 (RFC822)");
 }
 
-// Bytes dripped inside an announced literal, each within the time-out: the fetch fails at the
-// literal's deadline (1.2 s + 4096 bytes at 4 KiB/s) instead of lasting as long as the peer likes.
+// Bytes dripped inside an announced literal, each well within the time-out on a busy machine
+// too: the fetch fails at the literal's deadline (2 s + 4096 bytes at 4 KiB/s) instead of
+// lasting as long as the peer likes.
 TEST_F(ImapScripted, LiteralDrippedByTheServerFailsTheFetchAtItsDeadline)
 {
     ScriptedPeer peer(ImapSelected({ScriptedPeer::ReadLine(), ScriptedPeer::Send("* 1 FETCH (UID 7 RFC822 {4096}\r\n"),
                                     ScriptedPeer::Drip("x", 20ms)}));
-    Connect(peer, 300ms);
+    Connect(peer, 500ms);
     CPOP3Buffer fetched;
     EXPECT_FALSE(m_imap.RetrieveIMAP(1, fetched));
     EXPECT_TRUE(fetched.empty());
-    const std::string fault = "no complete literal of 4096 bytes within 2.2 seconds";
+    const std::string fault = "no complete literal of 4096 bytes within 3 seconds";
     EXPECT_EQ(m_imap.GetLastResponse(), fault);
     EXPECT_EQ(m_imap.GetLastReplyClass(), kvEmailFramework::ReplyClass::BrokenConnection);
     EXPECT_NE(m_log.AllText().find(fault), std::string::npos);

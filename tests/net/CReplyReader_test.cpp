@@ -34,8 +34,9 @@ struct EndlessLineCase {
 TEST_F(ReplyReaderTest, PeerThatNeverEndsItsLineFailsInsteadOfHangingOrGrowing)
 {
     const EndlessLineCase cases[] = {
-        // Each byte comes well within the time-out, so only the deadline of the line ends it.
-        {"drip", "x", 20ms, "no complete line within 0.8 seconds"},
+        // Each byte comes well within the time-out, on a busy machine too, so only the deadline
+        // of the line ends it.
+        {"drip", "x", 20ms, "no complete line within 2 seconds"},
         {"endless", std::string(65536, 'x'), 0ms, "reply line longer than 1048576 bytes"},
     };
     for (const EndlessLineCase& item : cases) {
@@ -44,7 +45,7 @@ TEST_F(ReplyReaderTest, PeerThatNeverEndsItsLineFailsInsteadOfHangingOrGrowing)
         CWSocket socket;
         socket.ConnectWithTimeout("127.0.0.1", peer.Port(), 5s);
         CReplyReader reader;
-        reader.Attach(&socket, 200ms);
+        reader.Attach(&socket, 500ms);
         std::string line;
         ASSERT_EQ(reader.ReadLine(line), ReadStatus::Ok);
         EXPECT_EQ(line, "+OK first\r\n");
@@ -70,12 +71,12 @@ TEST_F(ReplyReaderTest, LineOfTheFullLengthIsReadWhole)
 }
 
 // The deadline belongs to one line: a long reply whose lines keep coming is never cut off.
-// 60 lines 40 ms apart take 2.4 s, more than twice the 1 s (four time-outs) one line gets;
-// each line still comes well within the time-out on a busy machine.
+// 60 lines 40 ms apart take 2.4 s, more than the 2 s (four time-outs) one line gets; each line
+// still comes well within the time-out on a busy machine.
 TEST_F(ReplyReaderTest, SlowButSteadyLinesOutlastTheDeadlineOfOneLine)
 {
     ScriptedPeer peer({ScriptedPeer::Drip("line\r\n", 40ms)});
-    Attach(peer, 250ms);
+    Attach(peer, 500ms);
     for (int n = 0; n < 60; ++n) {
         std::string line;
         ASSERT_EQ(m_reader.ReadLine(line), ReadStatus::Ok) << "line " << n << ": " << m_reader.LineFault();
@@ -84,29 +85,30 @@ TEST_F(ReplyReaderTest, SlowButSteadyLinesOutlastTheDeadlineOfOneLine)
 }
 
 // A literal gets the time its announced size takes at the slowest fair rate on top of the few
-// time-outs of a line: here 1 s + 4096 bytes at 4 KiB/s. Each byte comes well within the
+// time-outs of a line: here 2 s + 4096 bytes at 4 KiB/s. Each byte comes well within the
 // time-out (a busy machine may hold the peer back for a while), so only that deadline ends
 // the read.
 TEST_F(ReplyReaderTest, LiteralDrippedFarBelowTheFairRateFailsAtItsDeadline)
 {
     ScriptedPeer peer({ScriptedPeer::Drip("x", 20ms)});
-    Attach(peer, 250ms);
+    Attach(peer, 500ms);
     std::string literal;
     EXPECT_EQ(m_reader.ReadExact(4096, literal), ReadStatus::TimedOut);
-    EXPECT_EQ(m_reader.LineFault(), "no complete literal of 4096 bytes within 2 seconds");
+    EXPECT_EQ(m_reader.LineFault(), "no complete literal of 4096 bytes within 3 seconds");
     EXPECT_LT(literal.size(), 4096u);
     EXPECT_TRUE(m_reader.Unread().empty());
 }
 
-// 40 KiB in 1 KiB pieces 20 ms apart take about twice the 0.4 s one line would get, yet stay
-// well within the deadline their size earns.
+// 48 KiB in 1 KiB pieces 50 ms apart take 2.4 s, more than the 2 s one line would get, yet
+// stay well within the deadline their size earns; each piece comes well within the time-out on
+// a busy machine too.
 TEST_F(ReplyReaderTest, LiteralArrivingSteadilyInPiecesArrivesWhole)
 {
-    ScriptedPeer peer({ScriptedPeer::Drip(std::string(1024, 'y'), 20ms)});
-    Attach(peer, 100ms);
+    ScriptedPeer peer({ScriptedPeer::Drip(std::string(1024, 'y'), 50ms)});
+    Attach(peer, 500ms);
     std::string literal = "kept ";
-    ASSERT_EQ(m_reader.ReadExact(40 * 1024, literal), ReadStatus::Ok) << m_reader.LineFault();
-    EXPECT_EQ(literal, "kept " + std::string(40 * 1024, 'y'));
+    ASSERT_EQ(m_reader.ReadExact(48 * 1024, literal), ReadStatus::Ok) << m_reader.LineFault();
+    EXPECT_EQ(literal, "kept " + std::string(48 * 1024, 'y'));
     EXPECT_TRUE(m_reader.LineFault().empty());
 }
 

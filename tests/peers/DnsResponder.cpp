@@ -1,10 +1,8 @@
 #include "peers/DnsResponder.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
-#include <thread>
 
 namespace testsupport {
 
@@ -12,17 +10,11 @@ namespace {
 
 int WaitForPortFile(const std::filesystem::path& path, const PeerProcess& process)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-        std::ifstream file(path);
-        int port = 0;
-        if (file >> port && port > 0)
-            return port;
-        if (!process.Running())
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    throw std::runtime_error("the scripted DNS server did not start; see " + path.parent_path().string());
+    int port = 0;
+    WaitUntil([&] { return (std::ifstream(path) >> port && port > 0) || !process.Running(); });
+    if (port <= 0)
+        throw std::runtime_error("the scripted DNS server did not start; see " + path.parent_path().string());
+    return port;
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ void DovecotServer::Start(const std::vector<MailboxUser>& users, const ServerCer
     m_process = std::make_unique<PeerProcess>(std::vector<std::string>{"dovecot", "-F", "-c", config},
                                               (m_folder.Path() / "stdout.log").string());
     for (const int port : {m_pop3Port, m_pop3sPort, m_imapPort, m_imapsPort})
-        if (!WaitForPort(port))
+        if (!WaitForPort(port, kGenerousWait, m_process.get()))
             throw std::runtime_error("dovecot did not listen on port " + std::to_string(port) + ": " + LogText());
 }
 

@@ -16,7 +16,7 @@ HttpServer::HttpServer(const ServerCertificate* certificate) : m_tls(certificate
     if (certificate != nullptr)
         argv.insert(argv.end(), {"--tls-cert", certificate->certificate.string(), "--tls-key", certificate->key.string()});
     m_process = std::make_unique<PeerProcess>(argv, (m_folder.Path() / "server.log").string());
-    if (!WaitForPort(m_port))
+    if (!WaitForPort(m_port, kGenerousWait, m_process.get()))
         throw std::runtime_error("HTTP server did not listen on port " + std::to_string(m_port) + ": " +
                                  ReadFileText(m_folder.Path() / "server.log"));
 }

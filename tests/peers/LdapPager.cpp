@@ -30,7 +30,7 @@ LdapPager::LdapPager(Cookie cookie, std::chrono::milliseconds pageDelay) : m_por
                                         "--pages",
                                         (m_folder.Path() / "pages.log").string()};
     m_process = std::make_unique<PeerProcess>(argv, (m_folder.Path() / "server.log").string());
-    if (!WaitForPort(m_port))
+    if (!WaitForPort(m_port, kGenerousWait, m_process.get()))
         throw std::runtime_error("LDAP pager did not listen on port " + std::to_string(m_port) + ": " +
                                  ReadFileText(m_folder.Path() / "server.log"));
 }

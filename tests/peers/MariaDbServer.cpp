@@ -45,7 +45,7 @@ void MariaDbServer::Start()
                                  "--tmpdir=" + folder,
                                  "--skip-log-bin", "--innodb-buffer-pool-size=16M"},
         folder + "/stdout.log");
-    if (!WaitForPort(m_port, std::chrono::seconds(60)))
+    if (!WaitForPort(m_port, kGenerousWait, m_process.get()))
         throw std::runtime_error("mariadbd did not listen on port " + std::to_string(m_port) + ": " + LogText());
 }
 

@@ -22,6 +22,22 @@ std::filesystem::path PeerScript(const std::string& fileName)
     return std::filesystem::path(source) / "tests/peers" / fileName;
 }
 
+namespace {
+
+bool Accepts(int port)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    const bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return connected;
+}
+
+}  // namespace
+
 int FreeTcpPort()
 {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -40,23 +56,16 @@ int FreeTcpPort()
     return ntohs(address.sin_port);
 }
 
-bool WaitForPort(int port, std::chrono::milliseconds timeout)
+bool WaitForPort(int port, std::chrono::milliseconds bound, const PeerProcess* listener)
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {  // tries once at least, also with no time at all
-        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        const bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        close(fd);
-        if (connected)
-            return true;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    bool listening = false;
+    WaitUntil(
+        [&] {
+            listening = Accepts(port);
+            return listening || (listener != nullptr && !listener->Running());
+        },
+        bound, std::chrono::milliseconds(50));
+    return listening;
 }
 
 PeerProcess::PeerProcess(std::vector<std::string> argv, const std::string& logFile)

@@ -7,13 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/WaitUntil.h"
+
 namespace testsupport {
+
+class PeerProcess;
 
 int FreeTcpPort();
 // The path of a script of tests/peers (SORVANE_TEST_SOURCE_DIR must name the source tree).
 std::filesystem::path PeerScript(const std::string& fileName);
-// True once 127.0.0.1:port accepts a connection, false after the time-out (tried once at least).
-bool WaitForPort(int port, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+// True once 127.0.0.1:port accepts a connection; false when `bound` passed first (tried once at
+// least) or `listener`, the process meant to listen there, ended.
+bool WaitForPort(int port, std::chrono::milliseconds bound = kGenerousWait, const PeerProcess* listener = nullptr);
 
 class PeerProcess {
 public:

@@ -1,12 +1,14 @@
 #include "peers/RunCommand.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <poll.h>
 #include <stdexcept>
-#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "testsupport/WaitUntil.h"
 
 namespace testsupport {
 
@@ -32,7 +34,7 @@ std::string RunCommand(const std::vector<std::string>& argv)
     }
     close(output[1]);
     std::string text;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + kGenerousWait;
     for (;;) {
         pollfd entry{output[0], POLLIN, 0};
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -49,13 +51,11 @@ std::string RunCommand(const std::vector<std::string>& argv)
     close(output[0]);
     // A command that closed its output may still run; it gets what is left of the deadline.
     int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (!WaitUntil([&] { return waitpid(pid, &status, WNOHANG) != 0; }, std::max(left, std::chrono::milliseconds(0)),
+                   std::chrono::milliseconds(20))) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error(argv[0] + " failed: " + text);

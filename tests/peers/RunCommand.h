@@ -7,7 +7,8 @@
 namespace testsupport {
 
 // Runs argv[0] (searched on PATH) with an argument vector, no shell. Returns its standard
-// output; throws std::runtime_error with the output when it fails or runs over 60 seconds.
+// output; throws std::runtime_error with the output when it fails or runs past the generous
+// bound of WaitUntil.
 std::string RunCommand(const std::vector<std::string>& argv);
 
 }  // namespace testsupport

@@ -44,7 +44,8 @@ SlapdServer::SlapdServer(const std::string& ldif) : m_ldapsPort(FreeTcpPort()), 
         std::vector<std::string>{"/usr/sbin/slapd", "-f", (folder / "slapd.conf").string(), "-h",
                                  LdapsUri() + "/ " + LdapUri() + "/", "-d", "0"},
         (folder / "slapd.log").string());
-    if (!WaitForPort(m_ldapsPort) || !WaitForPort(m_ldapPort))
+    if (!WaitForPort(m_ldapsPort, kGenerousWait, m_process.get()) ||
+        !WaitForPort(m_ldapPort, kGenerousWait, m_process.get()))
         throw std::runtime_error("slapd did not start; see " + (folder / "slapd.log").string());
 }
 

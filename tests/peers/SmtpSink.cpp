@@ -58,7 +58,7 @@ SmtpSink::SmtpSink(SmtpSinkOptions options) : m_port(FreeTcpPort())
     if (options.delaySeconds > 0)
         argv.insert(argv.end(), {"--delay", std::to_string(options.delaySeconds)});
     m_process = std::make_unique<PeerProcess>(argv, (m_folder.Path() / "sink.log").string());
-    if (!WaitForPort(m_port))
+    if (!WaitForPort(m_port, kGenerousWait, m_process.get()))
         throw std::runtime_error("SMTP sink did not listen on port " + std::to_string(m_port) + ": " + LogText());
 }
 
@@ -68,9 +68,19 @@ std::vector<RecordedMail> SmtpSink::Mails() const
 {
     std::vector<RecordedMail> mails;
     const std::filesystem::path folder = m_folder.Path() / "mail";
-    for (int number = 1; std::filesystem::exists(folder / (std::to_string(number) + ".envelope")); ++number)
+    const int count = static_cast<int>(MailCount());
+    for (int number = 1; number <= count; ++number)
         mails.push_back(ReadMail(folder, number));
     return mails;
+}
+
+size_t SmtpSink::MailCount() const
+{
+    const std::filesystem::path folder = m_folder.Path() / "mail";
+    size_t count = 0;
+    while (std::filesystem::exists(folder / (std::to_string(count + 1) + ".envelope")))
+        ++count;
+    return count;
 }
 
 std::string SmtpSink::LogText() const { return testsupport::ReadFileText(m_folder.Path() / "sink.log"); }

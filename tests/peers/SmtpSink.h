@@ -54,6 +54,8 @@ public:
     int Port() const { return m_port; }
     // Every mail recorded so far, in the order received.
     std::vector<RecordedMail> Mails() const;
+    // How many mails were recorded so far, without reading them.
+    size_t MailCount() const;
     std::string LogText() const;
 
 private:

@@ -1,11 +1,10 @@
 #include "peers/WindowManager.h"
 
-#include <chrono>
 #include <filesystem>
 #include <stdexcept>
-#include <thread>
 
 #include "testsupport/FileText.h"
+#include "testsupport/WaitUntil.h"
 
 namespace testsupport {
 
@@ -16,12 +15,9 @@ WindowManager::WindowManager()
     m_process = std::make_unique<PeerProcess>(
         std::vector<std::string>{"openbox", "--sm-disable", "--startup", "touch " + ready.string()},
         (m_folder.Path() / "openbox.log").string());
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!std::filesystem::exists(ready)) {
-        if (!m_process->Running() || std::chrono::steady_clock::now() >= deadline)
-            throw std::runtime_error("openbox did not start: " + LogText());
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    WaitUntil([&] { return std::filesystem::exists(ready) || !m_process->Running(); });
+    if (!std::filesystem::exists(ready))
+        throw std::runtime_error("openbox did not start: " + LogText());
 }
 
 WindowManager::~WindowManager() { m_process->Stop(); }

@@ -12,6 +12,7 @@
 #include "peers/DnsResponder.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/WaitUntil.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ protected:
     {
         DnsOptions options;
         options.server = platform::NameServer{"127.0.0.1", s_server->Port()};
-        options.timeout = std::chrono::seconds(5);
+        options.timeout = testsupport::kGenerousWait;
         return options;
     }
 

@@ -1,21 +1,20 @@
-// Receiving processes killed (SIGKILL) at random moments, then one run that ends on its own:
-// every mail is then in the spool exactly once (never lost, never received again, whether or not
-// duplicates are pulled again), the server is empty, and no ".mail" file holds anything but a
-// whole mail.
+// Receiving processes killed (SIGKILL) at random points of their work, then one run that ends
+// on its own: every mail is then in the spool exactly once (never lost, never received again,
+// whether or not duplicates are pulled again), the server is empty, and no ".mail" file holds
+// anything but a whole mail.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <random>
-#include <thread>
+#include <algorithm>
+#include <iostream>
 
 #include "peers/DovecotServer.h"
 #include "receive/ReceiveHarness.h"
 #include "testsupport/MailFixtures.h"
 #include "testsupport/ParamLabel.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/WorkKiller.h"
 
 using testsupport::DovecotServer;
 using testsupport::TempDir;
@@ -24,7 +23,8 @@ namespace {
 
 const std::string kPassword = "kill-pass";
 constexpr int kMails = 40;
-constexpr int kKills = 25;
+// Each kill falls inside the work, so a dozen spread over the mails suffice.
+constexpr int kKills = 12;
 
 // Some mails are large enough that a kill lands inside their write more often than not.
 std::string MailOf(int i) { return KillTestMail(i, 300 * 1024); }
@@ -71,25 +71,27 @@ TEST_P(KilledReceive, NoMailIsLostWhereverTheProcessDies)
     }
     const int port = GetParam().servertype == ServerTypeImap ? server.ImapPort() : server.Pop3Port();
     TempDir data;
-    std::mt19937 random(std::random_device{}());
-    std::uniform_int_distribution<int> delayMs(1, 150);
-    int killed = 0;
+    ReceiveHarness view(data.Folder(), {GetParam().servertype, port, user, kPassword});
+    const auto storedMails = [&view] {
+        const std::vector<std::string> names = view.SpoolNames();
+        return static_cast<size_t>(
+            std::count_if(names.begin(), names.end(), [](const std::string& name) { return name.ends_with(".mail"); }));
+    };
+    testsupport::WorkKiller killer({storedMails, [&] { return server.MailCount(user); }, 2 * kMails / kKills});
     for (int round = 0; round < kKills && server.MailCount(user) > 0; ++round) {
-        const pid_t pid = StartDriver(data.Folder(), GetParam().servertype, port, user, GetParam().pullDuplicates);
-        ASSERT_GT(pid, 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(random)));
-        if (kill(pid, SIGKILL) == 0)
-            ++killed;
-        WaitFor(pid);
+        killer.KillOneRun(
+            [&] { return StartDriver(data.Folder(), GetParam().servertype, port, user, GetParam().pullDuplicates); });
         // At any kill point: every ".mail" file is a whole mail.
-        ReceiveHarness view(data.Folder(), {GetParam().servertype, port, user, kPassword});
         for (const auto& [name, bytes] : view.SpoolFiles())
             EXPECT_EQ(dropped.count(bytes), 1u) << "round " << round << ": " << name << " is no whole mail";
     }
+    // The kills fell inside the work: each run was killed after it stored a mail, with mails
+    // still on the server.
+    EXPECT_GT(killer.KillsInsideTheWork(), 0) << killer.Summary();
+    std::cout << killer.Summary() << "\n";
     const int status =
         WaitFor(StartDriver(data.Folder(), GetParam().servertype, port, user, GetParam().pullDuplicates));
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_GT(killed, 0);
 
     ReceiveHarness harness(data.Folder(), {GetParam().servertype, port, user, kPassword});
     EXPECT_EQ(server.MailCount(user), 0u);

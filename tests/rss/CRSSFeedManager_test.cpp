@@ -17,6 +17,7 @@
 #include "platform/LogLine.h"
 #include "testsupport/ParamLabel.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/WaitUntil.h"
 #include "util/CUtility.h"
 
 namespace {
@@ -28,6 +29,8 @@ using testsupport::SmtpSink;
 using namespace kvRSSFramework;
 
 const std::string kReader = "reader@example.test";
+// What ends the download from a server that never answers.
+constexpr std::chrono::milliseconds kSilentServerBound = std::chrono::seconds(3);
 
 std::string Item(const std::string& title, const std::string& date, const std::string& description = "")
 {
@@ -124,7 +127,9 @@ protected:
     testsupport::EngineTestContext m_test;
     SmtpSink m_sink;
     HttpServer m_http;
-    net::HttpDownloadOptions m_httpOptions{std::chrono::seconds(5), std::chrono::seconds(3), 5, 1024 * 1024, {}};
+    // Bounds a busy machine does not reach while the server answers; a test of a server that
+    // never answers sets kSilentServerBound as the whole download's.
+    net::HttpDownloadOptions m_httpOptions{testsupport::kGenerousWait, testsupport::kGenerousWait, 5, 1024 * 1024, {}};
 };
 
 TEST_F(RssRunTest, ThreeNewItemsGiveThreeMailsOldestFirstAndTheNextRunsOnlyWhatIsNew)
@@ -247,6 +252,7 @@ TEST_F(RssRunTest, EachFeedIsReadWhenItsRefreshIntervalHasPassed)
 // run 30 s) with a log line, and the next feed is read in the same run.
 TEST_F(RssRunTest, AFeedThatNeverAnswersCostsAtMostItsBound)
 {
+    m_httpOptions.totalTimeout = kSilentServerBound;
     const net::HttpDownloadOptions bounds = CRSSFeedManager::FeedDownloadOptions();
     EXPECT_LE(bounds.connectTimeout, std::chrono::seconds(10));
     EXPECT_LE(bounds.totalTimeout, std::chrono::seconds(30));
@@ -268,6 +274,7 @@ struct FailureCase {
     const char* label;
     std::string path;        // on the test server
     std::string logLine;     // expected in the RSS log
+    std::chrono::milliseconds bound = testsupport::kGenerousWait;  // of each download
 };
 
 class FailingFeed : public RssRunTest, public ::testing::WithParamInterface<FailureCase> {};
@@ -275,6 +282,7 @@ class FailingFeed : public RssRunTest, public ::testing::WithParamInterface<Fail
 TEST_P(FailingFeed, WarnsOnceWhenItStartsToFailAndKeepsItsMarker)
 {
     const FailureCase& c = GetParam();
+    m_httpOptions.totalTimeout = c.bound;
     m_http.Put("secret.xml", Rss(kOne));
     CFeedSource& feed = AddFeed(m_http.Url(c.path), "Mon, 02 Mar 2026 10:00:00 GMT");
 
@@ -301,7 +309,7 @@ INSTANTIATE_TEST_SUITE_P(
     Downloads, FailingFeed,
     ::testing::Values(FailureCase{"NotFound", "/status/404", "RSS Failed to download HTTP status 404 returned: Not Found"},
                       FailureCase{"NotModified", "/status/304", "RSS Failed to download HTTP status 304 returned: Not Modified"},
-                      FailureCase{"ServerNeverAnswers", "/hang", "rss exception on "},
+                      FailureCase{"ServerNeverAnswers", "/hang", "rss exception on ", kSilentServerBound},
                       FailureCase{"RedirectToFile", "/redirect?to=file:///etc/hostname", "rss exception on "},
                       FailureCase{"RedirectLoop", "/loop", "rss exception on "},
                       FailureCase{"EndlessBody", "/endless", "body larger than 1048576 bytes"}),

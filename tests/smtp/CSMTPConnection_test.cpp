@@ -13,6 +13,7 @@
 #include "peers/SmtpSink.h"
 #include "peers/TestCertificateAuthority.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/WaitUntil.h"
 #include "util/CUtility.h"
 
 using namespace std::chrono_literals;
@@ -334,14 +335,15 @@ TEST_F(SmtpSessionTest, ReplySplitAcrossWritesAndBareCodesAreWholeReplies)
 TEST_F(SmtpSessionTest, GreetingThatNeverEndsItsLineFailsTheConnectionAtItsBound)
 {
     const std::pair<ScriptedPeer::Step, std::string> cases[] = {
-        {ScriptedPeer::Drip("2", 20ms), "no complete line within 1.2 seconds"},
+        // Each byte comes well within the time-out, on a busy machine too.
+        {ScriptedPeer::Drip("2", 20ms), "no complete line within 2 seconds"},
         {ScriptedPeer::Drip(std::string(65536, '2'), 0ms), "reply line longer than 1048576 bytes"},
     };
     for (const auto& [drip, fault] : cases) {
         SCOPED_TRACE(fault);
         ScriptedPeer peer({drip});
         auto connection = NewConnection();
-        connection->m_dwTimeout = 300ms;
+        connection->m_dwTimeout = 500ms;
         EXPECT_FALSE(connection->Connect("127.0.0.1", SmtpAuthNone, "", "", peer.Port(), false));
         EXPECT_EQ(connection->GetLastCommandResponse(), fault);
         EXPECT_NE(m_logs.AllText().find(fault), std::string::npos);
@@ -436,7 +438,7 @@ TEST_F(SmtpSessionTest, LookupMxReturnsHostsByPreference)
             "a": {"aonly.test": "192.0.2.1"}, "nxdomain": ["missing.test"]})");
     auto connection = NewConnection();
     connection->m_dnsServer = platform::NameServer{"127.0.0.1", dns.Port()};
-    connection->m_dwTimeout = 5s;
+    connection->m_dwTimeout = testsupport::kGenerousWait;
     std::vector<std::string> hosts{"stale"};
     std::vector<unsigned short> preferences;
     ASSERT_TRUE(connection->LookupMX("example.test", hosts, preferences));

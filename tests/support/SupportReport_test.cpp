@@ -9,7 +9,6 @@
 
 #include <map>
 #include <set>
-#include <thread>
 
 #include "archive/ArchiveTestFiles.h"
 #include "config/CMasterConfig.h"
@@ -22,6 +21,7 @@
 #include "testsupport/FileText.h"
 #include "testsupport/ParamLabel.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/WaitUntil.h"
 #include "util/CUtility.h"
 #include "util/Text.h"
 
@@ -314,10 +314,8 @@ TEST_F(SupportReportTest, RefusedQuitAfterTheMailWasAcceptedStillCountsAsSent)
     EXPECT_TRUE(outcome.sent);
     EXPECT_EQ(outcome.message.substr(0, outcome.message.find("\r\n")), "Support Report archive was created.");
     EXPECT_FALSE(outcome.files.empty());
-    // The peer reads on its own thread; give it time to take the rest of what was sent.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (peer.ReceivedLines().back() != "QUIT" && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The peer reads on its own thread; it takes the rest of what was sent in its own time.
+    testsupport::WaitUntil([&peer] { return peer.ReceivedLines().back() == "QUIT"; });
     EXPECT_EQ(peer.ReceivedLines().back(), "QUIT");
     EXPECT_NE(LogText().find("Support Report E-Mail was accepted; ending the session failed: 500 5.5.1 no QUIT today"),
               std::string::npos);

@@ -13,14 +13,14 @@ TEST(ProcessCommandRunner, GivesExitCodeAndBothOutputs)
     EXPECT_EQ(run.Value().output, "out\nerr\n");
 }
 
+// A command that outlasts the deadline is stopped there: waited for, it would end well (exit 0).
 TEST(ProcessCommandRunner, FailsForMissingProgramAndStopsAHang)
 {
     tasks::ProcessCommandRunner runner(std::chrono::milliseconds{300});
     EXPECT_FALSE(runner.Run({"sorvane-no-such-program"}).Ok());
-    const auto started = std::chrono::steady_clock::now();
     auto run = runner.Run({"sleep", "30"});
-    EXPECT_FALSE(run.Ok());
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds{10});
+    ASSERT_FALSE(run.Ok());
+    EXPECT_EQ(run.Error().text, "sleep 30: no end after 300 ms, stopped");
 }
 
 }  // namespace
@@ -32,10 +32,9 @@ namespace {
 TEST(ProcessCommandRunner, StopsACommandThatClosedItsOutputButRuns)
 {
     tasks::ProcessCommandRunner runner(std::chrono::milliseconds{300});
-    const auto started = std::chrono::steady_clock::now();
     auto run = runner.Run({"sh", "-c", "exec >/dev/null 2>&1; sleep 30"});
-    EXPECT_FALSE(run.Ok());
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds{10});
+    ASSERT_FALSE(run.Ok());
+    EXPECT_NE(run.Error().text.find(": no end after 300 ms, stopped"), std::string::npos) << run.Error().text;
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "testsupport/CapturedLog.h"
 #include "testsupport/ParamLabel.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/WaitUntil.h"
 
 namespace {
 
@@ -47,6 +48,16 @@ std::string ReadText(const std::filesystem::path& path)
     return text.str();
 }
 
+// Bounds a busy machine does not reach while the server answers.
+net::HttpDownloadOptions GenerousTimeouts()
+{
+    net::HttpDownloadOptions options;
+    options.connectTimeout = testsupport::kGenerousWait;
+    options.totalTimeout = testsupport::kGenerousWait;
+    return options;
+}
+
+// Bounds for a server that never answers, which only the bound ends.
 net::HttpDownloadOptions ShortTimeouts()
 {
     net::HttpDownloadOptions options;
@@ -57,7 +68,9 @@ net::HttpDownloadOptions ShortTimeouts()
 
 // A local file with old content and a client connected to `server`, logging into `log`.
 struct Download {
-    explicit Download(const std::string& server, const CLogging* log = nullptr) : internet(ShortTimeouts(), log)
+    explicit Download(const std::string& server, const CLogging* log = nullptr,
+                      const net::HttpDownloadOptions& options = GenerousTimeouts())
+        : internet(options, log)
     {
         std::ofstream(local, std::ios::binary) << kOld;
         EXPECT_TRUE(internet.Open());
@@ -142,7 +155,7 @@ class FailedDownloads : public testing::TestWithParam<StatusCase> {};
 TEST_P(FailedDownloads, LeaveTheFileAlone)
 {
     HttpServer server;
-    Download download(Origin(server.Port()));
+    Download download(Origin(server.Port()), nullptr, ShortTimeouts());
     auto result = download.internet.DownloadFile(GetParam().path, download.local);
     ASSERT_FALSE(result);
     EXPECT_NE(result.Error().text.find(GetParam().path), std::string::npos) << result.Error().text;

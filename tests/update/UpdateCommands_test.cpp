@@ -25,6 +25,7 @@
 #include "testsupport/CapturedLog.h"
 #include "testsupport/ParamLabel.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/WaitUntil.h"
 #include "util/CMD5Digest.h"
 #include "util/CUtility.h"
 
@@ -149,8 +150,8 @@ protected:
         settings.servers = std::move(servers);
         settings.listFolder = "/";
         settings.publicKeyPem = ReadText(Fixture("test-signing-key.pub.pem"));
-        settings.connectTimeout = std::chrono::seconds(2);
-        settings.totalTimeout = std::chrono::seconds(5);
+        settings.connectTimeout = testsupport::kGenerousWait;
+        settings.totalTimeout = testsupport::kGenerousWait;
         return settings;
     }
 

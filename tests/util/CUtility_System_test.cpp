@@ -11,6 +11,7 @@
 #include "platform/Version.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/WaitUntil.h"
 #include "util/CUtility.h"
 
 namespace {
@@ -194,7 +195,7 @@ protected:
 
     platform::DnsOptions Options(const testsupport::DnsResponder& server)
     {
-        return {platform::NameServer{"127.0.0.1", server.Port()}, std::chrono::seconds(5)};
+        return {platform::NameServer{"127.0.0.1", server.Port()}, testsupport::kGenerousWait};
     }
 
     std::vector<LogLine> m_lines;
