@@ -20,6 +20,7 @@
 #include "platform/StringTable.h"
 #include "tasks/TaskTestSupport.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/WaitUntil.h"
 
 namespace {
 
@@ -649,8 +650,9 @@ protected:
         setup.settings.servers = std::move(servers);
         setup.settings.listFolder = "/";
         setup.settings.publicKeyPem = SourceFile("tests/fixtures/update/test-signing-key.pub.pem");
-        setup.settings.connectTimeout = std::chrono::seconds(2);
-        setup.settings.totalTimeout = std::chrono::seconds(5);
+        // Every server here answers at once: the bound only has to outlast a busy machine.
+        setup.settings.connectTimeout = testsupport::kGenerousWait;
+        setup.settings.totalTimeout = testsupport::kGenerousWait;
         setup.settings.versionHistoryUrl = "https://example.com/history";
         setup.registry = CRegistry(kUpdateRegistryKey, platform::RegistryStore(m_machine.Path() / "registry.ini"));
         m_updates.emplace(m_app, std::move(setup));
