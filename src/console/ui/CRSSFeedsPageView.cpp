@@ -2,6 +2,8 @@
 #include "console/ui/WxText.h"
 #include "platform/StringIds.h"
 
+#include <algorithm>
+
 #include <wx/sizer.h>
 
 #include "console/ui/GridProperties.h"
@@ -13,7 +15,9 @@ namespace console {
 
 namespace {
 
-constexpr int kListWidth = 130;  // DIP
+constexpr int kListWidth = 130;       // DIP
+constexpr int kListLeastWidth = 90;   // DIP: room for the caption and the New and Delete buttons
+constexpr int kBorder = 7;            // DIP around the list and the grid
 
 }  // namespace
 
@@ -24,11 +28,9 @@ CRSSFeedsPageView::CRSSFeedsPageView(wxWindow* parent, const wxString& name, CRS
     m_list = new CCustomListBox(this, *this, services.prompt);
     m_grid = new CSettingsPropertyGridCtrl(this, page);
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
-    // Narrow enough to leave the grid room in the smallest window's page area.
-    m_list->SetMinSize(FromDIP(wxSize(kListWidth, -1)));
-    m_list->SetMaxSize(FromDIP(wxSize(kListWidth, -1)));
-    sizer->Add(Captioned(this, string_id::kFeedsCaption, m_list), 0, wxEXPAND | wxALL, FromDIP(7));
-    sizer->Add(m_grid, 1, wxEXPAND | wxALL, FromDIP(7));
+    SetListWidth(FromDIP(kListWidth));
+    sizer->Add(Captioned(this, string_id::kFeedsCaption, m_list), 0, wxEXPAND | wxALL, FromDIP(kBorder));
+    sizer->Add(m_grid, 1, wxEXPAND | wxALL, FromDIP(kBorder));
     SetSizer(sizer);
     for (const std::string& description : m_page.FeedDescriptions())
         m_list->AddItem(description);
@@ -39,6 +41,27 @@ CRSSFeedsPageView::CRSSFeedsPageView(wxWindow* parent, const wxString& name, CRS
             m_page.SetField(property->GetName().utf8_string(), RowText(*property).c_str());
         event.Skip();
     });
+}
+
+bool CRSSFeedsPageView::Layout()
+{
+    FitListWidth();
+    return CPageView::Layout();
+}
+
+// In a narrow page the list gives up width, down to its least, so that the grid beside it shows
+// its captions whole and the start of its values.
+void CRSSFeedsPageView::FitListWidth()
+{
+    (void)m_grid->UpdateBestWidth();
+    const int room = GetClientSize().x - m_grid->GetBestSize().x - FromDIP(4 * kBorder);
+    SetListWidth(std::clamp(room, FromDIP(kListLeastWidth), FromDIP(kListWidth)));
+}
+
+void CRSSFeedsPageView::SetListWidth(int width)
+{
+    m_list->SetMinSize(wxSize(width, -1));
+    m_list->SetMaxSize(wxSize(width, -1));
 }
 
 void CRSSFeedsPageView::BuildGrid()

@@ -17,6 +17,7 @@ public:
     CRSSFeedsPageView(wxWindow* parent, const wxString& name, CRSSFeedsPage& page, const PageServices& services);
     CCustomListBox& List() { return *m_list; }
     CSettingsPropertyGridCtrl& Grid() { return *m_grid; }
+    bool Layout() override;
 
 private:
     void OnSelectionChanged(int index) override;
@@ -26,6 +27,8 @@ private:
     // The shown feed's rows, the captions whole.
     void BuildGrid();
     void AppendFeedRows();
+    void FitListWidth();
+    void SetListWidth(int width);
 
     CRSSFeedsPage& m_page;
     const PageServices& m_services;
