@@ -28,9 +28,9 @@ CSettingsReceiveBar::CSettingsReceiveBar(wxWindow* parent, const std::vector<wxS
         m_buttons.push_back(button);
     }
     SetSizer(sizer);
+    MeasureLooks();
     // The row is never wider than in its smallest look; a wider bar shows a roomier look.
-    ApplyLook(kLooks.back());
-    SetMinSize(wxSize(RowWidth(), -1));
+    SetMinSize(wxSize(m_rowWidths.back(), -1));
     ApplyLook(kLooks.front());
     Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
         FitWidth(event.GetSize().x);
@@ -61,22 +61,31 @@ int CSettingsReceiveBar::RowWidth() const
     return width;
 }
 
-void CSettingsReceiveBar::FitWidth(int width)
+// Each look's row width, measured once: a look applied sets the buttons' fonts, which GTK
+// answers with new sizes, so trying the looks at every size event would never let the window
+// rest.
+void CSettingsReceiveBar::MeasureLooks()
 {
-    if (m_fitting)
-        return;
-    m_fitting = true;
-    const int oldHeight = GetBestSize().y;
     for (const Look& look : kLooks) {
         ApplyLook(look);
-        if (RowWidth() <= width)
-            break;
+        m_rowWidths.push_back(RowWidth());
     }
+}
+
+void CSettingsReceiveBar::FitWidth(int width)
+{
+    size_t look = 0;
+    while (look + 1 < kLooks.size() && m_rowWidths[look] > width)
+        ++look;
+    if (look == m_look)
+        return;
+    m_look = look;
+    const int oldHeight = GetBestSize().y;
+    ApplyLook(kLooks[look]);
     InvalidateBestSize();
     Layout();
     if (GetBestSize().y != oldHeight)
         CallAfter([this] { GetParent()->Layout(); });
-    m_fitting = false;
 }
 
 }  // namespace console

@@ -29,11 +29,14 @@ public:
 private:
     void ApplyLook(const Look& look);
     int RowWidth() const;
+    void MeasureLooks();
+    // Shows the roomiest look whose row fits `width`, or the smallest.
     void FitWidth(int width);
 
     std::vector<CSettingsReceiveBarButton*> m_buttons;
     wxFont m_font;
-    bool m_fitting = false;
+    std::vector<int> m_rowWidths;  // of each look, in the order of the looks
+    size_t m_look = 0;             // the look shown
 };
 
 }  // namespace console
