@@ -46,8 +46,9 @@ bool HandleEvents(wxGUIEventLoop& loop, Clock::time_point deadline)
 }
 
 // Handles events as the active loop until `done` holds right after a round that handled
-// everything queued, or `deadline` passed. `done` learns when a round last brought more.
-void HandleEventsUntil(const std::function<bool(Clock::time_point lastChange)>& done, Clock::time_point deadline)
+// everything queued, or `deadline` passed. `done` learns when a round last brought more. True
+// when `done` held.
+bool HandleEventsUntil(const std::function<bool(Clock::time_point lastChange)>& done, Clock::time_point deadline)
 {
     wxGUIEventLoop loop;
     wxEventLoopActivator active(&loop);
@@ -56,8 +57,10 @@ void HandleEventsUntil(const std::function<bool(Clock::time_point lastChange)>& 
         const bool changed = HandleEvents(loop, deadline);
         if (changed)
             lastChange = Clock::now();
-        if (done(lastChange) || Clock::now() >= deadline)
-            return;
+        if (done(lastChange))
+            return true;
+        if (Clock::now() >= deadline)
+            return false;
         if (!changed)
             wxMilliSleep(kPollMilliseconds);
     }
@@ -69,17 +72,19 @@ void Settle(int minimumMilliseconds)
 {
     const Clock::time_point start = Clock::now();
     const Clock::time_point minimum = start + std::chrono::milliseconds(minimumMilliseconds);
-    HandleEventsUntil(
+    const bool rested = HandleEventsUntil(
         [minimum](Clock::time_point lastChange) {
             const Clock::time_point now = Clock::now();
             return now >= minimum && now - lastChange >= kQuietFor;
         },
         start + kSettleBound);
+    // A window that lays itself out again at every event it causes keeps the loop busy for good.
+    Check(rested, "the windows come to rest: events kept coming for 30 s");
 }
 
 bool WaitFor(const std::function<bool()>& reached, std::chrono::seconds bound)
 {
-    HandleEventsUntil([&reached](Clock::time_point) { return reached(); }, Clock::now() + bound);
+    (void)HandleEventsUntil([&reached](Clock::time_point) { return reached(); }, Clock::now() + bound);
     return reached();
 }
 
