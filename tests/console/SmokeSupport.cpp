@@ -79,7 +79,7 @@ void Settle(int minimumMilliseconds)
         },
         start + kSettleBound);
     // A window that lays itself out again at every event it causes keeps the loop busy for good.
-    Check(rested, "the windows come to rest: events kept coming for 30 s");
+    Check(rested, "the windows come to rest: events kept coming for " + std::to_string(kSettleBound.count()) + " s");
 }
 
 bool WaitFor(const std::function<bool()>& reached, std::chrono::seconds bound)
