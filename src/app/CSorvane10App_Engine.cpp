@@ -162,11 +162,12 @@ ExitCode CSorvane10App::RefuseWindow(const char* what)
 }
 
 // `what` as for RefuseWindow. The console module is loaded only here, so a batch run never
-// needs the desktop libraries.
+// needs the desktop libraries. A window asked for is told first whether this installation has
+// the console at all: on a host without it, setting a display would not help.
 ExitCode CSorvane10App::OpenWindow(Window window, const char* what)
 {
-    if (!HasDisplay())
-        return RefuseWindow(what);
+    if (what == nullptr && !HasDisplay())
+        return RefuseWindow(nullptr);
     const char* name = what != nullptr ? what : "the administrator console";
     const auto module = LoadConsoleModule(m_strProgramFolder);
     if (!module) {
@@ -174,6 +175,8 @@ ExitCode CSorvane10App::OpenWindow(Window window, const char* what)
                                         module.Error().text.c_str()));
         return ExitCode::NoDisplay;
     }
+    if (!HasDisplay())
+        return RefuseWindow(what);
     const SorvaneConsoleEntry& entry = *module.Value();
     const auto code = static_cast<ExitCode>(window == Window::Console ? entry.runConsole(this) : entry.runRegexTester(this));
     if (code == ExitCode::NoDisplay)

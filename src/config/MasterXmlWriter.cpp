@@ -124,6 +124,10 @@ platform::Result<void> CMasterConfig::WriteMasterXml(const FileContext& context)
     WriteSmtpServers(*this, root);
 
     const std::filesystem::path path = m_strDataFolder + "TelmoraSorvane.xml";
+    // The admin's comments stay with their elements, so a save changes only the lines of what
+    // changed. A file that cannot be read has no comments to keep.
+    if (XmlDocument previous; previous.Load(path, XmlComments::Keep).Ok())
+        document.KeepCommentsOf(previous);
     if (FileHoldsMoreThanTheConfiguration(*this) && std::filesystem::exists(path)) {
         auto backup = KeepBackupCopy(path, context.clock);
         if (!backup) {

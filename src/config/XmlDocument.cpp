@@ -1,6 +1,8 @@
 #include "config/XmlDocument.h"
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 #include <sstream>
 
 #include "platform/DurableFile.h"
@@ -162,7 +164,7 @@ void XmlElement::MoveChildToEnd(const XmlElement& child)
     m_node.append_move(child.m_node);
 }
 
-XmlLoadResult XmlDocument::Load(const std::filesystem::path& path)
+XmlLoadResult XmlDocument::Load(const std::filesystem::path& path, XmlComments comments)
 {
     m_document.reset();
     auto bytes = platform::ReadFileIfExists(path);
@@ -170,10 +172,10 @@ XmlLoadResult XmlDocument::Load(const std::filesystem::path& path)
         return {XmlLoadFailure::Unreadable, bytes.Error().text};
     if (!bytes.Value())
         return {XmlLoadFailure::Missing, "the file does not exist"};
-    return LoadText(*bytes.Value());
+    return LoadText(*bytes.Value(), comments);
 }
 
-XmlLoadResult XmlDocument::LoadText(std::string_view text)
+XmlLoadResult XmlDocument::LoadText(std::string_view text, XmlComments comments)
 {
     m_document.reset();
     // UTF-16 files (MSXML can write them) are told by their byte-order mark or their first two
@@ -185,8 +187,8 @@ XmlLoadResult XmlDocument::LoadText(std::string_view text)
     const pugi::xml_encoding encoding = order == XmlByteOrder::Utf16LittleEndian ? pugi::encoding_utf16_le
                                         : order == XmlByteOrder::Utf16BigEndian  ? pugi::encoding_utf16_be
                                                                                  : pugi::encoding_utf8;
-    const pugi::xml_parse_result result =
-        m_document.load_buffer(converted.data(), converted.size(), pugi::parse_default, encoding);
+    const unsigned options = pugi::parse_default | (comments == XmlComments::Keep ? pugi::parse_comments : 0U);
+    const pugi::xml_parse_result result = m_document.load_buffer(converted.data(), converted.size(), options, encoding);
     if (!result) {
         m_document.reset();
         return {XmlLoadFailure::Unparsable, ParseErrorText(converted, result)};
@@ -210,10 +212,98 @@ XmlElement XmlDocument::GetOrCreateRoot(std::string_view name)
     return XmlElement(m_document.append_child(std::string(name).c_str()));
 }
 
+namespace {
+
+// One step of an element's path. Without a "Name" attribute an element is told by its place
+// among the elements of its name; with one (a named account or SMTP server) by that name, so
+// the comment of a removed server does not pass to the next one.
+struct PathStep {
+    std::string name;
+    std::optional<std::string> nameAttribute;
+    int place = 0;
+
+    bool Matches(const pugi::xml_node& node) const
+    {
+        return node.type() == pugi::node_element && name == node.name() &&
+               (!nameAttribute || *nameAttribute == node.attribute("Name").value());
+    }
+};
+
+PathStep StepOf(const pugi::xml_node& element)
+{
+    PathStep step{element.name(), std::nullopt, 0};
+    if (const pugi::xml_attribute name = element.attribute("Name"))
+        step.nameAttribute = name.value();
+    for (pugi::xml_node sibling = element.previous_sibling(); sibling; sibling = sibling.previous_sibling())
+        if (step.Matches(sibling))
+            ++step.place;
+    return step;
+}
+
+// From the document element down to `node`; empty for the document itself.
+std::vector<PathStep> PathOf(pugi::xml_node node)
+{
+    std::vector<PathStep> path;
+    for (; node.type() == pugi::node_element; node = node.parent())
+        path.push_back(StepOf(node));
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+
+pugi::xml_node FindByPath(pugi::xml_node node, const std::vector<PathStep>& path)
+{
+    for (const PathStep& step : path) {
+        int place = step.place;
+        pugi::xml_node found;
+        for (const pugi::xml_node& child : node.children())
+            if (step.Matches(child) && place-- == 0) {
+                found = child;
+                break;
+            }
+        if (!found)
+            return {};
+        node = found;
+    }
+    return node;
+}
+
+pugi::xml_node NextElement(pugi::xml_node node)
+{
+    do
+        node = node.next_sibling();
+    while (node && node.type() != pugi::node_element);
+    return node;
+}
+
+template <class Visit>
+void ForEachComment(const pugi::xml_node& node, const Visit& visit)
+{
+    for (const pugi::xml_node& child : node.children()) {
+        if (child.type() == pugi::node_comment)
+            visit(child);
+        else if (child.type() == pugi::node_element)
+            ForEachComment(child, visit);
+    }
+}
+
+}  // namespace
+
+void XmlDocument::KeepCommentsOf(const XmlDocument& previous)
+{
+    ForEachComment(previous.m_document, [this](const pugi::xml_node& comment) {
+        if (const pugi::xml_node before = NextElement(comment)) {
+            if (pugi::xml_node here = FindByPath(m_document, PathOf(before)))
+                here.parent().insert_child_before(pugi::node_comment, here).set_value(comment.value());
+        } else if (pugi::xml_node parent = FindByPath(m_document, PathOf(comment.parent()))) {
+            parent.append_child(pugi::node_comment).set_value(comment.value());
+        }
+    });
+}
+
 std::string XmlDocument::ToText() const
 {
     std::ostringstream out;
-    m_document.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    m_document.save(out, "  ", pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
     return out.str();
 }
 

@@ -4,8 +4,8 @@
 // XmlElement is a handle into a document; it is valid while its document lives.
 // One thread per document. Load and Save return their failures; nothing here logs or throws
 // (except std::bad_alloc). Save writes a temporary file, syncs it and renames it over the old
-// one (mode 0600, UTF-8, no declaration, no indentation), so a failed save leaves the old file
-// intact. Element and attribute names are checked before they are written: passing a name
+// one (mode 0600, UTF-8, no declaration, one element a line, indented by two blanks), so a
+// failed save leaves the old file intact and a changed value shows as a changed line. Element and attribute names are checked before they are written: passing a name
 // that is not an XML name is a bug and stops the process; callers check names from outside
 // with IsValidXmlName first.
 #pragma once
@@ -73,6 +73,9 @@ enum class XmlLoadFailure {
     Unparsable,  // it was read but is not well-formed XML
 };
 
+// Whether a load keeps the file's comments as nodes of the document (readers never see them).
+enum class XmlComments { Drop, Keep };
+
 struct XmlLoadResult {
     XmlLoadFailure failure = XmlLoadFailure::None;
     // Unparsable: "XML Error: Code = 0x%x Source = Line : %ld; Char : %ld Description = %s\n";
@@ -93,14 +96,21 @@ public:
     XmlDocument& operator=(const XmlDocument&) = delete;
 
     // Replaces the document's contents by the file's. On failure the document is empty.
-    [[nodiscard]] XmlLoadResult Load(const std::filesystem::path& path);
-    [[nodiscard]] XmlLoadResult LoadText(std::string_view text);
+    [[nodiscard]] XmlLoadResult Load(const std::filesystem::path& path, XmlComments comments = XmlComments::Drop);
+    [[nodiscard]] XmlLoadResult LoadText(std::string_view text, XmlComments comments = XmlComments::Drop);
     void Clear() { m_document.reset(); }
 
     // The document element if it has that name, else an empty handle.
     XmlElement Root(std::string_view name) const;
     // The document element of that name, created (after any other) when missing.
     XmlElement GetOrCreateRoot(std::string_view name);
+
+    // Puts the comments of `previous` (an earlier state of the same file, loaded with its
+    // comments) into this document, each before the element it stood before, or at the end of
+    // the element it ended, when that element is here too; the others are dropped. An element
+    // is found again by its path of names; among elements of one name by its "Name" attribute
+    // where it has one, else by its place among them. Only comments are added.
+    void KeepCommentsOf(const XmlDocument& previous);
 
     std::string ToText() const;
     [[nodiscard]] platform::Result<void> Save(const std::filesystem::path& path) const;

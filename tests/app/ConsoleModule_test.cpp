@@ -128,8 +128,9 @@ INSTANTIATE_TEST_SUITE_P(
                           "object file"},
         RefusedWindowCase{"DisplayCannotOpen", {"/regex"}, true, "exe", {kDeadDisplay},
                           "the regular-expression tester cannot open: the display cannot be opened"},
-        RefusedWindowCase{"NoDisplayLoadsNoModule", {"/admin"}, true, "", {},
-                          "the administrator console cannot open: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)"}),
+        // Fault guarded: without a display the missing module went unnamed until one was set.
+        RefusedWindowCase{"NoDisplayStillNamesTheMissingModule", {"/admin"}, true, "", {},
+                          "the administrator console cannot open: the console module cannot be loaded: {module}" + kMissing}),
     [](const testing::TestParamInfo<RefusedWindowCase>& param) { return std::string(param.param.label); });
 
 }  // namespace

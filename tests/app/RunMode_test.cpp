@@ -51,6 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
         RunModeCase{"Rss", "/rss", false, RunModeKind::Batch, 0, "f"},
         RunModeCase{"Archive", "/Archive", false, RunModeKind::Batch, 0, "a"},
         RunModeCase{"TwoSteps", "/recv /send", false, RunModeKind::Batch, 0, "rs"},
+        RunModeCase{"OtherWordsBesideAnOptionAreIgnored", "foo /bogus /recv", false, RunModeKind::Batch, 0, "r"},
         RunModeCase{"RecvWithoutConfiguration", "/recv", true, RunModeKind::Console},
         RunModeCase{"PullNowUpperCase", "/PULLNOW 2", false, RunModeKind::PullNow, 2},
         RunModeCase{"PullNowNegative", "/pullnow -1", false, RunModeKind::PullNow, -1},

@@ -467,3 +467,35 @@ TEST_F(MasterXmlTest, SampleConfigurationLoadsWithoutWarning)
             entries.push_back(line.substr(line.find("  ") + 2));
     EXPECT_EQ(entries, (std::vector<std::string>{"ReadMasterXml " + sample + " - loading sorvane config version 10"}));
 }
+
+// An admin who keeps the data folder in version control copies the commented sample and saves
+// it once from the console. Fault guarded: the save wrote one line without a comment, so every
+// later change showed as a change of the whole file.
+TEST_F(MasterXmlTest, SampleSavedFromTheConsoleKeepsOneElementALineAndItsComments)
+{
+    const char* source = std::getenv("SORVANE_TEST_SOURCE_DIR");
+    const std::string sample =
+        testsupport::ReadFileText(std::string(source != nullptr ? source : ".") + "/docs/TelmoraSorvane.sample.xml");
+    testsupport::WriteFileText(MainFile(), sample);
+    auto config = NewConfig();
+    config->ReadMasterXml("", Context());
+    ASSERT_EQ(config->m_bLoaded, 1);
+
+    const auto again = SaveAndReadBack(*config);
+    testsupport::ExpectSameConfig(*config, *again);
+    const std::string saved = testsupport::ReadFileText(MainFile());
+    // One element a line: a tag follows another on a line only as the end tag of an empty text.
+    for (size_t at = saved.find("><"); at != std::string::npos; at = saved.find("><", at + 1))
+        EXPECT_EQ(saved[at + 2], '/') << saved.substr(saved.rfind('\n', at) + 1, 80);
+    EXPECT_NE(saved.find("\n  <!-- Default time-outs in seconds of new accounts and SMTP servers. -->\n"
+                         "  <poptimeout>60</poptimeout>\n"),
+              std::string::npos)
+        << saved;
+    for (size_t at = sample.find("<!--"); at != std::string::npos; at = sample.find("<!--", at + 1)) {
+        const std::string comment = sample.substr(at, sample.find("-->", at) + 3 - at);
+        EXPECT_NE(saved.find(comment), std::string::npos) << comment;
+    }
+
+    ASSERT_TRUE(again->WriteMasterXml(Context()).Ok());
+    EXPECT_EQ(testsupport::ReadFileText(MainFile()), saved);
+}

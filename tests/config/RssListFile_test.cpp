@@ -76,11 +76,18 @@ TEST_F(RssListFileTest, RoundTripAndEmptyList)
     config->m_feeds.push_back(feed);
     ASSERT_TRUE(config->SaveRSSXML(Context()).Ok());
     EXPECT_EQ(testsupport::ReadFileText(FilePath()),
-              "<RSSFeeds><RSSLinks><Description>Ärger &amp; &lt;Freude&gt;</Description>"
-              "<Link>https://example.com/?a=1&amp;b=2</Link><RefreshRate>1</RefreshRate>"
-              "<LastCheck>Mon, 05 Jan 2026 10:00:00 GMT</LastCheck><CurrentCheck>2:3:6</CurrentCheck>"
-              "<Destination>x@example.com</Destination><LastDownload>1767225600</LastDownload>"
-              "<Status>Invalid Link</Status></RSSLinks></RSSFeeds>");
+              "<RSSFeeds>\n"
+              "  <RSSLinks>\n"
+              "    <Description>Ärger &amp; &lt;Freude&gt;</Description>\n"
+              "    <Link>https://example.com/?a=1&amp;b=2</Link>\n"
+              "    <RefreshRate>1</RefreshRate>\n"
+              "    <LastCheck>Mon, 05 Jan 2026 10:00:00 GMT</LastCheck>\n"
+              "    <CurrentCheck>2:3:6</CurrentCheck>\n"
+              "    <Destination>x@example.com</Destination>\n"
+              "    <LastDownload>1767225600</LastDownload>\n"
+              "    <Status>Invalid Link</Status>\n"
+              "  </RSSLinks>\n"
+              "</RSSFeeds>\n");
 
     auto again = NewConfig();
     again->ReadRSSXML("", Context());
@@ -97,7 +104,7 @@ TEST_F(RssListFileTest, RoundTripAndEmptyList)
 
     again->m_feeds.clear();
     ASSERT_TRUE(again->SaveRSSXML(Context()).Ok());
-    EXPECT_EQ(testsupport::ReadFileText(FilePath()), "<RSSFeeds/>");
+    EXPECT_EQ(testsupport::ReadFileText(FilePath()), "<RSSFeeds />\n");
     config->ReadRSSXML("", Context());
     EXPECT_TRUE(config->m_feeds.empty());
 }
@@ -134,5 +141,5 @@ TEST_F(RssListFileTest, UnparsableFileIsKeptAsBackupBeforeItIsReplaced)
     ASSERT_TRUE(config->m_feeds.empty());
     ASSERT_TRUE(config->SaveRSSXML(Context()).Ok());
     EXPECT_EQ(testsupport::ReadFileText(data.Path() / "TelmoraSorvaneRss_backup_2026-01-02_03-04-05.xml"), broken);
-    EXPECT_EQ(testsupport::ReadFileText(FilePath()), "<RSSFeeds/>");
+    EXPECT_EQ(testsupport::ReadFileText(FilePath()), "<RSSFeeds />\n");
 }

@@ -60,7 +60,7 @@ TEST_F(SpamListsFileTest, SavingChangedAttachmentListsKeepsRegexAndKeywords)
     EXPECT_EQ(again->m_keywordList, config->m_keywordList);
     EXPECT_EQ(again->m_goodTypes, (std::vector<std::string>{"pdf", "txt", "doc"}));
     EXPECT_EQ(again->m_badTypes, std::vector<std::string>{"exe"});
-    EXPECT_NE(testsupport::ReadFileText(FilePath()).find("<REGEX/>"), std::string::npos);  // kept as it was
+    EXPECT_NE(testsupport::ReadFileText(FilePath()).find("<REGEX />"), std::string::npos);  // kept as it was
 }
 
 TEST_F(SpamListsFileTest, FailedSaveKeepsTheFlagAndTheFile)
@@ -95,5 +95,5 @@ TEST_F(SpamListsFileTest, SaveWithoutFileAndWithoutChangesWritesAnEmptyRoot)
 {
     auto config = NewConfig();
     ASSERT_TRUE(config->SaveSpamListsXML(Context()).Ok());
-    EXPECT_EQ(testsupport::ReadFileText(FilePath()), "<Sorvane/>");
+    EXPECT_EQ(testsupport::ReadFileText(FilePath()), "<Sorvane />\n");
 }

@@ -183,7 +183,43 @@ TEST(XmlDocumentTest, ChildrenByNameAndMoves)
     ASSERT_EQ(root.Children("a").size(), 2u);
     EXPECT_EQ(root.Child("a").Attribute("n"), "1");
     root.MoveChildToEnd(root.Child("a"));
-    EXPECT_EQ(document.ToText(), "<r><b/><a n=\"2\"/><a n=\"1\"/></r>");
+    EXPECT_EQ(document.ToText(), "<r>\n  <b />\n  <a n=\"2\" />\n  <a n=\"1\" />\n</r>\n");
     root.RemoveChild(root.Child("b"));
     EXPECT_FALSE(root.Child("b"));
+}
+
+// A save builds the document afresh, in its own element order, from an earlier file with the
+// admin's comments. Fault guarded: the comment of a removed named element passed to the next
+// one of that name instead of going with it.
+TEST(XmlDocumentTest, CommentsStayWithTheirElementsAndGoWithRemovedOnes)
+{
+    XmlDocument previous;
+    ASSERT_TRUE(previous
+                    .LoadText("<!-- head --><r><!-- a --><a> 1 </a><!-- gone --><old/><list>"
+                              "<!-- first server --><S Name='one'/><!-- second server --><S Name='two'/>"
+                              "<!-- first member --><m/><!-- end of list --></list></r>",
+                              config::XmlComments::Keep)
+                    .Ok());
+    XmlDocument document;
+    XmlElement root = document.GetOrCreateRoot("r");
+    XmlElement list = root.AppendChild("list");
+    list.AppendChild("S").SetAttribute("Name", "two");
+    list.AppendChild("m");
+    list.AppendChild("m");
+    root.AppendChild("a").SetText(" 1 ");
+
+    document.KeepCommentsOf(previous);
+    EXPECT_EQ(document.ToText(), "<!-- head -->\n"
+                                 "<r>\n"
+                                 "  <list>\n"
+                                 "    <!-- second server -->\n"
+                                 "    <S Name=\"two\" />\n"
+                                 "    <!-- first member -->\n"
+                                 "    <m />\n"
+                                 "    <m />\n"
+                                 "    <!-- end of list -->\n"
+                                 "  </list>\n"
+                                 "  <!-- a -->\n"
+                                 "  <a> 1 </a>\n"
+                                 "</r>\n");
 }
