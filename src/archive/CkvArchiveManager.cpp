@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveRun.h"
 #include "spool/AccountSpool.h"
+#include "spool/PendingDeletions.h"
 
 namespace kvArchive {
 
@@ -28,10 +29,10 @@ void CkvArchiveManager::ArchiveMails(bool manual)
             [&](ArchivePass& pass, const ArchiveWindow& window) {
                 bool all = true;
                 for (const auto& account : config.m_accounts) {
-                    const ArchiveRun::Keep keep = [&](const std::filesystem::path& file) {
-                        return IsOnlyRecord(*account, file);
-                    };
                     const AccountSpool spool = AccountSpool::Of(*account, config.m_strDataFolder);
+                    const ArchiveRun::Keep keep = [&](const std::filesystem::path& file) {
+                        return IsOnlyRecord(*account, file) || !StaysKnownWhenDeleted(run, spool, file);
+                    };
                     int added = 0;
                     for (const SpoolFileKind& kind : ArchivedSpoolFileKinds())
                         all &= run.AddFolderFiles(pass, FolderOfKind(spool, kind), kind.extension.c_str(), window,
@@ -53,6 +54,18 @@ bool CkvArchiveManager::IsOnlyRecord(const CAccounts& account, const std::filesy
     if (m_context.config.UseDatabase == 0 || !m_context.isRecorded)
         return true;
     return !m_context.isRecorded(account, AccountSpool::IdOfPath(file.string()));
+}
+
+bool CkvArchiveManager::StaysKnownWhenDeleted(const ArchiveRun& run, const AccountSpool& spool,
+                                              const std::filesystem::path& file) const
+{
+    if (m_context.config.m_nArchiveDeleteMode == DeleteNever)
+        return true;
+    auto kept = KeepKnownWhileDeletionWaits(spool, AccountSpool::IdOfPath(file.string()), m_context.log);
+    if (!kept)
+        run.Log("archived file not deleted: " + file.string() +
+                ": its deletion on the server waits and cannot stay recorded: " + kept.Error().text);
+    return kept.Ok();
 }
 
 void CkvArchiveManager::ArchiveLogs(bool manual)

@@ -4,7 +4,8 @@
 // the Logs folder. A run is due when its period has passed since the last run; the first run
 // of all archives every existing file into an "_All_" archive, later runs every file changed
 // (written or renamed) since the last run began (ArchiveWindow). Files are deleted, as the
-// delete mode says, only once the written archive was read back and holds them (ArchivePass).
+// delete mode says, only once the written archive was read back and holds them (ArchivePass);
+// a mail whose deletion on its server waits leaves the spool's record of it before its file goes.
 // New archives are readable by the owner only, or also by the data folder's group.
 //
 // The state between runs lives in the registry store (ArchiveStateStore): a store that cannot
@@ -25,7 +26,11 @@
 #include "platform/Clock.h"
 #include "platform/RegistryStore.h"
 
+class AccountSpool;
+
 namespace kvArchive {
+
+class ArchiveRun;
 
 struct ArchiveContext {
     CMasterConfig& config;  // settings, accounts and the data folder; an empty folder setting is defaulted
@@ -52,6 +57,11 @@ private:
     // A spooled mail of `account` whose file is the only record that it was received while
     // the mail stays on the server: the file is archived but never deleted.
     bool IsOnlyRecord(const CAccounts& account, const std::filesystem::path& file) const;
+    // False for a spooled mail whose deletion on its server waits and whose file the delete
+    // mode would delete without leaving the spool's record that keeps it known (logged): the
+    // file is archived but stays.
+    bool StaysKnownWhenDeleted(const ArchiveRun& run, const AccountSpool& spool,
+                               const std::filesystem::path& file) const;
 
     ArchiveContext m_context;
 };

@@ -95,9 +95,18 @@ void ReceiveRun::ConfirmDeletions(const std::optional<std::set<std::string>>& li
 {
     if (!m_pending)
         return;
-    auto dropped = m_pending->Drop([&](const std::string& id) {
-        return m_deletedInSession.count(id) != 0 || (listed && listed->count(id) == 0);
-    });
+    const auto gone = [&](const std::string& serverId) {
+        return m_deletedInSession.count(serverId) != 0 || (listed && listed->count(serverId) == 0);
+    };
+    // The record that kept a removed file's mail known goes before the entry: a run killed in
+    // between keeps the entry, which the next listing drops, never a record of a mail whose
+    // deletion waits no more.
+    for (const auto& [serverId, storedId] : m_pending->Entries())
+        if (gone(serverId))
+            if (auto forgotten = m_spool.ForgetRemoved(storedId); !forgotten)
+                Log(FormatText("account %s: the record of the removed mail %s stays: %s", m_account.m_strName.c_str(),
+                               storedId.c_str(), forgotten.Error().text.c_str()));
+    auto dropped = m_pending->Drop(gone);
     // Kept entries are harmless: the next session finds the mails deleted and drops them.
     if (!dropped)
         Log(FormatText("account %s: the record of unconfirmed deletions was not updated: %s",

@@ -20,6 +20,7 @@ const std::string kSentExtension = ".send";
 const std::string kBadExtension = ".bad";
 const std::string kRoutedExtension = ".routed";
 const std::string kRefusedExtension = ".refused";
+const std::string kRemovedExtension = ".removed";
 const std::string kCheckExtension = ".check";
 const std::string kBadEmails = "BadEmails/";
 const std::string kSecuredSuffix = "_secured";
@@ -134,6 +135,8 @@ std::string AccountSpool::RefusedForNowPath(const std::string& id) const { retur
 
 std::string AccountSpool::CheckPath(const std::string& id) const { return m_folder + id + kCheckExtension; }
 
+std::string AccountSpool::RemovedPath(const std::string& id) const { return m_folder + id + kRemovedExtension; }
+
 std::string AccountSpool::BadEmailsFolder() const { return m_folder + kBadEmails; }
 
 std::string AccountSpool::PathOf(const std::string& id, SpoolState state) const
@@ -171,7 +174,8 @@ bool AccountSpool::HoldsMail(const std::string& id) const
 
 std::vector<std::string> AccountSpool::HeldPaths(const std::string& id) const
 {
-    return {MailPath(id), SentPath(id), PathOf(id, SpoolState::Bad), BadPath(id), RoutedPath(id), CheckPath(id)};
+    return {MailPath(id),   SentPath(id),  PathOf(id, SpoolState::Bad), BadPath(id),
+            RoutedPath(id), CheckPath(id), RemovedPath(id)};
 }
 
 platform::Result<void> AccountSpool::MoveMailAside(const std::string& id) const
@@ -205,6 +209,41 @@ platform::Result<void> AccountSpool::MoveBetweenStates(const std::string& id, Sp
     if (from == SpoolState::Received || to == SpoolState::Received)
         return ForgetRefusedForNow(MailPath(id), *m_io);
     return {};
+}
+
+platform::Result<void> AccountSpool::RecordRouted(const std::string& id) const
+{
+    return LeaveEmptyRecord(RoutedPath(id));
+}
+
+platform::Result<void> AccountSpool::RecordRemoved(const std::string& id) const
+{
+    return LeaveEmptyRecord(RemovedPath(id));
+}
+
+platform::Result<void> AccountSpool::LeaveEmptyRecord(const std::string& path) const
+{
+    // One there already (the same mail routed or removed before) serves as well.
+    if (IsFile(path))
+        return {};
+    auto file = platform::TempFile::Create(m_folder, fs::path(path).extension().string().substr(1), *m_io);
+    if (!file)
+        return file.Error();
+    const std::string name = fs::path(path).filename().string();
+    auto committed = file.Value().CommitNoReplace([&name](int) { return name; }, 1);
+    if (!committed && !IsFile(path))
+        return committed.Error();
+    return {};
+}
+
+platform::Result<void> AccountSpool::ForgetRemoved(const std::string& id) const
+{
+    const std::string path = RemovedPath(id);
+    if (!IsFile(path))
+        return {};
+    if (auto removed = platform::RemoveFile(path, *m_io); !removed)
+        return removed;
+    return platform::SyncDirectory(platform::FolderOf(path), *m_io);
 }
 
 platform::Result<void> AccountSpool::Remove(const std::string& id, SpoolState state) const

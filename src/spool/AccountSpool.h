@@ -10,7 +10,11 @@
 // MoveToBadEmails (bad), PerformRoutingFileAction (routed), Remove (deleted).
 //
 // A mail a routing rule moved out of the spool leaves "<ID>.routed", an empty file, so the
-// duplicate test still knows it.
+// duplicate test still knows it. A stored mail whose deletion on its server waits (named in
+// ".pending-deletions") leaves "<ID>.removed", an empty file, when its file is archived with
+// deletion or deleted in the console, so the next session deletes it on the server unread
+// instead of receiving it again; the receive run removes that record once the server confirmed
+// the deletion.
 //
 // A value (the folder text and the IFileIo its transitions write, rename and flush through: the
 // system's calls unless a test hands in another); lookups read the file system each time and
@@ -55,6 +59,9 @@ public:
     std::string BadPath(const std::string& id) const;   // "<folder><ID>.bad"
     // "<folder><ID>.routed": the empty record a routing move leaves of the mail it took away.
     std::string RoutedPath(const std::string& id) const;
+    // "<folder><ID>.removed": the empty record a stored mail leaves when its file goes while its
+    // deletion on the server waits.
+    std::string RemovedPath(const std::string& id) const;
     // "<folder><ID>.check": a queued mail's name while CheckMailTakesRename renames it.
     std::string CheckPath(const std::string& id) const;
     // "<folder><ID>.refused": the empty record of the first time the SMTP server refused the
@@ -69,10 +76,10 @@ public:
     std::optional<SpoolState> StateOf(const std::string& id) const;
     // True when this folder holds a regular file of the mail in any state: the mail was received
     // before (waiting, also under its check name; delivered; given up: BadEmails or the ".bad"
-    // fallback; or routed away).
+    // fallback; routed away; or removed while its deletion on the server waits).
     bool HoldsMail(const std::string& id) const;
     // The files that make the folder hold the mail (HoldsMail): "<ID>.mail", "<ID>.send",
-    // "BadEmails/<ID>.mail", "<ID>.bad", "<ID>.routed", "<ID>.check".
+    // "BadEmails/<ID>.mail", "<ID>.bad", "<ID>.routed", "<ID>.check", "<ID>.removed".
     std::vector<std::string> HeldPaths(const std::string& id) const;
     // Moves every file of the mail that HoldsMail counts to the first free numbered name beside
     // it ("<ID>_2.mail", "BadEmails/<ID>_2.mail", "<ID>_2.routed", ...), never replacing a file,
@@ -86,6 +93,14 @@ public:
     // A mail that leaves or enters the queue loses its ".refused" record.
     [[nodiscard]] platform::Result<void> MoveBetweenStates(const std::string& id, SpoolState from,
                                                            SpoolState to) const;
+    // Leaves the empty record "<ID>.routed" (a routing move takes the mail away) or
+    // "<ID>.removed" (its file goes while its deletion on the server waits) durably before the
+    // file goes; one there already serves as well.
+    [[nodiscard]] platform::Result<void> RecordRouted(const std::string& id) const;
+    [[nodiscard]] platform::Result<void> RecordRemoved(const std::string& id) const;
+    // Removes "<ID>.removed" durably once the server confirmed the mail's deletion; Ok when there
+    // is none.
+    [[nodiscard]] platform::Result<void> ForgetRemoved(const std::string& id) const;
     // Removes the mail's file in a state (the console deletes a mail), with the ".refused"
     // record of a queued one. A file that is gone already is no failure; a mail routed away has
     // no file here, and its record stays.
@@ -132,6 +147,8 @@ public:
     static std::string IdOfPath(const std::string& path);
 
 private:
+    platform::Result<void> LeaveEmptyRecord(const std::string& path) const;
+
     std::string m_folder;
     const platform::IFileIo* m_io;
 };

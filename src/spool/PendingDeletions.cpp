@@ -1,5 +1,6 @@
 #include "spool/PendingDeletions.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "spool/RecordLines.h"
@@ -26,6 +27,11 @@ std::optional<std::string> PendingDeletions::StoredIdOf(const std::string& serve
     if (found == m_entries.end())
         return std::nullopt;
     return found->second;
+}
+
+bool PendingDeletions::NamesStoredMail(const std::string& storedId) const
+{
+    return std::any_of(m_entries.begin(), m_entries.end(), [&](const auto& entry) { return entry.second == storedId; });
 }
 
 platform::Result<void> PendingDeletions::Add(const std::string& serverId, const std::string& storedId)
@@ -59,4 +65,15 @@ platform::Result<void> PendingDeletions::Save() const
     for (const auto& [serverId, storedId] : m_entries)
         lines.push_back(serverId == storedId ? serverId : serverId + " " + storedId);
     return WriteRecordLines(m_path, lines, *m_io);
+}
+
+platform::Result<void> KeepKnownWhileDeletionWaits(const AccountSpool& spool, const std::string& id,
+                                                   const CLogging& log)
+{
+    auto record = PendingDeletions::Load(spool, log);
+    if (!record)
+        return record.Error();
+    if (!record.Value().NamesStoredMail(id))
+        return {};
+    return spool.RecordRemoved(id);
 }

@@ -8,6 +8,8 @@
 // An entry names the mail by the ID its unique ID on the server gives, and the ID it is stored
 // under (another one when it was received again as a duplicate under a new ID): the mail may
 // be deleted unread only while the spool or the statistics database holds it under that one.
+// Whatever takes a stored mail's file out of the spool while its deletion waits leaves the
+// spool's record of it first (KeepKnownWhileDeletionWaits), so it is still held.
 // The record is the file ".pending-deletions" in the account's spool folder, one entry per line
 // ("<server ID>" or "<server ID> <stored ID>"); a line whose IDs are no plain mail IDs is
 // skipped with a log line (and gone at the next rewrite), so a torn or damaged record never
@@ -37,6 +39,8 @@ public:
     bool Empty() const { return m_entries.empty(); }
     // The ID the mail of `serverId` is stored under, when it is recorded.
     std::optional<std::string> StoredIdOf(const std::string& serverId) const;
+    // True when some entry names `storedId` as the ID its mail is stored under.
+    bool NamesStoredMail(const std::string& storedId) const;
     // Server ID -> stored ID.
     const std::map<std::string, std::string>& Entries() const { return m_entries; }
 
@@ -53,3 +57,11 @@ private:
     const platform::IFileIo* m_io;
     std::map<std::string, std::string> m_entries;
 };
+
+// Called before the file of the stored mail `id` leaves `spool` (archived with deletion, deleted
+// in the console): when the mail's deletion on its server waits, leaves the spool's record
+// "<ID>.removed" durably, so the next session still knows the mail as stored and deletes it on
+// the server unread instead of receiving it again. Ok when no deletion of it waits; a failure
+// means the file must stay. Skipped lines of the record are logged to `log`.
+[[nodiscard]] platform::Result<void> KeepKnownWhileDeletionWaits(const AccountSpool& spool, const std::string& id,
+                                                               const CLogging& log);

@@ -52,23 +52,6 @@ platform::Result<void> CopyNoReplace(const fs::path& from, const fs::path& to, c
     return {};
 }
 
-// The spool keeps an empty "<ID>.routed" of a mail moved away, so a mail left on its server is
-// known as received on the next run instead of being received and delivered again. One that is
-// there already (the same mail routed before) serves as well.
-platform::Result<void> RecordRouted(const fs::path& mail, const platform::IFileIo& io)
-{
-    const AccountSpool spool(platform::FolderOf(mail).string(), io);
-    const fs::path record = spool.RoutedPath(AccountSpool::IdOfPath(mail.string()));
-    auto file = platform::TempFile::Create(record.parent_path(), "routed", io);
-    if (!file)
-        return file.Error();
-    const std::string name = record.filename().string();
-    auto committed = file.Value().CommitNoReplace([&name](int) { return name; }, 1);
-    if (!committed && committed.Error().kind != platform::FailureKind::Permanent)
-        return committed.Error();
-    return {};
-}
-
 // A rename cannot cross file systems (an NFS or CIFS share, another disk), so a move is a
 // durable copy first; the source goes only once the copy is complete under its name, and a
 // failure before that leaves the source where it was.
@@ -76,7 +59,10 @@ platform::Result<void> MoveNoReplace(const fs::path& from, const fs::path& to, c
 {
     if (auto copied = CopyNoReplace(from, to, io); !copied)
         return copied;
-    if (auto recorded = RecordRouted(from, io); !recorded)
+    // The spool keeps an empty "<ID>.routed" of a mail moved away, so a mail left on its server
+    // is known as received on the next run instead of being received and delivered again.
+    const AccountSpool spool(platform::FolderOf(from).string(), io);
+    if (auto recorded = spool.RecordRouted(AccountSpool::IdOfPath(from.string())); !recorded)
         return recorded;
     if (auto removed = platform::RemoveFile(from, io); !removed)
         return removed;

@@ -151,21 +151,29 @@ public:
                                        const std::string& pinnedFingerprint = {}) const
     {
         CMasterConfig config;
-        config.m_strDataFolder = DefaultDataFolder();
-        CAccounts* account = config.AddAccount("sales").Value();
-        account->m_POPHOST = "127.0.0.1";
-        account->servertype = servertype;
-        account->port = port;
-        account->m_UID = "sales";
-        account->m_PWD = "secret";
-        account->m_bDomainAccount = 0;
-        account->dest = "inbox@example.test";
+        CAccounts& account = AddSalesToSink(config, servertype, port, smtpPort);
         if (timeoutSeconds > 0)
-            account->timeout = timeoutSeconds;
-        account->m_strPinnedFingerprint = pinnedFingerprint;
+            account.timeout = timeoutSeconds;
+        account.m_strPinnedFingerprint = pinnedFingerprint;
+        WriteConfiguration(config);
+    }
+
+    // That configuration's account and SMTP server, added to `config` for a test to change
+    // further before it writes it (WriteConfiguration).
+    CAccounts& AddSalesToSink(CMasterConfig& config, int servertype, int port, int smtpPort) const
+    {
+        config.m_strDataFolder = DefaultDataFolder();
+        CAccounts& account = *config.AddAccount("sales").Value();
+        account.m_POPHOST = "127.0.0.1";
+        account.servertype = servertype;
+        account.port = port;
+        account.m_UID = "sales";
+        account.m_PWD = "secret";
+        account.m_bDomainAccount = 0;
+        account.dest = "inbox@example.test";
         config.m_smtpServers.emplace_back("sink", "127.0.0.1", smtpPort, "postmaster@example.test", SmtpAuthNone, "", "",
                                           0, 1, 1, 1, 1, 1, 1);
-        WriteConfiguration(config);
+        return account;
     }
 
     std::string LogText(int kind, std::string dataFolder = {}) const

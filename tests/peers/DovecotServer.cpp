@@ -1,5 +1,6 @@
 #include "peers/DovecotServer.h"
 
+#include <cstdio>
 #include <fstream>
 #include <pwd.h>
 #include <sstream>
@@ -142,6 +143,14 @@ void DovecotServer::RecreateMailbox(const std::string& user, unsigned uidValidit
     std::ofstream(Maildir(user) / "dovecot-uidlist", std::ios::binary)
         << "3 V" << uidValidity << " N" << firstUid << "\n";
     ChownTree(Maildir(user), DovecotUser());
+}
+
+std::string DovecotServer::Pop3Uidl(unsigned uid, unsigned uidValidity)
+{
+    // pop3_uidl_format "%08Xu%08Xv" of the configuration.
+    char uidl[32];
+    std::snprintf(uidl, sizeof uidl, "%08X%08X", uid, uidValidity);
+    return uidl;
 }
 
 size_t DovecotServer::MailCount(const std::string& user) const

@@ -45,6 +45,8 @@ public:
     // Deletes the user's inbox and creates it again, empty, with the given UIDVALIDITY: the
     // UIDs of the mails dropped next start at `firstUid` (1: as after a rebuild on a real server).
     void RecreateMailbox(const std::string& user, unsigned uidValidity, unsigned firstUid = 1);
+    // The unique ID the POP3 server lists for the mail of `uid` in a mailbox of `uidValidity`.
+    static std::string Pop3Uidl(unsigned uid, unsigned uidValidity);
     // Number of mails in the user's inbox (new and cur).
     size_t MailCount(const std::string& user) const;
     // Dovecot's own log, for failure messages.

@@ -13,14 +13,17 @@ namespace pop3script {
 
 using Step = ScriptedPeer::Step;
 
-// Log-in, STAT, UIDL and LIST of `mails`, then `rest`.
-inline std::vector<Step> Listed(const std::vector<std::string>& mails, std::vector<Step> rest)
+// Log-in, STAT, UIDL and LIST of `mails`, then `rest`. The unique IDs are `uids`, or
+// "stall-uid-1", ... when none are given.
+inline std::vector<Step> Listed(const std::vector<std::string>& mails, std::vector<Step> rest,
+                                const std::vector<std::string>& uids = {})
 {
     std::string uidl = "+OK\r\n";
     std::string list = "+OK\r\n";
     size_t total = 0;
     for (size_t i = 0; i < mails.size(); ++i) {
-        uidl += std::to_string(i + 1) + " stall-uid-" + std::to_string(i + 1) + "\r\n";
+        const std::string uid = uids.empty() ? "stall-uid-" + std::to_string(i + 1) : uids[i];
+        uidl += std::to_string(i + 1) + " " + uid + "\r\n";
         list += std::to_string(i + 1) + " " + std::to_string(mails[i].size()) + "\r\n";
         total += mails[i].size();
     }

@@ -69,7 +69,8 @@ TEST(AccountSpool, StateFollowsTheFilesQueuedFirst)
 }
 
 // The duplicate test's question: a mail waiting (also under its check name), delivered, given
-// up on (in BadEmails or under the ".bad" fallback) or routed away was received; a secured copy or a numbered BadEmails name of another
+// up on (in BadEmails or under the ".bad" fallback), routed away or removed while its deletion on
+// the server waits was received; a secured copy or a numbered BadEmails name of another
 // mail says nothing about this one.
 TEST(AccountSpool, MailInAnyStateCountsAsReceived)
 {
@@ -83,7 +84,7 @@ TEST(AccountSpool, MailInAnyStateCountsAsReceived)
     } cases[] = {{"A", "A.mail", true},           {"B", "B.send", true},         {"C", "BadEmails/C.mail", true},
                  {"D", "D.bad", true},            {"E", "E.txt", false},         {"F", "F_secured.mail", false},
                  {"G", "BadEmails/G.send", false}, {"H", "H/H.mail", false},   {"I", "I.routed", true},
-                 {"J", "J.check", true}};
+                 {"J", "J.check", true},          {"K", "K.removed", true}};
     for (const auto& each : cases) {
         fs::create_directories((folder.Path() / each.file).parent_path());
         WriteFileText(folder.Path() / each.file, "x");
@@ -103,7 +104,8 @@ TEST(AccountSpool, MovingAMailAsideFreesItsIdInEveryState)
     fs::create_directory(spool.BadEmailsFolder());
     const std::vector<std::pair<std::string, std::string>> moves = {
         {"A.mail", "A_2.mail"},           {"A.send", "A_2.send"}, {"BadEmails/A.mail", "BadEmails/A_3.mail"},
-        {"A.bad", "A_2.bad"},             {"A.routed", "A_2.routed"}, {"A.check", "A_2.check"}};
+        {"A.bad", "A_2.bad"},             {"A.routed", "A_2.routed"}, {"A.check", "A_2.check"},
+        {"A.removed", "A_2.removed"}};
     for (const auto& [from, to] : moves)
         WriteFileText(folder.Path() / from, from);
     WriteFileText(folder.Path() / "BadEmails/A_2.mail", "moved before");

@@ -87,6 +87,29 @@ TEST(PendingDeletions, UnreadableRecordIsAFailureNotAnEmptyRecord)
     EXPECT_FALSE(UidValidityStore::Load(AccountSpool(folder.Folder()), Logs().Log()));
 }
 
+// A stored mail whose deletion waits stays known after its file goes: the record names it by the
+// ID it is stored under (the second ID of a line), in the form the program has always written.
+// Nothing is left for a mail the record does not name so, nor for its server's ID.
+TEST(PendingDeletions, AMailWhoseDeletionWaitsLeavesItsRecordBeforeItsFileGoes)
+{
+    TempDir folder;
+    const AccountSpool spool(folder.Folder());
+    std::ofstream(folder.Path() / ".pending-deletions", std::ios::binary) << kFirst << "\n" << kSecond << " " << kThird
+                                                                          << "\n";
+    const std::string notRecorded(32, 'D');
+    for (const std::string& id : {kFirst, kSecond, kThird, notRecorded})
+        ASSERT_TRUE(KeepKnownWhileDeletionWaits(spool, id, Logs().Log()).Ok()) << id;
+    for (const std::string& id : {kFirst, kThird})
+        EXPECT_TRUE(spool.HoldsMail(id)) << id;
+    for (const std::string& id : {kSecond, notRecorded})
+        EXPECT_FALSE(spool.HoldsMail(id)) << id;
+    ASSERT_TRUE(KeepKnownWhileDeletionWaits(spool, kFirst, Logs().Log()).Ok()) << "a record there already serves";
+
+    ASSERT_TRUE(spool.ForgetRemoved(kFirst).Ok());
+    EXPECT_FALSE(spool.HoldsMail(kFirst));
+    EXPECT_TRUE(spool.ForgetRemoved(kFirst).Ok()) << "gone already";
+}
+
 TEST(UidValidityStore, NewValidityReplacesTheEarlierIdsAndForgettingLasts)
 {
     TempDir folder;

@@ -14,6 +14,7 @@
 #include "receive/ReceiveMailsOfAccount.h"
 #include "smtp/SmtpServerTest.h"
 #include "spool/MailFileId.h"
+#include "spool/PendingDeletions.h"
 #include "spool/SpoolListing.h"
 
 namespace console {
@@ -208,9 +209,13 @@ void AppBackend::DeleteMail(CAccounts& account, const ReportRow& row, int source
         DeleteOnServer(account, row.id);
     const AccountSpool spool = Spool(account);
     const std::string file = FileOfStatus(spool, row.id, row.status);
-    if (!file.empty())
+    if (!file.empty()) {
+        if (auto kept = KeepKnownWhileDeletionWaits(spool, row.id, m_app.m_logging); !kept)
+            throw std::runtime_error("cannot delete the mail file: its deletion on the server waits and cannot stay "
+                                     "recorded: " + kept.Error().text);
         if (auto removed = spool.Remove(row.id, *SpoolStateOfStatus(row.status)); !removed)
             throw std::runtime_error("cannot delete the mail file: " + removed.Error().text);
+    }
     // A row the database kept stays in the list; a dead connection is opened again next time.
     if (source == SourceDatabase && (!Database() || !m_app.m_reporting.DeleteMailFromDB(row.id, account.m_strName, m_database))) {
         m_database.reset();

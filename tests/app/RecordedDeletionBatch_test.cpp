@@ -1,0 +1,157 @@
+// A mail stored while its POP3 server refused to delete it keeps its deletion recorded for the
+// next session. Its file may leave the spool before that session comes: archived with deletion,
+// deleted in the console, given up into BadEmails and archived. The next full run of the real
+// sorvane10, against a real Dovecot that now deletes, deletes the mail on the server unread:
+// it is never received, delivered or given up again.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+
+#include "SorvaneProcess.h"
+#include "app/CSorvane10App.h"
+#include "console/backend/AppBackend.h"
+#include "console/model/ConsoleIds.h"
+#include "peers/DovecotServer.h"
+#include "peers/Pop3StallScripts.h"
+#include "peers/ScriptedPeer.h"
+#include "peers/SmtpSink.h"
+#include "platform/Clock.h"
+#include "platform/LogLine.h"
+#include "spool/AccountSpool.h"
+#include "spool/MailFileId.h"
+#include "testsupport/ParamLabel.h"
+#include "testsupport/WaitUntil.h"
+
+namespace {
+
+using apptest::ProcessResult;
+using apptest::SorvaneRoot;
+using Peer = testsupport::ScriptedPeer;
+
+// The mailbox's UIDVALIDITY; its first mail gets UID 1.
+constexpr unsigned kValidity = 7;
+
+// The unique ID Dovecot lists for the mailbox's first mail.
+std::string FirstUidl() { return testsupport::DovecotServer::Pop3Uidl(1, kValidity); }
+
+// A POP3 server that lists `mail` under the unique ID Dovecot will give it, sends it for RETR,
+// refuses its DELE and takes QUIT.
+std::vector<Peer::Step> RefusingDeletionOf(const std::string& mail)
+{
+    return testsupport::pop3script::Listed({mail},
+                                           {Peer::ReadLine(), Peer::Send("+OK\r\n" + mail + ".\r\n"), Peer::ReadLine(),
+                                            Peer::Send("-ERR [IN-USE] mailbox busy, try later\r\n"), Peer::ReadLine(),
+                                            Peer::Send("+OK bye\r\n"), Peer::Hang()},
+                                           {FirstUidl()});
+}
+
+// Account "sales" on 127.0.0.1:`pop3Port`, leave-on-server off, no statistics database, its
+// mails to the sink; mail archiving on, deleting what it archived.
+void WriteConfiguration(const SorvaneRoot& root, int pop3Port, const testsupport::SmtpSink& sink)
+{
+    CMasterConfig config;
+    root.AddSalesToSink(config, ServerTypePop3, pop3Port, sink.Port());
+    config.m_bArchive = 1;
+    config.m_strArchiveFolder = root.Root() + "archives";
+    config.m_nArchiveDeleteMode = DeleteAfterArchiving;
+    root.WriteConfiguration(config);
+}
+
+void Run(const SorvaneRoot& root, const std::vector<std::string>& args)
+{
+    const ProcessResult run = root.Run(args);
+    ASSERT_EQ(run.exitCode, 0) << ::testing::PrintToString(args) << ": " << run.err;
+}
+
+// An archiving run takes the files changed before the second it begins.
+void ArchiveAfterTheSecondOfTheLastChange(const SorvaneRoot& root)
+{
+    const auto changed = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [changed] { return std::chrono::system_clock::now() >= changed + std::chrono::seconds(1); }));
+    Run(root, {"/archive"});
+}
+
+// The console's deletion of the mail's row in the list of the spool's files.
+void DeleteInTheConsole(const SorvaneRoot& root, const std::string& id, int status)
+{
+    CSorvane10App app(root.DefaultDataFolder());
+    CAccounts& account = *app.m_config.AddAccount("sales").Value();
+    console::AppBackend backend(app);
+    console::ReportRow row;
+    row.id = id;
+    row.status = status;
+    backend.DeleteMail(account, row, console::SourceFileSystem);
+}
+
+struct LeftSpoolCase {
+    const char* label;
+    std::string mail;
+    // Takes the stored mail `id` out of the spool.
+    std::function<void(const SorvaneRoot& root, const std::string& id)> takeOut;
+    size_t copiesDelivered;
+};
+
+void PrintTo(const LeftSpoolCase& c, std::ostream* out) { *out << c.label; }
+
+const std::string kMail = "From: anna@example.test\r\nTo: sales@example.test\r\nSubject: once\r\n\r\nbody\r\n";
+// A mail of no header the system reads: given up into BadEmails as it is stored.
+const std::string kUnreadableMail = "X-Nothing: at all\r\n\r\nbody\r\n";
+
+const LeftSpoolCase kLeftSpoolCases[] = {
+    {"DeliveredThenArchivedWithDeletion", kMail,
+     [](const SorvaneRoot& root, const std::string&) {
+         Run(root, {"/send"});
+         ArchiveAfterTheSecondOfTheLastChange(root);
+     },
+     1},
+    {"DeletedInTheConsoleBeforeDelivery", kMail,
+     [](const SorvaneRoot& root, const std::string& id) { DeleteInTheConsole(root, id, MailStatusPulled); }, 0},
+    {"GivenUpToBadEmailsThenArchivedWithDeletion", kUnreadableMail,
+     [](const SorvaneRoot& root, const std::string&) { ArchiveAfterTheSecondOfTheLastChange(root); }, 0},
+};
+
+class RecordedDeletion : public testing::TestWithParam<LeftSpoolCase> {};
+
+// Fault guarded: the mail was received as new and delivered a second time, exit 0, nothing on
+// standard error.
+TEST_P(RecordedDeletion, OfAMailThatLeftTheSpoolDeletesItOnTheServerUnread)
+{
+    const LeftSpoolCase& c = GetParam();
+    testsupport::DovecotServer dovecot(std::vector<testsupport::MailboxUser>{{"sales", "secret"}});
+    dovecot.RecreateMailbox("sales", kValidity);
+    dovecot.DropMail("sales", c.mail);
+    testsupport::SmtpSink sink;
+    SorvaneRoot root;
+    const std::string id = MakeMailFileId("sales", FirstUidl(), platform::DefaultClock());
+    const AccountSpool spool(root.DefaultDataFolder() + "sales");
+    {
+        const Peer refusing(RefusingDeletionOf(c.mail));
+        WriteConfiguration(root, refusing.Port(), sink);
+        ASSERT_EQ(root.Run({"/recv"}).exitCode, 7);
+    }
+    ASSERT_TRUE(spool.HoldsMail(id));
+    c.takeOut(root, id);
+    ASSERT_FALSE(spool.StateOf(id).has_value()) << "the mail's file left the spool";
+
+    WriteConfiguration(root, dovecot.Pop3Port(), sink);
+    const ProcessResult next = root.Run({});
+    EXPECT_EQ(next.exitCode, 0) << next.err;
+    EXPECT_EQ(next.err, "");
+    EXPECT_EQ(dovecot.MailCount("sales"), 0u);
+    size_t copies = 0;
+    for (const testsupport::RecordedMail& mail : sink.Mails())
+        copies += mail.content == c.mail ? 1 : 0;
+    EXPECT_EQ(copies, c.copiesDelivered);
+    EXPECT_FALSE(spool.StateOf(id).has_value()) << "the mail was received again";
+    // The server confirmed the deletion: nothing of the mail waits any more.
+    EXPECT_FALSE(spool.HoldsMail(id));
+    EXPECT_FALSE(std::filesystem::exists(spool.Folder() + ".pending-deletions"));
+    EXPECT_EQ(apptest::CountOf(root.LogText(LogKindReceive), "Mail 1 Received"), 1u) << "received once, by the first run";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RecordedDeletion, testing::ValuesIn(kLeftSpoolCases), testsupport::ByLabel());
+
+}  // namespace
