@@ -49,6 +49,7 @@ public:
 
 private:
     void DeliverAccount(CAccounts& account);
+    void RepairSpool(const AccountSpool& spool) const;
     AfterMail DeliverMail(const std::string& path);
     AfterMail Unrecordable(const AccountSpool& spool, const std::string& id, const platform::Failure& refusal);
     void ReportUnrecordable(const std::string& id, const std::string& reason) const;
@@ -109,9 +110,7 @@ void DeliveryRun::DeliverAccount(CAccounts& account)
     LogBegin(account);
     const int server = account.GetSMTPServerIndex(m_context.config.m_smtpServers);
     const AccountSpool spool = AccountSpool::Of(account, m_context.dataFolder, m_context.fileIo);
-    // A run killed in a mail's check left it under its check name: it is queued again first.
-    for (const AccountSpool::StuckMail& stuck : spool.PutBackCheckedMails())
-        ReportUnrecordable(stuck.id, stuck.failure.text);
+    RepairSpool(spool);
     if (const auto unreachable = m_unreachableServers.find(server); unreachable != m_unreachableServers.end()) {
         Log("SMTP server of account '" + account.m_strName + "' unreachable in this run, its mails wait");
         unreachable->second.waiting += spool.QueuedMails().size();
@@ -139,10 +138,26 @@ void DeliveryRun::DeliverAccount(CAccounts& account)
                                        SecondsText(std::chrono::steady_clock::now() - started) + " sec. !!!!");
 }
 
+// What a run killed in a rename left is put right before any mail is sent: a mail under its check
+// name is queued again, a delivered mail loses its queued name; a mail left as it was is named.
+void DeliveryRun::RepairSpool(const AccountSpool& spool) const
+{
+    for (const AccountSpool::StuckMail& stuck : spool.RepairCutRenames())
+        ReportUnrecordable(stuck.id, stuck.failure.text);
+}
+
 QueuedMailOutcome DeliveryRun::DeliverOne(CAccounts& account, const std::string& path)
 {
     m_client.m_pAccount = &account;
     LogBegin(account);
+    const AccountSpool spool(platform::FolderOf(path).string(), m_context.fileIo);
+    if (auto repaired = spool.RepairCutRenamesOf(IdOf(path)); !repaired) {
+        ReportUnrecordable(IdOf(path), repaired.Error().text);
+        return QueuedMailOutcome::Unrecordable;
+    }
+    // Its queued name was a second name of its delivered file: the mail went out before.
+    if (spool.StateOf(IdOf(path)) == SpoolState::Sent)
+        return QueuedMailOutcome::Delivered;
     return DeliverMail(path) == AfterMail::ServerUnreachable ? QueuedMailOutcome::NoConnection : m_outcome;
 }
 
@@ -332,8 +347,10 @@ void ReportMailsWithoutServer(EngineContext& context)
     std::size_t waiting = 0;
     for (const auto& account : context.config.m_accounts) {
         const AccountSpool spool = AccountSpool::Of(*account, context.dataFolder);
-        if (folders.insert(spool.Folder()).second)  // a folder two accounts share counts once
-            waiting += spool.QueuedMails().size();
+        // A folder two accounts share counts once; a mail a killed run left under its check
+        // name waits as well.
+        if (folders.insert(spool.Folder()).second)
+            waiting += spool.QueuedMails().size() + spool.MailsLeftUnderCheckName().size();
     }
     if (waiting == 0)
         return;
