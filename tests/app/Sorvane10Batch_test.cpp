@@ -569,6 +569,122 @@ TEST(BatchSpool, NamesLeftByAKilledRenameNeitherSendAMailAgainNorLoseIt)
     EXPECT_EQ(apptest::ReadAll(folder / (ids[1] + ".check")), mail2);
 }
 
+// --- SMTP sessions that break after they began ---
+
+using RelayPeer = testsupport::ScriptedPeer;
+
+// A relay that greets, takes HELO, then plays `rest` to the first client; its port in `port`.
+std::shared_ptr<void> Relay(int& port, std::vector<RelayPeer::Step> rest)
+{
+    std::vector<RelayPeer::Step> script{RelayPeer::Send("220 relay ready\r\n"), RelayPeer::ReadLine(),
+                                        RelayPeer::Send("250 relay\r\n")};
+    script.insert(script.end(), rest.begin(), rest.end());
+    auto relay = std::make_shared<RelayPeer>(script);
+    port = relay->Port();
+    return relay;
+}
+
+// MAIL FROM, RCPT TO and DATA accepted.
+std::vector<RelayPeer::Step> UpToTheContent(std::vector<RelayPeer::Step> rest)
+{
+    std::vector<RelayPeer::Step> script{RelayPeer::ReadLine(), RelayPeer::Send("250 ok\r\n"),
+                                        RelayPeer::ReadLine(), RelayPeer::Send("250 ok\r\n"),
+                                        RelayPeer::ReadLine(), RelayPeer::Send("354 go ahead\r\n")};
+    script.insert(script.end(), rest.begin(), rest.end());
+    return script;
+}
+
+struct BrokenSession {
+    const char* label;
+    int mails;
+    // Starts the server for the run (kept while it lasts) and sets its port.
+    std::function<std::shared_ptr<void>(int& port)> serve;
+    // The reason the line names; empty: any, as a cut races the client's next send or read.
+    std::string reason;
+    int timeoutSeconds = 60;
+};
+
+const BrokenSession kBrokenSessions[] = {
+    {"CutInData", 2,
+     [](int& port) {
+         testsupport::SmtpSinkOptions options;
+         options.dropAfterDataLines = 3;
+         auto sink = std::make_shared<testsupport::SmtpSink>(options);
+         port = sink->Port();
+         return std::shared_ptr<void>(sink);
+     },
+     ""},
+    {"CutAfterMailFrom", 1, [](int& port) { return Relay(port, {RelayPeer::ReadLine(), RelayPeer::Close()}); },
+     "connection closed"},
+    {"StalledAfterTheContent", 1, [](int& port) { return Relay(port, UpToTheContent({RelayPeer::Hang()})); },
+     "no reply within the time-out", 2},
+    {"ReplyOutOfTheProtocol", 1,
+     [](int& port) {
+         return Relay(port,
+                      {RelayPeer::ReadLine(), RelayPeer::Send("HTTP/1.1 400 Bad Request\r\n"), RelayPeer::Close()});
+     },
+     "a reply out of the protocol: HTTP/1.1 400 Bad Request"},
+};
+
+class BatchBrokenSession : public testing::TestWithParam<BrokenSession> {};
+
+// A session the server cuts or lets stall after it began leaves its mails queued for the next
+// run; the run says so as for a server it cannot reach: exit 7 and one line naming the server,
+// the reason and how many mails wait.
+// Fault guarded: behind such a relay, runs kept the mails queued and ended 0 with nothing on
+// standard error.
+TEST_P(BatchBrokenSession, MailsLeftWaitingAreNamedWithTheServerAndExitCode7)
+{
+    const BrokenSession& c = GetParam();
+    int port = 0;
+    const std::shared_ptr<void> server = c.serve(port);
+    SorvaneRoot root;
+    CSMTPConfig relay = ServerAt(port);
+    relay.Name = "relay";
+    relay.Timeout = c.timeoutSeconds;
+    relay.SendNotificationsToPM = 0;  // no warning mail opens a second session
+    WriteSendOnlyConfiguration(root, relay);
+    const std::filesystem::path folder = root.DefaultDataFolder() + "sales";
+    const std::vector<std::string> ids = SpoolMails(folder, c.mails);
+
+    const ProcessResult run = root.Run({"/send"});
+    EXPECT_EQ(run.exitCode, 7) << run.err;
+    EXPECT_EQ(apptest::CountOf(run.err, "\n"), 1u) << run.err;
+    const std::string head = "sorvane10: SMTP server 'relay' (127.0.0.1:" + std::to_string(port) + ") session broken: ";
+    EXPECT_EQ(run.err.rfind(head + c.reason, 0), 0u) << run.err;
+    const std::string waiting = c.mails == 1 ? "; 1 mail waits\n" : "; " + std::to_string(c.mails) + " mails wait\n";
+    EXPECT_TRUE(run.err.ends_with(waiting)) << run.err;
+    for (const std::string& id : ids)
+        EXPECT_TRUE(std::filesystem::exists(folder / (id + ".mail"))) << id;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BatchBrokenSession, testing::ValuesIn(kBrokenSessions),
+                         [](const testing::TestParamInfo<BrokenSession>& param) {
+                             return std::string(param.param.label);
+                         });
+
+// A mail the server refuses by its reply (554) is no broken session: without statistics it is
+// given up at once, into BadEmails, the postmaster is warned, and the run ends 0 as before.
+TEST(BatchRefusedMail, IsGivenUpAndWarnedOfWithoutFailingTheRun)
+{
+    testsupport::SmtpSinkOptions options;
+    options.refuseDataContaining = "To: b@example.test";
+    options.refuseReply = "554 5.7.1 refused for good";
+    testsupport::SmtpSink sink(options);
+    SorvaneRoot root;
+    WriteSendOnlyConfiguration(root, ServerAt(sink.Port()));
+    const std::filesystem::path folder = root.DefaultDataFolder() + "sales";
+    const std::vector<std::string> ids = SpoolMails(folder, 1);
+
+    const ProcessResult run = root.Run({"/send"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(std::filesystem::exists(folder / "BadEmails" / (ids[0] + ".mail")));
+    const std::vector<testsupport::RecordedMail> mails = sink.Mails();
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(mails[0].recipients, std::vector<std::string>{"postmaster@example.test"}) << "the warning";
+}
+
 // --- an admin's usual mistakes: each is named on standard error, with its exit code ---
 
 // How a case runs sorvane10: its arguments and user, the peers it talks to (alive during the
