@@ -58,22 +58,27 @@ std::optional<DeliveryFailure> CSmtpClient::Connect()
         return DeliveryFailure::LogLine({});
     }
     SmtpServerAccess access = AccessOf(*server);
-    // The record takes the port a "host:port" host names; the failure line below shows it.
+    // The record takes the port a "host:port" host names; the failure lines show it.
     server->Port = access.port;
+    m_serverShown = "SMTP server '" + server->Name + "' (" + access.host + ":" + std::to_string(server->Port) + ")";
     const platform::Result<void> opened = m_submission.Open(access);
     if (opened) {
         LogSend(m_context.log, "SMTP Connected");
         return std::nullopt;
     }
     const std::string& reply = opened.Error().text;
-    m_connectFailure = "SMTP server '" + server->Name + "' (" + access.host + ":" + std::to_string(server->Port) +
-                       ") unreachable: " + reply;
+    m_connectFailure = m_serverShown + " unreachable: " + reply;
     DisconnectQuietly();
     // The postmaster hears of an unreachable server whatever the server's notification switches.
     DeliveryFailure failure = DeliveryFailure::LogLine("SMTP Host: " + access.host + ":" +
                                                        std::to_string(server->Port) + "\r\nError: " + reply);
     failure.warningText = failure.text;
     return failure;
+}
+
+std::string CSmtpClient::SessionBreak() const
+{
+    return m_serverShown + " session broken: " + m_connection.BreakReason();
 }
 
 namespace {

@@ -42,6 +42,9 @@ public:
     // also leaves LastConnectFailure(), the server and the cause in one line.
     std::optional<DeliveryFailure> Connect();
     const std::string& LastConnectFailure() const { return m_connectFailure; }
+    // After a mail failed because the session broke (BrokenConnection): the server and why the
+    // session broke, in one line.
+    std::string SessionBreak() const;
     // What the transaction of one mail needs, made by PrepareMail.
     struct Envelope : SmtpEnvelope {
         long long mailSize = 0;
@@ -117,6 +120,7 @@ private:
     SmtpSubmission m_submission;
     CSMTPConnection& m_connection;  // the submission's, for the transaction of a stored file
     std::string m_connectFailure;
+    std::string m_serverShown;  // "SMTP server '<name>' (<host>:<port>)" of the last Connect
     // Working data of one mail.
     std::string m_senderText;
     long long m_mailSize = 0;

@@ -33,6 +33,7 @@ constexpr std::chrono::hours kKeepRefusedForNowFor{24};
 // What an account's delivery does after one mail.
 enum class AfterMail {
     Next,               // goes on with the next mail
+    SessionBroken,      // goes on with the next mail; this one waits, as the server's session broke
     ServerUnreachable,  // stops: the account's SMTP server could not be reached
     SpoolStopped,       // stops: the spool folder cannot record a delivery (m_spoolFailure says why)
 };
@@ -49,7 +50,9 @@ public:
 
 private:
     void DeliverAccount(CAccounts& account);
+    void RepairSpool(const AccountSpool& spool) const;
     AfterMail DeliverMail(const std::string& path);
+    std::optional<ReplyClass> SendAndRecord(const std::string& path, std::string& sentPath);
     AfterMail Unrecordable(const AccountSpool& spool, const std::string& id, const platform::Failure& refusal);
     void ReportUnrecordable(const std::string& id, const std::string& reason) const;
     void StopSpool(const std::string& reason);
@@ -73,13 +76,17 @@ private:
     EngineContext& m_context;
     CSmtpClient m_client;
     DbConnection m_db;
-    // The servers this run could not reach (by index in the server list): why, and how many
-    // queued mails of their accounts wait for the next run.
-    struct Unreachable {
+    // The servers that left queued mails of their accounts waiting for the next run (by index
+    // in the server list): the first trouble (the server could not be reached, or a session
+    // broke), how many mails wait, and whether the server could not be reached at all (then its
+    // later accounts wait without a try).
+    struct ServerTrouble {
         std::string failure;
         std::size_t waiting = 0;
+        bool unreachable = false;
     };
-    std::map<int, Unreachable> m_unreachableServers;
+    ServerTrouble& TroubleOf(int server, const std::string& failure, std::size_t waiting);
+    std::map<int, ServerTrouble> m_troubledServers;
     QueuedMailOutcome m_outcome = QueuedMailOutcome::NoConnection;  // of the last DeliverMail
     std::string m_spoolFailure;  // why the last DeliverMail stopped its account's spool
 };
@@ -97,8 +104,8 @@ void DeliveryRun::Run()
     for (const auto& account : m_context.config.m_accounts)
         DeliverAccount(*account);
     Log("Mail delivery complete\n\n");
-    for (const auto& [server, unreachable] : m_unreachableServers)
-        m_context.log.ReportFailure(unreachable.failure + "; " + WaitingMailsText(unreachable.waiting));
+    for (const auto& [server, trouble] : m_troubledServers)
+        m_context.log.ReportFailure(trouble.failure + "; " + WaitingMailsText(trouble.waiting));
     m_context.reporting.CloseDBConnection();
 }
 
@@ -109,21 +116,22 @@ void DeliveryRun::DeliverAccount(CAccounts& account)
     LogBegin(account);
     const int server = account.GetSMTPServerIndex(m_context.config.m_smtpServers);
     const AccountSpool spool = AccountSpool::Of(account, m_context.dataFolder, m_context.fileIo);
-    // A run killed in a mail's check left it under its check name: it is queued again first.
-    for (const AccountSpool::StuckMail& stuck : spool.PutBackCheckedMails())
-        ReportUnrecordable(stuck.id, stuck.failure.text);
-    if (const auto unreachable = m_unreachableServers.find(server); unreachable != m_unreachableServers.end()) {
+    RepairSpool(spool);
+    if (const auto trouble = m_troubledServers.find(server);
+        trouble != m_troubledServers.end() && trouble->second.unreachable) {
         Log("SMTP server of account '" + account.m_strName + "' unreachable in this run, its mails wait");
-        unreachable->second.waiting += spool.QueuedMails().size();
+        trouble->second.waiting += spool.QueuedMails().size();
         return;
     }
     Log(spool.QueuedMailsPattern());
     const std::vector<std::string> queued = spool.QueuedMails();
     for (std::size_t next = 0; next < queued.size(); ++next) {
         const AfterMail after = DeliverMail(queued[next]);
+        if (after == AfterMail::SessionBroken)
+            TroubleOf(server, m_client.SessionBreak(), 1);
         if (after == AfterMail::ServerUnreachable) {
             Log("SMTP-Error - sending cancelled");
-            m_unreachableServers[server] = {m_client.LastConnectFailure(), queued.size() - next};
+            TroubleOf(server, m_client.LastConnectFailure(), queued.size() - next).unreachable = true;
             break;
         }
         if (after == AfterMail::SpoolStopped) {
@@ -139,10 +147,34 @@ void DeliveryRun::DeliverAccount(CAccounts& account)
                                        SecondsText(std::chrono::steady_clock::now() - started) + " sec. !!!!");
 }
 
+// What a run killed in a rename left is put right before any mail is sent: a mail under its check
+// name is queued again, a delivered mail loses its queued name; a mail left as it was is named.
+void DeliveryRun::RepairSpool(const AccountSpool& spool) const
+{
+    for (const AccountSpool::StuckMail& stuck : spool.RepairCutRenames())
+        ReportUnrecordable(stuck.id, stuck.failure.text);
+}
+
+// Counts `waiting` more mails for `server`; its first trouble is the one named.
+DeliveryRun::ServerTrouble& DeliveryRun::TroubleOf(int server, const std::string& failure, std::size_t waiting)
+{
+    ServerTrouble& trouble = m_troubledServers.try_emplace(server, ServerTrouble{failure}).first->second;
+    trouble.waiting += waiting;
+    return trouble;
+}
+
 QueuedMailOutcome DeliveryRun::DeliverOne(CAccounts& account, const std::string& path)
 {
     m_client.m_pAccount = &account;
     LogBegin(account);
+    const AccountSpool spool(platform::FolderOf(path).string(), m_context.fileIo);
+    if (auto repaired = spool.RepairCutRenamesOf(IdOf(path)); !repaired) {
+        ReportUnrecordable(IdOf(path), repaired.Error().text);
+        return QueuedMailOutcome::Unrecordable;
+    }
+    // Its queued name was a second name of its delivered file: the mail went out before.
+    if (spool.StateOf(IdOf(path)) == SpoolState::Sent)
+        return QueuedMailOutcome::Delivered;
     return DeliverMail(path) == AfterMail::ServerUnreachable ? QueuedMailOutcome::NoConnection : m_outcome;
 }
 
@@ -167,11 +199,31 @@ AfterMail DeliveryRun::DeliverMail(const std::string& path)
     }
     // Becomes the secured copy's path when attachments are extracted.
     std::string sentPath = path;
+    const std::optional<ReplyClass> failureClass = SendAndRecord(path, sentPath);
+    // The secured copy is made anew for each attempt; only a delivered one is kept.
+    if (sentPath != path && fs::exists(sentPath)) {
+        std::error_code ignored;
+        fs::remove(sentPath, ignored);
+    }
+    m_client.DisconnectQuietly();
+    if (!m_spoolFailure.empty())
+        return AfterMail::SpoolStopped;
+    const bool sessionBroke = failureClass == ReplyClass::BrokenConnection;
+    return m_outcome == QueuedMailOutcome::Kept && sessionBroke ? AfterMail::SessionBroken : AfterMail::Next;
+}
+
+// Sends the mail over the open session and records what became of it; the class of the failure
+// when it was not delivered.
+std::optional<ReplyClass> DeliveryRun::SendAndRecord(const std::string& path, std::string& sentPath)
+{
     try {
-        if (const std::optional<DeliveryFailure> failure = Send(sentPath))
-            NotDelivered(path, *failure);
-        else
+        const std::optional<DeliveryFailure> failure = Send(sentPath);
+        if (!failure) {
             Delivered(path, sentPath);
+            return std::nullopt;
+        }
+        NotDelivered(path, *failure);
+        return failure->failureClass;
     } catch (const CSMTPException& error) {
         Log("Mail delivery exception. on " + path + ": " + error.GetErrorMessage() + " " + error.Response());
         // A connection lost in the transaction is passing trouble; anything else gives up.
@@ -179,17 +231,12 @@ AfterMail DeliveryRun::DeliverMail(const std::string& path)
             GiveUp(path);
         else
             KeepOrGiveUp(path, error.Class());
+        return error.Class();
     } catch (const std::exception& error) {
         Log("Mail delivery exception. on " + path + ": " + error.what());
         GiveUp(path);
+        return ReplyClass::PermanentFailure;
     }
-    // The secured copy is made anew for each attempt; only a delivered one is kept.
-    if (sentPath != path && fs::exists(sentPath)) {
-        std::error_code ignored;
-        fs::remove(sentPath, ignored);
-    }
-    m_client.DisconnectQuietly();
-    return m_spoolFailure.empty() ? AfterMail::Next : AfterMail::SpoolStopped;
 }
 
 // A mail that refused its check: when the folder takes no rename at all its account stops, as no
@@ -332,8 +379,10 @@ void ReportMailsWithoutServer(EngineContext& context)
     std::size_t waiting = 0;
     for (const auto& account : context.config.m_accounts) {
         const AccountSpool spool = AccountSpool::Of(*account, context.dataFolder);
-        if (folders.insert(spool.Folder()).second)  // a folder two accounts share counts once
-            waiting += spool.QueuedMails().size();
+        // A folder two accounts share counts once; a mail a killed run left under its check
+        // name waits as well.
+        if (folders.insert(spool.Folder()).second)
+            waiting += spool.QueuedMails().size() + spool.MailsLeftUnderCheckName().size();
     }
     if (waiting == 0)
         return;

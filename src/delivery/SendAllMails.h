@@ -6,7 +6,10 @@
 // good (5xx) stays while the retry gate counts it (with statistics only); given up, it gets
 // the status 400 and moves to BadEmails.
 // When an account's server cannot be reached, the accounts using that server wait for the
-// next run; the others go on.
+// next run; the others go on. A mail kept because the server's session broke after it began
+// (cut, timed out, a reply out of the protocol) waits too, and the account goes on. The run
+// ends with one failure line per server that left mails waiting: its first trouble and how many
+// mails wait.
 //
 // Durability: a mail file is renamed only after the server accepted it, first thing after the
 // acceptance, and no rename replaces a file, so a process killed at any point leaves every mail

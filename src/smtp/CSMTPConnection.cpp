@@ -76,6 +76,13 @@ void CSMTPConnection::Record(std::string line)
     m_transcript.push_back(WithoutLineEnds(line));
 }
 
+void CSMTPConnection::Broke(std::string reason)
+{
+    // A QUIT that fails after the break must not hide what broke the session.
+    if (m_breakReason.empty())
+        m_breakReason = std::move(reason);
+}
+
 void CSMTPConnection::OpenTransport(const std::string& host, int port, bool useSSL)
 {
     try {
@@ -103,6 +110,7 @@ bool CSMTPConnection::Connect(const std::string& host, int authMethod, const std
     CloseConnection();
     m_bConnected = false;
     m_transcript.clear();
+    m_breakReason.clear();
     m_sLastCommandResponse.clear();
     m_nLastReplyCode = 0;
     m_lastReplyClass = ReplyClass::TemporaryFailure;
@@ -242,9 +250,11 @@ void CSMTPConnection::Transmit(std::string_view bytes)
     try {
         m_transport.Channel().Send(bytes, m_dwTimeout);
     } catch (const CWSocketException& failure) {
+        Broke(failure.GetErrorText());
         ThrowSMTPException(kSMTPFacilitySystem, failure.ErrorCode(), failure.GetErrorText(),
                            ReplyClass::BrokenConnection);
     } catch (const CSSLException& failure) {
+        Broke(failure.what());
         ThrowSMTPException(kSMTPFacilityString, IDS_SMTP_SSL_SEND_FAILED, failure.what(), ReplyClass::BrokenConnection);
     }
 }
@@ -263,8 +273,10 @@ bool CSMTPConnection::ReadResponse(std::string& reply)
         } catch (const CWSocketException& failure) {
             m_sLastCommandResponse = reply;
             Record("read failed: " + failure.GetErrorText());
+            Broke(failure.GetErrorText());
             return false;
         } catch (const CSSLException& failure) {
+            Broke(failure.what());
             ThrowSMTPException(kSMTPFacilityString, IDS_SMTP_SSL_RECEIVE_FAILED, failure.what(),
                                ReplyClass::BrokenConnection);
         }
@@ -272,15 +284,21 @@ bool CSMTPConnection::ReadResponse(std::string& reply)
         if (status != ReadStatus::Ok && !reader.LineFault().empty()) {
             m_sLastCommandResponse = reply + reader.LineFault();
             Record("(" + reader.LineFault() + ")");
+            Broke(reader.LineFault());
             return false;
         }
         // Over TLS a close is a failed TLS read, as the server's close_notify ends the session.
-        if (status == ReadStatus::Closed && m_transport.IsTls())
+        if (status == ReadStatus::Closed && m_transport.IsTls()) {
+            Broke(TlsClosedText());
             ThrowSMTPException(kSMTPFacilityString, IDS_SMTP_SSL_RECEIVE_FAILED, TlsClosedText(),
                                ReplyClass::BrokenConnection);
+        }
         if (status != ReadStatus::Ok) {
             m_sLastCommandResponse = reply + std::string(reader.Unread());
-            Record(status == ReadStatus::TimedOut ? "(no reply within the time-out)" : "(connection closed)");
+            const std::string what =
+                status == ReadStatus::TimedOut ? "no reply within the time-out" : "connection closed";
+            Record("(" + what + ")");
+            Broke(what);
             return false;
         }
         reply += line;
@@ -289,6 +307,7 @@ bool CSMTPConnection::ReadResponse(std::string& reply)
         if (parsed.kind == SmtpReplyLineKind::Malformed || codeChanged || reply.size() > kMaxReplySize) {
             m_sLastCommandResponse = reply;
             Record(reply);
+            Broke("a reply out of the protocol: " + WithoutLineEnds(reply));
             return false;
         }
         firstCode = parsed.code;

@@ -126,6 +126,10 @@ public:
     }
     // The last commands and replies of this session, credentials masked.
     const std::vector<std::string>& Transcript() const { return m_transcript; }
+    // Why the session broke, once it did (the first cause: a send or read that failed, no reply
+    // within the time-out, the connection closed, a reply out of the protocol); empty while it
+    // holds. Connect starts a session without one.
+    const std::string& BreakReason() const { return m_breakReason; }
     void LogSMTP(const std::string& text, int level) const;
 
     std::chrono::milliseconds m_dwTimeout{60000};
@@ -155,6 +159,8 @@ private:
     // Throws: CSMTPException (facility 7 with the socket error, 564 for TLS).
     void Transmit(std::string_view bytes);
     void Record(std::string line);
+    // Keeps `reason` as BreakReason() unless the session broke before.
+    void Broke(std::string reason);
     bool Authenticate(int method, const std::string& user, const std::string& password);
     bool RunAuthExchange(int method, const std::string& user, const std::string& password);
     int AuthMethodFromEhloReply();
@@ -184,4 +190,5 @@ private:
     int m_nLastReplyCode = 0;
     kvEmailFramework::ReplyClass m_lastReplyClass = kvEmailFramework::ReplyClass::BrokenConnection;
     std::vector<std::string> m_transcript;
+    std::string m_breakReason;
 };

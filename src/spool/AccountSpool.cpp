@@ -1,5 +1,7 @@
 #include "spool/AccountSpool.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <set>
@@ -71,6 +73,16 @@ bool IsFile(const std::string& path)
 {
     std::error_code error;
     return fs::is_regular_file(fs::symlink_status(path, error)) && !error;
+}
+
+// Whether `a` and `b` are two names of one regular file. Links are not followed: a link to a
+// file is another file, whose removal would leave the link dangling.
+bool AreNamesOfOneFile(const std::string& a, const std::string& b)
+{
+    struct stat first {};
+    struct stat second {};
+    return ::lstat(a.c_str(), &first) == 0 && ::lstat(b.c_str(), &second) == 0 && S_ISREG(first.st_mode) &&
+           S_ISREG(second.st_mode) && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 }  // namespace
@@ -160,6 +172,8 @@ std::optional<SpoolState> AccountSpool::StateOf(const std::string& id) const
         std::error_code error;
         if (fs::is_regular_file(PathOf(id, state), error))
             return state;
+        if (state == SpoolState::Received && IsFile(CheckPath(id)))
+            return state;
     }
     return std::nullopt;
 }
@@ -248,7 +262,8 @@ platform::Result<void> AccountSpool::ForgetRemoved(const std::string& id) const
 
 platform::Result<void> AccountSpool::Remove(const std::string& id, SpoolState state) const
 {
-    const std::string path = PathOf(id, state);
+    const bool checkNameOnly = state == SpoolState::Received && !IsFile(MailPath(id)) && IsFile(CheckPath(id));
+    const std::string path = checkNameOnly ? CheckPath(id) : PathOf(id, state);
     if (path.empty())
         return {};
     if (auto removed = platform::RemoveFile(path, *m_io); !removed)
@@ -278,28 +293,52 @@ platform::Result<void> AccountSpool::CheckTakesRenames() const
     return platform::RemoveFile(renamed, *m_io);
 }
 
-std::vector<AccountSpool::StuckMail> AccountSpool::PutBackCheckedMails() const
+// A rename made as link and unlink, cut in between, leaves both names on one file; no folder
+// sync: a removal lost in a crash is made again by the next run.
+platform::Result<void> AccountSpool::RepairCutRenamesOf(const std::string& id) const
 {
+    if (AreNamesOfOneFile(MailPath(id), SentPath(id)))
+        return platform::RemoveFile(MailPath(id), *m_io);
+    if (!IsFile(CheckPath(id)))
+        return {};
+    auto back = platform::RenameNoReplace(CheckPath(id), MailPath(id), *m_io);
+    if (!back && AreNamesOfOneFile(CheckPath(id), MailPath(id)))
+        back = platform::RemoveFile(CheckPath(id), *m_io);
+    return back;
+}
+
+std::vector<AccountSpool::StuckMail> AccountSpool::RepairCutRenames() const
+{
+    std::set<std::string> ids;
+    for (auto* names : {IsCheckName, IsQueuedMailName})
+        for (const std::string& name : RegularFileNames(m_folder, names))
+            ids.insert(IdOfPath(name));
     std::vector<StuckMail> stuck;
-    for (const std::string& name : RegularFileNames(m_folder, IsCheckName)) {
-        const std::string id = IdOfPath(name);
-        auto back = platform::RenameNoReplace(CheckPath(id), MailPath(id), *m_io);
-        // A rename made as link and unlink, cut in between, leaves both names on one file.
-        if (std::error_code sameError; !back && fs::equivalent(CheckPath(id), MailPath(id), sameError))
-            back = platform::RemoveFile(CheckPath(id), *m_io);
-        if (!back)
-            stuck.push_back({id, back.Error()});
-    }
+    for (const std::string& id : ids)
+        if (auto repaired = RepairCutRenamesOf(id); !repaired)
+            stuck.push_back({id, repaired.Error()});
     return stuck;
+}
+
+std::vector<std::string> AccountSpool::MailsLeftUnderCheckName() const
+{
+    return FilesApartFrom(IsCheckName, &AccountSpool::MailPath);
 }
 
 std::string AccountSpool::QueuedMailsPattern() const { return m_folder + "*" + kMailExtension; }
 
 std::vector<std::string> AccountSpool::QueuedMails() const
 {
+    return FilesApartFrom(IsQueuedMailName, &AccountSpool::SentPath);
+}
+
+std::vector<std::string> AccountSpool::FilesApartFrom(bool (*wanted)(const std::string&),
+                                                      std::string (AccountSpool::*twinOf)(const std::string&) const) const
+{
     std::vector<std::string> files;
-    for (const std::string& name : RegularFileNames(m_folder, IsQueuedMailName))
-        files.push_back(m_folder + name);
+    for (const std::string& name : RegularFileNames(m_folder, wanted))
+        if (!AreNamesOfOneFile(m_folder + name, (this->*twinOf)(IdOfPath(name))))
+            files.push_back(m_folder + name);
     std::sort(files.begin(), files.end());
     return files;
 }

@@ -4,10 +4,10 @@
 // is taken; "<ID>.bad" beside the others when the move fails); the secured copy of a delivery is
 // "<ID>_secured.mail"; files being written carry a temporary name (platform::TempFile) that no
 // pattern here matches. A queued mail is "<ID>.check" for a moment while delivery checks that it
-// takes a rename; a run killed then leaves it so, and the next delivery puts it back. Other
-// components ask this class for a path or a lookup and never build a spool name themselves. The
-// transitions live beside it: SpoolMailFile (durable store), MarkDelivered (sent),
-// MoveToBadEmails (bad), PerformRoutingFileAction (routed), Remove (deleted).
+// takes a rename; a run killed then leaves it so, waiting as a queued mail does, and the next
+// delivery puts it back. Other components ask this class for a path or a lookup and never build a
+// spool name themselves. The transitions live beside it: SpoolMailFile (durable store),
+// MarkDelivered (sent), MoveToBadEmails (bad), PerformRoutingFileAction (routed), Remove (deleted).
 //
 // A mail a routing rule moved out of the spool leaves "<ID>.routed", an empty file, so the
 // duplicate test still knows it. A stored mail whose deletion on its server waits (named in
@@ -71,8 +71,8 @@ public:
     // The file of a mail in a state: Received "<ID>.mail", Sent "<ID>.send", Bad
     // "BadEmails/<ID>.mail"; empty for Routed (the file left the spool).
     std::string PathOf(const std::string& id, SpoolState state) const;
-    // The state the spool files give: ".mail", else ".send", else BadEmails' ".mail";
-    // nullopt when the spool holds no such file.
+    // The state the spool files give: ".mail" (or, left by a killed run, the check name), else
+    // ".send", else BadEmails' ".mail"; nullopt when the spool holds no such file.
     std::optional<SpoolState> StateOf(const std::string& id) const;
     // True when this folder holds a regular file of the mail in any state: the mail was received
     // before (waiting, also under its check name; delivered; given up: BadEmails or the ".bad"
@@ -102,8 +102,9 @@ public:
     // is none.
     [[nodiscard]] platform::Result<void> ForgetRemoved(const std::string& id) const;
     // Removes the mail's file in a state (the console deletes a mail), with the ".refused"
-    // record of a queued one. A file that is gone already is no failure; a mail routed away has
-    // no file here, and its record stays.
+    // record of a queued one; a queued mail without "<ID>.mail" is its check name's file. A file
+    // that is gone already is no failure; a mail routed away has no file here, and its record
+    // stays.
     [[nodiscard]] platform::Result<void> Remove(const std::string& id, SpoolState state) const;
 
     // Whether the queued mail "<ID>.mail" takes a rename now, as the record of its delivery (the
@@ -117,20 +118,32 @@ public:
     // removed through the IFileIo. Asked when a mail refused its check, to tell a folder that
     // takes no rename from a mail that refuses one.
     [[nodiscard]] platform::Result<void> CheckTakesRenames() const;
-    // A queued mail that stays under its check name, and why.
+    // A mail whose names stay as a killed run left them, and why.
     struct StuckMail {
         std::string id;
         platform::Failure failure;
     };
-    // Renames every mail left under its check name (a run killed between the renames of
-    // CheckMailTakesRename) back to "<ID>.mail", never replacing a file; a second name of the
-    // same file (left by the link-and-unlink rename) is removed. Returns the mails that stay.
-    std::vector<StuckMail> PutBackCheckedMails() const;
+    // Puts right what a run killed between two renames, or between the link and the unlink of a
+    // rename the file system makes so, left of the mail `id`: under its check name it goes back
+    // to "<ID>.mail", never replacing a file; a second name of one file is removed: the check
+    // name beside "<ID>.mail", and "<ID>.mail" beside its delivered "<ID>.send" (the mail went
+    // out; nothing sends it again). Two names are one file only when both are regular files of
+    // the same device and inode (links are not followed). Anything else stays as it is; a check
+    // name that cannot go back, its "<ID>.mail" being another file or a link, is the failure. Ok
+    // when there was nothing to do.
+    [[nodiscard]] platform::Result<void> RepairCutRenamesOf(const std::string& id) const;
+    // The same for every mail of the folder; returns the mails that stay as they were.
+    std::vector<StuckMail> RepairCutRenames() const;
+    // The mails a killed run left under their check name, other than second names of their
+    // "<ID>.mail": they wait, as the queued mails do, until RepairCutRenames queues them. Paths,
+    // sorted.
+    std::vector<std::string> MailsLeftUnderCheckName() const;
 
     // The search pattern of the queued mails, for the log: "<folder>*.mail".
     std::string QueuedMailsPattern() const;
     // The queued mails, read once and sorted by name: regular files (no links) named
-    // "<ID>.mail" with a non-empty ID. Secured copies and temporary files are no queued mails.
+    // "<ID>.mail" with a non-empty ID. Secured copies, temporary files and a second name of a
+    // delivered mail's file "<ID>.send" are no queued mails.
     std::vector<std::string> QueuedMails() const;
     // Removes the temporary files an earlier run left when it was killed mid-write. Returns
     // the names removed (for the log); files that cannot be removed are left.
@@ -148,6 +161,10 @@ public:
 
 private:
     platform::Result<void> LeaveEmptyRecord(const std::string& path) const;
+    // The paths, sorted, of the regular files `wanted` takes by name that are no second name of
+    // the file `twinOf` names for their ID.
+    std::vector<std::string> FilesApartFrom(bool (*wanted)(const std::string&),
+                                            std::string (AccountSpool::*twinOf)(const std::string&) const) const;
 
     std::string m_folder;
     const platform::IFileIo* m_io;

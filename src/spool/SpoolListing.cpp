@@ -18,7 +18,7 @@ void LogAdmin(const CLogging* log, const std::string& text)
         log->WriteOldLogEntry(LogLevelNormal, LogKindAdmin, text);
 }
 
-_ReportMail RecordOf(const fs::path& path, const std::string& accountName, const SpoolFileKind& kind)
+_ReportMail RecordOf(const fs::path& path, const std::string& accountName, SpoolState state)
 {
     _ReportMail mail;
     mail.File = AccountSpool::IdOfPath(path.string());
@@ -32,8 +32,8 @@ _ReportMail RecordOf(const fs::path& path, const std::string& accountName, const
     const auto bytes = fs::file_size(path, error);
     mail.Size = error ? 0.0 : static_cast<double>(bytes) / 1024.0;
     mail.Account = accountName;
-    mail.MailStatus = MailStatusOfState(kind.state);
-    mail.ErrorDetails = kind.state == SpoolState::Bad ? "BadEmails" : "";
+    mail.MailStatus = MailStatusOfState(state);
+    mail.ErrorDetails = state == SpoolState::Bad ? "BadEmails" : "";
     return mail;
 }
 
@@ -52,9 +52,11 @@ bool ReadSpoolMails(const AccountSpool& spool, const std::string& accountName, c
                 error.clear();
                 continue;
             }
-            mails.push_back(RecordOf(it->path(), accountName, kind));
+            mails.push_back(RecordOf(it->path(), accountName, kind.state));
         }
     }
+    for (const std::string& path : spool.MailsLeftUnderCheckName())
+        mails.push_back(RecordOf(path, accountName, SpoolState::Received));
     if (mails.empty())
         LogAdmin(log, "No mails found for account " + accountName);
     return !mails.empty();

@@ -1,6 +1,7 @@
 // ReadSpoolMails: the report page's list of an account's spool files, without the statistics
-// database: received (".mail") and delivered (".send") mails of the account folder and the
-// given-up ones in BadEmails, each as a record with its ID, state, size and the time of its
+// database: received (".mail", and those a killed run left under their check name) and
+// delivered (".send") mails of the account folder and the given-up ones in BadEmails, each as a
+// record with its ID, state, size and the time of its
 // last change (the arrival: a spooled mail is never rewritten in place). Each folder searched is
 // logged to the admin log ("<folder>*<extension>"), and an account without any file says so.
 // Any thread; reads only.

@@ -33,6 +33,7 @@
 #include "spool/MailFileId.h"
 #include "statistics/CReporting.h"
 #include "statistics/SociBackends.h"
+#include "testsupport/FileText.h"
 #include "testsupport/ImmutableFile.h"
 #include "testsupport/MailFixtures.h"
 #include "testsupport/WaitUntil.h"
@@ -231,6 +232,16 @@ const FailureCase kFailureCases[] = {
              std::ofstream(spool / (std::string(id) + ".mail")) << "From: a@example.test\r\nTo: b@example.test\r\n\r\nbody\r\n";
          return WriteAnd(s, {"sorvane10: no SMTP server configured; 3 mails wait\n"});
      }},
+    // Fault guarded: a mail a killed run left under its check name was not counted: without an
+    // SMTP server the run ended 0 with nothing said.
+    {"NoSmtpServerWithAMailLeftUnderItsCheckName", 7,
+     [](FailureSetup& s) {
+         s.account.pull = 0;
+         const std::filesystem::path spool = s.root.DefaultDataFolder() + "sales";
+         std::filesystem::create_directories(spool);
+         std::ofstream(spool / "20261212101010-1.check") << "From: a@example.test\r\nTo: b@example.test\r\n\r\nbody\r\n";
+         return WriteAnd(s, {"sorvane10: no SMTP server configured; 1 mail waits\n"});
+     }},
     // Fault guarded: a spool folder that takes no rename (here one its user cannot write) let
     // every run send the mails again, as they kept their queued names, and end 0. Nothing is
     // sent (not even a connection is made) while the folder cannot record a delivery.
@@ -388,10 +399,12 @@ INSTANTIATE_TEST_SUITE_P(Table, BatchFailure, testing::ValuesIn(kFailureCases),
 
 // --- a spool folder that can record the delivery of some mails only ---
 
-// Two queued mails of account "sales" in `folder`, known by their subjects; returns their IDs.
-std::vector<std::string> SpoolTwoMails(const std::filesystem::path& folder)
+// `count` queued mails of account "sales" in `folder`, known by their subjects; returns their IDs.
+std::vector<std::string> SpoolMails(const std::filesystem::path& folder, int count = 2)
 {
-    const std::vector<std::string> ids{"20261212101010-1", "20261212101010-2"};
+    std::vector<std::string> ids;
+    for (int n = 1; n <= count; ++n)
+        ids.push_back("20261212101010-" + std::to_string(n));
     std::filesystem::create_directories(folder);
     for (const std::string& id : ids)
         std::ofstream(folder / (id + ".mail")) << "From: a@example.test\r\nTo: b@example.test\r\nSubject: " << id
@@ -408,9 +421,15 @@ size_t TimesSent(const testsupport::SmtpSink& sink, const std::string& id)
     return times;
 }
 
-// The configuration of these tests: "sales" receives nothing and delivers to `sink`, from the
-// spool folder `folder` (the default one when empty).
-void WriteSendOnlyConfiguration(const SorvaneRoot& root, const testsupport::SmtpSink& sink, const std::string& folder = {})
+// The SMTP server "sink" of these tests on 127.0.0.1:`port`; its postmaster hears of failures.
+CSMTPConfig ServerAt(int port)
+{
+    return CSMTPConfig("sink", "127.0.0.1", port, "postmaster@example.test", SmtpAuthNone, "", "", 0, 1, 1, 1, 1, 1, 1);
+}
+
+// The configuration of these tests: "sales" receives nothing and delivers through `server`, from
+// the spool folder `folder` (the default one when empty).
+void WriteSendOnlyConfiguration(const SorvaneRoot& root, const CSMTPConfig& server, const std::string& folder = {})
 {
     CMasterConfig config;
     config.m_strDataFolder = root.DefaultDataFolder();
@@ -420,8 +439,7 @@ void WriteSendOnlyConfiguration(const SorvaneRoot& root, const testsupport::Smtp
     account.dest = "inbox@example.test";
     if (!folder.empty())
         account.datadir = folder;
-    config.m_smtpServers.emplace_back("sink", "127.0.0.1", sink.Port(), "postmaster@example.test", SmtpAuthNone, "", "", 0,
-                                      1, 1, 1, 1, 1, 1);
+    config.m_smtpServers.push_back(server);
     root.WriteConfiguration(config);
 }
 
@@ -434,9 +452,9 @@ TEST(BatchSpool, AMailThatCannotBeRecordedIsNeverSentAndTheOtherIsDeliveredOnce)
 {
     testsupport::SmtpSink sink;
     SorvaneRoot root;
-    WriteSendOnlyConfiguration(root, sink);
+    WriteSendOnlyConfiguration(root, ServerAt(sink.Port()));
     const std::filesystem::path folder = root.DefaultDataFolder() + "sales";
-    const std::vector<std::string> ids = SpoolTwoMails(folder);
+    const std::vector<std::string> ids = SpoolMails(folder);
     testsupport::ImmutableFile immutable(folder / (ids[0] + ".mail"));
     const std::string line = "sorvane10: account 'sales': mail " + ids[0] + " is not sent, its delivery cannot be recorded: ";
 
@@ -506,8 +524,8 @@ TEST(BatchSpool, ASpoolFolderOutOfInodesStillDelivers)
     SorvaneRoot root;
     const std::filesystem::path folder = root.Root() + "spool/sales";
     const TinyFileSystem tiny(folder);
-    WriteSendOnlyConfiguration(root, sink, folder.string());
-    const std::vector<std::string> ids = SpoolTwoMails(folder);
+    WriteSendOnlyConfiguration(root, ServerAt(sink.Port()), folder.string());
+    const std::vector<std::string> ids = SpoolMails(folder);
     tiny.Fill();
 
     const ProcessResult run = root.Run({"/send"});
@@ -517,6 +535,154 @@ TEST(BatchSpool, ASpoolFolderOutOfInodesStillDelivers)
         EXPECT_EQ(TimesSent(sink, id), 1u) << id;
         EXPECT_TRUE(std::filesystem::exists(folder / (id + ".send"))) << id;
     }
+}
+
+// A run killed inside a rename the file system makes as link and unlink leaves two names on one
+// file; the states are made here by hand. Mail 1 was delivered ("<ID>.mail" and "<ID>.send" name
+// one file): it goes out no more, and only its delivered name stays. Mail 2 lies under its check
+// name, with a link "<ID>.mail" pointing at it, which is no second name: nothing is removed, the
+// mail stays whole and is named on standard error and in the send log.
+// Faults guarded: mail 1 was sent again and ended as ".bad", exit 0; mail 2's only copy was
+// removed, with nothing said.
+TEST(BatchSpool, NamesLeftByAKilledRenameNeitherSendAMailAgainNorLoseIt)
+{
+    testsupport::SmtpSink sink;
+    SorvaneRoot root;
+    WriteSendOnlyConfiguration(root, ServerAt(sink.Port()));
+    const std::filesystem::path folder = root.DefaultDataFolder() + "sales";
+    const std::vector<std::string> ids = SpoolMails(folder);
+    const std::string mail2 = apptest::ReadAll(folder / (ids[1] + ".mail"));
+    std::filesystem::create_hard_link(folder / (ids[0] + ".mail"), folder / (ids[0] + ".send"));
+    std::filesystem::rename(folder / (ids[1] + ".mail"), folder / (ids[1] + ".check"));
+    std::filesystem::create_symlink(ids[1] + ".check", folder / (ids[1] + ".mail"));
+
+    const ProcessResult run = root.Run({"/send"});
+    EXPECT_EQ(run.exitCode, 7) << run.err;
+    const std::string line = "account 'sales': mail " + ids[1] + " is not sent, its delivery cannot be recorded: ";
+    EXPECT_EQ(apptest::CountOf(run.err, "\n"), 1u) << run.err;
+    EXPECT_EQ(run.err.rfind("sorvane10: " + line, 0), 0u) << run.err;
+    EXPECT_NE(root.LogText(LogKindSend).find(line), std::string::npos);
+    EXPECT_TRUE(sink.Mails().empty());
+    EXPECT_EQ(testsupport::FolderEntries(folder),
+              (std::vector<std::string>{ids[0] + ".send", ids[1] + ".check", ids[1] + ".mail"}));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / (ids[1] + ".mail")));
+    EXPECT_EQ(apptest::ReadAll(folder / (ids[1] + ".check")), mail2);
+}
+
+// --- SMTP sessions that break after they began ---
+
+using RelayPeer = testsupport::ScriptedPeer;
+
+// A relay that greets, takes HELO, then plays `rest` to the first client; its port in `port`.
+std::shared_ptr<void> Relay(int& port, std::vector<RelayPeer::Step> rest)
+{
+    std::vector<RelayPeer::Step> script{RelayPeer::Send("220 relay ready\r\n"), RelayPeer::ReadLine(),
+                                        RelayPeer::Send("250 relay\r\n")};
+    script.insert(script.end(), rest.begin(), rest.end());
+    auto relay = std::make_shared<RelayPeer>(script);
+    port = relay->Port();
+    return relay;
+}
+
+// MAIL FROM, RCPT TO and DATA accepted.
+std::vector<RelayPeer::Step> UpToTheContent(std::vector<RelayPeer::Step> rest)
+{
+    std::vector<RelayPeer::Step> script{RelayPeer::ReadLine(), RelayPeer::Send("250 ok\r\n"),
+                                        RelayPeer::ReadLine(), RelayPeer::Send("250 ok\r\n"),
+                                        RelayPeer::ReadLine(), RelayPeer::Send("354 go ahead\r\n")};
+    script.insert(script.end(), rest.begin(), rest.end());
+    return script;
+}
+
+struct BrokenSession {
+    const char* label;
+    int mails;
+    // Starts the server for the run (kept while it lasts) and sets its port.
+    std::function<std::shared_ptr<void>(int& port)> serve;
+    // The reason the line names; empty: any, as a cut races the client's next send or read.
+    std::string reason;
+    int timeoutSeconds = 60;
+};
+
+const BrokenSession kBrokenSessions[] = {
+    {"CutInData", 2,
+     [](int& port) {
+         testsupport::SmtpSinkOptions options;
+         options.dropAfterDataLines = 3;
+         auto sink = std::make_shared<testsupport::SmtpSink>(options);
+         port = sink->Port();
+         return std::shared_ptr<void>(sink);
+     },
+     ""},
+    {"CutAfterMailFrom", 1, [](int& port) { return Relay(port, {RelayPeer::ReadLine(), RelayPeer::Close()}); },
+     "connection closed"},
+    {"StalledAfterTheContent", 1, [](int& port) { return Relay(port, UpToTheContent({RelayPeer::Hang()})); },
+     "no reply within the time-out", 2},
+    {"ReplyOutOfTheProtocol", 1,
+     [](int& port) {
+         return Relay(port,
+                      {RelayPeer::ReadLine(), RelayPeer::Send("HTTP/1.1 400 Bad Request\r\n"), RelayPeer::Close()});
+     },
+     "a reply out of the protocol: HTTP/1.1 400 Bad Request"},
+};
+
+class BatchBrokenSession : public testing::TestWithParam<BrokenSession> {};
+
+// A session the server cuts or lets stall after it began leaves its mails queued for the next
+// run; the run says so as for a server it cannot reach: exit 7 and one line naming the server,
+// the reason and how many mails wait.
+// Fault guarded: behind such a relay, runs kept the mails queued and ended 0 with nothing on
+// standard error.
+TEST_P(BatchBrokenSession, MailsLeftWaitingAreNamedWithTheServerAndExitCode7)
+{
+    const BrokenSession& c = GetParam();
+    int port = 0;
+    const std::shared_ptr<void> server = c.serve(port);
+    SorvaneRoot root;
+    CSMTPConfig relay = ServerAt(port);
+    relay.Name = "relay";
+    relay.Timeout = c.timeoutSeconds;
+    relay.SendNotificationsToPM = 0;  // no warning mail opens a second session
+    WriteSendOnlyConfiguration(root, relay);
+    const std::filesystem::path folder = root.DefaultDataFolder() + "sales";
+    const std::vector<std::string> ids = SpoolMails(folder, c.mails);
+
+    const ProcessResult run = root.Run({"/send"});
+    EXPECT_EQ(run.exitCode, 7) << run.err;
+    EXPECT_EQ(apptest::CountOf(run.err, "\n"), 1u) << run.err;
+    const std::string head = "sorvane10: SMTP server 'relay' (127.0.0.1:" + std::to_string(port) + ") session broken: ";
+    EXPECT_EQ(run.err.rfind(head + c.reason, 0), 0u) << run.err;
+    const std::string waiting = c.mails == 1 ? "; 1 mail waits\n" : "; " + std::to_string(c.mails) + " mails wait\n";
+    EXPECT_TRUE(run.err.ends_with(waiting)) << run.err;
+    for (const std::string& id : ids)
+        EXPECT_TRUE(std::filesystem::exists(folder / (id + ".mail"))) << id;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BatchBrokenSession, testing::ValuesIn(kBrokenSessions),
+                         [](const testing::TestParamInfo<BrokenSession>& param) {
+                             return std::string(param.param.label);
+                         });
+
+// A mail the server refuses by its reply (554) is no broken session: without statistics it is
+// given up at once, into BadEmails, the postmaster is warned, and the run ends 0 as before.
+TEST(BatchRefusedMail, IsGivenUpAndWarnedOfWithoutFailingTheRun)
+{
+    testsupport::SmtpSinkOptions options;
+    options.refuseDataContaining = "To: b@example.test";
+    options.refuseReply = "554 5.7.1 refused for good";
+    testsupport::SmtpSink sink(options);
+    SorvaneRoot root;
+    WriteSendOnlyConfiguration(root, ServerAt(sink.Port()));
+    const std::filesystem::path folder = root.DefaultDataFolder() + "sales";
+    const std::vector<std::string> ids = SpoolMails(folder, 1);
+
+    const ProcessResult run = root.Run({"/send"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(std::filesystem::exists(folder / "BadEmails" / (ids[0] + ".mail")));
+    const std::vector<testsupport::RecordedMail> mails = sink.Mails();
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(mails[0].recipients, std::vector<std::string>{"postmaster@example.test"}) << "the warning";
 }
 
 // --- an admin's usual mistakes: each is named on standard error, with its exit code ---

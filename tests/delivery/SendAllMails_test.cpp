@@ -307,6 +307,21 @@ TEST_F(Delivery, AMailAKilledCheckLeftUnderItsCheckNameIsDeliveredOnce)
     EXPECT_TRUE(m_harness.Failures().empty());
 }
 
+// The console's delivery of a mail whose mark a kill cut between link and unlink ("<ID>.mail"
+// and "<ID>.send" name one file): the mail went out before; it is told as delivered and keeps
+// only its delivered name.
+// Fault guarded: the mail was sent again and ended as ".bad".
+TEST_F(Delivery, ASingleMailWhoseQueuedNameIsASecondNameOfItsDeliveredFileIsNotSentAgain)
+{
+    const std::string folder = m_harness.Folder() + "/";
+    m_harness.Spool(kId, Mail("delivered before\r\n"));
+    fs::create_hard_link(folder + kId + ".mail", folder + kId + ".send");
+
+    EXPECT_EQ(m_harness.DeliverOne(kId), QueuedMailOutcome::Delivered);
+    EXPECT_TRUE(m_sink.Mails().empty());
+    EXPECT_EQ(m_harness.Names(), std::vector<std::string>{kId + ".send"});
+}
+
 namespace {
 
 // An IFileIo that makes the system's calls and, at the rename of a mail to ".send", lets the

@@ -4,14 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
 #include "config/CMasterConfig.h"
+#include "platform/DurableFile.h"
 #include "spool/HeldMails.h"
 #include "statistics/_ReportMail.h"
 #include "testsupport/FaultyFileIo.h"
 #include "testsupport/FileText.h"
+#include "testsupport/ParamLabel.h"
 #include "testsupport/TempDir.h"
 
 namespace {
@@ -66,6 +69,19 @@ TEST(AccountSpool, StateFollowsTheFilesQueuedFirst)
     EXPECT_EQ(spool.StateOf(kId), SpoolState::Sent);
     WriteFileText(spool.MailPath(kId), "x");
     EXPECT_EQ(spool.StateOf(kId), SpoolState::Received);
+}
+
+// A mail a killed run left under its check name waits: the console shows it queued, and its
+// delete takes that file.
+// Fault guarded: the console showed no such mail, and its delete removed nothing.
+TEST(AccountSpool, AMailUnderItsCheckNameIsQueued)
+{
+    testsupport::TempDir folder;
+    const AccountSpool spool(folder.Folder());
+    WriteFileText(spool.CheckPath(kId), "x");
+    EXPECT_EQ(spool.StateOf(kId), SpoolState::Received);
+    ASSERT_TRUE(spool.Remove(kId, SpoolState::Received).Ok());
+    EXPECT_TRUE(testsupport::FolderEntries(folder.Path()).empty());
 }
 
 // The duplicate test's question: a mail waiting (also under its check name), delivered, given
@@ -208,28 +224,109 @@ TEST(AccountSpool, MailCheckRenamesTheMailAndBackOnly)
     EXPECT_EQ(testsupport::FolderEntries(folder.Path()), std::vector<std::string>{kId + ".mail"});
 }
 
-// What a run killed between the check's two renames leaves: the mail under its check name (or,
-// where the rename is a link and an unlink, under both names). Putting back makes it
-// "<ID>.mail" again, once; a check name whose ID another file took stays and is named.
-TEST(AccountSpool, MailsLeftUnderTheirCheckNameArePutBackOnce)
-{
-    testsupport::TempDir folder;
-    const AccountSpool spool(folder.Folder());
-    WriteFileText(spool.CheckPath("A"), "killed between the renames");
-    WriteFileText(spool.MailPath("B"), "killed between link and unlink");
-    fs::create_hard_link(spool.MailPath("B"), spool.CheckPath("B"));
-    WriteFileText(spool.CheckPath("C"), "older");
-    WriteFileText(spool.MailPath("C"), "newer");
+// What a run killed between two renames, or between the link and the unlink of one, leaves, and
+// names made by hand that look like it. Two names are one mail only when both are regular files
+// of one inode: the second name goes (the check name beside the queued one; the queued name
+// beside the delivered one, so the mail is not sent again), and a mail under its check name alone
+// is queued again. Anything else (a link, another file under the name) stays as it is; a check
+// name that cannot go back is named. Until then every mail that waits counts once, also under
+// its check name.
+// Faults guarded: a queued name on the delivered file sent the mail again; a link "<ID>.mail"
+// to "<ID>.check" was taken for a second name, and the only copy of the mail was removed.
+struct CutRename {
+    const char* label;
+    std::function<void(const AccountSpool&, const fs::path& outside)> make;
+    std::vector<std::string> waiting;  // before the repair: queued or under the check name
+    std::vector<std::string> after;
+    bool stuck;
+};
 
-    const std::vector<AccountSpool::StuckMail> stuck = spool.PutBackCheckedMails();
-    ASSERT_EQ(stuck.size(), 1u);
-    EXPECT_EQ(stuck[0].id, "C");
-    EXPECT_NE(stuck[0].failure.text.find("the target exists"), std::string::npos) << stuck[0].failure.text;
-    EXPECT_EQ(testsupport::FolderEntries(folder.Path()),
-              (std::vector<std::string>{"A.mail", "B.mail", "C.check", "C.mail"}));
-    EXPECT_EQ(testsupport::ReadFileText(spool.MailPath("A")), "killed between the renames");
-    EXPECT_EQ(testsupport::ReadFileText(spool.MailPath("C")), "newer");
+// "<ID>.mail" renamed to "<ID>.send" where the file system makes the rename as link and unlink,
+// the run ending between the two.
+void MarkCutBetweenLinkAndUnlink(const AccountSpool& spool, const std::string& id)
+{
+    testsupport::FaultyFileIo io;
+    io.FailAt(testsupport::FaultyFileIo::kRename, EINVAL);
+    io.FailAt(testsupport::FaultyFileIo::kUnlink, EIO);
+    ASSERT_FALSE(platform::RenameNoReplace(spool.MailPath(id), spool.SentPath(id), io).Ok());
 }
+
+const CutRename kCutRenames[] = {
+    {"CheckNameAlone", [](const AccountSpool& s, const fs::path&) { WriteFileText(s.CheckPath("A"), "A"); },
+     {"A.check"}, {"A.mail"}, false},
+    {"CheckAndQueuedNameOfOneFile",
+     [](const AccountSpool& s, const fs::path&) {
+         WriteFileText(s.MailPath("A"), "A");
+         fs::create_hard_link(s.MailPath("A"), s.CheckPath("A"));
+     },
+     {"A.mail"}, {"A.mail"}, false},
+    {"QueuedAndDeliveredNameOfOneFile",
+     [](const AccountSpool& s, const fs::path&) {
+         WriteFileText(s.MailPath("A"), "A");
+         MarkCutBetweenLinkAndUnlink(s, "A");
+     },
+     {}, {"A.send"}, false},
+    {"QueuedNameIsALinkToTheCheckName",
+     [](const AccountSpool& s, const fs::path&) {
+         WriteFileText(s.CheckPath("A"), "A");
+         fs::create_symlink("A.check", s.MailPath("A"));
+     },
+     {"A.check"}, {"A.check", "A.mail"}, true},
+    {"DeliveredNameIsALinkToTheQueuedName",
+     [](const AccountSpool& s, const fs::path&) {
+         WriteFileText(s.MailPath("A"), "A");
+         fs::create_symlink("A.mail", s.SentPath("A"));
+     },
+     {"A.mail"}, {"A.mail", "A.send"}, false},
+    {"CheckNameIsALinkElsewhere",
+     [](const AccountSpool& s, const fs::path& outside) {
+         WriteFileText(outside / "A", "A");
+         fs::create_symlink(outside / "A", s.CheckPath("A"));
+     },
+     {}, {"A.check"}, false},
+    {"OtherFilesUnderTheCheckAndQueuedName",
+     [](const AccountSpool& s, const fs::path&) {
+         WriteFileText(s.CheckPath("A"), "A");
+         WriteFileText(s.MailPath("A"), "A");
+     },
+     {"A.check", "A.mail"}, {"A.check", "A.mail"}, true},
+    {"OtherFilesUnderTheQueuedAndDeliveredName",
+     [](const AccountSpool& s, const fs::path&) {
+         WriteFileText(s.MailPath("A"), "A");
+         WriteFileText(s.SentPath("A"), "A");
+     },
+     {"A.mail"}, {"A.mail", "A.send"}, false},
+};
+
+class RepairAfterAKill : public testing::TestWithParam<CutRename> {};
+
+TEST_P(RepairAfterAKill, RemovesOnlySecondNamesOfOneRegularFile)
+{
+    const CutRename& c = GetParam();
+    testsupport::TempDir folder;
+    testsupport::TempDir outside;
+    const AccountSpool spool(folder.Folder());
+    c.make(spool, outside.Path());
+    std::vector<std::string> waiting;
+    for (const auto& paths : {spool.QueuedMails(), spool.MailsLeftUnderCheckName()})
+        for (const std::string& path : paths)
+            waiting.push_back(fs::path(path).filename().string());
+    std::sort(waiting.begin(), waiting.end());
+    EXPECT_EQ(waiting, c.waiting);
+
+    const std::vector<AccountSpool::StuckMail> stuck = spool.RepairCutRenames();
+    EXPECT_EQ(testsupport::FolderEntries(folder.Path()), c.after);
+    // Every name left, links followed, still reads the mail.
+    for (const std::string& name : c.after)
+        EXPECT_EQ(testsupport::ReadFileText(folder.Path() / name), "A") << name;
+    ASSERT_EQ(stuck.size(), c.stuck ? 1u : 0u);
+    if (c.stuck) {
+        EXPECT_EQ(stuck[0].id, "A");
+        EXPECT_NE(stuck[0].failure.text.find("the target exists"), std::string::npos) << stuck[0].failure.text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RepairAfterAKill, testing::ValuesIn(kCutRenames), testsupport::ByLabel());
 
 // The console's delete takes the file of the row's state and nothing else of the mail; the
 // record of a mail routed away stays, so the mail is still known when the server offers it again.

@@ -1,5 +1,6 @@
-// The report page's list of spool files: ".mail" and ".send" files of the account folder and
-// ".mail" files of its BadEmails folder; nothing else, and no database needed.
+// The report page's list of spool files: ".mail" and ".send" files of the account folder, the
+// mails a killed run left under their check name and ".mail" files of its BadEmails folder;
+// nothing else, and no database needed.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -42,10 +43,13 @@ protected:
     std::vector<_ReportMail> m_mails;
 };
 
+// Fault guarded: a mail a killed run left under its check name was missing from the list.
 TEST_F(ReportingFilesTest, ListsSpooledDeliveredAndBadMails)
 {
     const std::filesystem::path folder = m_account->datadir;
     WriteFile(folder / "AAAA.mail", 1024);
+    std::filesystem::create_hard_link(folder / "AAAA.mail", folder / "AAAA.check");
+    WriteFile(folder / "FFFF.check", 512);
     WriteFile(folder / "BBBB.send", 1536);
     WriteFile(folder / "two.dots.mail", 10);
     WriteFile(folder / "BadEmails" / "CCCC.mail", 2048);
@@ -56,8 +60,10 @@ TEST_F(ReportingFilesTest, ListsSpooledDeliveredAndBadMails)
 
     ASSERT_TRUE(Read());
     const auto byFile = ReadByFile();
-    ASSERT_EQ(byFile.size(), 4u);
+    ASSERT_EQ(m_mails.size(), 5u) << "a second name of a mail is no mail of its own";
+    ASSERT_EQ(byFile.size(), 5u);
     EXPECT_DOUBLE_EQ(byFile.at("AAAA/0").Size, 1.0);
+    EXPECT_DOUBLE_EQ(byFile.at("FFFF/0").Size, 0.5);
     EXPECT_DOUBLE_EQ(byFile.at("BBBB/200").Size, 1.5);
     EXPECT_EQ(byFile.at("two.dots/0").ErrorDetails, "");
     EXPECT_EQ(byFile.at("CCCC/400").ErrorDetails, "BadEmails");
