@@ -123,8 +123,9 @@ std::string SalesAt(const std::string& host, int port)
 
 // An IMAP server that logs the account in and selects a mailbox of one mail, then answers the
 // listing with `listing` (its tagged reply included) and, when given, the fetch of that mail
-// with `fetch`; then LOGOUT.
-std::vector<std::string> WithImapPeer(FailureSetup& s, const std::string& listing, const std::string& fetch = "")
+// with `fetch` (the steps after the command); then LOGOUT.
+std::vector<std::string> WithImapPeer(FailureSetup& s, const std::string& listing,
+                                      const std::vector<testsupport::ScriptedPeer::Step>& fetch = {})
 {
     using Peer = testsupport::ScriptedPeer;
     std::vector<Peer::Step> script = {
@@ -134,7 +135,8 @@ std::vector<std::string> WithImapPeer(FailureSetup& s, const std::string& listin
         Peer::ReadLine(), Peer::Send(listing)};
     int tag = 4;
     if (!fetch.empty()) {
-        script.insert(script.end(), {Peer::ReadLine(), Peer::Send(fetch)});
+        script.push_back(Peer::ReadLine());
+        script.insert(script.end(), fetch.begin(), fetch.end());
         ++tag;
     }
     script.insert(script.end(), {Peer::ReadLine(), Peer::Send("* BYE bye\r\na00" + std::to_string(tag) + " OK done\r\n"),
@@ -143,6 +145,19 @@ std::vector<std::string> WithImapPeer(FailureSetup& s, const std::string& listin
     s.account.servertype = ServerTypeImap;
     s.account.port = s.peer->Port();
     return WriteAnd(s, {"account 'sales': pulling was not completed: "});
+}
+
+// A server of `servertype` that takes the connection and never greets, with a time-out of 1 s.
+std::vector<std::string> WithSilentServer(FailureSetup& s, int servertype)
+{
+    s.peer = std::make_shared<testsupport::ScriptedPeer>(
+        std::vector<testsupport::ScriptedPeer::Step>{testsupport::ScriptedPeer::Hang()});
+    s.account.servertype = servertype;
+    s.account.port = s.peer->Port();
+    s.account.timeout = 1;
+    return WriteAnd(s, {SalesAt("127.0.0.1", s.account.port) +
+                        "Unexpected LOGIN response, Last Response: (none: the server sent no greeting within the "
+                        "time-out)\n"});
 }
 
 // Writes the configuration; the case runs as "nobody", who owns the data folder (and, with
@@ -304,9 +319,29 @@ const FailureCase kFailureCases[] = {
     {"ImapFetchRefused", 7,
      [](FailureSetup& s) {
          return Plus(WithImapPeer(s, "* 1 FETCH (UID 7 RFC822.SIZE 50)\r\na003 OK done\r\n",
-                                  "a004 NO [UNAVAILABLE] the mail cannot be read now\r\n"),
+                                  {testsupport::ScriptedPeer::Send("a004 NO [UNAVAILABLE] the mail cannot be read now\r\n")}),
                      "mail 1", "the mail cannot be read now");
      }},
+    // Fault guarded: the line quoted the reply to the command before the fetch ("a003 OK
+    // done") as if the server had answered the fetch with it.
+    {"ImapFetchGetsNoAnswer", 7,
+     [](FailureSetup& s) {
+         s.account.timeout = 1;
+         return Plus(WithImapPeer(s, "* 1 FETCH (UID 7 RFC822.SIZE 50)\r\na003 OK done\r\n",
+                                  {testsupport::ScriptedPeer::Hang()}),
+                     "the server did not give mail 1: no answer within the time-out\n");
+     }},
+    {"ImapFetchStallsInTheMail", 7,
+     [](FailureSetup& s) {
+         s.account.timeout = 1;
+         return Plus(WithImapPeer(s, "* 1 FETCH (UID 7 RFC822.SIZE 50)\r\na003 OK done\r\n",
+                                  {testsupport::ScriptedPeer::Send("* 1 FETCH (UID 7 RFC822 {50}\r\nSubj"),
+                                   testsupport::ScriptedPeer::Hang()}),
+                     "the server did not give mail 1: no whole answer within the time-out\n");
+     }},
+    // Fault guarded: the line ended "Last Response:" with nothing after it.
+    {"Pop3ServerNeverGreets", 7, [](FailureSetup& s) { return WithSilentServer(s, ServerTypePop3); }},
+    {"ImapServerNeverGreets", 7, [](FailureSetup& s) { return WithSilentServer(s, ServerTypeImap); }},
     {"TwoAccountsShareASpoolFolder", 4,
      [](FailureSetup& s) {
          BackupOfTheSalesMailbox(s).datadir = s.account.datadir + "/";
@@ -349,6 +384,18 @@ const FailureCase kFailureCases[] = {
          // The folder without its trailing '/', as the system names it.
          return std::vector<std::string>{"user 'nobody' cannot write the data folder " +
                                          folder.substr(0, folder.size() - 1) + "\n"};
+     }},
+    // Fault guarded: the line named "mkdir(<root>/var/lib)", a folder that exists, which the
+    // user could not see since <root>/var is closed to it.
+    {"DataFolderBehindAFolderClosedToTheUser", 1,
+     [](FailureSetup& s) {
+         s.runAs = apptest::Nobody();
+         s.root.OpenToOtherUsers();
+         const std::string var = s.root.Root() + "var";
+         std::filesystem::create_directories(var + "/lib");
+         std::filesystem::permissions(var, std::filesystem::perms::owner_all);
+         return std::vector<std::string>{"sorvane10: cannot create the data folder " + s.root.DefaultDataFolder() +
+                                         ": the folder " + var + " cannot be searched: Permission denied\n"};
      }},
 };
 
