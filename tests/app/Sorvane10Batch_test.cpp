@@ -820,6 +820,29 @@ std::string UseNewSqliteDatabase(CMasterConfig& config, const SorvaneRoot& root)
     return file;
 }
 
+// The unique ID the POP3 server lists for the first mail of `user`.
+std::string FirstPop3Uid(const testsupport::DovecotServer& dovecot, const std::string& user)
+{
+    const CLogging silent;
+    CPOP3Connection pop3(silent);
+    pop3.Connect("127.0.0.1", dovecot.Pop3Port(), user, "secret", false, false, MailboxProtocolPOP3);
+    pop3.ListUIDs();
+    const std::string uid = pop3.GetMessageUID(1);
+    pop3.Disconnect(MailboxProtocolPOP3, true);
+    return uid;
+}
+
+// A delivered mail's row as an upgraded database holds it: no account name, the ID that the
+// server's unique ID `uid` gives, the size of `mail` in KB.
+_ReportMail RowWithoutAccountName(const std::string& uid, const std::string& mail)
+{
+    _ReportMail row;
+    row.File = MakeMailFileId("", uid, platform::DefaultClock());
+    row.MailStatus = MailStatusDelivered;
+    row.Size = static_cast<double>(mail.size()) / 1024.0;
+    return row;
+}
+
 // An upgraded statistics database holds rows without account name. Such a row never deletes a
 // mail unread, though its ID is a new mail's: neither a POP3 mail's nor the IMAP mails of two
 // accounts whose UIDs (of three digits, so their IDs are the same) the row names. With
@@ -850,20 +873,11 @@ TEST(BatchRun, ARowWithoutAccountNameDeletesNoMailUnread)
     const std::string file = UseNewSqliteDatabase(config, root);
     root.WriteConfiguration(config);
 
-    const CLogging silent;
-    CPOP3Connection pop3(silent);
-    pop3.Connect("127.0.0.1", dovecot.Pop3Port(), "sales", "secret", false, false, MailboxProtocolPOP3);
-    pop3.ListUIDs();
-    const std::string pop3Uid = pop3.GetMessageUID(1);
-    pop3.Disconnect(MailboxProtocolPOP3, true);
+    // The rows carry the sizes of the new mails, so nothing tells them from those mails.
     CReporting reporting;
     reporting.Init(DatabaseAccess, 0, 1, file, "", "", "", "");
-    for (const std::string& uid : {pop3Uid, std::string("500")}) {
-        _ReportMail row;
-        row.File = MakeMailFileId("", uid, platform::DefaultClock());
-        row.MailStatus = MailStatusDelivered;
-        ASSERT_TRUE(reporting.WriteMailIDToDB({}, row));
-    }
+    ASSERT_TRUE(reporting.WriteMailIDToDB({}, RowWithoutAccountName(FirstPop3Uid(dovecot, "sales"), mails[0])));
+    ASSERT_TRUE(reporting.WriteMailIDToDB({}, RowWithoutAccountName("500", mails[1])));
     reporting.CloseDBConnection();
 
     const ProcessResult run = root.Run({});
@@ -877,6 +891,70 @@ TEST(BatchRun, ARowWithoutAccountNameDeletesNoMailUnread)
                                                 "received"),
               std::string::npos);
 }
+
+// Leave-on-server on and a row without account name whose ID is a new mail's (IMAP UIDs of
+// different accounts give the same IDs): a row whose size is not the size the server lists is
+// another mail's, and the mail is received and delivered once. A row of the same size, or of
+// none, may be this account's mail from before rows named their account: the mail stays on
+// the server, and the receive log names it and why.
+// Fault guarded: the mail was never received, exit 0, and the receive log said only "Pop3
+// MailBox has: 1 Emails".
+enum class RowSize { Other, Same, Null };
+
+struct RowWithoutAccountCase {
+    const char* label;
+    int servertype;
+    RowSize size;
+};
+
+class LeftOnServer : public testing::TestWithParam<RowWithoutAccountCase> {};
+
+TEST_P(LeftOnServer, ARowWithoutAccountNameLeavesANewMailUnreadOnlyWhenItMayBeThatMailAndSaysSo)
+{
+    const RowWithoutAccountCase& c = GetParam();
+    testsupport::DovecotServer dovecot(std::vector<testsupport::MailboxUser>{{"sales", "secret"}});
+    testsupport::SmtpSink sink;
+    dovecot.RecreateMailbox("sales", 7, 500);
+    const std::string mail = "From: a@example.test\r\nTo: sales@example.test\r\nSubject: new\r\n\r\nbody\r\n";
+    dovecot.DropMail("sales", mail);
+    SorvaneRoot root;
+    CMasterConfig config;
+    const bool imap = c.servertype == ServerTypeImap;
+    AddAccountToSink(config, "sales", c.servertype, imap ? dovecot.ImapPort() : dovecot.Pop3Port()).leavemail = 1;
+    AddSink(config, sink);
+    const std::string file = UseNewSqliteDatabase(config, root);
+    root.WriteConfiguration(config);
+    _ReportMail row = RowWithoutAccountName(imap ? "500" : FirstPop3Uid(dovecot, "sales"), mail);
+    if (c.size == RowSize::Other)
+        row.Size += 0.5;
+    {
+        CReporting reporting;
+        reporting.Init(DatabaseAccess, 0, 1, file, "", "", "", "");
+        ASSERT_TRUE(reporting.WriteMailIDToDB({}, row));
+    }
+    if (c.size == RowSize::Null)
+        soci::session(*factory_sqlite3(), "db=\"" + file + "\"") << "UPDATE PulledEmails SET Size = NULL";
+
+    for (int run = 0; run < 2; ++run) {
+        const ProcessResult result = root.Run({});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+    }
+    const bool received = c.size == RowSize::Other;
+    EXPECT_EQ(DeliveredContents(sink), received ? std::vector<std::string>{mail} : std::vector<std::string>{});
+    EXPECT_EQ(dovecot.MailCount("sales"), 1u);
+    const std::string log = root.LogText(LogKindReceive);
+    const std::string leftUnread = "account sales: mail 1 (ID " + row.File + ") stays on the server unread: ";
+    EXPECT_EQ(apptest::CountOf(log, leftUnread), received ? 0u : 2u) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LeftOnServer,
+                         testing::Values(RowWithoutAccountCase{"Pop3RowOfAnotherSize", ServerTypePop3, RowSize::Other},
+                                         RowWithoutAccountCase{"ImapRowOfAnotherSize", ServerTypeImap, RowSize::Other},
+                                         RowWithoutAccountCase{"Pop3RowOfTheSameSize", ServerTypePop3, RowSize::Same},
+                                         RowWithoutAccountCase{"ImapRowWithoutSize", ServerTypeImap, RowSize::Null}),
+                         [](const testing::TestParamInfo<RowWithoutAccountCase>& param) {
+                             return std::string(param.param.label);
+                         });
 
 // A database that opens but fails its statements (another connection holds the SQLite file's
 // write lock): both accounts and the delivery meet the failure, the run names it on standard
