@@ -48,7 +48,18 @@ platform::Result<void> CreateDataFolder(const std::string& folder)
     for (const auto& part : std::filesystem::path(folder)) {
         if (part.empty())
             continue;
+        const std::filesystem::path parent = level;
         level /= part;
+        // Only a missing level is made: mkdir on one that exists fails too where its parent
+        // cannot be searched, and would name a folder that is there.
+        struct stat info {};
+        if (::stat(level.c_str(), &info) == 0)
+            continue;
+        if (errno == EACCES)
+            return platform::TemporaryFailure("the folder " + parent.string() + " cannot be searched: " +
+                                              std::strerror(errno));
+        if (errno != ENOENT)
+            return platform::TemporaryFailure("stat(" + level.string() + "): " + std::strerror(errno));
         if (::mkdir(level.c_str(), 0750) != 0 && errno != EEXIST)
             return platform::TemporaryFailure("mkdir(" + level.string() + "): " + std::strerror(errno));
     }

@@ -108,6 +108,7 @@ void CPOP3Connection::LoginPOP3(const std::string& user, const std::string& pass
     std::string greeting;
     if (!ReadResponse(greeting)) {
         LogPOP3("Failed to read the command response from the POP3 server");
+        NoteMissingGreeting();
         RaiseForLastReply(IDS_POP3_UNEXPECTED_LOGIN);
     }
     // A line break in a credential would start a command of its own on the server.

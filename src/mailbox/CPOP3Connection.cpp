@@ -45,6 +45,7 @@ void CPOP3Connection::Connect(const std::string& host, int port, const std::stri
     CloseConnection();
     ResetSession();
     m_bUseSSL = useSSL;
+    m_bNoGreeting = false;
     m_strLastError.clear();
     m_strLastResponse.clear();
     m_lastReplyClass = ReplyClass::BrokenConnection;
@@ -73,7 +74,9 @@ platform::Result<void> CPOP3Connection::TryConnect(const std::string& host, int 
     try {
         Connect(host, port, user, password, useSSL, apop, protocol);
     } catch (const CPOP3Exception& failure) {
-        return platform::ReplyFailure(failure.Class(), failure.ResultCode(), m_strLastError);
+        const std::string text =
+            m_bNoGreeting ? m_strLastError + "(none: the server sent no greeting within the time-out)" : m_strLastError;
+        return platform::ReplyFailure(failure.Class(), failure.ResultCode(), text);
     }
     return {};
 }
@@ -138,7 +141,10 @@ void CPOP3Connection::ResetSession()
     m_nDeletedCount = 0;
     m_markedUids.clear();
     m_capabilities.clear();
+    m_bAnswerBegun = false;
 }
+
+void CPOP3Connection::NoteMissingGreeting() { m_bNoGreeting = m_bTimedOut && !m_bAnswerBegun; }
 
 void CPOP3Connection::Raise(int id, const std::string& response, ReplyClass replyClass) const
 {
@@ -175,6 +181,7 @@ void CPOP3Connection::SendData(const std::string& command, const std::string& lo
         RaiseBroken(ENOTCONN);
     if (m_bOutOfStep)
         RaiseBroken(EPROTO, kOutOfStep);
+    m_bAnswerBegun = false;
     try {
         m_transport.Channel().Send(command, m_dwTimeout);
     } catch (const CWSocketException& failure) {
@@ -191,10 +198,12 @@ ReadStatus CPOP3Connection::GuardedRead(const std::function<ReadStatus()>& read)
     if (!m_reader.IsAttached())
         RaiseBroken(ENOTCONN);
     ReadStatus status = ReadStatus::Ok;
+    m_bTimedOut = false;
     try {
         m_bOutOfStep = true;
         status = read();
         m_bOutOfStep = false;
+        m_bAnswerBegun = m_bAnswerBegun || status == ReadStatus::Ok;
     } catch (const CWSocketException& failure) {
         RaiseBroken(failure.ErrorCode());
     } catch (const CSSLException& failure) {
@@ -209,6 +218,7 @@ bool CPOP3Connection::ReadLine(std::string& line)
     if (status == ReadStatus::Ok)
         return true;
     m_strLastResponse = std::string(m_reader.Unread());
+    m_bAnswerBegun = m_bAnswerBegun || !m_strLastResponse.empty();
     return ReadFailed(status);
 }
 
@@ -230,6 +240,7 @@ bool CPOP3Connection::ReadFailed(ReadStatus status)
 {
     m_bOutOfStep = true;
     m_lastReplyClass = ReplyClass::BrokenConnection;
+    m_bTimedOut = status == ReadStatus::TimedOut && m_reader.LineFault().empty();
     if (!m_reader.LineFault().empty()) {
         m_strLastResponse = m_reader.LineFault();
         LogPOP3(m_strLastResponse);

@@ -14,10 +14,10 @@
 // outside the lists throws std::invalid_argument. The IMAP listing, fetch and delete return a
 // Result instead (with one log line) for a refusal or a time-out: its failure carries the
 // same class, the result code the POP3 command of the same step raises and the last
-// response; like the POP3 commands they throw CPOP3Exception when the connection closes or
-// fails. TryConnect is Connect with its failure as such a value. A failed Connect always
-// leaves both connected flags cleared, the connection closed and GetLastErrorText()
-// non-empty. Every wait is limited by m_dwTimeout.
+// response (after a time-out: that no answer came in time); like the POP3 commands they
+// throw CPOP3Exception when the connection closes or fails. TryConnect is Connect with its
+// failure as such a value. A failed Connect always leaves both connected flags cleared, the
+// connection closed and GetLastErrorText() non-empty. Every wait is limited by m_dwTimeout.
 // Commands are logged at level 3 ("send: %s") with passwords and APOP digests as "***".
 #pragma once
 
@@ -58,7 +58,9 @@ public:
     void Connect(const std::string& host, int port, const std::string& user, const std::string& password, bool useSSL,
                  bool apop, int protocol);
     // Connect without the exception: its failure carries the last error text and the class and
-    // result code of the CPOP3Exception Connect raised. Other exceptions pass unchanged.
+    // result code of the CPOP3Exception Connect raised; where the server sent no greeting
+    // within the time-out, the text (which ends with the empty reply) says so. Other
+    // exceptions pass unchanged.
     [[nodiscard]] platform::Result<void> TryConnect(const std::string& host, int port, const std::string& user,
                                                     const std::string& password, bool useSSL, bool apop,
                                                     int protocol);
@@ -168,6 +170,9 @@ private:
     [[noreturn]] void FailConnect(std::int32_t resultCode, const std::string& text, const std::string& response,
                                   int protocol, kvEmailFramework::ReplyClass replyClass);
     void ResetSession();
+    // After a failed read of the greeting: notes whether the server sent nothing within the
+    // time-out.
+    void NoteMissingGreeting();
 
     // POP3
     void LoginPOP3(const std::string& user, const std::string& password, bool apop);
@@ -211,7 +216,7 @@ private:
     platform::Result<void> FetchLiteralInto(int n, const std::string& item, CPOP3Buffer& buffer);
     // The failure of an IMAP command that did not do its work: the last answer's class, the
     // result code of `receiveFailedId` when no whole answer came, else of `refusedId`, and the
-    // last response as its text.
+    // last response as its text, or after a time-out that no (whole) answer came in time.
     platform::Failure ImapFailure(int receiveFailedId, int refusedId) const;
     // An IMAP mail number past the UID list: nothing was sent.
     static platform::Failure NotListed(int n);
@@ -233,6 +238,13 @@ private:
     // A read ended before its reply did (time-out, failure): what follows on the connection
     // cannot be matched to a command any more.
     bool m_bOutOfStep = false;
+    // The last read waited the whole time-out for the server (not a bound of the reader, whose
+    // fault becomes the last response); and whether any of the answer to the last command
+    // had arrived. The last response may then be older than the command.
+    bool m_bTimedOut = false;
+    bool m_bAnswerBegun = false;
+    // The last Connect failed because the server sent no greeting within the time-out.
+    bool m_bNoGreeting = false;
     std::string m_strLastResponse;
     std::string m_strLastError;
     kvEmailFramework::ReplyClass m_lastReplyClass = kvEmailFramework::ReplyClass::BrokenConnection;

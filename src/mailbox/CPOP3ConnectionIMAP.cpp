@@ -155,8 +155,10 @@ void CPOP3Connection::SendIMAPLogin(const std::string& tag, const std::string& u
 void CPOP3Connection::LoginIMAP(const std::string& user, const std::string& password)
 {
     IMAPResponse greeting;
-    if (!ReadIMAPResponse(greeting))
+    if (!ReadIMAPResponse(greeting)) {
+        NoteMissingGreeting();
         RaiseForLastReply(IDS_POP3_UNEXPECTED_LOGIN);
+    }
     NoteResponse(greeting.tag + " " + greeting.text);
     NoteCapabilities(greeting);
     m_lastReplyClass = greeting.tag == "*" ? ClassifyImapReply(greeting.text) : ReplyClass::PermanentFailure;
@@ -348,7 +350,12 @@ platform::Result<void> CPOP3Connection::DeleteIMAP(int n)
 platform::Failure CPOP3Connection::ImapFailure(int receiveFailedId, int refusedId) const
 {
     const int id = m_lastReplyClass == ReplyClass::BrokenConnection ? receiveFailedId : refusedId;
-    return platform::ReplyFailure(m_lastReplyClass, MakePOP3ResultCode(kPOP3FacilityString, id), m_strLastResponse);
+    // After a time-out the last response may be the answer to an earlier command (a literal's
+    // bytes go to its sink, not into the response), which would pass for this command's answer.
+    const std::string text = !m_bTimedOut      ? m_strLastResponse
+                             : m_bAnswerBegun ? "no whole answer within the time-out"
+                                              : "no answer within the time-out";
+    return platform::ReplyFailure(m_lastReplyClass, MakePOP3ResultCode(kPOP3FacilityString, id), text);
 }
 
 platform::Failure CPOP3Connection::NotListed(int n)

@@ -109,18 +109,23 @@ private:
     // --- duplicates and scheduled deleting ---
     std::string MailFileIdOf(int number);
     Duplicate HandleDuplicate(Mail& mail);
-    // How the account knows the mail of `id`: as its own (its spool file or its own row), only
-    // by a statistics row without account name, or not at all. Throws DatabaseUnanswered when
-    // the decision needs the database and it did not answer.
-    MailRow HowKnown(const std::string& id);
-    // The statistics row of `id` that counts for the account; None while the database is off,
-    // empty when it is on and did not answer.
-    std::optional<MailRow> DatabaseRowOf(const std::string& id);
+    // How the account knows the mail: as its own (its spool file or its own row), only by a
+    // statistics row without account name whose size may be the mail's, or not at all. Throws
+    // DatabaseUnanswered when the decision needs the database and it did not answer.
+    MailRow HowKnown(const Mail& mail);
+    // The statistics row of `id` that counts for the account (with the listed size, a row
+    // without account name of another size does not); None while the database is off, empty
+    // when it is on and did not answer.
+    std::optional<MailRow> DatabaseRowOf(const std::string& id,
+                                         std::optional<std::uint64_t> listedBytes = std::nullopt);
     // The same where the answer decides about a mail: no answer throws DatabaseUnanswered.
     MailRow AnsweredDatabaseRowOf(const std::string& id);
+    // A mail known only from a row without account name: received with leave-on-server off,
+    // else left on the server with a log line that says why.
+    Duplicate HandleRowWithoutAccount(Mail& mail);
     void DeleteDuplicateOnServer(const Mail& mail);
-    void ScheduleDuplicateDeletion(const Mail& mail, MailRow known);
-    void ScheduleFromDatabase(const Mail& mail, MailRow known);
+    void ScheduleDuplicateDeletion(const Mail& mail);
+    void ScheduleFromDatabase(const Mail& mail);
     void ScheduleFromList(const Mail& mail);
     void RegisterStoredMail(const Mail& mail);
     void DeleteOnServer(const Mail& mail);

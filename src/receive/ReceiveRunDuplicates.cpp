@@ -22,13 +22,13 @@ std::string ReceiveRun::MailFileIdOf(int number)
     return MakeMailFileId(m_account.m_strName, m_connection->GetMessageUID(number), m_context.clock);
 }
 
-MailRow ReceiveRun::HowKnown(const std::string& id)
+MailRow ReceiveRun::HowKnown(const Mail& mail)
 {
     // After the IMAP mailbox was rebuilt, the files of its earlier mails stand for no mail of it.
-    const bool earlier = m_validity && m_validity->IsEarlier(id);
-    if (m_spool.HoldsMail(id) && !earlier)
+    const bool earlier = m_validity && m_validity->IsEarlier(mail.id);
+    if (m_spool.HoldsMail(mail.id) && !earlier)
         return MailRow::Own;
-    if (const std::optional<MailRow> row = DatabaseRowOf(id))
+    if (const std::optional<MailRow> row = DatabaseRowOf(mail.id, mail.size))
         return *row;
     // A mail that is downloaded and deleted on the server whatever the answer needs none.
     if (!m_account.leavemail && m_context.config.PullDuplicates)
@@ -36,14 +36,14 @@ MailRow ReceiveRun::HowKnown(const std::string& id)
     throw DatabaseUnanswered(m_context.reporting.LastFailure());
 }
 
-std::optional<MailRow> ReceiveRun::DatabaseRowOf(const std::string& id)
+std::optional<MailRow> ReceiveRun::DatabaseRowOf(const std::string& id, std::optional<std::uint64_t> listedBytes)
 {
     if (!m_context.config.UseDatabase)
         return MailRow::None;
     // After the IMAP mailbox was rebuilt, only rows of its own mails count.
     const auto since = MailboxRebuiltAt();
-    return since ? m_context.reporting.FindMailRowSince(id, m_account.m_strName, *since, m_database)
-                 : m_context.reporting.FindMailRow(id, m_account.m_strName, m_database);
+    return since ? m_context.reporting.FindMailRowSince(id, m_account.m_strName, *since, listedBytes, m_database)
+                 : m_context.reporting.FindMailRow(id, m_account.m_strName, listedBytes, m_database);
 }
 
 MailRow ReceiveRun::AnsweredDatabaseRowOf(const std::string& id)
@@ -55,21 +55,14 @@ MailRow ReceiveRun::AnsweredDatabaseRowOf(const std::string& id)
 
 ReceiveRun::Duplicate ReceiveRun::HandleDuplicate(Mail& mail)
 {
-    const MailRow known = HowKnown(mail.id);
+    const MailRow known = HowKnown(mail);
     if (known == MailRow::None)
         return Duplicate::No;
-    if (known == MailRow::WithoutAccount && !m_account.leavemail) {
-        // A row written before rows carried their account may be another account's mail of the
-        // same ID: it keeps a mail left on the server from being downloaded again, but never
-        // gets one deleted unread.
-        Log(FormatText("account %s: mail %s is known only from a statistics row without account name; it is "
-                       "received",
-                       m_account.m_strName.c_str(), mail.id.c_str()));
-        return Duplicate::No;
-    }
+    if (known == MailRow::WithoutAccount)
+        return HandleRowWithoutAccount(mail);
     mail.download = false;
     if (m_account.leavemail) {
-        ScheduleDuplicateDeletion(mail, known);
+        ScheduleDuplicateDeletion(mail);
         return Duplicate::LeftOnServer;
     }
     if (m_kind == MailboxKind::Pop3)
@@ -91,32 +84,43 @@ ReceiveRun::Duplicate ReceiveRun::HandleDuplicate(Mail& mail)
     return Duplicate::Download;
 }
 
+ReceiveRun::Duplicate ReceiveRun::HandleRowWithoutAccount(Mail& mail)
+{
+    // A row written before rows carried their account may be another account's mail of the
+    // same ID (its size did not tell it apart): it keeps a mail left on the server from being
+    // downloaded again, but never gets one deleted unread, neither at once nor by its date.
+    if (!m_account.leavemail) {
+        Log(FormatText("account %s: mail %s is known only from a statistics row without account name; it is "
+                       "received",
+                       m_account.m_strName.c_str(), mail.id.c_str()));
+        return Duplicate::No;
+    }
+    Log(FormatText("account %s: mail %d (ID %s) stays on the server unread: only a statistics row without account "
+                   "name knows its ID, and the row's size does not tell it from this mail; the row may be this "
+                   "account's mail received before rows named their account",
+                   m_account.m_strName.c_str(), mail.number, mail.id.c_str()));
+    mail.download = false;
+    return Duplicate::LeftOnServer;
+}
+
 void ReceiveRun::DeleteDuplicateOnServer(const Mail& mail)
 {
     DeleteOnServer(mail);
     Log(FormatText("account %s: deleted mail %s from pop3 server", m_account.m_strName.c_str(), mail.id.c_str()));
 }
 
-void ReceiveRun::ScheduleDuplicateDeletion(const Mail& mail, MailRow known)
+void ReceiveRun::ScheduleDuplicateDeletion(const Mail& mail)
 {
     if (!m_account.usescheduleddeleting)
         return;
     if (m_context.config.UseDatabase)
-        ScheduleFromDatabase(mail, known);
+        ScheduleFromDatabase(mail);
     else
         ScheduleFromList(mail);
 }
 
-void ReceiveRun::ScheduleFromDatabase(const Mail& mail, MailRow known)
+void ReceiveRun::ScheduleFromDatabase(const Mail& mail)
 {
-    // Nothing shows that this account received the mail: a row without account name may be
-    // another account's mail of the same ID, and its date must not delete this one unread.
-    if (known == MailRow::WithoutAccount) {
-        Log(FormatText("account %s: mail %s is known only from a statistics row without account name; it is not "
-                       "deleted on the server",
-                       m_account.m_strName.c_str(), mail.id.c_str()));
-        return;
-    }
     // A mail without a row has no pull date: it is never due, so a lost row cannot delete a
     // mail on the server that was never stored.
     const auto since = MailboxRebuiltAt();

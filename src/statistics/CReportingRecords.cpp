@@ -66,44 +66,54 @@ bool CReporting::SetMailStatus(std::string fileId, std::string account, int stat
 
 std::optional<bool> CReporting::MailExistsInDB(std::string fileId, std::string account, DbConnection connection)
 {
-    const std::optional<MailRow> row = FindMailRow(std::move(fileId), std::move(account), std::move(connection));
+    const std::optional<MailRow> row =
+        FindMailRow(std::move(fileId), std::move(account), std::nullopt, std::move(connection));
     if (!row)
         return std::nullopt;
     return *row != MailRow::None;
 }
 
-std::optional<MailRow> CReporting::FindMailRow(std::string fileId, std::string account, DbConnection connection)
+std::optional<MailRow> CReporting::FindMailRow(std::string fileId, std::string account,
+                                               std::optional<std::uint64_t> listedBytes, DbConnection connection)
 {
-    return SelectMailRow(ReportingStatement::CountMailRows, fileId, account, std::nullopt, std::move(connection));
-}
-
-std::optional<MailRow> CReporting::FindMailRowSince(std::string fileId, std::string account, platform::TimePoint since,
-                                                    DbConnection connection)
-{
-    return SelectMailRow(ReportingStatement::CountMailRowsSince, fileId, account, platform::LocalTime(since),
+    return SelectMailRow(ReportingStatement::CountMailRows, fileId, account, listedBytes, std::nullopt,
                          std::move(connection));
 }
 
-std::optional<MailRow> CReporting::SelectMailRow(ReportingStatement statement, const std::string& fileId,
-                                                 const std::string& account, std::optional<std::tm> since,
-                                                 DbConnection connection)
+std::optional<MailRow> CReporting::FindMailRowSince(std::string fileId, std::string account, platform::TimePoint since,
+                                                    std::optional<std::uint64_t> listedBytes, DbConnection connection)
 {
+    return SelectMailRow(ReportingStatement::CountMailRowsSince, fileId, account, listedBytes,
+                         platform::LocalTime(since), std::move(connection));
+}
+
+std::optional<MailRow> CReporting::SelectMailRow(ReportingStatement statement, const std::string& fileId,
+                                                 const std::string& account, std::optional<std::uint64_t> listedBytes,
+                                                 std::optional<std::tm> since, DbConnection connection)
+{
+    // A row holds the listed size in KB rounded to two decimals, in a MySQL float column to
+    // its single precision as well: a row within that of the listed size may be the mail.
+    const double size = static_cast<double>(listedBytes.value_or(0)) / 1024.0;
+    const double tolerance = 0.005 + size * 1e-6;
     int own = 0;
     int withoutAccount = 0;
+    int withoutAccountOfTheSize = 0;
     const bool answered = Run({LogKindReceive, nullptr}, std::move(connection), statement,
                               [&](soci::session& session, const std::string& text) {
+                                  // Runs when `query` goes out of scope.
+                                  soci::details::once_temp_type query = session << text;
+                                  query, soci::use(account), soci::use(size), soci::use(tolerance), soci::use(fileId);
                                   if (since)
-                                      session << text, soci::use(account), soci::use(fileId), soci::use(*since),
-                                          soci::into(own), soci::into(withoutAccount);
-                                  else
-                                      session << text, soci::use(account), soci::use(fileId), soci::into(own),
-                                          soci::into(withoutAccount);
+                                      query, soci::use(*since);
+                                  query, soci::into(own), soci::into(withoutAccount),
+                                      soci::into(withoutAccountOfTheSize);
                               });
     if (!answered)
         return std::nullopt;
     if (own > 0)
         return MailRow::Own;
-    return withoutAccount > 0 ? MailRow::WithoutAccount : MailRow::None;
+    const int counted = listedBytes ? withoutAccountOfTheSize : withoutAccount;
+    return counted > 0 ? MailRow::WithoutAccount : MailRow::None;
 }
 
 CReporting::PullDate CReporting::GetPullDate(std::string fileId, std::string account, DbConnection connection)

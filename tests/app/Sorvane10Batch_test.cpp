@@ -124,8 +124,9 @@ std::string SalesAt(const std::string& host, int port)
 
 // An IMAP server that logs the account in and selects a mailbox of one mail, then answers the
 // listing with `listing` (its tagged reply included) and, when given, the fetch of that mail
-// with `fetch`; then LOGOUT.
-std::vector<std::string> WithImapPeer(FailureSetup& s, const std::string& listing, const std::string& fetch = "")
+// with `fetch` (the steps after the command); then LOGOUT.
+std::vector<std::string> WithImapPeer(FailureSetup& s, const std::string& listing,
+                                      const std::vector<testsupport::ScriptedPeer::Step>& fetch = {})
 {
     using Peer = testsupport::ScriptedPeer;
     std::vector<Peer::Step> script = {
@@ -135,7 +136,8 @@ std::vector<std::string> WithImapPeer(FailureSetup& s, const std::string& listin
         Peer::ReadLine(), Peer::Send(listing)};
     int tag = 4;
     if (!fetch.empty()) {
-        script.insert(script.end(), {Peer::ReadLine(), Peer::Send(fetch)});
+        script.push_back(Peer::ReadLine());
+        script.insert(script.end(), fetch.begin(), fetch.end());
         ++tag;
     }
     script.insert(script.end(), {Peer::ReadLine(), Peer::Send("* BYE bye\r\na00" + std::to_string(tag) + " OK done\r\n"),
@@ -144,6 +146,19 @@ std::vector<std::string> WithImapPeer(FailureSetup& s, const std::string& listin
     s.account.servertype = ServerTypeImap;
     s.account.port = s.peer->Port();
     return WriteAnd(s, {"account 'sales': pulling was not completed: "});
+}
+
+// A server of `servertype` that takes the connection and never greets, with a time-out of 1 s.
+std::vector<std::string> WithSilentServer(FailureSetup& s, int servertype)
+{
+    s.peer = std::make_shared<testsupport::ScriptedPeer>(
+        std::vector<testsupport::ScriptedPeer::Step>{testsupport::ScriptedPeer::Hang()});
+    s.account.servertype = servertype;
+    s.account.port = s.peer->Port();
+    s.account.timeout = 1;
+    return WriteAnd(s, {SalesAt("127.0.0.1", s.account.port) +
+                        "Unexpected LOGIN response, Last Response: (none: the server sent no greeting within the "
+                        "time-out)\n"});
 }
 
 // Writes the configuration; the case runs as "nobody", who owns the data folder (and, with
@@ -315,9 +330,29 @@ const FailureCase kFailureCases[] = {
     {"ImapFetchRefused", 7,
      [](FailureSetup& s) {
          return Plus(WithImapPeer(s, "* 1 FETCH (UID 7 RFC822.SIZE 50)\r\na003 OK done\r\n",
-                                  "a004 NO [UNAVAILABLE] the mail cannot be read now\r\n"),
+                                  {testsupport::ScriptedPeer::Send("a004 NO [UNAVAILABLE] the mail cannot be read now\r\n")}),
                      "mail 1", "the mail cannot be read now");
      }},
+    // Fault guarded: the line quoted the reply to the command before the fetch ("a003 OK
+    // done") as if the server had answered the fetch with it.
+    {"ImapFetchGetsNoAnswer", 7,
+     [](FailureSetup& s) {
+         s.account.timeout = 1;
+         return Plus(WithImapPeer(s, "* 1 FETCH (UID 7 RFC822.SIZE 50)\r\na003 OK done\r\n",
+                                  {testsupport::ScriptedPeer::Hang()}),
+                     "the server did not give mail 1: no answer within the time-out\n");
+     }},
+    {"ImapFetchStallsInTheMail", 7,
+     [](FailureSetup& s) {
+         s.account.timeout = 1;
+         return Plus(WithImapPeer(s, "* 1 FETCH (UID 7 RFC822.SIZE 50)\r\na003 OK done\r\n",
+                                  {testsupport::ScriptedPeer::Send("* 1 FETCH (UID 7 RFC822 {50}\r\nSubj"),
+                                   testsupport::ScriptedPeer::Hang()}),
+                     "the server did not give mail 1: no whole answer within the time-out\n");
+     }},
+    // Fault guarded: the line ended "Last Response:" with nothing after it.
+    {"Pop3ServerNeverGreets", 7, [](FailureSetup& s) { return WithSilentServer(s, ServerTypePop3); }},
+    {"ImapServerNeverGreets", 7, [](FailureSetup& s) { return WithSilentServer(s, ServerTypeImap); }},
     {"TwoAccountsShareASpoolFolder", 4,
      [](FailureSetup& s) {
          BackupOfTheSalesMailbox(s).datadir = s.account.datadir + "/";
@@ -360,6 +395,18 @@ const FailureCase kFailureCases[] = {
          // The folder without its trailing '/', as the system names it.
          return std::vector<std::string>{"user 'nobody' cannot write the data folder " +
                                          folder.substr(0, folder.size() - 1) + "\n"};
+     }},
+    // Fault guarded: the line named "mkdir(<root>/var/lib)", a folder that exists, which the
+    // user could not see since <root>/var is closed to it.
+    {"DataFolderBehindAFolderClosedToTheUser", 1,
+     [](FailureSetup& s) {
+         s.runAs = apptest::Nobody();
+         s.root.OpenToOtherUsers();
+         const std::string var = s.root.Root() + "var";
+         std::filesystem::create_directories(var + "/lib");
+         std::filesystem::permissions(var, std::filesystem::perms::owner_all);
+         return std::vector<std::string>{"sorvane10: cannot create the data folder " + s.root.DefaultDataFolder() +
+                                         ": the folder " + var + " cannot be searched: Permission denied\n"};
      }},
 };
 
@@ -939,6 +986,29 @@ std::string UseNewSqliteDatabase(CMasterConfig& config, const SorvaneRoot& root)
     return file;
 }
 
+// The unique ID the POP3 server lists for the first mail of `user`.
+std::string FirstPop3Uid(const testsupport::DovecotServer& dovecot, const std::string& user)
+{
+    const CLogging silent;
+    CPOP3Connection pop3(silent);
+    pop3.Connect("127.0.0.1", dovecot.Pop3Port(), user, "secret", false, false, MailboxProtocolPOP3);
+    pop3.ListUIDs();
+    const std::string uid = pop3.GetMessageUID(1);
+    pop3.Disconnect(MailboxProtocolPOP3, true);
+    return uid;
+}
+
+// A delivered mail's row as an upgraded database holds it: no account name, the ID that the
+// server's unique ID `uid` gives, the size of `mail` in KB.
+_ReportMail RowWithoutAccountName(const std::string& uid, const std::string& mail)
+{
+    _ReportMail row;
+    row.File = MakeMailFileId("", uid, platform::DefaultClock());
+    row.MailStatus = MailStatusDelivered;
+    row.Size = static_cast<double>(mail.size()) / 1024.0;
+    return row;
+}
+
 // An upgraded statistics database holds rows without account name. Such a row never deletes a
 // mail unread, though its ID is a new mail's: neither a POP3 mail's nor the IMAP mails of two
 // accounts whose UIDs (of three digits, so their IDs are the same) the row names. With
@@ -969,20 +1039,11 @@ TEST(BatchRun, ARowWithoutAccountNameDeletesNoMailUnread)
     const std::string file = UseNewSqliteDatabase(config, root);
     root.WriteConfiguration(config);
 
-    const CLogging silent;
-    CPOP3Connection pop3(silent);
-    pop3.Connect("127.0.0.1", dovecot.Pop3Port(), "sales", "secret", false, false, MailboxProtocolPOP3);
-    pop3.ListUIDs();
-    const std::string pop3Uid = pop3.GetMessageUID(1);
-    pop3.Disconnect(MailboxProtocolPOP3, true);
+    // The rows carry the sizes of the new mails, so nothing tells them from those mails.
     CReporting reporting;
     reporting.Init(DatabaseAccess, 0, 1, file, "", "", "", "");
-    for (const std::string& uid : {pop3Uid, std::string("500")}) {
-        _ReportMail row;
-        row.File = MakeMailFileId("", uid, platform::DefaultClock());
-        row.MailStatus = MailStatusDelivered;
-        ASSERT_TRUE(reporting.WriteMailIDToDB({}, row));
-    }
+    ASSERT_TRUE(reporting.WriteMailIDToDB({}, RowWithoutAccountName(FirstPop3Uid(dovecot, "sales"), mails[0])));
+    ASSERT_TRUE(reporting.WriteMailIDToDB({}, RowWithoutAccountName("500", mails[1])));
     reporting.CloseDBConnection();
 
     const ProcessResult run = root.Run({});
@@ -996,6 +1057,70 @@ TEST(BatchRun, ARowWithoutAccountNameDeletesNoMailUnread)
                                                 "received"),
               std::string::npos);
 }
+
+// Leave-on-server on and a row without account name whose ID is a new mail's (IMAP UIDs of
+// different accounts give the same IDs): a row whose size is not the size the server lists is
+// another mail's, and the mail is received and delivered once. A row of the same size, or of
+// none, may be this account's mail from before rows named their account: the mail stays on
+// the server, and the receive log names it and why.
+// Fault guarded: the mail was never received, exit 0, and the receive log said only "Pop3
+// MailBox has: 1 Emails".
+enum class RowSize { Other, Same, Null };
+
+struct RowWithoutAccountCase {
+    const char* label;
+    int servertype;
+    RowSize size;
+};
+
+class LeftOnServer : public testing::TestWithParam<RowWithoutAccountCase> {};
+
+TEST_P(LeftOnServer, ARowWithoutAccountNameLeavesANewMailUnreadOnlyWhenItMayBeThatMailAndSaysSo)
+{
+    const RowWithoutAccountCase& c = GetParam();
+    testsupport::DovecotServer dovecot(std::vector<testsupport::MailboxUser>{{"sales", "secret"}});
+    testsupport::SmtpSink sink;
+    dovecot.RecreateMailbox("sales", 7, 500);
+    const std::string mail = "From: a@example.test\r\nTo: sales@example.test\r\nSubject: new\r\n\r\nbody\r\n";
+    dovecot.DropMail("sales", mail);
+    SorvaneRoot root;
+    CMasterConfig config;
+    const bool imap = c.servertype == ServerTypeImap;
+    AddAccountToSink(config, "sales", c.servertype, imap ? dovecot.ImapPort() : dovecot.Pop3Port()).leavemail = 1;
+    AddSink(config, sink);
+    const std::string file = UseNewSqliteDatabase(config, root);
+    root.WriteConfiguration(config);
+    _ReportMail row = RowWithoutAccountName(imap ? "500" : FirstPop3Uid(dovecot, "sales"), mail);
+    if (c.size == RowSize::Other)
+        row.Size += 0.5;
+    {
+        CReporting reporting;
+        reporting.Init(DatabaseAccess, 0, 1, file, "", "", "", "");
+        ASSERT_TRUE(reporting.WriteMailIDToDB({}, row));
+    }
+    if (c.size == RowSize::Null)
+        soci::session(*factory_sqlite3(), "db=\"" + file + "\"") << "UPDATE PulledEmails SET Size = NULL";
+
+    for (int run = 0; run < 2; ++run) {
+        const ProcessResult result = root.Run({});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+    }
+    const bool received = c.size == RowSize::Other;
+    EXPECT_EQ(DeliveredContents(sink), received ? std::vector<std::string>{mail} : std::vector<std::string>{});
+    EXPECT_EQ(dovecot.MailCount("sales"), 1u);
+    const std::string log = root.LogText(LogKindReceive);
+    const std::string leftUnread = "account sales: mail 1 (ID " + row.File + ") stays on the server unread: ";
+    EXPECT_EQ(apptest::CountOf(log, leftUnread), received ? 0u : 2u) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LeftOnServer,
+                         testing::Values(RowWithoutAccountCase{"Pop3RowOfAnotherSize", ServerTypePop3, RowSize::Other},
+                                         RowWithoutAccountCase{"ImapRowOfAnotherSize", ServerTypeImap, RowSize::Other},
+                                         RowWithoutAccountCase{"Pop3RowOfTheSameSize", ServerTypePop3, RowSize::Same},
+                                         RowWithoutAccountCase{"ImapRowWithoutSize", ServerTypeImap, RowSize::Null}),
+                         [](const testing::TestParamInfo<RowWithoutAccountCase>& param) {
+                             return std::string(param.param.label);
+                         });
 
 // A database that opens but fails its statements (another connection holds the SQLite file's
 // write lock): both accounts and the delivery meet the failure, the run names it on standard

@@ -532,7 +532,8 @@ TEST_F(ImapDovecot, MailFlaggedByAnotherSessionStaysAfterOurDelete)
 }
 
 // A failed IMAP listing, fetch or flagging hands back what a refused POP3 command carries: the
-// class of the answer, the result code of the matching POP3 step and the last response.
+// class of the answer, the result code of the matching POP3 step and the last response, or,
+// where no answer came in time, that.
 TEST(ImapCommandFailure, CarriesTheClassCodeAndResponseOfTheAnswer)
 {
     using kvEmailFramework::ReplyClass;
@@ -573,7 +574,7 @@ TEST(ImapCommandFailure, CarriesTheClassCodeAndResponseOfTheAnswer)
         {"fetch refused", answered("a004 NO [SERVERBUG] cannot read the mail\r\n"), fetch, ReplyClass::PermanentFailure,
          IDS_POP3_UNEXPECTED_RETR, "a004 NO [SERVERBUG] cannot read the mail"},
         {"fetch unanswered", ImapSelected({ScriptedPeer::ReadLine(), ScriptedPeer::Hang()}), fetch,
-         ReplyClass::BrokenConnection, IDS_POP3_RETR_RECEIVE_FAILED, ""},
+         ReplyClass::BrokenConnection, IDS_POP3_RETR_RECEIVE_FAILED, "no answer within the time-out"},
         {"flagging refused", answered("a004 NO [READ-ONLY] mailbox is read-only\r\n"), flag,
          ReplyClass::PermanentFailure, IDS_POP3_UNEXPECTED_DELE, "a004 NO [READ-ONLY] mailbox is read-only"},
     };

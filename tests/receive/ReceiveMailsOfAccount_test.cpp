@@ -93,13 +93,14 @@ int PortOf(const DovecotServer& server, int servertype)
     }
 }
 
-// A statistics row of `id` with the account name `account` ("" as an upgraded database holds
-// them), pulled now.
+// The statistics row of mail 1 (NumberedMail(1)) under `id` with the account name `account`
+// ("" as an upgraded database holds them), pulled now.
 void WriteRow(CReporting& reporting, const std::string& id, const std::string& account)
 {
     _ReportMail row;
     row.File = id;
     row.Account = account;
+    row.Size = static_cast<double>(NumberedMail(1).size()) / 1024.0;
     ASSERT_TRUE(reporting.WriteMailIDToDB({}, row));
 }
 
@@ -622,8 +623,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ScheduledCase{"spool_file_without_row", true, nullptr, false, "dtMail -, dtNow"},
                       // Fault guarded: the other row's date deleted the mail unread.
                       ScheduledCase{"only_a_row_without_account", false, "", false,
-                                    "is known only from a statistics row without account name; it is not deleted "
-                                    "on the server"},
+                                    "stays on the server unread: only a statistics row without account name knows "
+                                    "its ID"},
                       ScheduledCase{"spool_file_and_a_row_without_account", true, "", true, "from pop3 server"}),
     testsupport::ByLabel());
 

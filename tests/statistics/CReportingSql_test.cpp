@@ -55,7 +55,7 @@ TEST(CReportingSql, EveryDialectBindsTheSameParametersInTheSameOrder)
 TEST(CReportingSql, EveryStatementOnAMailsRowNamesItsAccount)
 {
     const std::vector<std::string> ownRow{":file", ":account", ":ownFile", ":ownAccount"};
-    const std::vector<std::string> rowsOfTheMail{":account", ":file"};
+    const std::vector<std::string> rowsOfTheMail{":account", ":size", ":tolerance", ":file"};
     const struct {
         ReportingStatement statement;
         const std::vector<std::string>& names;
@@ -95,8 +95,9 @@ TEST(CReportingSql, SqlServerTextsUseItsOwnDialect)
          "(([Account] IS NULL OR [Account] = '') AND NOT EXISTS (SELECT 1 FROM [PulledEmails] AS o WHERE o.[File] = "
          ":ownFile AND o.[Account] = :ownAccount)))"},
         {ReportingStatement::CountMailRowsSince,
-         "SELECT COUNT(CASE WHEN [Account] = :account THEN 1 END),COUNT(CASE WHEN [Account] IS NULL OR [Account] = '' "
-         "THEN 1 END) FROM [PulledEmails] WHERE [File] = :file AND [PullDate] >= :since"},
+         "SELECT COUNT(CASE WHEN [Account] = :account THEN 1 END),COUNT(CASE WHEN ([Account] IS NULL OR [Account] = "
+         "'') THEN 1 END),COUNT(CASE WHEN ([Account] IS NULL OR [Account] = '') AND ([Size] IS NULL OR ABS([Size] - "
+         ":size) <= :tolerance) THEN 1 END) FROM [PulledEmails] WHERE [File] = :file AND [PullDate] >= :since"},
         {ReportingStatement::CountTodayByStatus,
          "SELECT COUNT(*) FROM [PulledEmails] WHERE [MailStatus] = :status AND [PullDate] >= :dayStart AND "
          "[PullDate] < :dayEnd"},

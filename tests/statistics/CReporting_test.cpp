@@ -270,6 +270,37 @@ TEST_P(ReportingTest, RowWithoutAccountNameCountsForEveryAccountAndIsToldFromIts
     }
 }
 
+// Given the size the server lists for a mail, a row without account name of another size is
+// another mail's. A row of the same size as stored (KB to two decimals; MariaDB keeps a float
+// of single precision), or without size, may be the mail. Sizes never tell an own row apart.
+TEST_P(ReportingTest, RowWithoutAccountNameOfAnotherSizeIsAnotherMail)
+{
+    const struct {
+        const char* label;
+        const char* account;  // SQL value stored in Account
+        const char* size;     // SQL value stored in Size
+        std::optional<std::uint64_t> listed;
+        MailRow found;
+    } cases[] = {
+        {"same size", "NULL", "1.5", 1536, MailRow::WithoutAccount},
+        {"same size rounded", "''", "1.51", 1546, MailRow::WithoutAccount},
+        {"large, same size", "NULL", "120563.27", 123456789, MailRow::WithoutAccount},
+        {"no size", "NULL", "NULL", 1600, MailRow::WithoutAccount},
+        {"no listed size", "NULL", "1.5", std::nullopt, MailRow::WithoutAccount},
+        {"another size", "NULL", "1.5", 1600, MailRow::None},
+        {"large, 2 KB more", "''", "120563.27", 123456789 + 2048, MailRow::None},
+        {"own row of another size", "'sales'", "1.5", 1600, MailRow::Own},
+    };
+    ASSERT_TRUE(m_reporting->OpenDBConnection());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        RawExecute("DELETE FROM PulledEmails");
+        RawExecute(std::string("INSERT INTO PulledEmails (File, Account, Size) VALUES ('OLD1', ") + c.account + ", " +
+                   c.size + ")");
+        EXPECT_EQ(m_reporting->FindMailRow("OLD1", "sales", c.listed), c.found);
+    }
+}
+
 TEST_P(ReportingTest, PullDateNeedsTheExactIdAndAMissingRowIsNoDate)
 {
     ASSERT_TRUE(m_reporting->WriteMailIDToDB({}, Mail("FFFF0000")));
