@@ -135,5 +135,8 @@ inline constexpr int kReportFilesMasked = 2751;
 inline constexpr int kSharedSpoolFolder = 2760;
 inline constexpr int kNotSentUnrecordable = 2770;
 inline constexpr int kDeliveredUnrecorded = 2771;
+inline constexpr int kTaskNoScheduler = 2780;
+inline constexpr int kTaskUserMayNotWrite = 2781;
+inline constexpr int kTaskNotSaved = 2782;
 
 }  // namespace string_id

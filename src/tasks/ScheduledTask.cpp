@@ -1,9 +1,15 @@
 #include "tasks/ScheduledTask.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <system_error>
 
 #include "platform/DurableFile.h"
+#include "platform/FolderAccess.h"
 #include "platform/LogLine.h"
 #include "platform/SystemRoot.h"
 #include "tasks/RunAsAccount.h"
@@ -92,10 +98,17 @@ Result<T> ScheduledTask::Logged(Result<T> result) const
     return result;
 }
 
+// InitTaskScheduler found neither scheduler; the console's start-up always asks it first.
+std::string ScheduledTask::NoSchedulerText() const
+{
+    return "neither systemd (" + m_where.systemdMarker.string() + ") nor a cron folder (" +
+           m_where.cronFolder.string() + ") was found";
+}
+
 Result<void> ScheduledTask::RequireScheduler() const
 {
     if (m_config.m_taskManager.m_scheduler == TaskSchedulerKind::None)
-        return PermanentFailure("the task scheduler is not initialised");
+        return PermanentFailure(NoSchedulerText());
     return {};
 }
 
@@ -104,9 +117,14 @@ bool ScheduledTask::UsesSystemd() const
     return m_config.m_taskManager.m_scheduler == TaskSchedulerKind::Systemd;
 }
 
+std::filesystem::path ScheduledTask::TaskFolder() const
+{
+    return UsesSystemd() ? m_where.unitFolder : m_where.cronFolder;
+}
+
 std::filesystem::path ScheduledTask::RecordFile() const
 {
-    return UsesSystemd() ? m_where.unitFolder / kTimerUnitName : m_where.cronFolder / kCronFileName;
+    return TaskFolder() / (UsesSystemd() ? kTimerUnitName : kCronFileName);
 }
 
 Result<std::optional<TaskDefinition>> ScheduledTask::ReadTask() const
@@ -208,9 +226,7 @@ Result<void> ScheduledTask::InitTaskScheduler()
     else if (std::filesystem::is_directory(m_where.cronFolder, error))
         m_config.m_taskManager.m_scheduler = TaskSchedulerKind::Cron;
     else
-        return Logged(Result<void>(PermanentFailure("neither systemd (" + m_where.systemdMarker.string() +
-                                                    ") nor a cron folder (" + m_where.cronFolder.string() +
-                                                    ") was found")));
+        return Logged(Result<void>(PermanentFailure(NoSchedulerText())));
     return {};
 }
 
@@ -386,7 +402,7 @@ Result<void> ScheduledTask::DeleteTask()
     if (UsesSystemd() && std::filesystem::exists(RecordFile(), error))
         if (auto ok = SwitchTimer(false); !ok)
             return Logged(ok);
-    const std::filesystem::path folder = UsesSystemd() ? m_where.unitFolder : m_where.cronFolder;
+    const std::filesystem::path folder = TaskFolder();
     const std::vector<std::string> names = UsesSystemd() ? std::vector<std::string>{kTimerUnitName, kServiceUnitName}
                                                          : std::vector<std::string>{kCronFileName};
     for (const std::string& name : names)
@@ -395,6 +411,20 @@ Result<void> ScheduledTask::DeleteTask()
     if (auto ok = platform::SyncDirectory(folder); !ok)
         return Logged(ok);
     return Logged(UsesSystemd() ? Systemctl({"systemctl", "daemon-reload"}) : Result<void>());
+}
+
+std::optional<TaskWriteLimit> ScheduledTask::WriteLimit() const
+{
+    if (m_config.m_taskManager.m_scheduler == TaskSchedulerKind::None)
+        return TaskWriteLimit{TaskWriteLimit::Kind::NoScheduler, NoSchedulerText()};
+    // The kernel decides for the effective user, as it does when the task's files are
+    // created: mode bits, access lists, a read-only mount.
+    const std::filesystem::path folder = TaskFolder();
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0)
+        return std::nullopt;
+    const std::string error = std::strerror(errno);
+    return TaskWriteLimit{TaskWriteLimit::Kind::UserMayNotWrite,
+                          "user '" + platform::UserNameOf(::geteuid()) + "' cannot write " + folder.string() + ": " + error};
 }
 
 Result<TaskRunDecision> ScheduledTask::BeginScheduledRun()

@@ -48,6 +48,14 @@ struct TaskPlatform {
     static TaskPlatform System(ICommandRunner& runner);
 };
 
+// What keeps this process from writing the task: the machine offers no scheduler, or this
+// process's user may not create files in the scheduler's folder.
+struct TaskWriteLimit {
+    enum class Kind { NoScheduler, UserMayNotWrite };
+    Kind kind;
+    std::string reason;  // names the folders looked for, or the folder, the user and the error
+};
+
 class ScheduledTask {
 public:
     ScheduledTask(CMasterConfig& config, const CLogging& log, TaskPlatform where);
@@ -73,6 +81,9 @@ public:
     [[nodiscard]] platform::Result<std::string> GetRunAsAccount();
     // Stops and removes the task; Ok when there was none.
     [[nodiscard]] platform::Result<void> DeleteTask();
+    // Why this process cannot write the task, nullopt when it can. Writes and logs nothing, so
+    // a page may ask each time it is shown.
+    std::optional<TaskWriteLimit> WriteLimit() const;
 
     // At the start of a batch run the task started: whether the trigger has a run now. A due
     // run is recorded as the last run; when the trigger has no run after it the task is
@@ -87,6 +98,9 @@ private:
 
     platform::Result<void> RequireScheduler() const;
     bool UsesSystemd() const;
+    std::string NoSchedulerText() const;
+    // The folder the scheduler found keeps the task's files in.
+    std::filesystem::path TaskFolder() const;
     std::filesystem::path RecordFile() const;
     platform::Result<std::optional<TaskDefinition>> ReadTask() const;
     platform::Result<TaskDefinition> ReadExistingTask() const;

@@ -137,8 +137,6 @@ public:
     // from. os-release is read below the system root ("<root>/etc/os-release", else
     // "<root>/usr/lib/os-release").
     static OsVersionInfo GetWindowsVersionText(std::string& text);
-    // True when the process runs with the rights of root (effective user id 0).
-    static bool IsUserAdministrator();
     // The host name up to its first '.', like a computer name; empty when unknown.
     static std::string GetLocalComputerName();
 

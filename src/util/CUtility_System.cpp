@@ -215,11 +215,6 @@ CUtility::OsVersionInfo CUtility::GetWindowsVersionText(std::string& text)
     return info;
 }
 
-bool CUtility::IsUserAdministrator()
-{
-    return geteuid() == 0;
-}
-
 std::string CUtility::GetLocalComputerName()
 {
     char name[256] = {};

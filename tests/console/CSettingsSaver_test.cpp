@@ -10,6 +10,8 @@
 #include "ConsoleAppBackend.h"
 #include "ConsoleFakes.h"
 #include "config/DataFolder.h"
+#include "console/model/CSchedulerPage.h"
+#include "tasks/TaskTestSupport.h"
 
 using namespace console;
 namespace fs = std::filesystem;
@@ -192,6 +194,43 @@ TEST_F(SettingsSaverTest, FailedSaveAtClosingKeepsTheConsoleOpen)
     EXPECT_EQ(app.m_config.m_bModified, 1);
     ASSERT_EQ(prompt.shown.size(), 1u);
     EXPECT_EQ(prompt.shown[0].icon, PromptIcon::Error);
+}
+
+// Closing with "Yes" after a change of the schedule ended the console without a word where the
+// task cannot be written (here a machine with neither systemd nor cron). The scheduler page
+// says why, the other settings are written, and the configuration stays modified with the
+// console open and the page's value kept.
+TEST_F(SettingsSaverTest, ClosingWithAScheduleThatCannotBeWrittenSavesTheRestAndStaysOpen)
+{
+    testsupport::TempDir machine;  // empty: neither systemd nor cron
+    tasks::ProcessCommandRunner runner;  // nothing reaches it: no scheduler, no command
+    tasks::TaskPlatform where = taskstest::MachineIn(machine.Path());
+    where.runner = &runner;
+    ConsoleTask task(app.m_config, app.m_logging, where);
+    EXPECT_FALSE(task.Open().InitTaskScheduler().Ok());
+    CSchedulerPage* scheduler = nullptr;
+    CMainFrameModel withScheduler{app.m_config, fixture.backend, prompt, pane};
+    withScheduler.CreateViews([&](int id, CMasterConfig& config) -> std::unique_ptr<CFormViewEx> {
+        if (id != ID_VIEW_SCHEDULER)
+            return std::make_unique<RecordingPage>(config, id, record);
+        auto page = std::make_unique<CSchedulerPage>(std::move(task), prompt, pane);
+        scheduler = page.get();
+        return page;
+    });
+    ASSERT_NE(scheduler, nullptr);
+    withScheduler.SelectView(ID_VIEW_SCHEDULER);
+    SchedulerForm form = scheduler->Form();
+    form.durationHours = 23;
+    scheduler->SetForm(form);
+    CSettingsSaver closing(app.m_config, fixture.backend, withScheduler, prompt, registry);
+
+    prompt.answers = {true};
+    EXPECT_FALSE(closing.CloseFrame());
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    EXPECT_NE(prompt.shown[0].text.find("neither systemd"), std::string::npos) << prompt.shown[0].text;
+    EXPECT_TRUE(fs::exists(DataFile("TelmoraSorvane.xml")));
+    EXPECT_EQ(app.m_config.m_bModified, 1);
+    EXPECT_EQ(scheduler->Form().durationHours, 23);
 }
 
 }  // namespace

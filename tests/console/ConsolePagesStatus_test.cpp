@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <optional>
 
 #include "ConsoleFakes.h"
@@ -19,6 +21,7 @@
 #include "platform/LogLine.h"
 #include "platform/StringTable.h"
 #include "tasks/TaskTestSupport.h"
+#include "testsupport/ImmutableFile.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/WaitUntil.h"
 
@@ -50,16 +53,16 @@ protected:
 
     ConsoleTask Task()
     {
-        tasks::TaskPlatform where;
-        where.unitFolder = m_machine.Path() / "units";
-        where.cronFolder = m_machine.Path() / "cron.d";
-        where.systemdMarker = m_machine.Path() / "no-systemd";
-        where.program = "/opt/sorvane/sorvane10";
-        where.clock = &m_clock;
-        where.registryFile = m_machine.Path() / "registry.ini";
-        ConsoleTask task(m_app.m_config, m_app.m_logging, where, std::make_unique<QuietRunner>());
+        ConsoleTask task = MachineTask();
         EXPECT_TRUE(task.Open().InitTaskScheduler().Ok());
         return task;
+    }
+
+    // The task on the machine folder as the test left it, before InitTaskScheduler.
+    ConsoleTask MachineTask()
+    {
+        return ConsoleTask(m_app.m_config, m_app.m_logging, taskstest::MachineIn(m_machine.Path(), m_clock),
+                           std::make_unique<QuietRunner>());
     }
 
     platform::FixedClock m_clock;
@@ -435,7 +438,74 @@ TEST_F(SchedulerPageTest, RefusedFormKeepsTheTask)
     ASSERT_EQ(m_prompt.shown.size(), 1u);
     EXPECT_NE(m_prompt.shown[0].text.find("at least 1"), std::string::npos);
     EXPECT_EQ(page.Form().every, 0) << "the user's value stays to be corrected";
+    EXPECT_TRUE(page.KeepsUnstoredValues()) << "the save keeps the configuration marked modified";
     EXPECT_EQ(Task().Open().GetTaskTrigger().Value().DaysInterval, 1);
+}
+
+// A console whose user may not write the task, or a machine without a scheduler, used to show
+// the page as if a save would work and to end the save without a word. The page says why and
+// what to do; a save stores nothing, says so with that advice, and keeps the values entered.
+TEST_F(SchedulerPageTest, TaskThatCannotBeWrittenIsToldAndTheValuesKept)
+{
+    const std::string cronFolder = (m_machine.Path() / "cron.d").string();
+    const std::string advice = "Start the console as a user who may write that folder, or set up the runs by hand as "
+                               "README's section \"Scheduling by hand\" shows.";
+    const struct {
+        const char* label;
+        std::function<std::unique_ptr<testsupport::ImmutableFile>()> machine;
+        std::string note;
+    } cases[] = {
+        {"no scheduler",
+         [&] {
+             std::filesystem::remove(cronFolder);
+             return nullptr;
+         },
+         "The scheduled task cannot be saved on this machine: neither systemd (" +
+             (m_machine.Path() / "run-systemd").string() + ") nor a cron folder (" + cronFolder +
+             ") was found. Set up the runs by hand as README's section \"Scheduling by hand\" shows."},
+        // Stands in for a folder of root's: the tests run as root.
+        {"a cron folder the user may not write",
+         [&] { return std::make_unique<testsupport::ImmutableFile>(cronFolder); },
+         "The scheduled task cannot be saved by this user: user '" + taskstest::CurrentUser() + "' cannot write " +
+             cronFolder + ": Operation not permitted. " + advice},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::filesystem::create_directories(cronFolder);
+        m_prompt.shown.clear();
+        const auto locked = c.machine();
+        ConsoleTask task = MachineTask();
+        (void)task.Open().InitTaskScheduler();
+        CSchedulerPage page(std::move(task), m_prompt, m_pane);
+        page.InitialUpdate();
+        page.OnShow();
+        EXPECT_EQ(page.WriteLimitText(), c.note);
+
+        SchedulerForm form = page.Form();
+        form.durationHours = 23;
+        page.SetForm(form);
+        page.CommitSettings();
+        ASSERT_EQ(m_prompt.shown.size(), 1u);
+        EXPECT_EQ(m_prompt.shown[0].text.rfind("The scheduled task was not saved: ", 0), 0u) << m_prompt.shown[0].text;
+        EXPECT_NE(m_prompt.shown[0].text.find("The scheduler page keeps the values you entered.\n\n" + c.note),
+                  std::string::npos)
+            << m_prompt.shown[0].text;
+        EXPECT_TRUE(page.KeepsUnstoredValues());
+        EXPECT_EQ(page.Form().durationHours, 23);
+        EXPECT_FALSE(std::filesystem::exists(m_machine.Path() / "cron.d" / "sorvane10"));
+    }
+
+    // Once the task can be written, the next save stores what the page kept.
+    CSchedulerPage page(Task(), m_prompt, m_pane);
+    page.InitialUpdate();
+    page.OnShow();
+    EXPECT_EQ(page.WriteLimitText(), "");
+    SchedulerForm form = page.Form();
+    form.durationHours = 23;
+    page.SetForm(form);
+    page.CommitSettings();
+    EXPECT_FALSE(page.KeepsUnstoredValues());
+    EXPECT_EQ(Task().Open().GetTaskTrigger().Value().MinutesDuration, 23 * 60);
 }
 
 TEST_F(SchedulerPageTest, RunAsCancelAndUnknownUser)

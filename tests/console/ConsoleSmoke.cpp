@@ -10,6 +10,9 @@
 //                                 the sample configuration, with the window as it opens or its
 //                                 inside at that size in DIP: every control reachable, none
 //                                 under the tasks pane, no text or grid value cut)
+//   ConsoleSmoke scheduler-limits <png folder> [<width>x<height>] (as the user nobody, who may not
+//                                 write the machine's unit folder: the scheduler page says so, a
+//                                 save says that the task was not saved and keeps what was typed)
 //   ConsoleSmoke mail-list              (a live mailbox: one session per showing, the rows' menu)
 //   ConsoleSmoke first-start <png folder> (no configuration: the set-up wizard, driven to Finish)
 //   ConsoleSmoke first-start-run <png folder> POP3|IMAP|SPOP3|SIMAP (the wizard given real servers; then
@@ -21,6 +24,7 @@
 #include <wx/anybutton.h>
 #include <wx/app.h>
 #include <wx/checkbox.h>
+#include <wx/config.h>
 #include <wx/choice.h>
 #include <wx/display.h>
 #include <wx/dataview.h>
@@ -44,10 +48,12 @@
 #include <wx/wizard.h>
 #include <wx/utils.h>
 
+#include <grp.h>
 #include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <chrono>
 #include <cstdio>
@@ -57,6 +63,7 @@
 #include <functional>
 #include <typeinfo>
 #include <memory>
+#include <utility>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -1332,7 +1339,7 @@ void CheckReceiveToolbar(const CMainFrame& frame, const wxString& where)
 // The sample configuration shipped with the program (one single and one domain account), as the
 // stored configuration in the default data folder below the system root, where an admin puts it:
 // the folder paths the grids show are at least as long as on a machine without a system root.
-std::unique_ptr<CSorvane10App> SampleConfigurationApp()
+std::string PlaceSampleConfiguration()
 {
     const std::string defaultFolder = "/var/lib/dravel/Telmora Sorvane 10/";
     const std::string dataFolder = ChooseDataFolder("").folder;
@@ -1344,6 +1351,11 @@ std::unique_ptr<CSorvane10App> SampleConfigurationApp()
     if (source != nullptr)
         fs::copy_file(fs::path(source) / "docs/TelmoraSorvane.sample.xml", fs::path(dataFolder) / "TelmoraSorvane.xml",
                       fs::copy_options::overwrite_existing);
+    return dataFolder;
+}
+
+std::unique_ptr<CSorvane10App> SampleConfigurationApp(const std::string& dataFolder = PlaceSampleConfiguration())
+{
     auto app = std::make_unique<CSorvane10App>(dataFolder);
     app->LoadConfiguration();
     Check(app->m_config.m_bLoaded != 0 && app->m_config.m_accounts.size() == 2 &&
@@ -1463,6 +1475,23 @@ void LookAtNewFeed(CMainFrame& frame, const std::function<void(const std::string
     look("receive-rss-new-feed.png");
 }
 
+// The window under the window manager as it opened, or with its inside at `size` (in DIP).
+void SizeWindow(CMainFrame& frame, const std::optional<wxSize>& size)
+{
+    Check(WaitFor([&frame] { return frame.IsActive(); }), "the window manager gives the window the keyboard");
+    WaitForLayout(frame);
+    if (size) {
+        // At the screen's corner, so the whole window is on the screen for the PNGs.
+        frame.Move(0, 0);
+        frame.SetClientSize(frame.FromDIP(*size));
+        Check(WaitFor([&] { return frame.GetClientSize() == frame.FromDIP(*size); }),
+              "the window's inside is " + std::to_string(size->x) + " x " + std::to_string(size->y));
+        WaitForLayout(frame);
+    } else {
+        CheckOpenedWindow(frame);
+    }
+}
+
 // Every page, the receive pages and the mail list, under a window manager, on the sample
 // configuration: with the window as it opened, or with its inside at `size` (in DIP). Each
 // control can be reached, none lies under the tasks pane, no text or grid value is cut. PNGs of
@@ -1482,18 +1511,7 @@ int Geometry(const fs::path& out, const std::optional<wxSize>& size)
     if (started == nullptr)
         return 1;
     CMainFrame& frame = *started;
-    Check(WaitFor([&frame] { return frame.IsActive(); }), "the window manager gives the window the keyboard");
-    WaitForLayout(frame);
-    if (size) {
-        // At the screen's corner, so the whole window is on the screen for the PNGs.
-        frame.Move(0, 0);
-        frame.SetClientSize(frame.FromDIP(*size));
-        Check(WaitFor([&] { return frame.GetClientSize() == frame.FromDIP(*size); }),
-              "the window's inside is " + std::to_string(size->x) + " x " + std::to_string(size->y));
-        WaitForLayout(frame);
-    } else {
-        CheckOpenedWindow(frame);
-    }
+    SizeWindow(frame, size);
     const std::function<void(const std::string&)> look = [&](const std::string& file) {
         CheckControlsReachable(frame);
         CheckFrameParts(frame, frame.ShownWindow()->GetName());
@@ -1519,6 +1537,199 @@ int Geometry(const fs::path& out, const std::optional<wxSize>& size)
     look("mails.png");
     frame.Close(true);
     Settle();
+    return consoletest::g_smokeFailures == 0 ? 0 : 1;
+}
+
+// The rest of the run as `user`, README's service user: the real, effective and file-system
+// ids are the user's, root's powers are gone, as with runuser. The saved user id stays root,
+// so the end of the scope goes back to root to remove the test's folders. GTK, which refuses
+// ids that differ, has opened the display before (main starts wx).
+class AsUser {
+public:
+    explicit AsUser(const passwd& user) : m_groups(static_cast<size_t>(std::max(0, ::getgroups(0, nullptr))))
+    {
+        m_groups.resize(static_cast<size_t>(std::max(0, ::getgroups(static_cast<int>(m_groups.size()), m_groups.data()))));
+        Check(::setgroups(0, nullptr) == 0 && ::setresgid(user.pw_gid, user.pw_gid, 0) == 0 &&
+                  ::setresuid(user.pw_uid, user.pw_uid, 0) == 0,
+              std::string("the run goes on as user ") + user.pw_name + ": " + std::strerror(errno));
+    }
+    AsUser(const AsUser&) = delete;
+    AsUser& operator=(const AsUser&) = delete;
+    ~AsUser()
+    {
+        Check(::setresuid(0, 0, 0) == 0 && ::setresgid(0, 0, 0) == 0 && ::setgroups(m_groups.size(), m_groups.data()) == 0,
+              "the run is root again");
+    }
+
+private:
+    std::vector<gid_t> m_groups;
+};
+
+// Hands `folder` and everything in it to `user`, as README's "install -d -o sorvane" does, and
+// opens the folders above it for passing through.
+void HandOver(const fs::path& folder, const passwd& user)
+{
+    for (fs::path above = folder.parent_path(); above != above.root_path(); above = above.parent_path())
+        fs::permissions(above, fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
+    Check(::chown(folder.c_str(), user.pw_uid, user.pw_gid) == 0, "chown " + folder.string());
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        Check(::chown(entry.path().c_str(), user.pw_uid, user.pw_gid) == 0, "chown " + entry.path().string());
+}
+
+// A systemd machine below a temporary system root, its unit folder root's (0755) as on a real
+// one. Returns the unit folder.
+fs::path UseSystemdSystemRoot()
+{
+    static testsupport::TempDir root;
+    fs::create_directories(root.Path() / "run/systemd/system");
+    fs::create_directories(root.Path() / "etc/systemd/system");
+    fs::permissions(root.Path() / "etc/systemd/system", fs::perms::owner_all | fs::perms::group_read |
+                                                            fs::perms::group_exec | fs::perms::others_read |
+                                                            fs::perms::others_exec);
+    ::setenv("SORVANE_ROOT", root.Path().c_str(), 1);
+    return root.Path() / "etc/systemd/system";
+}
+
+// Records every message; the one after Photograph also opens as the console opens it, a message
+// box over the frame, which is saved with the screen as a PNG once it has the keyboard and then
+// closed with the Return key.
+class PhotographingPrompt : public consoletest::ScriptedPrompt {
+public:
+    void Photograph(wxTopLevelWindow& parent, fs::path file)
+    {
+        m_parent = &parent;
+        m_file = std::move(file);
+    }
+    void Show(const std::string& text, PromptIcon icon) override
+    {
+        ScriptedPrompt::Show(text, icon);
+        if (m_file.empty())
+            return;
+        wxTheApp->CallAfter([parent = m_parent, file = std::exchange(m_file, {})] {
+            Check(WaitFor([parent] { return !parent->IsActive(); }), "the message box has the keyboard");
+            Settle();
+            consoletest::ScreenshotScreen(file);
+            wxUIActionSimulator().Char(WXK_RETURN);
+        });
+        WxPrompt(m_parent).Show(text, icon);
+    }
+
+private:
+    wxTopLevelWindow* m_parent = nullptr;
+    fs::path m_file;
+};
+
+// The spin control set as typing into it sets it: with the event its window hears.
+void SetSpin(wxSpinCtrl& spin, int value)
+{
+    spin.SetValue(value);
+    wxSpinEvent changed(wxEVT_SPINCTRL, spin.GetId());
+    changed.SetEventObject(&spin);
+    changed.SetPosition(value);
+    spin.HandleWindowEvent(changed);
+}
+
+// The scheduler page's warning is shown with `text`, whole and in sight at the page's top.
+void CheckWriteLimitShown(CMainFrame& frame, const std::string& text)
+{
+    auto* page = dynamic_cast<wxScrolledWindow*>(frame.ShownWindow());
+    wxWindow* limit = page != nullptr ? wxWindow::FindWindowByName("writeLimit", page) : nullptr;
+    Check(limit != nullptr && limit->IsShown(), "the scheduler page shows why the task cannot be saved");
+    if (limit == nullptr)
+        return;
+    // Its lines break at blanks or after a folder path's slashes.
+    const auto unbroken = [](wxString lines) {
+        lines.Replace("\n", "");
+        lines.Replace(" ", "");
+        return lines;
+    };
+    Check(unbroken(limit->GetLabel()) == unbroken(wxString::FromUTF8(text)),
+          "the warning reads \"" + text + "\", not \"" + limit->GetLabel().utf8_string() + "\"");
+    const wxRect rect = UnscrolledRect(*page, *limit);
+    const wxRect visible = VisiblePageArea(frame, *page);
+    Check(visible.Contains(rect), wxString::Format("the warning at %d,%d size %d x %d lies outside the visible area "
+                                                   "%d,%d %d x %d",
+                                                   rect.x, rect.y, rect.width, rect.height, visible.x, visible.y,
+                                                   visible.width, visible.height)
+                                      .utf8_string());
+}
+
+// The console as README's service user ("nobody") on the sample configuration, on a systemd
+// machine whose unit folder that user may not write, under a window manager, with the window as
+// it opened or its inside at `size` (in DIP). The start tells that the console's settings are
+// limited; the scheduler page says why the task cannot be saved, whole and in sight. A save
+// after a change of the repetition's duration says so in a message box, writes the other
+// settings, and leaves the configuration modified and the typed value on the page. PNGs of the
+// page before and after, and of the message box, land in `out`.
+int SchedulerLimits(const fs::path& out, const std::optional<wxSize>& size)
+{
+    const passwd* found = ::getpwnam("nobody");
+    Check(found != nullptr, "the user nobody exists");
+    if (found == nullptr)
+        return 1;
+    const passwd user = *found;
+    const fs::path unitFolder = UseSystemdSystemRoot();
+    const std::string dataFolder = PlaceSampleConfiguration();
+    HandOver(dataFolder, user);
+    testsupport::TempDir home;  // the console keeps its window's state there
+    // The display's key, for what opens a connection of its own (the input simulator).
+    if (const char* key = std::getenv("XAUTHORITY"))
+        fs::copy_file(key, home.Path() / ".Xauthority");
+    HandOver(home.Path(), user);
+    ::setenv("HOME", home.Path().c_str(), 1);
+    ::setenv("XAUTHORITY", (home.Path() / ".Xauthority").c_str(), 1);
+    fs::create_directories(out);
+    HandOver(out, user);
+    testsupport::WindowManager windowManager;
+    {
+        const AsUser asUser(user);
+        const std::unique_ptr<CSorvane10App> app = SampleConfigurationApp(dataFolder);
+        PhotographingPrompt prompt;
+        consoletest::RecordingLauncher launcher;
+        CMainFrame* started = StartWithoutFolderChooser(*app, prompt, launcher, platform::RegistryStore());
+        Check(!prompt.shown.empty() && prompt.shown[0].text.starts_with("Currently logged on user has no administrator"),
+              "the start tells a user who may not write the task that the console's settings are limited");
+        Check(started != nullptr, "the frame opens");
+        if (started == nullptr)
+            return 1;
+        CMainFrame& frame = *started;
+        SizeWindow(frame, size);
+        frame.SelectView(ID_VIEW_SCHEDULER);
+        CheckControlsReachable(frame);
+        const std::string limit = PageText(string_id::kTaskUserMayNotWrite,
+                                           {"user 'nobody' cannot write " + unitFolder.string() + ": " +
+                                            std::strerror(EACCES)});
+        CheckWriteLimitShown(frame, limit);
+        Screenshot(&frame, out / "scheduler-limit.png");
+
+        auto* hours = dynamic_cast<wxSpinCtrl*>(wxWindow::FindWindowByName("durationHours", frame.ShownWindow()));
+        Check(hours != nullptr, "the scheduler page shows the duration's hours");
+        if (hours == nullptr)
+            return 1;
+        SetSpin(*hours, 23);
+        Check(app->m_config.m_bModified == 1, "the duration's change marks the configuration modified");
+        const fs::path rssFile = dataFolder + "TelmoraSorvaneRss.xml";
+        Check(!fs::exists(rssFile), "nothing has written the RSS list yet");
+        const size_t before = prompt.shown.size();
+        prompt.Photograph(frame, out / "scheduler-save-failed.png");
+        Check(!frame.SaveSettings(), "a save whose task was not written is not told as a success");
+        const std::string notSaved = platform::LoadString(string_id::kTaskNotSaved);
+        Check(prompt.shown.size() == before + 1 &&
+                  prompt.shown.back().text.starts_with(notSaved.substr(0, notSaved.find("%1"))) &&
+                  prompt.shown.back().text.ends_with(limit),
+              "a message box says that the task was not saved, why, and what to do instead");
+        Check(hours->GetValue() == 23, "the page keeps the duration as typed");
+        Check(app->m_config.m_bModified == 1, "the configuration stays modified, so closing asks again");
+        Check(fs::exists(rssFile), "the other settings were written");
+        Check(fs::is_empty(unitFolder), "nothing was written into the unit folder");
+        WaitForLayout(frame);
+        CheckWriteLimitShown(frame, limit);
+        Screenshot(&frame, out / "scheduler-after-failed-save.png");
+        frame.Close(true);  // the question on closing is answered No
+        Settle();
+        // The console's window state goes to the user's home while the user and the home are there.
+        delete wxConfigBase::Set(nullptr);
+    }
     return consoletest::g_smokeFailures == 0 ? 0 : 1;
 }
 
@@ -2356,7 +2567,7 @@ int German(const fs::path& out)
 int main(int argc, char** argv)
 {
     if (argc < 2 || !StartWx()) {
-        std::fprintf(stderr, "usage: ConsoleSmoke pages <folder> | german <folder> | geometry <folder> [<width>x<height>] | mail-list | small-screen | enough-screen | first-start <folder> | first-start-run <folder> POP3|IMAP|SPOP3|SIMAP | broken-config | no-opener | closing (needs a display)\n");
+        std::fprintf(stderr, "usage: ConsoleSmoke pages <folder> | german <folder> | geometry <folder> [<width>x<height>] | scheduler-limits <folder> [<width>x<height>] | mail-list | small-screen | enough-screen | first-start <folder> | first-start-run <folder> POP3|IMAP|SPOP3|SIMAP | broken-config | no-opener | closing (needs a display)\n");
         return 2;
     }
     wxInitAllImageHandlers();
@@ -2376,6 +2587,11 @@ int main(int argc, char** argv)
     else if (wxSize size; std::strcmp(argv[1], "geometry") == 0 && argc == 4 &&
                           std::sscanf(argv[3], "%dx%d", &size.x, &size.y) == 2)
         code = Geometry(argv[2], size);
+    else if (std::strcmp(argv[1], "scheduler-limits") == 0 && argc == 3)
+        code = SchedulerLimits(argv[2], std::nullopt);
+    else if (wxSize inside; std::strcmp(argv[1], "scheduler-limits") == 0 && argc == 4 &&
+                            std::sscanf(argv[3], "%dx%d", &inside.x, &inside.y) == 2)
+        code = SchedulerLimits(argv[2], inside);
     else if (std::strcmp(argv[1], "mail-list") == 0)
         code = MailList();
     else if (std::strcmp(argv[1], "first-start") == 0 && argc == 3)

@@ -1,10 +1,11 @@
 // What the console's Xvfb programs share: a check that counts failures, waits for the display
 // to settle or for a state to be reached (never for a fixed time, so a busy machine makes them
-// slower, not red), a real mouse click, and a window's screen content saved as a PNG.
+// slower, not red), a real mouse click, and a window's or the screen's content saved as a PNG.
 #pragma once
 
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/image.h>
 #include <wx/uiaction.h>
 #include <wx/window.h>
@@ -63,6 +64,19 @@ inline void Screenshot(wxWindow* window, const std::filesystem::path& file)
         wxClientDC client(window);
         wxMemoryDC memory(bitmap);
         memory.Blit(0, 0, size.x, size.y, &client, 0, 0);
+    }
+    Check(bitmap.ConvertToImage().SaveFile(file.string(), wxBITMAP_TYPE_PNG), "screenshot " + file.string());
+}
+
+// The whole screen as a PNG: a window with the message box the console opened over it.
+inline void ScreenshotScreen(const std::filesystem::path& file)
+{
+    wxScreenDC screen;
+    const wxSize size = screen.GetSize();
+    wxBitmap bitmap(size);
+    {
+        wxMemoryDC memory(bitmap);
+        memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
     }
     Check(bitmap.ConvertToImage().SaveFile(file.string(), wxBITMAP_TYPE_PNG), "screenshot " + file.string());
 }

@@ -6,6 +6,7 @@
 
 #include "testsupport/CapturedLog.h"
 #include "testsupport/FileText.h"
+#include "testsupport/ImmutableFile.h"
 #include "testsupport/TempDir.h"
 #include "tasks/TaskSchedule.h"
 #include "tasks/TaskTestSupport.h"
@@ -63,14 +64,8 @@ protected:
 
     tasks::ScheduledTask Task()
     {
-        tasks::TaskPlatform where;
-        where.unitFolder = m_root.Path() / "units";
-        where.cronFolder = m_root.Path() / "cron.d";
-        where.systemdMarker = m_root.Path() / "run-systemd";
-        where.program = "/opt/sorvane/sorvane10";
+        tasks::TaskPlatform where = MachineIn(m_root.Path(), m_clock);
         where.runner = &m_runner;
-        where.clock = &m_clock;
-        where.registryFile = m_root.Path() / "registry.ini";
         return tasks::ScheduledTask(m_config, m_log.Log(), where);
     }
     tasks::ScheduledTask ReadyTask()
@@ -257,6 +252,23 @@ TEST_F(TaskMachine, OperationsNeedTheSchedulerInitialised)
     EXPECT_TRUE(m_runner.Take().empty());
 }
 
+// The console runs as a user who may not write the unit folder (README's service user): the
+// task says so before a save, and the save fails as told. An immutable folder stands in for
+// that, as the tests run as root.
+TEST_F(TaskMachine, UnitFolderTheUserMayNotWriteIsTold)
+{
+    tasks::ScheduledTask task = ReadyTask();
+    EXPECT_FALSE(task.WriteLimit().has_value());
+    const testsupport::ImmutableFile locked(m_root.Path() / "units");
+    const auto limit = task.WriteLimit();
+    ASSERT_TRUE(limit.has_value());
+    EXPECT_EQ(limit->kind, tasks::TaskWriteLimit::Kind::UserMayNotWrite);
+    EXPECT_EQ(limit->reason, "user '" + CurrentUser() + "' cannot write " + (m_root.Path() / "units").string() +
+                                 ": Operation not permitted");
+    EXPECT_FALSE(task.SetTaskTrigger(Daily(8, 0)).Ok());
+    EXPECT_TRUE(UnitFiles().empty());
+}
+
 TEST_F(TaskMachine, LogsEntryAndOneErrorLine)
 {
     tasks::ScheduledTask task = ReadyTask();
@@ -299,6 +311,17 @@ TEST_F(CronMachine, NoSchedulerAtAll)
     tasks::ScheduledTask task = Task();
     EXPECT_FALSE(task.InitTaskScheduler().Ok());
     EXPECT_EQ(m_config.m_taskManager.m_scheduler, TaskSchedulerKind::None);
+    // A save on such a machine names what was looked for, in the admin log and to its caller.
+    const std::string reason = "neither systemd (" + (m_root.Path() / "run-systemd").string() +
+                               ") nor a cron folder (" + (m_root.Path() / "cron.d").string() + ") was found";
+    const auto limit = task.WriteLimit();
+    ASSERT_TRUE(limit.has_value());
+    EXPECT_EQ(limit->kind, tasks::TaskWriteLimit::Kind::NoScheduler);
+    EXPECT_EQ(limit->reason, reason);
+    const auto saved = task.SetTaskTrigger(Daily(8, 0));
+    ASSERT_FALSE(saved.Ok());
+    EXPECT_EQ(saved.Error().text, reason);
+    EXPECT_NE(m_log.AllText().find("Error:  " + reason), std::string::npos);
 }
 
 // The batch run a firing starts: goes ahead on the trigger's days only, records its start as

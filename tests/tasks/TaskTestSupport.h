@@ -1,16 +1,19 @@
 // What the scheduled-task tests share: triggers built in one line, local times, the name of
-// the user running the tests, and systemd-analyze run through the program's own command runner.
+// the user running the tests, a machine in a folder, and systemd-analyze run through the
+// program's own command runner.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/Clock.h"
 #include "tasks/CommandRunner.h"
+#include "tasks/ScheduledTask.h"
 #include "tasks/TaskTrigger.h"
 
 namespace taskstest {
@@ -45,6 +48,22 @@ inline std::string CurrentUser()
 {
     const passwd* entry = ::getpwuid(::geteuid());
     return entry != nullptr ? entry->pw_name : "";
+}
+
+// The task's places on a machine in the folder `root`: "units", "cron.d" and "run-systemd"
+// (which says that systemd runs once the test creates it), the program
+// /opt/sorvane/sorvane10. The caller sets the runner.
+inline tasks::TaskPlatform MachineIn(const std::filesystem::path& root,
+                                     const platform::IClock& clock = platform::DefaultClock())
+{
+    tasks::TaskPlatform where;
+    where.unitFolder = root / "units";
+    where.cronFolder = root / "cron.d";
+    where.systemdMarker = root / "run-systemd";
+    where.program = "/opt/sorvane/sorvane10";
+    where.clock = &clock;
+    where.registryFile = root / "registry.ini";
+    return where;
 }
 
 inline std::string FormatTime(TimePoint when)

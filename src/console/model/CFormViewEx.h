@@ -22,6 +22,9 @@ public:
     // Reads the configuration into the page, then sets the initialised flag.
     void InitialUpdate();
     virtual void CommitSettings() {}
+    // True while the page holds values its last CommitSettings could not store; the page has
+    // told the user why. The save then leaves the configuration marked modified.
+    virtual bool KeepsUnstoredValues() const { return false; }
     // The page became the shown page (called on every showing): pages that show state kept
     // elsewhere (counts, other pages' lists) read it again here.
     virtual void OnShow() {}

@@ -2,8 +2,10 @@
 
 #include <ctime>
 
+#include "console/model/PageText.h"
 #include "platform/Clock.h"
 #include "platform/LogLine.h"
+#include "platform/StringIds.h"
 #include "tasks/RunAsAccount.h"
 
 namespace console {
@@ -35,6 +37,7 @@ CSchedulerPage::CSchedulerPage(ConsoleTask task, Prompt& prompt, StatusPane& sta
 void CSchedulerPage::Load()
 {
     tasks::ScheduledTask task = m_task.Open();
+    ReadWriteLimit(task);
     // Looking at the page never creates a missing task (that would start runs nobody asked
     // for); the page then shows the default trigger and a save creates the task.
     if (auto exists = task.TaskExists(); exists && exists.Value()) {
@@ -60,6 +63,18 @@ void CSchedulerPage::LoadTrigger(tasks::ScheduledTask& task)
     OfferTodayAsEndDate(loaded, m_task.Clock().Now());
     m_form = loaded;
     m_bChanged = false;
+    m_bUnstored = false;
+}
+
+void CSchedulerPage::ReadWriteLimit(const tasks::ScheduledTask& task)
+{
+    const auto limit = task.WriteLimit();
+    if (!limit)
+        m_writeLimit.clear();
+    else
+        m_writeLimit = PageText(limit->kind == tasks::TaskWriteLimit::Kind::NoScheduler ? string_id::kTaskNoScheduler
+                                                                                        : string_id::kTaskUserMayNotWrite,
+                                {limit->reason});
 }
 
 void CSchedulerPage::SetForm(const SchedulerForm& form)
@@ -104,14 +119,28 @@ void CSchedulerPage::CommitSettings()
     if (!trigger) {
         // The task keeps its trigger; the page keeps the user's values so they can be corrected.
         m_task.Log().WriteOldLogEntry(LogLevelNormal, LogKindAdmin, "Scheduled task not saved: " + trigger.Error().text);
-        m_prompt.Show("The scheduled task was not saved: " + trigger.Error().text, PromptIcon::Exclamation);
+        KeepUnstored(trigger.Error().text);
         return;
     }
     auto saved = task.SetTaskTrigger(trigger.Value());
     if (saved)
         saved = task.EnableTask(m_bEnabled);
     ReportSaved(saved);
+    if (!saved) {
+        KeepUnstored(saved.Error().text);  // logged by the task
+        return;
+    }
+    m_bUnstored = false;
     Load();
+}
+
+void CSchedulerPage::KeepUnstored(const std::string& reason)
+{
+    m_bUnstored = true;
+    std::string text = PageText(string_id::kTaskNotSaved, {reason});
+    if (!m_writeLimit.empty())
+        text += "\n\n" + m_writeLimit;
+    m_prompt.Show(text, PromptIcon::Exclamation);
 }
 
 int CSchedulerPage::ShowTaskSchedulerWizard(const std::function<std::optional<std::string>()>& askRunAs,

@@ -3,10 +3,13 @@
 // state, its trigger (as a SchedulerForm), its run times and the run-as user. A commit after
 // the admin changed a value of the page writes the enabled state and the form's trigger back
 // through tasks::ScheduledTask and loads again, so the page shows what the task really holds;
-// a commit of an unchanged page writes nothing. A form the task could not run as shown is
-// refused with a message box and writes no trigger. The task's own failures are logged by
-// ScheduledTask and shown in the tasks pane with a link to the admin log. The task properties
-// dialog of a first start edits the task through this model too. Main (UI) thread only.
+// a commit of an unchanged page writes nothing. Each showing also tells when the task cannot be
+// written on this machine or by this user, why, and what to do instead. A commit that stored
+// nothing (a form the task could not run as shown, or a task that could not be written) says
+// so in a message box and keeps the page's values, so a later save tries again. The task's own
+// failures are logged by ScheduledTask and shown in the tasks pane with a link to the admin
+// log. The task properties dialog of a first start edits the task through this model too. Main
+// (UI) thread only.
 #pragma once
 
 #include <functional>
@@ -26,6 +29,7 @@ public:
 
     void OnShow() override { Load(); }
     void CommitSettings() override;
+    bool KeepsUnstoredValues() const override { return m_bUnstored; }
 
     // Reads the task into the page; changes nothing when there is no task or it cannot be
     // read.
@@ -52,10 +56,15 @@ public:
     const std::string& LastRunText() const { return m_lastRun; }
     const std::string& NextRunText() const { return m_nextRun; }
     const std::string& RunAsText() const { return m_runAs; }
+    // Why the task cannot be written here and what to do instead; empty when it can.
+    const std::string& WriteLimitText() const { return m_writeLimit; }
 
 private:
     void LoadTrigger(tasks::ScheduledTask& task);
     void ReportSaved(const platform::Result<void>& saved);
+    void ReadWriteLimit(const tasks::ScheduledTask& task);
+    // The commit stored nothing: tells the user why and keeps the form as it is.
+    void KeepUnstored(const std::string& reason);
 
     ConsoleTask m_task;
     Prompt& m_prompt;
@@ -65,6 +74,8 @@ private:
     bool m_bEnabled = true;
     bool m_bLoaded = false;
     bool m_bChanged = false;  // the admin changed a value since the task was loaded
+    bool m_bUnstored = false;  // the last commit stored nothing; the form holds what it tried
+    std::string m_writeLimit;
     std::string m_lastRun;
     std::string m_nextRun;
     std::string m_runAs;

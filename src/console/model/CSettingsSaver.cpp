@@ -17,7 +17,7 @@ CSettingsSaver::CSettingsSaver(CMasterConfig& config, ConsoleBackend& backend, C
 
 bool CSettingsSaver::Save()
 {
-    CommitPages();
+    const bool pagesStored = CommitPages();
     auto written = AccountsHaveFoldersOfTheirOwn();
     if (written)
         written = WriteDataFolderValue();
@@ -28,24 +28,32 @@ bool CSettingsSaver::Save()
         m_prompt.Show("The configuration was not saved:\n" + written.Error().text, PromptIcon::Error);
         return false;
     }
+    if (!pagesStored)
+        return false;  // the page has told the user what it kept
     m_config.m_bModified = 0;
     return true;
 }
 
 // Settings pages in table order, then every receive sub-view; the current sub-view is entry 7
 // as well and is committed twice, which a commit allows.
-void CSettingsSaver::CommitPages()
+bool CSettingsSaver::CommitPages()
 {
+    bool stored = true;
+    const auto commit = [&stored](CFormViewEx* page) {
+        if (page == nullptr)
+            return;
+        page->CommitSettings();
+        stored = stored && !page->KeepsUnstoredValues();
+    };
     for (int index = 4; index <= 11; ++index)
-        if (CFormViewEx* page = m_frame.View(index))
-            page->CommitSettings();
+        commit(m_frame.View(index));
     for (int index = 1; index < kReceiveViewCount; ++index)
-        if (CFormViewEx* page = m_frame.ReceiveView(index))
-            page->CommitSettings();
+        commit(m_frame.ReceiveView(index));
     if (auto* routing = dynamic_cast<RoutingStore*>(m_frame.ReceiveView(kRoutingReceiveIndex))) {
         routing->SaveTemplates();
         routing->SaveRules();
     }
+    return stored;
 }
 
 // The batch run refuses accounts that share a spool folder, so they are never saved.

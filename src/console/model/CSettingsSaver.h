@@ -2,7 +2,9 @@
 // settings page in the frame's order, writes the data folder into the registry store and the
 // main, RSS and (when changed) spam-lists files. Only a save that wrote everything clears the
 // configuration-modified flag; a failed one keeps it and tells the user why (the file writers
-// have logged the detail already). CloseFrame is the question on closing. Main thread only.
+// have logged the detail already). A page that could not store its values (the scheduled task)
+// has told the user itself; the files are still written and the flag stays. CloseFrame is the
+// question on closing. Main thread only.
 #pragma once
 
 #include <string>
@@ -29,7 +31,7 @@ public:
     CSettingsSaver(CMasterConfig& config, ConsoleBackend& backend, CMainFrameModel& frame, Prompt& prompt,
                    platform::RegistryStore registry = platform::RegistryStore());
 
-    // True when everything was written.
+    // True when everything was written and every page stored its values.
     bool Save();
     // Offers to save unsaved changes. False when the admin chose to save and the save failed:
     // the console then stays open, so the changes are not lost with it.
@@ -39,7 +41,8 @@ public:
     [[nodiscard]] platform::Result<void> WriteDataFolderValue() const;
 
 private:
-    void CommitPages();
+    // False when a page kept values it could not store.
+    [[nodiscard]] bool CommitPages();
     // A failure naming two accounts that share a spool folder, and the folder.
     [[nodiscard]] platform::Result<void> AccountsHaveFoldersOfTheirOwn();
 

@@ -2,14 +2,51 @@
 #include "console/ui/CRunAsDialog.h"
 #include "console/ui/WxText.h"
 
+#include <wx/artprov.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
+
+#include <algorithm>
 
 #include "platform/StringTable.h"
 
 namespace console {
 
 namespace {
+
+constexpr int kMargin = 10;  // DIP, around the page's parts
+constexpr int kIconGap = 8;  // DIP
+constexpr int kWarningWidth = 560;  // DIP: the longest line that still reads well
+constexpr int kNarrowestWarning = 160;  // DIP: narrower, it would stand too many lines high
+
+// The text's lines no wider than `width`, broken at blanks, and a word wider than that (a long
+// folder path) after its slashes. wx's own wrapping leaves the rest of a line unbroken once a
+// word is wider than the line.
+wxString WrappedText(const wxWindow& window, const wxString& text, int width)
+{
+    const auto fits = [&window, width](const wxString& line) { return window.GetTextExtent(line).x <= width; };
+    wxString wrapped;
+    wxString line;
+    const auto add = [&](const wxString& piece, const wxString& joint) {
+        if (line.empty() || fits(line + joint + piece)) {
+            line += (line.empty() ? wxString() : joint) + piece;
+            return;
+        }
+        wrapped += line + "\n";
+        line = piece;
+    };
+    for (const wxString& word : wxSplit(text, ' ', '\0')) {
+        if (fits(word)) {
+            add(word, " ");
+            continue;
+        }
+        const wxArrayString parts = wxSplit(word, '/', '\0');
+        for (size_t index = 0; index < parts.size(); ++index)
+            add(parts[index] + (index + 1 < parts.size() ? "/" : ""), index == 0 ? " " : "");
+    }
+    return wrapped + line;
+}
 
 wxDateTime DateOf(int year, int month, int day)
 {
@@ -66,14 +103,22 @@ void CSchedulerPageView::Build()
     row(grid, 230, m_period);
     row(grid, 231, m_startTime);
     row(grid, 232, m_startDate);
-    auto* outer = new wxBoxSizer(wxVERTICAL);
-    outer->Add(grid, 0, wxALL, FromDIP(10));
-    outer->Add(BuildDailyBox(), 0, wxLEFT | wxRIGHT | wxEXPAND, FromDIP(10));
+    // The first rows, the day interval and the end date in a column; the warning stands beside it
+    // where the page has room (above the page it would push the page's buttons out of sight).
+    auto* firstRows = new wxBoxSizer(wxVERTICAL);
+    firstRows->Add(grid, 0, wxBOTTOM, FromDIP(kMargin));
+    firstRows->Add(BuildDailyBox(), 0, wxEXPAND);
     auto* end = new wxBoxSizer(wxHORIZONTAL);
     end->Add(m_hasEnd, 0, wxALIGN_CENTER_VERTICAL);
     end->Add(m_endDate, 0, wxLEFT, FromDIP(8));
-    outer->Add(end, 0, wxALL, FromDIP(10));
-    outer->Add(BuildRepeatBox(), 0, wxLEFT | wxRIGHT | wxEXPAND, FromDIP(10));
+    firstRows->Add(end, 0, wxTOP | wxBOTTOM, FromDIP(kMargin));
+    m_firstRowsWidth = firstRows->CalcMin().x;
+    m_top = new wxBoxSizer(wxHORIZONTAL);
+    m_top->Add(firstRows, 1);
+    BuildWriteLimit();
+    auto* outer = new wxBoxSizer(wxVERTICAL);
+    outer->Add(m_top, 0, wxLEFT | wxRIGHT | wxTOP | wxEXPAND, FromDIP(kMargin));
+    outer->Add(BuildRepeatBox(), 0, wxLEFT | wxRIGHT | wxEXPAND, FromDIP(kMargin));
     auto* runs = new wxFlexGridSizer(2, FromDIP(wxSize(8, 6)));
     runs->Add(new wxStaticText(this, wxID_ANY, WxText(183)));
     runs->AddSpacer(0);
@@ -81,8 +126,12 @@ void CSchedulerPageView::Build()
     row(runs, 185, m_nextRun);
     runs->Add(runAs);
     runs->Add(m_runAs, 0, wxALIGN_CENTER_VERTICAL);
-    outer->Add(runs, 0, wxALL, FromDIP(10));
+    outer->Add(runs, 0, wxALL, FromDIP(kMargin));
     SetSizer(outer);
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        WrapWriteLimit();
+    });
 
     const auto changed = [this](wxEvent&) { ReadForm(); };
     for (wxWindow* control : std::initializer_list<wxWindow*>{m_period, m_unit})
@@ -102,6 +151,19 @@ void CSchedulerPageView::Build()
             m_page.SetEnabled(m_enabled->GetValue());
     });
     runAs->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { AskRunAs(); });
+}
+
+// The warning icon left of the text that says why the task cannot be written, beside the first
+// rows; hidden while the task can be written.
+void CSchedulerPageView::BuildWriteLimit()
+{
+    m_writeLimitIcon = new wxStaticBitmap(this, wxID_ANY,
+                                          wxArtProvider::GetBitmap(wxART_WARNING, wxART_OTHER, FromDIP(wxSize(24, 24))));
+    m_writeLimit = new wxStaticText(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0, "writeLimit");
+    m_writeLimitRow = new wxBoxSizer(wxHORIZONTAL);
+    m_writeLimitRow->Add(m_writeLimitIcon, 0, wxRIGHT, FromDIP(kIconGap));
+    m_writeLimitRow->Add(m_writeLimit);
+    m_top->Add(m_writeLimitRow, 0, wxLEFT, FromDIP(2 * kMargin));
 }
 
 // "Every N days" in the box of the day interval.
@@ -131,7 +193,8 @@ wxSizer* CSchedulerPageView::BuildRepeatBox()
     m_untilMode = new wxRadioButton(box, wxID_ANY, WxText(239), wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
     m_durationMode = new wxRadioButton(box, wxID_ANY, WxText(240));
     m_until = new wxTimePickerCtrl(box, wxID_ANY);
-    m_hours = new wxSpinCtrl(box, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0, 9999);
+    m_hours = new wxSpinCtrl(box, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0, 9999, 0,
+                             "durationHours");
     m_minutes = new wxSpinCtrl(box, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0, 59);
 
     auto* grid = new wxFlexGridSizer(2, FromDIP(wxSize(8, 6)));
@@ -188,8 +251,55 @@ void CSchedulerPageView::Render()
     m_lastRun->SetLabel(wxString::FromUTF8(m_page.LastRunText()));
     m_nextRun->SetLabel(wxString::FromUTF8(m_page.NextRunText()));
     m_runAs->SetLabel(wxString::FromUTF8(m_page.RunAsText()));
+    ShowWriteLimit();
     EnableRepeat();
     m_bRendering = false;
+}
+
+void CSchedulerPageView::ShowWriteLimit()
+{
+    const bool limited = !m_page.WriteLimitText().empty();
+    m_writeLimitIcon->Show(limited);
+    m_writeLimit->Show(limited);
+    m_wrappedWidth = -1;  // the text may have changed
+    WrapWriteLimit();
+}
+
+// Beside the first rows where that leaves the warning room enough, else above them; as wide as
+// the page shows without scrolling (in the smallest window too), so the whole warning is in
+// sight at the page's top. The page's width counts a vertical scroll bar whether it shows or
+// not: the warning's place would otherwise change the bar and the bar the place.
+void CSchedulerPageView::WrapWriteLimit()
+{
+    if (!m_writeLimit->IsShown())
+        return;
+    // A margin to spare: a label draws a little wider than its text.
+    const int inside = GetSize().x - wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this) - FromDIP(3 * kMargin) -
+                       m_writeLimitIcon->GetBestSize().x - FromDIP(kIconGap);
+    const int besideRoom = inside - m_firstRowsWidth - FromDIP(2 * kMargin);
+    const bool beside = besideRoom >= FromDIP(kNarrowestWarning);
+    const int width = std::clamp(beside ? besideRoom : inside, FromDIP(kNarrowestWarning), FromDIP(kWarningWidth));
+    if (width == m_wrappedWidth && beside == m_bBeside)
+        return;
+    PlaceWriteLimit(beside);
+    m_wrappedWidth = width;
+    m_writeLimit->SetLabel(WrappedText(*m_writeLimit, wxString::FromUTF8(m_page.WriteLimitText()), width));
+    Layout();
+}
+
+void CSchedulerPageView::PlaceWriteLimit(bool beside)
+{
+    if (beside == m_bBeside)
+        return;
+    wxSizer* outer = GetSizer();
+    if (beside) {
+        outer->Detach(m_writeLimitRow);
+        m_top->Add(m_writeLimitRow, 0, wxLEFT, FromDIP(2 * kMargin));
+    } else {
+        m_top->Detach(m_writeLimitRow);
+        outer->Insert(0, m_writeLimitRow, 0, wxLEFT | wxRIGHT | wxTOP, FromDIP(kMargin));
+    }
+    m_bBeside = beside;
 }
 
 void CSchedulerPageView::EnableRepeat()

@@ -21,7 +21,6 @@
 #include "platform/StringTable.h"
 #include "tasks/CommandRunner.h"
 #include "tasks/ScheduledTask.h"
-#include "util/CUtility.h"
 #include "util/FormatText.h"
 
 namespace console {
@@ -62,12 +61,16 @@ void OfferImport(CSorvane10App& app, ConsoleStartOptions& options)
 }
 
 // Finds the scheduler the task pages will use; a failure has been logged and leaves those
-// pages without task data.
-void PrepareScheduledTask(CSorvane10App& app)
+// pages without task data. A user who may not write the task (what the console configures
+// beyond the data folder, which start-up has checked already) is told that the console's
+// settings are limited; the scheduler page says which.
+void PrepareScheduledTask(CSorvane10App& app, Prompt& prompt)
 {
     tasks::ProcessCommandRunner runner;
     tasks::ScheduledTask task(app.m_config, app.m_logging, tasks::TaskPlatform::System(runner));
     (void)task.InitTaskScheduler();
+    if (const auto limit = task.WriteLimit(); limit && limit->kind == tasks::TaskWriteLimit::Kind::UserMayNotWrite)
+        prompt.Show(kNoAdministrator, PromptIcon::Information);
 }
 
 void ReportUnloadedConfiguration(CSorvane10App& app, Prompt& prompt)
@@ -114,9 +117,7 @@ void StopWx()
 
 ConsoleStartResult StartConsole(CSorvane10App& app, ConsoleStartOptions options)
 {
-    if (!CUtility::IsUserAdministrator())
-        options.prompt.Show(kNoAdministrator, PromptIcon::Information);
-    PrepareScheduledTask(app);
+    PrepareScheduledTask(app, options.prompt);
     const wxSize screen = ScreenSizeInDip();
     if (ScreenTooSmall(screen.x, screen.y) && !options.prompt.AskYesNo(kScreenSizeWarning, PromptIcon::Exclamation))
         return {nullptr, ExitCode::StartFailure};
