@@ -271,14 +271,18 @@ const FailureCase kFailureCases[] = {
          return std::vector<std::string>{"account 'sales': mail " + id + " is not sent, its delivery cannot be recorded: ",
                                          "Operation not permitted\n"};
      }},
-    {"RssFeedNotDownloaded", 7,
+    // Fault guarded: the error text of the download library named the whole link, password
+    // included, on standard error and in the RSS log.
+    {"RssFeedWithALoginNotDownloaded", 7,
      [](FailureSetup& s) {
          s.account.pull = 0;
          kvRSSFramework::CFeedSource feed;
-         feed.Link = "http://127.0.0.1:" + std::to_string(testsupport::FreeTcpPort()) + "/news.xml";
+         const std::string hostAndPath = "127.0.0.1:" + std::to_string(testsupport::FreeTcpPort()) + "/news.xml";
+         feed.Link = "http://reader:" + kPassword + "@" + hostAndPath;
          feed.Destination = "inbox@example.test";
          s.config.m_feeds.push_back(feed);
-         const std::vector<std::string> mentions = WriteAnd(s, {"RSS feed " + feed.Link + ": "});
+         const std::vector<std::string> mentions =
+             WriteAnd(s, {"RSS feed http://reader:***@" + hostAndPath + ": ", "Couldn't connect to server"});
          const CLogging silent;
          if (!s.config.SaveRSSXML({silent, s.root.Root()}).Ok())
              throw std::runtime_error("RSS list not written");
@@ -352,6 +356,16 @@ const FailureCase kFailureCases[] = {
      }},
 };
 
+// Every log file the runs left in the data folder, one after the other.
+std::string AllLogsText(const SorvaneRoot& root)
+{
+    std::string text;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(root.DefaultDataFolder() + "Logs", ignored))
+        text += apptest::ReadAll(entry.path());
+    return text;
+}
+
 class BatchFailure : public testing::TestWithParam<FailureCase> {};
 
 TEST_P(BatchFailure, ExitCodeAndOneStderrLineNamingWhatFailedNeverThePassword)
@@ -379,6 +393,9 @@ TEST_P(BatchFailure, ExitCodeAndOneStderrLineNamingWhatFailedNeverThePassword)
         EXPECT_NE(run.err.find(mention), std::string::npos) << mention << " in " << run.err;
     EXPECT_EQ(run.err.find(kPassword), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find(kWrongPassword), std::string::npos) << run.err;
+    const std::string logs = AllLogsText(root);
+    EXPECT_EQ(logs.find(kPassword), std::string::npos) << logs;
+    EXPECT_EQ(logs.find(kWrongPassword), std::string::npos) << logs;
     EXPECT_EQ(dovecot.MailCount("sales"), 1u) << "nothing was received";
 }
 
