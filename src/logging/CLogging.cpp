@@ -10,6 +10,7 @@
 #include "platform/DurableFile.h"
 #include "platform/UniqueFd.h"
 #include "util/CUtility.h"
+#include "util/PasswordValues.h"
 #include "util/Text.h"
 
 namespace {
@@ -136,7 +137,8 @@ void CLogging::WriteOldLogEntry(int level, int kind, std::string_view text, int 
         if (removeNewlines != 0)
             entry.erase(std::remove(entry.begin(), entry.end(), '\n'), entry.end());
         CreateFolderIfMissing(LogsFolder());
-        AppendToFile(path, HeaderLines(now), EntryLine(platform::FormatLocalTime(now, kTimeFormat), entry));
+        AppendToFile(path, HeaderLines(now),
+                     EntryLine(platform::FormatLocalTime(now, kTimeFormat), util::MaskPasswordValues(entry)));
     } catch (const std::exception&) {
         // The log writer has nowhere to report its own failure: the entry is lost.
     }
@@ -167,7 +169,7 @@ void CLogging::ReportFailure(std::string_view text) const noexcept
     if (!m_failureSink)
         return;
     try {
-        m_failureSink(text);
+        m_failureSink(util::MaskPasswordValues(text));
     } catch (const std::exception&) {
         // A sink that cannot take the line loses it; the step's log line stays.
     }

@@ -6,6 +6,8 @@
 // Files are UTF-8 with LF line ends, mode 0640, one per kind and local day. An entry is one
 // line: CR and LF inside its text are written as "\r" and "\n" (line breaks at its start and
 // end stay, as blank lines around it), so text from a mail or a server cannot forge entries.
+// Entries and failure lines go out with the passwords of links and connection texts masked
+// (util::MaskPasswordValues), whoever wrote them.
 // One instance in the application object; main thread only.
 #pragma once
 

@@ -145,6 +145,13 @@ std::vector<std::string> WithImapPeer(FailureSetup& s, const std::string& listin
     return WriteAnd(s, {"account 'sales': pulling was not completed: "});
 }
 
+// The MariaDB server of the statistics tests, started on first use.
+testsupport::MariaDbServer& StatisticsServer()
+{
+    static testsupport::MariaDbServer server;
+    return server;
+}
+
 // Writes the configuration; the case runs as "nobody", who owns the data folder (and, with
 // `withContents`, everything in it). Returns the folder.
 std::string RunAsOwnerOfTheDataFolder(FailureSetup& s, bool withContents)
@@ -287,6 +294,21 @@ const FailureCase kFailureCases[] = {
          if (!s.config.SaveRSSXML({silent, s.root.Root()}).Ok())
              throw std::runtime_error("RSS list not written");
          return mentions;
+     }},
+    // Fault guarded: every letter of a one-letter database password was masked wherever it
+    // stood ("db exce***tion ... (using ***assword: YES)").
+    {"OneLetterDatabasePassword", 7,
+     [](FailureSetup& s) {
+         s.account.leavemail = 1;
+         s.config.UseDatabase = 1;
+         s.config.DatabaseType = DatabaseMySql;
+         s.config.SqlServerName = "127.0.0.1:" + std::to_string(StatisticsServer().Port());
+         s.config.SqlDatabase = StatisticsServer().Database();
+         s.config.SqlServerUser = StatisticsServer().User();
+         s.config.SqlServerPassword = "p";
+         return WriteAnd(s, {"statistics database '" + StatisticsServer().Database() + "' on 127.0.0.1:" +
+                                 std::to_string(StatisticsServer().Port()) + " cannot be used: db exception Error: ",
+                             "Access denied for user 'sorvane'@", "(using password: YES)"});
      }},
     {"SpoolFolderNotWritable", 7,
      [](FailureSetup& s) {
@@ -894,12 +916,6 @@ struct UnusableDatabase {
 };
 
 std::string SqliteFile(const SorvaneRoot& root) { return root.Root() + "stats/sorvane.db"; }
-
-testsupport::MariaDbServer& StatisticsServer()
-{
-    static testsupport::MariaDbServer server;
-    return server;
-}
 
 const UnusableDatabase kUnusableDatabases[] = {
     {"SqliteFileReplacedByAFolder",

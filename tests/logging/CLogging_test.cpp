@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <vector>
 
 #include "testsupport/FileText.h"
 #include "testsupport/TempDir.h"
@@ -177,6 +178,22 @@ TEST_F(LoggingTest, MissingLogsFolderIsCreatedAndEmptyDataFolderWritesNothing)
     m_logging.WriteOldLogEntry(LogLevelNormal, LogKindRss, "nowhere");
     m_logging.WriteTransferLog("s", "l", TransferSend, 1, "a", "b", 200);
     EXPECT_EQ(m_logging.TodaysTransferLogPath(), "");
+}
+
+// Whatever part of the program wrote a text, a link's password and a connection text's
+// password field leave the process masked, in the log file and on the failure line alike.
+TEST_F(LoggingTest, PasswordsOfLinksAndConnectionTextsLeaveOnlyMasked)
+{
+    std::vector<std::string> failures;
+    m_logging.SetFailureSink([&](std::string_view text) { failures.emplace_back(text); });
+    const std::string text = "GET http://reader:s3cret@127.0.0.1:1/news.xml: refused; user='u' password='p' packet";
+    const std::string masked = "GET http://reader:***@127.0.0.1:1/news.xml: refused; user='u' password='***' packet";
+
+    m_logging.WriteOldLogEntry(LogLevelNormal, LogKindSend, text);
+    m_logging.ReportFailure(text);
+
+    EXPECT_EQ(SendLog(), kHeader + "2026-12-12 13:54:30  " + masked + "\n");
+    EXPECT_EQ(failures, std::vector<std::string>{masked});
 }
 
 TEST_F(LoggingTest, UnwritableLogsFolderLosesEntryQuietly)
