@@ -152,22 +152,29 @@ testsupport::MariaDbServer& StatisticsServer()
     return server;
 }
 
+// Makes `user` the owner of the data folder and, with `withContents`, of everything in it, and
+// lets it reach the folder. Returns the folder.
+std::string GiveDataFolderTo(const SorvaneRoot& root, const apptest::OtherUser& user, bool withContents)
+{
+    root.OpenToOtherUsers();
+    const std::string folder = root.DefaultDataFolder();
+    std::vector<std::filesystem::path> owned{folder};
+    if (withContents)
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+            owned.push_back(entry.path());
+    for (const std::filesystem::path& path : owned)
+        if (::chown(path.c_str(), user.uid, user.gid) != 0)
+            throw std::runtime_error("chown failed");
+    return folder;
+}
+
 // Writes the configuration; the case runs as "nobody", who owns the data folder (and, with
 // `withContents`, everything in it). Returns the folder.
 std::string RunAsOwnerOfTheDataFolder(FailureSetup& s, bool withContents)
 {
     WriteAnd(s, {});
     s.runAs = apptest::Nobody();
-    s.root.OpenToOtherUsers();
-    const std::string folder = s.root.DefaultDataFolder();
-    std::vector<std::filesystem::path> owned{folder};
-    if (withContents)
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-            owned.push_back(entry.path());
-    for (const std::filesystem::path& path : owned)
-        if (::chown(path.c_str(), s.runAs->uid, s.runAs->gid) != 0)
-            throw std::runtime_error("chown failed");
-    return folder;
+    return GiveDataFolderTo(s.root, *s.runAs, withContents);
 }
 
 // A second account "backup" that empties the sales mailbox, in its default folder.
@@ -423,6 +430,31 @@ TEST_P(BatchFailure, ExitCodeAndOneStderrLineNamingWhatFailedNeverThePassword)
 
 INSTANTIATE_TEST_SUITE_P(Table, BatchFailure, testing::ValuesIn(kFailureCases),
                          [](const testing::TestParamInfo<FailureCase>& param) { return std::string(param.param.label); });
+
+// Fault guarded: the data folder belongs to the service user and its "Logs" folder to root,
+// mode 0750, as a first start by root leaves it. Every run logged nothing, ended 0 and said
+// nothing. Now the run names the folder and the reason once on standard error and ends 7; its
+// work goes on.
+TEST(BatchRun, ALogFolderTheUserCannotWriteIsNamedOnceAndTheMailStillGoes)
+{
+    SorvaneRoot root;
+    const apptest::OneMailToSink mailbox(root);
+    const apptest::OtherUser nobody = apptest::Nobody();
+    const std::string logs = GiveDataFolderTo(root, nobody, true) + "Logs";
+    std::filesystem::create_directory(logs);
+    std::filesystem::permissions(logs, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                           std::filesystem::perms::group_exec);
+
+    const ProcessResult run = root.Run({}, SORVANE10_EXE, {}, nobody);
+
+    EXPECT_EQ(run.exitCode, 7) << run.err;
+    EXPECT_EQ(apptest::CountOf(run.err, "\n"), 1u) << run.err;
+    EXPECT_EQ(run.err.rfind("sorvane10: the log folder " + logs + " cannot be written: open(" + logs + "/", 0), 0u)
+        << run.err;
+    EXPECT_NE(run.err.find("): Permission denied\n"), std::string::npos) << run.err;
+    EXPECT_TRUE(mailbox.Delivered());
+    EXPECT_TRUE(std::filesystem::is_empty(logs));
+}
 
 
 // --- a spool folder that can record the delivery of some mails only ---
