@@ -1,8 +1,8 @@
 // The exit codes of sorvane10, so cron and systemd can tell a run that did its work from one
 // that did not. A batch run ends with Success when every step did its work, whatever single
 // mails did (their failures are in the logs and the warning mails); with StepFailed when a step
-// ran but failed for an account, a server, a feed or an archive (one line each on standard
-// error).
+// ran but failed for an account, a server, a feed or an archive, or when its logs could not be
+// written (one line each on standard error).
 #pragma once
 
 enum class ExitCode : int {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <exception>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include "platform/DurableFile.h"
 #include "platform/UniqueFd.h"
 #include "util/CUtility.h"
+#include "util/PasswordValues.h"
 #include "util/Text.h"
 
 namespace {
@@ -30,32 +32,33 @@ std::string_view LogFileWord(int kind)
     }
 }
 
-// EEXIST is the usual case; any other failure shows when the file cannot be opened, and the
-// entry is lost then.
-void CreateFolderIfMissing(const std::string& folder)
+// EEXIST is the usual case. Any other failure is kept: it is the cause when the file then
+// cannot be opened.
+std::optional<platform::Failure> CreateFolderIfMissing(const std::string& folder)
 {
-    ::mkdir(folder.c_str(), 0750);
+    if (::mkdir(folder.c_str(), 0750) == 0 || errno == EEXIST)
+        return std::nullopt;
+    return platform::IoFailure("mkdir", folder, errno);
 }
 
 // Opens, appends and closes, so no handle outlives the entry and a file deleted by the log
 // archiving is simply started again. `header` goes in front only while the file is empty.
-void AppendToFile(const std::string& path, const std::string& header, const std::string& line)
+platform::Result<void> AppendToFile(const std::string& path, const std::string& header, const std::string& line)
 {
-    if (path.empty())
-        return;
     // A symbolic link or other non-file planted under a log's name is never written through
     // (O_NOFOLLOW; O_NONBLOCK so a FIFO cannot stall the writer until it is refused below).
     const platform::UniqueFd fd(
         ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0640));
     if (!fd.IsOpen())
-        return;
+        return platform::IoFailure("open", path, errno);
     struct stat info {};
-    if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode))
-        return;
+    if (::fstat(fd.Get(), &info) != 0)
+        return platform::IoFailure("fstat", path, errno);
+    if (!S_ISREG(info.st_mode))
+        return platform::TemporaryFailure(path + " is not a regular file");
     const bool isNew = info.st_size == 0;
     // One write per entry, so an entry is never interleaved with another one.
-    // A failed write loses the entry: the log writer has nowhere to report it.
-    (void)platform::WriteAll(fd.Get(), isNew ? header + line : line, path);
+    return platform::WriteAll(fd.Get(), isNew ? header + line : line, path);
 }
 
 // The time prefix ends with a blank and the format puts one more before the text. An entry
@@ -135,10 +138,10 @@ void CLogging::WriteOldLogEntry(int level, int kind, std::string_view text, int 
         std::string entry(text);
         if (removeNewlines != 0)
             entry.erase(std::remove(entry.begin(), entry.end(), '\n'), entry.end());
-        CreateFolderIfMissing(LogsFolder());
-        AppendToFile(path, HeaderLines(now), EntryLine(platform::FormatLocalTime(now, kTimeFormat), entry));
+        Append(path, HeaderLines(now),
+               EntryLine(platform::FormatLocalTime(now, kTimeFormat), util::MaskPasswordValues(entry)));
     } catch (const std::exception&) {
-        // The log writer has nowhere to report its own failure: the entry is lost.
+        // Out of memory: the entry is lost.
     }
 }
 
@@ -150,16 +153,33 @@ void CLogging::WriteTransferLog(std::string_view server, std::string_view locati
         const std::string path = TransferLogPath(now);
         if (path.empty())
             return;
-        CreateFolderIfMissing(LogsFolder());
         const std::string line = platform::FormatLocalTime(now, kTimeFormat) + " " +
                                  (direction == TransferSend ? "SEND " : "RETR ") + std::to_string(status) + " " +
                                  CUtility::MakeLogField(server) + " " + CUtility::MakeLogField(location) + " " +
                                  std::to_string(size) + " " + CUtility::MakeLogField(sender) + " " +
                                  CUtility::MakeLogField(recipient) + " \n";
-        AppendToFile(path, {}, line);
+        Append(path, {}, line);
     } catch (const std::exception&) {
-        // The log writer has nowhere to report its own failure: the line is lost.
+        // Out of memory: the line is lost.
     }
+}
+
+void CLogging::Append(const std::string& path, const std::string& header, const std::string& line) const
+{
+    const std::optional<platform::Failure> folderMissing = CreateFolderIfMissing(LogsFolder());
+    const auto appended = AppendToFile(path, header, line);
+    if (!appended)
+        NameUnwritableLog(folderMissing.value_or(appended.Error()));
+}
+
+// The entry is lost; the run is told once per process, as a failed step. Without a sink (the
+// console, or the start-up lines before a batch run) the next entry that fails tells it.
+void CLogging::NameUnwritableLog(const platform::Failure& why) const
+{
+    if (m_namedUnwritableLog || !m_failureSink)
+        return;
+    m_namedUnwritableLog = true;
+    ReportFailure("the log folder " + LogsFolder() + " cannot be written: " + why.text);
 }
 
 void CLogging::ReportFailure(std::string_view text) const noexcept
@@ -167,7 +187,7 @@ void CLogging::ReportFailure(std::string_view text) const noexcept
     if (!m_failureSink)
         return;
     try {
-        m_failureSink(text);
+        m_failureSink(util::MaskPasswordValues(text));
     } catch (const std::exception&) {
         // A sink that cannot take the line loses it; the step's log line stays.
     }

@@ -2,10 +2,13 @@
 // its log kind in "<data folder>/Logs"; WriteTransferLog appends one line per received or
 // delivered mail to the daily transfer log there. Each call opens, appends and closes its
 // file; nothing is buffered. Neither call throws or reports a failure to its caller: a
-// folder that cannot be created or a file that cannot be opened loses the entry.
+// folder that cannot be created or a file that cannot be opened or written loses the entry,
+// and the first such loss of the process is named through the failure sink (ReportFailure).
 // Files are UTF-8 with LF line ends, mode 0640, one per kind and local day. An entry is one
 // line: CR and LF inside its text are written as "\r" and "\n" (line breaks at its start and
 // end stay, as blank lines around it), so text from a mail or a server cannot forge entries.
+// Entries and failure lines go out with the passwords of links and connection texts masked
+// (util::MaskPasswordValues), whoever wrote them.
 // One instance in the application object; main thread only.
 #pragma once
 
@@ -15,6 +18,7 @@
 
 #include "platform/Clock.h"
 #include "platform/LogLine.h"
+#include "platform/Result.h"
 
 // What the writer needs to know of the configuration and the process. The application copies
 // it in after loading the configuration and whenever the logging settings change.
@@ -39,7 +43,8 @@ public:
                           std::string_view sender, std::string_view recipient, int status) const noexcept;
 
     // A step of a run that failed for an account, a server, a feed or an archive (not for a
-    // single mail): one short line naming it and the cause, never a password. The step logs
+    // single mail), or a log that could not be written: one short line naming it and the
+    // cause, never a password. The step logs
     // its own line as well; the sink is how a batch run shows the failure to cron or systemd
     // (standard error and the exit code). Without a sink the line is dropped.
     using FailureSink = std::function<void(std::string_view)>;
@@ -56,6 +61,8 @@ public:
     std::string TodaysTransferLogPath() const;
 
 private:
+    void Append(const std::string& path, const std::string& header, const std::string& line) const;
+    void NameUnwritableLog(const platform::Failure& why) const;
     std::string LogsFolder() const;
     std::string LogFilePath(int kind, platform::TimePoint now) const;
     std::string TransferLogPath(platform::TimePoint now) const;
@@ -64,4 +71,5 @@ private:
     const platform::IClock* m_clock;
     LogSettings m_settings;
     FailureSink m_failureSink;
+    mutable bool m_namedUnwritableLog = false;
 };

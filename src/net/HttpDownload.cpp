@@ -3,8 +3,12 @@
 #include <curl/curl.h>
 #include <openssl/ssl.h>
 
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
+
+#include "util/UrlPassword.h"
 
 namespace net {
 
@@ -40,6 +44,44 @@ std::string ReasonOf(std::string_view statusLine)
         return {};
     const std::size_t reason = statusLine.find(' ', code + 1);
     return reason == std::string_view::npos ? std::string() : std::string(statusLine.substr(reason + 1));
+}
+
+// A link without its user part, and the login that part held.
+struct LinkAndLogin {
+    std::string link;
+    std::optional<HttpCredentials> login;
+};
+
+// Takes the user name and password out of a link ("https://user:p%40ss@host/feed"), decoded as
+// the URL encodes them, so they reach libcurl as a login of their own: libcurl's error texts and
+// the effective URL then never hold them. A link without a user part, or one libcurl cannot
+// parse (it refuses it itself), stays as it is.
+LinkAndLogin SplitLogin(const std::string& url)
+{
+    const std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), &curl_url_cleanup);
+    // The flags with which libcurl itself reads CURLOPT_URL.
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+        return {url, std::nullopt};
+    const auto part = [&](CURLUPart which) -> std::optional<std::string> {
+        char* text = nullptr;
+        if (curl_url_get(parsed.get(), which, &text, CURLU_URLDECODE) != CURLUE_OK)
+            return std::nullopt;
+        std::string value(text);
+        curl_free(text);
+        return value;
+    };
+    const std::optional<std::string> user = part(CURLUPART_USER);
+    if (!user)
+        return {url, std::nullopt};
+    HttpCredentials login{*user, part(CURLUPART_PASSWORD).value_or("")};
+    char* bare = nullptr;
+    if (curl_url_set(parsed.get(), CURLUPART_USER, nullptr, 0) != CURLUE_OK ||
+        curl_url_set(parsed.get(), CURLUPART_PASSWORD, nullptr, 0) != CURLUE_OK ||
+        curl_url_get(parsed.get(), CURLUPART_URL, &bare, 0) != CURLUE_OK)
+        return {url, std::nullopt};
+    LinkAndLogin split{bare, std::move(login)};
+    curl_free(bare);
+    return split;
 }
 
 }  // namespace
@@ -154,7 +196,10 @@ platform::Result<HttpResponse> HttpDownload::Get(const std::string& url, const H
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    const LinkAndLogin split = SplitLogin(url);
+    curl_easy_setopt(curl, CURLOPT_URL, split.link.c_str());
+    if (logins.server == nullptr && split.login)
+        logins.server = &*split.login;
     SetLogins(logins);
 
     const CURLcode code = curl_easy_perform(curl);
@@ -169,7 +214,7 @@ platform::Result<HttpResponse> HttpDownload::Get(const std::string& url, const H
         const bool temporary = code == CURLE_OPERATION_TIMEDOUT || code == CURLE_COULDNT_CONNECT ||
                                code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_RECV_ERROR ||
                                code == CURLE_SEND_ERROR || code == CURLE_GOT_NOTHING;
-        text = "GET " + url + ": " + text;
+        text = "GET " + util::MaskUrlPasswords(url) + ": " + text;
         return temporary ? platform::TemporaryFailure(std::move(text)) : platform::PermanentFailure(std::move(text));
     }
     HttpResponse response;

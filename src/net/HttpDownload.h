@@ -18,7 +18,9 @@
 //
 // Credentials, when given, are offered to the server (Basic or Digest, as it asks) or to the
 // proxy for that one request; they are never sent to another host of a redirect and never
-// appear in a failure text.
+// appear in a failure text. A user name and password in the URL itself ("user:pass@host") are
+// taken out of it and offered the same way, unless server credentials are given; the failure
+// text names the URL with that password masked.
 // One thread at a time per object; objects on different threads are independent.
 #pragma once
 

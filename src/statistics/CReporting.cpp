@@ -15,6 +15,7 @@
 #include "platform/Invariant.h"
 #include "platform/SecureClear.h"
 #include "platform/Version.h"
+#include "util/PasswordValues.h"
 #include "util/Text.h"
 
 namespace {
@@ -244,8 +245,8 @@ std::string CReporting::Statement(ReportingStatement statement) const
 
 std::string CReporting::ErrorText(std::string_view prefix, const std::exception& error, soci::session* session) const
 {
-    // Back ends may echo what they were given; the password stays out of the log.
-    return CReportingSql::Masked(FormatDatabaseError(prefix, DescribeDatabaseError(error, session)), m_strPassword);
+    // Back ends may echo the connection text they were given; its password field is masked.
+    return util::MaskPasswordValues(FormatDatabaseError(prefix, DescribeDatabaseError(error, session)));
 }
 
 std::string CReporting::ProgramVersion() const

@@ -249,25 +249,6 @@ std::string CReportingSql::CutText(std::string_view text, size_t maxUnits)
     return std::string(text.substr(0, pos));
 }
 
-static void ReplaceEvery(std::string& text, std::string_view secret)
-{
-    for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 3))
-        text.replace(at, secret.size(), "***");
-}
-
-std::string CReportingSql::Masked(std::string text, std::string_view secret)
-{
-    if (secret.empty())
-        return text;
-    // A driver may echo the connection string, where the password stands in its quoted form.
-    const std::string mySql = MySqlQuoted(secret);
-    const std::string odbc = OdbcQuoted(secret);
-    ReplaceEvery(text, std::string_view(mySql).substr(1, mySql.size() - 2));
-    ReplaceEvery(text, std::string_view(odbc).substr(1, odbc.size() - 2));
-    ReplaceEvery(text, secret);
-    return text;
-}
-
 std::optional<std::string> CReportingSql::SqliteConnection(std::string_view file)
 {
     // The SQLite back end reads a double-quoted value up to the next double quote.

@@ -59,11 +59,9 @@ public:
     // not UTF-8 count one unit each and are kept.
     static std::string CutText(std::string_view text, size_t maxUnits = kTextColumnLength);
 
-    // `text` with every occurrence of `secret` replaced by "***" (for error texts of back ends
-    // that echo what they were given).
-    static std::string Masked(std::string text, std::string_view secret);
-
-    // Connection texts. Each returns the text for the back end, never for a log.
+    // Connection texts. Each returns the text for the back end, never for a log; a back end's
+    // error text that echoes one goes out through util::MaskPasswordValues, which hides the
+    // password field of these texts.
     // SQLite: the file name in double quotes; a name with a double quote cannot be expressed
     // and gives no text.
     static std::optional<std::string> SqliteConnection(std::string_view file);

@@ -7,6 +7,7 @@
 #include "statistics/CReportingSql.h"
 #include "statistics/SociBackends.h"
 #include "platform/SystemRoot.h"
+#include "util/PasswordValues.h"
 #include "util/Text.h"
 
 std::string CSQLInfoEnumerator::DefaultFreeTdsConf()
@@ -62,7 +63,7 @@ bool CSQLInfoEnumerator::EnumerateDatabases(const std::string& server, const std
         m_strError.clear();
         return true;
     } catch (const std::exception& error) {
-        m_strError = CReportingSql::Masked(error.what(), password);
+        m_strError = util::MaskPasswordValues(error.what());
         return false;
     }
 }

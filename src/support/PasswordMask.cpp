@@ -5,6 +5,7 @@
 #include "config/CMasterConfig.h"
 #include "util/CUtility.h"
 #include "util/Text.h"
+#include "util/PasswordValues.h"
 #include "util/UrlPassword.h"
 
 namespace support {
@@ -117,6 +118,23 @@ size_t CopyStartTag(std::string_view xml, size_t pos, std::string& out, bool& se
     return pos;
 }
 
+// Characters that make one word of their neighbours; '-' and '.' as in "e-mail" and "e.g.".
+bool JoinsWord(char c)
+{
+    return util::IsWordCharacter(c) || c == '-' || c == '.';
+}
+
+// Whether `form`, found at `pos` of `text`, stands there as a value of its own and is not a
+// piece of a longer word ("p" in "packet"): masking such pieces would garble the text and
+// show which letters a short password has.
+bool StandsAlone(std::string_view text, size_t pos, std::string_view form)
+{
+    const size_t end = pos + form.size();
+    const bool joinedBefore = pos > 0 && JoinsWord(text[pos - 1]) && JoinsWord(form.front());
+    const bool joinedAfter = end < text.size() && JoinsWord(text[end]) && JoinsWord(form.back());
+    return !joinedBefore && !joinedAfter;
+}
+
 }  // namespace
 
 PasswordMask PasswordMask::FromConfig(const CMasterConfig& config)
@@ -155,7 +173,7 @@ void PasswordMask::AddForm(std::string form)
 
 std::string PasswordMask::Mask(std::string_view text) const
 {
-    return util::MaskUrlPasswords(MaskKnownForms(text));
+    return util::MaskPasswordValues(MaskKnownForms(text));
 }
 
 std::string PasswordMask::MaskKnownForms(std::string_view text) const
@@ -167,8 +185,9 @@ std::string PasswordMask::MaskKnownForms(std::string_view text) const
     size_t pos = 0;
     while (pos < text.size()) {
         const std::string_view rest = text.substr(pos);
-        const auto form = std::find_if(m_forms.begin(), m_forms.end(),
-                                       [rest](const std::string& known) { return rest.starts_with(known); });
+        const auto form = std::find_if(m_forms.begin(), m_forms.end(), [&](const std::string& known) {
+            return rest.starts_with(known) && StandsAlone(text, pos, known);
+        });
         if (form == m_forms.end()) {
             masked += text[pos++];
             continue;

@@ -1,9 +1,11 @@
 // PasswordMask: the passwords a support report must not carry, and the masking of a text
 // that may hold them. Each password is known in every form a log or configuration file may
 // show it: as typed, as XML element text and attribute value (entities for & < > and ") and as
-// stored (Base64 of its UTF-8 bytes). Masking replaces every occurrence of any form by "***", the longest form first, so
-// a password that is part of another leaves no tail behind, and then hides the password of
-// every URL in the text (util::MaskUrlPasswords, as the log lines do), known or not.
+// stored (Base64 of its UTF-8 bytes). Masking replaces every occurrence of any form that stands
+// as a value of its own by "***": not where it is a piece of a longer word ("p" in "packet"),
+// so a short password leaves the text readable. The longest form goes first, so a password that
+// is part of another leaves no tail behind. Then it hides the passwords of every URL and
+// connection text in the text (util::MaskPasswordValues, as the log lines do), known or not.
 // A copyable value; const use from any thread.
 #pragma once
 

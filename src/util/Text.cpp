@@ -67,6 +67,13 @@ std::string EscapeLineBreaks(std::string_view text)
     return out;
 }
 
+bool IsWordCharacter(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || c == '_' ||
+           byte >= 0x80;
+}
+
 }  // namespace util
 
 void TrimBlanksAndTabs(std::string& text)

@@ -22,6 +22,9 @@ std::string Trim(std::string_view text);
 // Every CR shown as the two characters "\r" and every LF as "\n": the text fits on one line
 // (of a log file), and what it held stays readable.
 std::string EscapeLineBreaks(std::string_view text);
+// A letter, digit or '_' of ASCII, or any byte of a multibyte UTF-8 character (all count as
+// letters): a character that joins its neighbours into one word.
+bool IsWordCharacter(char c);
 
 }  // namespace util
 

@@ -161,22 +161,36 @@ std::vector<std::string> WithSilentServer(FailureSetup& s, int servertype)
                         "time-out)\n"});
 }
 
+// The MariaDB server of the statistics tests, started on first use.
+testsupport::MariaDbServer& StatisticsServer()
+{
+    static testsupport::MariaDbServer server;
+    return server;
+}
+
+// Makes `user` the owner of the data folder and, with `withContents`, of everything in it, and
+// lets it reach the folder. Returns the folder.
+std::string GiveDataFolderTo(const SorvaneRoot& root, const apptest::OtherUser& user, bool withContents)
+{
+    root.OpenToOtherUsers();
+    const std::string folder = root.DefaultDataFolder();
+    std::vector<std::filesystem::path> owned{folder};
+    if (withContents)
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+            owned.push_back(entry.path());
+    for (const std::filesystem::path& path : owned)
+        if (::chown(path.c_str(), user.uid, user.gid) != 0)
+            throw std::runtime_error("chown failed");
+    return folder;
+}
+
 // Writes the configuration; the case runs as "nobody", who owns the data folder (and, with
 // `withContents`, everything in it). Returns the folder.
 std::string RunAsOwnerOfTheDataFolder(FailureSetup& s, bool withContents)
 {
     WriteAnd(s, {});
     s.runAs = apptest::Nobody();
-    s.root.OpenToOtherUsers();
-    const std::string folder = s.root.DefaultDataFolder();
-    std::vector<std::filesystem::path> owned{folder};
-    if (withContents)
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-            owned.push_back(entry.path());
-    for (const std::filesystem::path& path : owned)
-        if (::chown(path.c_str(), s.runAs->uid, s.runAs->gid) != 0)
-            throw std::runtime_error("chown failed");
-    return folder;
+    return GiveDataFolderTo(s.root, *s.runAs, withContents);
 }
 
 // A second account "backup" that empties the sales mailbox, in its default folder.
@@ -297,18 +311,37 @@ const FailureCase kFailureCases[] = {
          return std::vector<std::string>{"account 'sales': mail " + id + " is not sent, its delivery cannot be recorded: ",
                                          "Operation not permitted\n"};
      }},
-    {"RssFeedNotDownloaded", 7,
+    // Fault guarded: the error text of the download library named the whole link, password
+    // included, on standard error and in the RSS log.
+    {"RssFeedWithALoginNotDownloaded", 7,
      [](FailureSetup& s) {
          s.account.pull = 0;
          kvRSSFramework::CFeedSource feed;
-         feed.Link = "http://127.0.0.1:" + std::to_string(testsupport::FreeTcpPort()) + "/news.xml";
+         const std::string hostAndPath = "127.0.0.1:" + std::to_string(testsupport::FreeTcpPort()) + "/news.xml";
+         feed.Link = "http://reader:" + kPassword + "@" + hostAndPath;
          feed.Destination = "inbox@example.test";
          s.config.m_feeds.push_back(feed);
-         const std::vector<std::string> mentions = WriteAnd(s, {"RSS feed " + feed.Link + ": "});
+         const std::vector<std::string> mentions =
+             WriteAnd(s, {"RSS feed http://reader:***@" + hostAndPath + ": ", "Couldn't connect to server"});
          const CLogging silent;
          if (!s.config.SaveRSSXML({silent, s.root.Root()}).Ok())
              throw std::runtime_error("RSS list not written");
          return mentions;
+     }},
+    // Fault guarded: every letter of a one-letter database password was masked wherever it
+    // stood ("db exce***tion ... (using ***assword: YES)").
+    {"OneLetterDatabasePassword", 7,
+     [](FailureSetup& s) {
+         s.account.leavemail = 1;
+         s.config.UseDatabase = 1;
+         s.config.DatabaseType = DatabaseMySql;
+         s.config.SqlServerName = "127.0.0.1:" + std::to_string(StatisticsServer().Port());
+         s.config.SqlDatabase = StatisticsServer().Database();
+         s.config.SqlServerUser = StatisticsServer().User();
+         s.config.SqlServerPassword = "p";
+         return WriteAnd(s, {"statistics database '" + StatisticsServer().Database() + "' on 127.0.0.1:" +
+                                 std::to_string(StatisticsServer().Port()) + " cannot be used: db exception Error: ",
+                             "Access denied for user 'sorvane'@", "(using password: YES)"});
      }},
     {"SpoolFolderNotWritable", 7,
      [](FailureSetup& s) {
@@ -410,6 +443,16 @@ const FailureCase kFailureCases[] = {
      }},
 };
 
+// Every log file the runs left in the data folder, one after the other.
+std::string AllLogsText(const SorvaneRoot& root)
+{
+    std::string text;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(root.DefaultDataFolder() + "Logs", ignored))
+        text += apptest::ReadAll(entry.path());
+    return text;
+}
+
 class BatchFailure : public testing::TestWithParam<FailureCase> {};
 
 TEST_P(BatchFailure, ExitCodeAndOneStderrLineNamingWhatFailedNeverThePassword)
@@ -437,11 +480,39 @@ TEST_P(BatchFailure, ExitCodeAndOneStderrLineNamingWhatFailedNeverThePassword)
         EXPECT_NE(run.err.find(mention), std::string::npos) << mention << " in " << run.err;
     EXPECT_EQ(run.err.find(kPassword), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find(kWrongPassword), std::string::npos) << run.err;
+    const std::string logs = AllLogsText(root);
+    EXPECT_EQ(logs.find(kPassword), std::string::npos) << logs;
+    EXPECT_EQ(logs.find(kWrongPassword), std::string::npos) << logs;
     EXPECT_EQ(dovecot.MailCount("sales"), 1u) << "nothing was received";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BatchFailure, testing::ValuesIn(kFailureCases),
                          [](const testing::TestParamInfo<FailureCase>& param) { return std::string(param.param.label); });
+
+// Fault guarded: the data folder belongs to the service user and its "Logs" folder to root,
+// mode 0750, as a first start by root leaves it. Every run logged nothing, ended 0 and said
+// nothing. Now the run names the folder and the reason once on standard error and ends 7; its
+// work goes on.
+TEST(BatchRun, ALogFolderTheUserCannotWriteIsNamedOnceAndTheMailStillGoes)
+{
+    SorvaneRoot root;
+    const apptest::OneMailToSink mailbox(root);
+    const apptest::OtherUser nobody = apptest::Nobody();
+    const std::string logs = GiveDataFolderTo(root, nobody, true) + "Logs";
+    std::filesystem::create_directory(logs);
+    std::filesystem::permissions(logs, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                           std::filesystem::perms::group_exec);
+
+    const ProcessResult run = root.Run({}, SORVANE10_EXE, {}, nobody);
+
+    EXPECT_EQ(run.exitCode, 7) << run.err;
+    EXPECT_EQ(apptest::CountOf(run.err, "\n"), 1u) << run.err;
+    EXPECT_EQ(run.err.rfind("sorvane10: the log folder " + logs + " cannot be written: open(" + logs + "/", 0), 0u)
+        << run.err;
+    EXPECT_NE(run.err.find("): Permission denied\n"), std::string::npos) << run.err;
+    EXPECT_TRUE(mailbox.Delivered());
+    EXPECT_TRUE(std::filesystem::is_empty(logs));
+}
 
 
 // --- a spool folder that can record the delivery of some mails only ---
@@ -1168,12 +1239,6 @@ struct UnusableDatabase {
 };
 
 std::string SqliteFile(const SorvaneRoot& root) { return root.Root() + "stats/sorvane.db"; }
-
-testsupport::MariaDbServer& StatisticsServer()
-{
-    static testsupport::MariaDbServer server;
-    return server;
-}
 
 const UnusableDatabase kUnusableDatabases[] = {
     {"SqliteFileReplacedByAFolder",

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <vector>
 
 #include "testsupport/FileText.h"
 #include "testsupport/TempDir.h"
@@ -179,12 +180,41 @@ TEST_F(LoggingTest, MissingLogsFolderIsCreatedAndEmptyDataFolderWritesNothing)
     EXPECT_EQ(m_logging.TodaysTransferLogPath(), "");
 }
 
-TEST_F(LoggingTest, UnwritableLogsFolderLosesEntryQuietly)
+// Whatever part of the program wrote a text, a link's password and a connection text's
+// password field leave the process masked, in the log file and on the failure line alike.
+TEST_F(LoggingTest, PasswordsOfLinksAndConnectionTextsLeaveOnlyMasked)
+{
+    std::vector<std::string> failures;
+    m_logging.SetFailureSink([&](std::string_view text) { failures.emplace_back(text); });
+    const std::string text = "GET http://reader:s3cret@127.0.0.1:1/news.xml: refused; user='u' password='p' packet";
+    const std::string masked = "GET http://reader:***@127.0.0.1:1/news.xml: refused; user='u' password='***' packet";
+
+    m_logging.WriteOldLogEntry(LogLevelNormal, LogKindSend, text);
+    m_logging.ReportFailure(text);
+
+    EXPECT_EQ(SendLog(), kHeader + "2026-12-12 13:54:30  " + masked + "\n");
+    EXPECT_EQ(failures, std::vector<std::string>{masked});
+}
+
+// Fault guarded: entries that could not be written were lost without a word, and a batch run
+// ended as a success. Now the first loss of the process is named through the failure sink, with
+// the folder and the reason; lost entries before the sink exists (the start-up lines) do not use
+// up that one line.
+TEST_F(LoggingTest, UnwritableLogsFolderIsNamedOncePerProcess)
 {
     std::ofstream(m_dir.Path() / "Logs") << "a file where the folder belongs";
+    m_logging.WriteOldLogEntry(LogLevelNormal, LogKindReceive, "lost before the run");
+    std::vector<std::string> failures;
+    m_logging.SetFailureSink([&](std::string_view text) { failures.emplace_back(text); });
+
     m_logging.WriteOldLogEntry(LogLevelNormal, LogKindSend, "lost");
     m_logging.WriteTransferLog("s", "l", TransferSend, 1, "a", "b", 200);
+    m_logging.WriteOldLogEntry(LogLevelNormal, LogKindRss, "lost too");
+
     EXPECT_EQ(testsupport::ReadFileText(m_dir.Path() / "Logs"), "a file where the folder belongs");
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0], "the log folder " + Logs().string() + " cannot be written: open(" +
+                               (Logs() / "sorvanesend_2026-12-12.log").string() + "): Not a directory");
 }
 
 // A day file replaced by a symbolic link (to a file elsewhere, or to nothing yet) or by a FIFO

@@ -9,7 +9,7 @@ that misbehave on purpose:
   /endless                200 and an endless body without a length
   /basic/<user>/<password>/<name>
                           the file <name>, only with Basic authorization of <user> and
-                          <password>; else 401 asking for Basic credentials
+                          <password> (percent-decoded); else 401 asking for Basic credentials
 
 Each request path is appended to requests.log in the folder. With --tls-cert and --tls-key
 it speaks TLS.
@@ -67,6 +67,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
 
     def basic(self, path):
         _, _, user, password, name = path.split("/", 4)
+        user, password = urllib.parse.unquote(user), urllib.parse.unquote(password)
         expected = "Basic " + base64.b64encode((user + ":" + password).encode()).decode()
         if self.headers.get("Authorization") == expected:
             self.path = "/" + name

@@ -328,6 +328,20 @@ TEST_F(RssRunTest, ABodyThatIsNotXmlIsLoggedAndMailsNothing)
     EXPECT_EQ(feed.Status, "");
 }
 
+// The user name and password of a link go to the server as its login, decoded as the link
+// encodes them, though the link passes to the HTTP client without them.
+TEST_F(RssRunTest, ALoginInTheLinkReachesTheServerDecoded)
+{
+    m_http.Put("feed.xml", Rss(kOne));
+    const std::string link = m_http.Url("/basic/reader/p%40ss%3Aw/feed.xml");
+    AddFeed("http://reader:p%40ss%3Aw@" + link.substr(std::string("http://").size()));
+
+    Run();
+
+    EXPECT_EQ(Subjects(m_sink.Mails()), ItemSubjects({"one"})) << RssLog();
+    EXPECT_EQ(m_test.m_config.m_feeds[0].Status, "");
+}
+
 TEST_F(RssRunTest, HttpsFeedIsReadOnlyWithATrustedCertificate)
 {
     const auto& authority = testsupport::TestCertificateAuthority::Shared();

@@ -8,6 +8,8 @@
 #include <cctype>
 #include <vector>
 
+#include "util/PasswordValues.h"
+
 namespace {
 
 constexpr int kSqlite = 0, kSqlServer = 1, kMySql = 2;
@@ -207,15 +209,18 @@ TEST(CReportingSql, CutTextStopsAtACharacterBoundary)
 
 }  // namespace
 
-TEST(CReportingSql, PasswordInItsQuotedConnectionFormIsMaskedToo)
+// A back end that echoes its connection text shows the password field masked and every other
+// letter as it was, however short the password: one letter once garbled the whole message.
+TEST(CReportingSql, AnEchoedConnectionTextShowsItsPasswordFieldMaskedAndTheRestReadable)
 {
-    const std::string secret = "s3cr'et}\\x";
-    for (const std::string& connection :
-         {CReportingSql::MySqlConnection("db.example", "stats", "u", secret, false, ""),
-          CReportingSql::OdbcConnection("srv", "db", "u", secret, false)}) {
-        const std::string masked = CReportingSql::Masked("driver said: " + connection, secret);
-        EXPECT_EQ(masked.find("s3cr"), std::string::npos) << masked;
-        EXPECT_EQ(masked.find("et}"), std::string::npos) << masked;
-        EXPECT_NE(masked.find("***"), std::string::npos) << masked;
+    for (const std::string secret : {"s3cr'et}\\x", "p", "a", "e", "}"}) {
+        const std::string mySql = CReportingSql::MySqlConnection("db.example", "stats", "u", secret, false, "");
+        EXPECT_EQ(util::MaskPasswordValues("packet error: " + mySql),
+                  "packet error: " + CReportingSql::MySqlConnection("db.example", "stats", "u", "***", false, ""))
+            << secret;
+        const std::string odbc = CReportingSql::OdbcConnection("srv", "db", "u", secret, false);
+        EXPECT_EQ(util::MaskPasswordValues("packet error: " + odbc),
+                  "packet error: " + CReportingSql::OdbcConnection("srv", "db", "u", "***", false))
+            << secret;
     }
 }

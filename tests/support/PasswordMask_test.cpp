@@ -50,6 +50,43 @@ const XmlCase kXmlCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Cases, MaskXmlPasswordsTest, ::testing::ValuesIn(kXmlCases), testsupport::ByLabel());
 
+// A password is hidden where it stands as a value (a PASS or AUTH argument, a link's user part,
+// a connection text's field) and never where its letters are part of a word: a one-letter
+// password once turned every "p" of a report into "***".
+struct StandingCase {
+    const char* label;
+    const char* password;
+    std::string text;
+    std::string masked;
+};
+
+class PasswordStandingTest : public ::testing::TestWithParam<StandingCase> {};
+
+TEST_P(PasswordStandingTest, IsMaskedWhereItStandsAsAValueAndTheTextStaysReadable)
+{
+    PasswordMask mask;
+    mask.AddPassword(GetParam().password);
+    EXPECT_EQ(mask.Mask(GetParam().text), GetParam().masked);
+}
+
+const std::string kReadable = "db exception Error: 0 Description: Lost connection at 'reading initial communication "
+                              "packet', system error: 115; the e-mail of anna@example.test, e.g. its attachment";
+
+const StandingCase kStandingCases[] = {
+    {"OneLetterInsideWordsStays", "p", kReadable, kReadable},
+    {"OneLetterInHyphenatedAndDottedWordsStays", "e", kReadable, kReadable},
+    {"OneLetterPassArgument", "p", "C: PASS p\r\nS: +OK Logged in.", "C: PASS ***\r\nS: +OK Logged in."},
+    {"OneLetterAuthLoginAnswerInBase64", "e", "C: AUTH LOGIN\r\nC: YW5uYQ==\r\nC: ZQ==\r\n",
+     "C: AUTH LOGIN\r\nC: YW5uYQ==\r\nC: ***\r\n"},
+    {"OneLetterLinkUserPart", "a", "GET https://anna:a@feeds.example/news: failed",
+     "GET https://anna:***@feeds.example/news: failed"},
+    {"OneLetterConnectionField", "a", "host='db.example' password='a' charset='utf8mb4'",
+     "host='db.example' password='***' charset='utf8mb4'"},
+    {"LongPasswordAsAValue", "Konto-Geheim-17", "USER anna PASS Konto-Geheim-17 (Konto-Geheim-17)",
+     "USER anna PASS *** (***)"},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, PasswordStandingTest, ::testing::ValuesIn(kStandingCases), testsupport::ByLabel());
+
 TEST(PasswordMaskTest, EveryFormOfAPasswordBecomesStars)
 {
     PasswordMask mask;

@@ -24,7 +24,8 @@ public:
 class StatusPane {
 public:
     virtual ~StatusPane() = default;
-    // The message group's text; `logKind` -1 adds no "View log file..." link.
+    // The message group's text, shown with the passwords of links and connection texts masked
+    // (util::MaskPasswordValues); `logKind` -1 adds no "View log file..." link.
     virtual void SetLogTask(const std::string& text, bool expand, int logKind) = 0;
 };
 

@@ -11,6 +11,7 @@
 #include "console/model/DateTexts.h"
 #include "platform/Clock.h"
 #include "platform/StringTable.h"
+#include "util/PasswordValues.h"
 
 namespace console {
 
@@ -105,7 +106,7 @@ void CSorvaneTasksPane::SetLogTask(const std::string& text, bool expand, int log
     m_messages->DestroyChildren();
     wxSizer* sizer = m_messages->GetSizer();
     sizer->Clear();
-    auto* label = new wxStaticText(m_messages, wxID_ANY, wxString::FromUTF8(text));
+    auto* label = new wxStaticText(m_messages, wxID_ANY, wxString::FromUTF8(util::MaskPasswordValues(text)));
     label->Wrap(FromDIP(160));
     sizer->Add(label, 0, wxEXPAND | wxBOTTOM, FromDIP(4));
     for (int kind : kLinkedLogKinds)

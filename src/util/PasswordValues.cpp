@@ -1,0 +1,88 @@
+#include "util/PasswordValues.h"
+
+#include "util/Text.h"
+#include "util/UrlPassword.h"
+
+namespace util {
+
+namespace {
+
+constexpr std::string_view kMasked = "***";
+
+// Whether the word that ends right before the '=' at `equals` names a password field.
+bool IsPasswordKey(std::string_view text, size_t equals)
+{
+    size_t start = equals;
+    while (start > 0 && IsWordCharacter(text[start - 1]))
+        --start;
+    const std::string_view key = text.substr(start, equals - start);
+    return EqualsNoCase(key, "password") || EqualsNoCase(key, "pwd");
+}
+
+struct Value {
+    size_t begin;  // the first character inside the quotes
+    size_t end;    // the closing quote, or the end of a bare value
+};
+
+// The end of a quoted value that starts after `open` at `begin`: the closing quote, or the
+// end of the text when it is cut off.
+size_t ClosingQuote(std::string_view text, size_t begin, char open)
+{
+    size_t pos = begin;
+    while (pos < text.size()) {
+        const char c = text[pos];
+        if (open == '\'' && c == '\\') {
+            pos += 2;
+        } else if (open == '{' && c == '}') {
+            if (pos + 1 < text.size() && text[pos + 1] == '}')
+                pos += 2;
+            else
+                return pos;
+        } else if ((open == '\'' || open == '"') && c == open) {
+            return pos;
+        } else {
+            ++pos;
+        }
+    }
+    return text.size();
+}
+
+// The value of the field whose '=' is at `equals`.
+Value FieldValue(std::string_view text, size_t equals)
+{
+    const size_t start = equals + 1;
+    if (start < text.size() && (text[start] == '\'' || text[start] == '"' || text[start] == '{'))
+        return {start + 1, ClosingQuote(text, start + 1, text[start])};
+    size_t end = start;
+    while (end < text.size() && text[end] != ' ' && text[end] != '\t' && text[end] != ';' && text[end] != '\r' &&
+           text[end] != '\n')
+        ++end;
+    return {start, end};
+}
+
+std::string MaskPasswordFields(std::string_view text)
+{
+    std::string masked;
+    size_t copied = 0;
+    for (size_t equals = text.find('='); equals != std::string_view::npos; equals = text.find('=', equals + 1)) {
+        if (equals < copied || !IsPasswordKey(text, equals))
+            continue;
+        const Value value = FieldValue(text, equals);
+        if (value.end == value.begin)
+            continue;
+        masked.append(text.substr(copied, value.begin - copied));
+        masked += kMasked;
+        copied = value.end;
+    }
+    masked.append(text.substr(copied));
+    return masked;
+}
+
+}  // namespace
+
+std::string MaskPasswordValues(std::string_view text)
+{
+    return MaskUrlPasswords(MaskPasswordFields(text));
+}
+
+}  // namespace util
