@@ -508,6 +508,42 @@ TEST_F(SchedulerPageTest, TaskThatCannotBeWrittenIsToldAndTheValuesKept)
     EXPECT_EQ(Task().Open().GetTaskTrigger().Value().MinutesDuration, 23 * 60);
 }
 
+// A save that could not write the task kept the page's values only until the page was shown
+// again: the showing read the task over them and the next save stored nothing and reported
+// success. The values stay, with the task's run times and warning read again, until a save
+// stores them.
+TEST_F(SchedulerPageTest, ValuesOfAFailedSaveSurviveShowingThePageAgain)
+{
+    const std::filesystem::path cronFolder = m_machine.Path() / "cron.d";
+    ASSERT_TRUE(Task().Open().CreateTaskScheduler().Ok());
+    CSchedulerPage page(Task(), m_prompt, m_pane);
+    page.InitialUpdate();
+    page.OnShow();
+    ASSERT_TRUE(page.Enabled());
+    SchedulerForm form = page.Form();
+    form.durationHours = 23;
+    page.SetForm(form);
+    page.SetEnabled(false);
+    {
+        testsupport::ImmutableFile locked(cronFolder);  // stands in for a folder of root's
+        page.CommitSettings();
+        ASSERT_TRUE(page.KeepsUnstoredValues());
+        page.OnShow();  // the admin looks at another page and comes back
+        EXPECT_NE(page.WriteLimitText(), "") << "the warning is read again";
+    }
+    page.OnShow();
+    EXPECT_EQ(page.WriteLimitText(), "");
+    EXPECT_EQ(page.Form().durationHours, 23);
+    EXPECT_FALSE(page.Enabled());
+    EXPECT_TRUE(page.KeepsUnstoredValues()) << "the save keeps the configuration marked modified";
+
+    page.CommitSettings();
+    EXPECT_FALSE(page.KeepsUnstoredValues());
+    EXPECT_EQ(Task().Open().GetTaskTrigger().Value().MinutesDuration, 23 * 60);
+    EXPECT_FALSE(Task().Open().IsTaskEnabled().Value());
+    EXPECT_EQ(m_prompt.shown.size(), 1u) << "only the failed save was told";
+}
+
 TEST_F(SchedulerPageTest, RunAsCancelAndUnknownUser)
 {
     CSchedulerPage page(Task(), m_prompt, m_pane);

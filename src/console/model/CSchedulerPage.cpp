@@ -41,9 +41,13 @@ void CSchedulerPage::Load()
     // Looking at the page never creates a missing task (that would start runs nobody asked
     // for); the page then shows the default trigger and a save creates the task.
     if (auto exists = task.TaskExists(); exists && exists.Value()) {
-        if (auto enabled = task.IsTaskEnabled())
-            m_bEnabled = enabled.Value();
-        LoadTrigger(task);
+        // Values a save could not store stay until a save stores them: reading the task over
+        // them would lose them while the configuration still shows as modified.
+        if (!m_bUnstored) {
+            if (auto enabled = task.IsTaskEnabled())
+                m_bEnabled = enabled.Value();
+            LoadTrigger(task);
+        }
         m_lastRun = RunTimeText(task.GetLastRunTime(), "");
         m_nextRun = RunTimeText(task.GetNextRunTime(), "");
         m_runAs = Config().TaskUser;

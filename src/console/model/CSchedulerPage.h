@@ -6,10 +6,10 @@
 // a commit of an unchanged page writes nothing. Each showing also tells when the task cannot be
 // written on this machine or by this user, why, and what to do instead. A commit that stored
 // nothing (a form the task could not run as shown, or a task that could not be written) says
-// so in a message box and keeps the page's values, so a later save tries again. The task's own
-// failures are logged by ScheduledTask and shown in the tasks pane with a link to the admin
-// log. The task properties dialog of a first start edits the task through this model too. Main
-// (UI) thread only.
+// so in a message box and keeps the page's values, also over later showings, so a later save
+// tries again. The task's own failures are logged by ScheduledTask and shown in the tasks pane
+// with a link to the admin log. The task properties dialog of a first start edits the task
+// through this model too. Main (UI) thread only.
 #pragma once
 
 #include <functional>
@@ -32,7 +32,7 @@ public:
     bool KeepsUnstoredValues() const override { return m_bUnstored; }
 
     // Reads the task into the page; changes nothing when there is no task or it cannot be
-    // read.
+    // read. The form and the enabled state keep values a commit could not store.
     void Load();
 
     const SchedulerForm& Form() const { return m_form; }
