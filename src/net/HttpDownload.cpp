@@ -84,6 +84,22 @@ LinkAndLogin SplitLogin(const std::string& url)
     return split;
 }
 
+// The options of one login: the server's or the proxy's.
+struct LoginOptions {
+    CURLoption schemes;
+    CURLoption user;
+    CURLoption password;
+};
+constexpr LoginOptions kServerLogin{CURLOPT_HTTPAUTH, CURLOPT_USERNAME, CURLOPT_PASSWORD};
+constexpr LoginOptions kProxyLogin{CURLOPT_PROXYAUTH, CURLOPT_PROXYUSERNAME, CURLOPT_PROXYPASSWORD};
+
+void SetLogin(CURL* curl, const LoginOptions& options, long schemes, const HttpCredentials& login)
+{
+    curl_easy_setopt(curl, options.schemes, schemes);
+    curl_easy_setopt(curl, options.user, login.user.c_str());
+    curl_easy_setopt(curl, options.password, login.password.c_str());
+}
+
 }  // namespace
 
 struct HttpDownload::Transfer {
@@ -166,20 +182,22 @@ std::size_t HttpDownload::OnHeader(char* data, std::size_t size, std::size_t cou
 
 std::string HttpDownload::ErrorText(int code) { return curl_easy_strerror(static_cast<CURLcode>(code)); }
 
-void HttpDownload::SetLogins(HttpLogins logins)
+void HttpDownload::SetLogins(HttpLogins logins, const std::optional<HttpCredentials>& linkLogin)
 {
     CURL* curl = Handle(m_handle);
-    constexpr long kSchemes = CURLAUTH_BASIC | CURLAUTH_DIGEST;
-    if (logins.server != nullptr) {
-        curl_easy_setopt(curl, CURLOPT_HTTPAUTH, kSchemes);
-        curl_easy_setopt(curl, CURLOPT_USERNAME, logins.server->user.c_str());
-        curl_easy_setopt(curl, CURLOPT_PASSWORD, logins.server->password.c_str());
-    }
-    if (logins.proxy != nullptr) {
-        curl_easy_setopt(curl, CURLOPT_PROXYAUTH, kSchemes);
-        curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, logins.proxy->user.c_str());
-        curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, logins.proxy->password.c_str());
-    }
+    constexpr long kAsAsked = CURLAUTH_BASIC | CURLAUTH_DIGEST;
+    constexpr long kBasic = CURLAUTH_BASIC;
+    // Credentials given apart are offered as the server asks for them (its 401 names the
+    // scheme) and win over a link's own login, as libcurl's options win over a login in the
+    // link. A link's login goes as Basic with the first request, as libcurl sends a login
+    // written in the link: a private feed that answers a request without it with 403 or 404
+    // never asks for it.
+    if (logins.server != nullptr)
+        SetLogin(curl, kServerLogin, kAsAsked, *logins.server);
+    else if (linkLogin)
+        SetLogin(curl, kServerLogin, kBasic, *linkLogin);
+    if (logins.proxy != nullptr)
+        SetLogin(curl, kProxyLogin, kAsAsked, *logins.proxy);
 }
 
 platform::Result<HttpResponse> HttpDownload::Get(const std::string& url, const HttpBodySink& sink, HttpLogins logins)
@@ -198,9 +216,7 @@ platform::Result<HttpResponse> HttpDownload::Get(const std::string& url, const H
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
     const LinkAndLogin split = SplitLogin(url);
     curl_easy_setopt(curl, CURLOPT_URL, split.link.c_str());
-    if (logins.server == nullptr && split.login)
-        logins.server = &*split.login;
-    SetLogins(logins);
+    SetLogins(logins, split.login);
 
     const CURLcode code = curl_easy_perform(curl);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);

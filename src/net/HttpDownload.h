@@ -19,8 +19,8 @@
 // Credentials, when given, are offered to the server (Basic or Digest, as it asks) or to the
 // proxy for that one request; they are never sent to another host of a redirect and never
 // appear in a failure text. A user name and password in the URL itself ("user:pass@host") are
-// taken out of it and offered the same way, unless server credentials are given; the failure
-// text names the URL with that password masked.
+// taken out of it and sent as Basic with the first request, unless server credentials are
+// given; the failure text names the URL with that password masked.
 // One thread at a time per object; objects on different threads are independent.
 #pragma once
 
@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -92,7 +93,7 @@ private:
     static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* transfer);
     static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* transfer);
     void SetFixedOptions();
-    void SetLogins(HttpLogins logins);
+    void SetLogins(HttpLogins logins, const std::optional<HttpCredentials>& linkLogin);
 
     HttpDownloadOptions m_options;
     void* m_handle = nullptr;  // CURL*

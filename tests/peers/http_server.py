@@ -10,6 +10,9 @@ that misbehave on purpose:
   /basic/<user>/<password>/<name>
                           the file <name>, only with Basic authorization of <user> and
                           <password> (percent-decoded); else 401 asking for Basic credentials
+  /basic/<user>/<password>/<name>?refuse=<code>
+                          the same, but a request without that authorization gets <code>
+                          (403, 404) without asking for credentials, as private pages do
 
 Each request path is appended to requests.log in the folder. With --tls-cert and --tls-key
 it speaks TLS.
@@ -48,7 +51,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         elif parsed.path == "/loop":
             self.redirect("/loop")
         elif parsed.path.startswith("/basic/"):
-            self.basic(parsed.path)
+            self.basic(parsed)
         elif parsed.path == "/hang":
             time.sleep(3600)
         elif parsed.path == "/endless":
@@ -65,17 +68,19 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         else:
             super().do_GET()
 
-    def basic(self, path):
-        _, _, user, password, name = path.split("/", 4)
+    def basic(self, parsed):
+        _, _, user, password, name = parsed.path.split("/", 4)
         user, password = urllib.parse.unquote(user), urllib.parse.unquote(password)
         expected = "Basic " + base64.b64encode((user + ":" + password).encode()).decode()
         if self.headers.get("Authorization") == expected:
             self.path = "/" + name
             super().do_GET()
             return
-        body = b"login needed"
-        self.send_response(401)
-        self.send_header("WWW-Authenticate", 'Basic realm="updates"')
+        refuse = urllib.parse.parse_qs(parsed.query).get("refuse")
+        body = b"login needed" if not refuse else b"no such page"
+        self.send_response(int(refuse[0]) if refuse else 401)
+        if not refuse:
+            self.send_header("WWW-Authenticate", 'Basic realm="updates"')
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.write(body)

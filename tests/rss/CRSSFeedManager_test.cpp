@@ -329,17 +329,34 @@ TEST_F(RssRunTest, ABodyThatIsNotXmlIsLoggedAndMailsNothing)
 }
 
 // The user name and password of a link go to the server as its login, decoded as the link
-// encodes them, though the link passes to the HTTP client without them.
-TEST_F(RssRunTest, ALoginInTheLinkReachesTheServerDecoded)
+// encodes them, though the link passes to the HTTP client without them. They go with the first
+// request: a private feed that answers a request without them with 403 or 404 never asks for
+// them.
+TEST_F(RssRunTest, ALoginInTheLinkReachesTheServerDecodedWithTheFirstRequest)
 {
     m_http.Put("feed.xml", Rss(kOne));
-    const std::string link = m_http.Url("/basic/reader/p%40ss%3Aw/feed.xml");
-    AddFeed("http://reader:p%40ss%3Aw@" + link.substr(std::string("http://").size()));
+    const struct {
+        const char* label;
+        const char* path;
+    } servers[] = {
+        {"asks with 401", "/basic/reader/p%40ss%3Aw/feed.xml"},
+        {"answers 404 without the login", "/basic/reader/p%40ss%3Aw/feed.xml?refuse=404"},
+        {"answers 403 without the login", "/basic/reader/p%40ss%3Aw/feed.xml?refuse=403"},
+    };
+    for (const auto& server : servers) {
+        SCOPED_TRACE(server.label);
+        m_test.m_config.m_feeds.clear();
+        const std::string link = m_http.Url(server.path);
+        CFeedSource& feed = AddFeed("http://reader:p%40ss%3Aw@" + link.substr(std::string("http://").size()));
+        const std::size_t mailsBefore = m_sink.Mails().size();
 
-    Run();
+        Run();
 
-    EXPECT_EQ(Subjects(m_sink.Mails()), ItemSubjects({"one"})) << RssLog();
-    EXPECT_EQ(m_test.m_config.m_feeds[0].Status, "");
+        const std::vector<RecordedMail> mails = m_sink.Mails();
+        ASSERT_EQ(mails.size(), mailsBefore + 1) << RssLog();
+        EXPECT_EQ(SubjectOf(mails.back()), ItemSubjects({"one"})[0]);
+        EXPECT_EQ(feed.Status, "");
+    }
 }
 
 TEST_F(RssRunTest, HttpsFeedIsReadOnlyWithATrustedCertificate)
