@@ -2,9 +2,7 @@
 // log files a test's log writer wrote, and a log writer pointed at a temporary data folder.
 #pragma once
 
-#include <csignal>
 #include <cstdlib>
-#include <sys/resource.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,6 +13,7 @@
 #include "config/CMasterConfig.h"
 #include "logging/CLogging.h"
 #include "testsupport/FileText.h"
+#include "testsupport/ScopedFileSizeLimit.h"
 #include "testsupport/TempDir.h"
 
 namespace testsupport {
@@ -80,31 +79,6 @@ protected:
     TempDir program;
     platform::FixedClock clock{platform::MakeLocalTime(2026, 1, 2, 3, 4, 5)};
     CLogging log{clock};
-};
-
-// Makes every write beyond `bytes` fail (EFBIG) while it lives, so a save fails even for root,
-// whom folder permissions do not stop.
-class ScopedFileSizeLimit {
-public:
-    explicit ScopedFileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
-    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
-    ~ScopedFileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old {};
-    void (*m_oldHandler)(int) = nullptr;
 };
 
 }  // namespace testsupport

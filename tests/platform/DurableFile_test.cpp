@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <fstream>
 #include <sstream>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "testsupport/FileText.h"
+#include "testsupport/ScopedFileSizeLimit.h"
 #include "testsupport/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -20,29 +19,6 @@ void WriteFile(const fs::path& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;
 }
-
-// Limits the size of files this process may write, so a write fails like on a full disk.
-// Tests run as root, so read-only folders cannot make writes fail.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
 
 }  // namespace
 
@@ -70,7 +46,7 @@ TEST(WriteFileAtomically, FailedWriteKeepsOldFileAndRemovesTemp)
 
     platform::Result<void> result;
     {
-        FileSizeLimit limit(4);
+        testsupport::ScopedFileSizeLimit limit(4);
         result = platform::WriteFileAtomically(target, std::string(1000, 'x'), 0600);
     }
     ASSERT_FALSE(result.Ok());

@@ -1,8 +1,6 @@
 #include "spool/SpoolMailFile.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <cstring>
 #include <filesystem>
@@ -13,6 +11,7 @@
 #include "testsupport/FaultyFileIo.h"
 #include "testsupport/ParamLabel.h"
 #include "testsupport/FileText.h"
+#include "testsupport/ScopedFileSizeLimit.h"
 #include "testsupport/TempDir.h"
 
 namespace {
@@ -25,29 +24,6 @@ std::vector<std::string> Names(const std::filesystem::path& folder)
     std::sort(names.begin(), names.end());
     return names;
 }
-
-// Sets a file-size limit for this process (writes beyond it fail with EFBIG instead of raising
-// SIGXFSZ) and lifts it again: a full disk without a small file system.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    sighandler_t m_oldHandler;
-};
 
 }  // namespace
 
@@ -122,7 +98,7 @@ TEST(SpoolMailFile, FullDiskFailsTheWriteAndTheCommitAndLeavesNoFile)
         const std::string chunk(64 * 1024, 'x');
         bool failed = false;
         {
-            FileSizeLimit limit(100 * 1024);
+            testsupport::ScopedFileSizeLimit limit(100 * 1024);
             for (int i = 0; i < 4 && !failed; ++i)
                 failed = !file.Value().Append(chunk);
         }
