@@ -41,24 +41,42 @@ std::optional<platform::Failure> CreateFolderIfMissing(const std::string& folder
     return platform::IoFailure("mkdir", folder, errno);
 }
 
+// Why an entry did not reach its file: the Logs folder (it cannot be made, is no folder, or
+// this user may not make or open the files in it) or the day file itself (no regular file, a
+// failed write).
+struct LostEntry {
+    bool inFolder = false;
+    platform::Failure why;
+};
+
+// The open failures that the folder causes, not the one file.
+bool FolderKeepsFilesOut(int error)
+{
+    return error == EACCES || error == EPERM || error == ENOENT || error == ENOTDIR || error == EROFS;
+}
+
 // Opens, appends and closes, so no handle outlives the entry and a file deleted by the log
 // archiving is simply started again. `header` goes in front only while the file is empty.
-platform::Result<void> AppendToFile(const std::string& path, const std::string& header, const std::string& line)
+std::optional<LostEntry> AppendToFile(const std::string& path, const std::string& header, const std::string& line)
 {
     // A symbolic link or other non-file planted under a log's name is never written through
     // (O_NOFOLLOW; O_NONBLOCK so a FIFO cannot stall the writer until it is refused below).
     const platform::UniqueFd fd(
         ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0640));
-    if (!fd.IsOpen())
-        return platform::IoFailure("open", path, errno);
+    if (!fd.IsOpen()) {
+        const int error = errno;
+        return LostEntry{FolderKeepsFilesOut(error), platform::IoFailure("open", path, error)};
+    }
     struct stat info {};
     if (::fstat(fd.Get(), &info) != 0)
-        return platform::IoFailure("fstat", path, errno);
+        return LostEntry{false, platform::IoFailure("fstat", path, errno)};
     if (!S_ISREG(info.st_mode))
-        return platform::TemporaryFailure(path + " is not a regular file");
+        return LostEntry{false, platform::TemporaryFailure(path + " is not a regular file")};
     const bool isNew = info.st_size == 0;
     // One write per entry, so an entry is never interleaved with another one.
-    return platform::WriteAll(fd.Get(), isNew ? header + line : line, path);
+    if (auto written = platform::WriteAll(fd.Get(), isNew ? header + line : line, path); !written)
+        return LostEntry{false, written.Error()};
+    return std::nullopt;
 }
 
 // The time prefix ends with a blank and the format puts one more before the text. An entry
@@ -167,19 +185,23 @@ void CLogging::WriteTransferLog(std::string_view server, std::string_view locati
 void CLogging::Append(const std::string& path, const std::string& header, const std::string& line) const
 {
     const std::optional<platform::Failure> folderMissing = CreateFolderIfMissing(LogsFolder());
-    const auto appended = AppendToFile(path, header, line);
-    if (!appended)
-        NameUnwritableLog(folderMissing.value_or(appended.Error()));
+    const auto lost = AppendToFile(path, header, line);
+    if (!lost)
+        return;
+    if (folderMissing || lost->inFolder)
+        NameUnwritableLog("the log folder " + LogsFolder(), folderMissing.value_or(lost->why));
+    else
+        NameUnwritableLog("a log file", lost->why);  // the reason names the file
 }
 
 // The entry is lost; the run is told once per process, as a failed step. Without a sink (the
 // console, or the start-up lines before a batch run) the next entry that fails tells it.
-void CLogging::NameUnwritableLog(const platform::Failure& why) const
+void CLogging::NameUnwritableLog(const std::string& what, const platform::Failure& why) const
 {
     if (m_namedUnwritableLog || !m_failureSink)
         return;
     m_namedUnwritableLog = true;
-    ReportFailure("the log folder " + LogsFolder() + " cannot be written: " + why.text);
+    ReportFailure(what + " cannot be written: " + why.text);
 }
 
 void CLogging::ReportFailure(std::string_view text) const noexcept

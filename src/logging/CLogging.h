@@ -62,7 +62,8 @@ public:
 
 private:
     void Append(const std::string& path, const std::string& header, const std::string& line) const;
-    void NameUnwritableLog(const platform::Failure& why) const;
+    // `what`: the Logs folder, or a log file that the reason names.
+    void NameUnwritableLog(const std::string& what, const platform::Failure& why) const;
     std::string LogsFolder() const;
     std::string LogFilePath(int kind, platform::TimePoint now) const;
     std::string TransferLogPath(platform::TimePoint now) const;

@@ -2,12 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
+#include <fcntl.h>
 #include <sys/stat.h>
+
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
 #include <vector>
 
+#include "platform/UniqueFd.h"
 #include "testsupport/FileText.h"
+#include "testsupport/ImmutableFile.h"
+#include "testsupport/ScopedFileSizeLimit.h"
 #include "testsupport/TempDir.h"
 #include "util/CUtility.h"
 
@@ -215,6 +222,57 @@ TEST_F(LoggingTest, UnwritableLogsFolderIsNamedOncePerProcess)
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0], "the log folder " + Logs().string() + " cannot be written: open(" +
                                (Logs() / "sorvanesend_2026-12-12.log").string() + "): Not a directory");
+}
+
+// The line named the log folder for every lost entry, though a day file that is no regular file
+// or a write that failed leaves the folder as it is. It names the folder where the folder keeps
+// the entry out, and the file with the reason otherwise.
+TEST_F(LoggingTest, UnwritableLogLineNamesWhatFailed)
+{
+    const fs::path day = Logs() / "sorvanesend_2026-12-12.log";
+    const std::string folder = "the log folder " + Logs().string() + " cannot be written: ";
+    const struct {
+        const char* label;
+        std::function<std::shared_ptr<void>()> spoil;  // what it returns lives while the entry is written
+        std::string line;
+    } cases[] = {
+        {"a folder the user may not write",  // stands in for a folder of root's: the tests run as root
+         [&] { return std::make_shared<testsupport::ImmutableFile>(Logs()); },
+         folder + "open(" + day.string() + "): Operation not permitted"},
+        {"a folder where the day file belongs",
+         [&] {
+             fs::create_directory(day);
+             return nullptr;
+         },
+         "a log file cannot be written: open(" + day.string() + "): Is a directory"},
+        {"a FIFO read by another process",
+         [&] {
+             EXPECT_EQ(::mkfifo(day.c_str(), 0600), 0);
+             return std::make_shared<platform::UniqueFd>(::open(day.c_str(), O_RDONLY | O_NONBLOCK));
+         },
+         "a log file cannot be written: " + day.string() + " is not a regular file"},
+        {"a write that fails",
+         [&] {
+             testsupport::WriteFileText(day, kHeader);
+             return std::make_shared<testsupport::ScopedFileSizeLimit>(kHeader.size());
+         },
+         "a log file cannot be written: write(" + day.string() + "): File too large"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(Logs());
+        fs::create_directory(Logs());
+        CLogging logging(m_clock);
+        logging.Configure(m_logging.Settings());
+        std::vector<std::string> failures;
+        logging.SetFailureSink([&](std::string_view text) { failures.emplace_back(text); });
+        {
+            const std::shared_ptr<void> spoiled = c.spoil();
+            logging.WriteOldLogEntry(LogLevelNormal, LogKindSend, "lost");
+            logging.WriteOldLogEntry(LogLevelNormal, LogKindSend, "lost too");
+        }
+        EXPECT_EQ(failures, std::vector<std::string>{c.line});
+    }
 }
 
 // A day file replaced by a symbolic link (to a file elsewhere, or to nothing yet) or by a FIFO
