@@ -118,20 +118,16 @@ size_t CopyStartTag(std::string_view xml, size_t pos, std::string& out, bool& se
     return pos;
 }
 
-// Characters that make one word of their neighbours; '-' and '.' as in "e-mail" and "e.g.".
-bool JoinsWord(char c)
-{
-    return util::IsWordCharacter(c) || c == '-' || c == '.';
-}
-
 // Whether `form`, found at `pos` of `text`, stands there as a value of its own and is not a
 // piece of a longer word ("p" in "packet"): masking such pieces would garble the text and
-// show which letters a short password has.
+// show which letters a short password has. Only letters, digits and '_' join a word: a
+// password before a full stop or a hyphen ("is hunter2.", "hunter2-x") stands alone, and a
+// one-letter password "e" is masked in "e-mail" as well.
 bool StandsAlone(std::string_view text, size_t pos, std::string_view form)
 {
     const size_t end = pos + form.size();
-    const bool joinedBefore = pos > 0 && JoinsWord(text[pos - 1]) && JoinsWord(form.front());
-    const bool joinedAfter = end < text.size() && JoinsWord(text[end]) && JoinsWord(form.back());
+    const bool joinedBefore = pos > 0 && util::IsWordCharacter(text[pos - 1]) && util::IsWordCharacter(form.front());
+    const bool joinedAfter = end < text.size() && util::IsWordCharacter(text[end]) && util::IsWordCharacter(form.back());
     return !joinedBefore && !joinedAfter;
 }
 

@@ -9,20 +9,29 @@ namespace {
 
 constexpr std::string_view kMasked = "***";
 
-// Whether the word that ends right before the '=' at `equals` names a password field.
-bool IsPasswordKey(std::string_view text, size_t equals)
+struct Value {
+    size_t begin;  // the first character inside the quotes
+    size_t end;    // the closing quote, or the end of a bare value
+};
+
+// Whether the word that ends right before the '=' at `equals` names a password field whose
+// value is `value`. "PWD" is also the shell's working folder ("PWD=/var/lib/sorvane" in an
+// environment), so it names one only as a field of a connection text: with its value in
+// braces or quotes (as the program writes it), or with ';' before it or after its bare value.
+bool IsPasswordField(std::string_view text, size_t equals, const Value& value)
 {
     size_t start = equals;
     while (start > 0 && IsWordCharacter(text[start - 1]))
         --start;
     const std::string_view key = text.substr(start, equals - start);
-    return EqualsNoCase(key, "password") || EqualsNoCase(key, "pwd");
+    if (EqualsNoCase(key, "password"))
+        return true;
+    if (!EqualsNoCase(key, "pwd"))
+        return false;
+    const bool quoted = value.begin > equals + 1;
+    const bool listed = (start > 0 && text[start - 1] == ';') || (value.end < text.size() && text[value.end] == ';');
+    return quoted || listed;
 }
-
-struct Value {
-    size_t begin;  // the first character inside the quotes
-    size_t end;    // the closing quote, or the end of a bare value
-};
 
 // The end of a quoted value that starts after `open` at `begin`: the closing quote, or the
 // end of the text when it is cut off.
@@ -65,10 +74,10 @@ std::string MaskPasswordFields(std::string_view text)
     std::string masked;
     size_t copied = 0;
     for (size_t equals = text.find('='); equals != std::string_view::npos; equals = text.find('=', equals + 1)) {
-        if (equals < copied || !IsPasswordKey(text, equals))
+        if (equals < copied)
             continue;
         const Value value = FieldValue(text, equals);
-        if (value.end == value.begin)
+        if (value.end == value.begin || !IsPasswordField(text, equals, value))
             continue;
         masked.append(text.substr(copied, value.begin - copied));
         masked += kMasked;

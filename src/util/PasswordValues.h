@@ -15,8 +15,9 @@ namespace util {
 // `text` with the password of every URL and the value of every password field replaced by
 // "***". A password field is the word "password" or "pwd" (any case, not the end of a longer
 // word) followed by '=' and its value: in single quotes with backslash escapes (MariaDB), in
-// braces with '}' doubled (ODBC), in double quotes, or bare up to a blank or ';'. The quotes
-// or braces stay.
+// braces with '}' doubled (ODBC), in double quotes, or bare up to a blank or ';'. A bare "pwd"
+// value counts only beside a ';' of a connection text, so an environment's working folder
+// ("PWD=/var/lib/sorvane") stays. The quotes or braces stay.
 std::string MaskPasswordValues(std::string_view text);
 
 }  // namespace util

@@ -74,7 +74,12 @@ const std::string kReadable = "db exception Error: 0 Description: Lost connectio
 
 const StandingCase kStandingCases[] = {
     {"OneLetterInsideWordsStays", "p", kReadable, kReadable},
-    {"OneLetterInHyphenatedAndDottedWordsStays", "e", kReadable, kReadable},
+    // A hyphen or a full stop ends a word, so a password next to one is masked.
+    {"OneLetterBesideAHyphenOrADot", "e", "the e-mail of anna@example.test, e.g. its attachment",
+     "the ***-mail of anna@example.test, ***.g. its attachment"},
+    {"PasswordAtTheEndOfASentence", "hunter2", "the password is hunter2.", "the password is ***."},
+    {"PasswordBeforeAHyphen", "hunter2", "PASS hunter2-x", "PASS ***-x"},
+    {"PasswordAfterADot", "hunter2", "anna.hunter2 logged in", "anna.*** logged in"},
     {"OneLetterPassArgument", "p", "C: PASS p\r\nS: +OK Logged in.", "C: PASS ***\r\nS: +OK Logged in."},
     {"OneLetterAuthLoginAnswerInBase64", "e", "C: AUTH LOGIN\r\nC: YW5uYQ==\r\nC: ZQ==\r\n",
      "C: AUTH LOGIN\r\nC: YW5uYQ==\r\nC: ***\r\n"},

@@ -36,6 +36,10 @@ const ValueCase kValueCases[] = {
     {"OneLetterOdbcField", "[FreeTDS] Login failed: PWD={a}; a connection error",
      "[FreeTDS] Login failed: PWD={***}; a connection error"},
     {"BareAndDoubleQuotedValues", "Password=p and pwd=\"x y\" done", "Password=*** and pwd=\"***\" done"},
+    {"BareOdbcFieldsBesideSemicolons", "PWD=s3cret;UID=sa and UID=sa;PWD=s3cret", "PWD=***;UID=sa and UID=sa;PWD=***"},
+    // The shell's working folder in an environment is no password.
+    {"WorkingFolderOfAnEnvironmentStays", "HOME=/root\nPWD=/var/lib/sorvane\nenv: PWD=/tmp LANG=C",
+     "HOME=/root\nPWD=/var/lib/sorvane\nenv: PWD=/tmp LANG=C"},
     {"ValueCutOffAtTheEnd", "user='u' password='sec", "user='u' password='***"},
     // A driver's report about a password, and words that merely end in one, are no fields.
     {"MentionsOfPasswordsStay", "Access denied for user 'u'@'localhost' (using password: YES); OldPassword=x",
