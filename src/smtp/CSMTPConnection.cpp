@@ -83,6 +83,20 @@ void CSMTPConnection::Broke(std::string reason)
         m_breakReason = std::move(reason);
 }
 
+void CSMTPConnection::BreakAndThrow(int facility, int code, const std::string& reason)
+{
+    Broke(reason);
+    ThrowSMTPException(facility, code, reason, ReplyClass::BrokenConnection);
+}
+
+bool CSMTPConnection::ReplyBroke(std::string response, std::string note, std::string reason)
+{
+    m_sLastCommandResponse = std::move(response);
+    Record(std::move(note));
+    Broke(std::move(reason));
+    return false;
+}
+
 void CSMTPConnection::OpenTransport(const std::string& host, int port, bool useSSL)
 {
     try {
@@ -250,12 +264,9 @@ void CSMTPConnection::Transmit(std::string_view bytes)
     try {
         m_transport.Channel().Send(bytes, m_dwTimeout);
     } catch (const CWSocketException& failure) {
-        Broke(failure.GetErrorText());
-        ThrowSMTPException(kSMTPFacilitySystem, failure.ErrorCode(), failure.GetErrorText(),
-                           ReplyClass::BrokenConnection);
+        BreakAndThrow(kSMTPFacilitySystem, failure.ErrorCode(), failure.GetErrorText());
     } catch (const CSSLException& failure) {
-        Broke(failure.what());
-        ThrowSMTPException(kSMTPFacilityString, IDS_SMTP_SSL_SEND_FAILED, failure.what(), ReplyClass::BrokenConnection);
+        BreakAndThrow(kSMTPFacilityString, IDS_SMTP_SSL_SEND_FAILED, failure.what());
     }
 }
 
@@ -271,44 +282,26 @@ bool CSMTPConnection::ReadResponse(std::string& reply)
         try {
             status = reader.IsAttached() ? reader.ReadLine(line) : ReadStatus::Closed;
         } catch (const CWSocketException& failure) {
-            m_sLastCommandResponse = reply;
-            Record("read failed: " + failure.GetErrorText());
-            Broke(failure.GetErrorText());
-            return false;
+            return ReplyBroke(reply, "read failed: " + failure.GetErrorText(), failure.GetErrorText());
         } catch (const CSSLException& failure) {
-            Broke(failure.what());
-            ThrowSMTPException(kSMTPFacilityString, IDS_SMTP_SSL_RECEIVE_FAILED, failure.what(),
-                               ReplyClass::BrokenConnection);
+            BreakAndThrow(kSMTPFacilityString, IDS_SMTP_SSL_RECEIVE_FAILED, failure.what());
         }
         // The fault reaches the log with the reply text, where the step that waited for it fails.
-        if (status != ReadStatus::Ok && !reader.LineFault().empty()) {
-            m_sLastCommandResponse = reply + reader.LineFault();
-            Record("(" + reader.LineFault() + ")");
-            Broke(reader.LineFault());
-            return false;
-        }
+        if (status != ReadStatus::Ok && !reader.LineFault().empty())
+            return ReplyBroke(reply + reader.LineFault(), "(" + reader.LineFault() + ")", reader.LineFault());
         // Over TLS a close is a failed TLS read, as the server's close_notify ends the session.
-        if (status == ReadStatus::Closed && m_transport.IsTls()) {
-            Broke(TlsClosedText());
-            ThrowSMTPException(kSMTPFacilityString, IDS_SMTP_SSL_RECEIVE_FAILED, TlsClosedText(),
-                               ReplyClass::BrokenConnection);
-        }
+        if (status == ReadStatus::Closed && m_transport.IsTls())
+            BreakAndThrow(kSMTPFacilityString, IDS_SMTP_SSL_RECEIVE_FAILED, TlsClosedText());
         if (status != ReadStatus::Ok) {
-            m_sLastCommandResponse = reply + std::string(reader.Unread());
             const std::string what =
                 status == ReadStatus::TimedOut ? "no reply within the time-out" : "connection closed";
-            Record("(" + what + ")");
-            Broke(what);
-            return false;
+            return ReplyBroke(reply + std::string(reader.Unread()), "(" + what + ")", what);
         }
         reply += line;
         const SmtpReplyLine parsed = ParseSmtpReplyLine(line);
         const bool codeChanged = firstCode != 0 && parsed.code != firstCode;
         if (parsed.kind == SmtpReplyLineKind::Malformed || codeChanged || reply.size() > kMaxReplySize) {
-            m_sLastCommandResponse = reply;
-            Record(reply);
-            Broke("a reply out of the protocol: " + WithoutLineEnds(reply));
-            return false;
+            return ReplyBroke(reply, reply, "a reply out of the protocol: " + WithoutLineEnds(reply));
         }
         firstCode = parsed.code;
         if (parsed.kind == SmtpReplyLineKind::Last) {

@@ -161,6 +161,13 @@ private:
     void Record(std::string line);
     // Keeps `reason` as BreakReason() unless the session broke before.
     void Broke(std::string reason);
+    // Broke(reason), then the exception of a broken session with `code` of `facility`.
+    // Throws: CSMTPException (ReplyClass::BrokenConnection), always.
+    [[noreturn]] void BreakAndThrow(int facility, int code, const std::string& reason);
+    // A reply that could not be read whole: keeps `response` (what came of it) as the last
+    // response, `note` in the transcript and `reason` as the break. Returns false, the answer
+    // of ReadResponse then.
+    bool ReplyBroke(std::string response, std::string note, std::string reason);
     bool Authenticate(int method, const std::string& user, const std::string& password);
     bool RunAuthExchange(int method, const std::string& user, const std::string& password);
     int AuthMethodFromEhloReply();
