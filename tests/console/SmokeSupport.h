@@ -52,33 +52,32 @@ inline void ClickCentre(wxWindow& window)
     ClickAt(window, wxPoint(window.GetSize().x / 2, window.GetSize().y / 2));
 }
 
+// Copies the `size` pixels of `source` from its top left corner into a PNG file.
+inline void SavePng(wxDC& source, wxSize size, const std::filesystem::path& file)
+{
+    wxBitmap bitmap(size);
+    {
+        wxMemoryDC memory(bitmap);
+        memory.Blit(0, 0, size.x, size.y, &source, 0, 0);
+    }
+    Check(bitmap.ConvertToImage().SaveFile(file.string(), wxBITMAP_TYPE_PNG), "screenshot " + file.string());
+}
+
 // What the screen shows of the window, as a PNG.
 inline void Screenshot(wxWindow* window, const std::filesystem::path& file)
 {
     window->Raise();
     window->Update();
     Settle();
-    const wxSize size = window->GetClientSize();
-    wxBitmap bitmap(size);
-    {
-        wxClientDC client(window);
-        wxMemoryDC memory(bitmap);
-        memory.Blit(0, 0, size.x, size.y, &client, 0, 0);
-    }
-    Check(bitmap.ConvertToImage().SaveFile(file.string(), wxBITMAP_TYPE_PNG), "screenshot " + file.string());
+    wxClientDC client(window);
+    SavePng(client, window->GetClientSize(), file);
 }
 
 // The whole screen as a PNG: a window with the message box the console opened over it.
 inline void ScreenshotScreen(const std::filesystem::path& file)
 {
     wxScreenDC screen;
-    const wxSize size = screen.GetSize();
-    wxBitmap bitmap(size);
-    {
-        wxMemoryDC memory(bitmap);
-        memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
-    }
-    Check(bitmap.ConvertToImage().SaveFile(file.string(), wxBITMAP_TYPE_PNG), "screenshot " + file.string());
+    SavePng(screen, screen.GetSize(), file);
 }
 
 }  // namespace consoletest
