@@ -89,16 +89,16 @@ ReceiveRun::Duplicate ReceiveRun::HandleRowWithoutAccount(Mail& mail)
     // A row written before rows carried their account may be another account's mail of the
     // same ID (its size did not tell it apart): it keeps a mail left on the server from being
     // downloaded again, but never gets one deleted unread, neither at once nor by its date.
+    constexpr const char* kRow = "a statistics row without account name";
     if (!m_account.leavemail) {
-        Log(FormatText("account %s: mail %s is known only from a statistics row without account name; it is "
-                       "received",
-                       m_account.m_strName.c_str(), mail.id.c_str()));
+        Log(FormatText("account %s: mail %s is known only from %s; it is received", m_account.m_strName.c_str(),
+                       mail.id.c_str(), kRow));
         return Duplicate::No;
     }
-    Log(FormatText("account %s: mail %d (ID %s) stays on the server unread: only a statistics row without account "
-                   "name knows its ID, and the row's size does not tell it from this mail; the row may be this "
-                   "account's mail received before rows named their account",
-                   m_account.m_strName.c_str(), mail.number, mail.id.c_str()));
+    Log(FormatText("account %s: mail %d (ID %s) stays on the server unread: only %s knows its ID, and the row's size "
+                   "does not tell it from this mail; the row may be this account's mail received before rows named "
+                   "their account",
+                   m_account.m_strName.c_str(), mail.number, mail.id.c_str(), kRow));
     mail.download = false;
     return Duplicate::LeftOnServer;
 }
