@@ -138,5 +138,6 @@ inline constexpr int kDeliveredUnrecorded = 2771;
 inline constexpr int kTaskNoScheduler = 2780;
 inline constexpr int kTaskUserMayNotWrite = 2781;
 inline constexpr int kTaskNotSaved = 2782;
+inline constexpr int kTaskNoRunAs = 2783;
 
 }  // namespace string_id

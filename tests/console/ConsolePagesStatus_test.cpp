@@ -544,6 +544,24 @@ TEST_F(SchedulerPageTest, ValuesOfAFailedSaveSurviveShowingThePageAgain)
     EXPECT_EQ(m_prompt.shown.size(), 1u) << "only the failed save was told";
 }
 
+// Without a run-as user a save writes no task; only the message box after the save said so.
+// The page says it when it is shown, and no more once a user is chosen.
+TEST_F(SchedulerPageTest, MissingRunAsUserIsToldBeforeASave)
+{
+    m_app.m_config.TaskUser.clear();
+    CSchedulerPage page(Task(), m_prompt, m_pane);
+    page.InitialUpdate();
+    page.OnShow();
+    EXPECT_EQ(page.WriteLimitText(), "No run-as account is set, so a save writes no scheduled task. Choose the user "
+                                     "the runs start as with \"Run as ...\".");
+
+    page.RunAs(taskstest::CurrentUser());
+    EXPECT_EQ(page.WriteLimitText(), "");
+    page.CommitSettings();
+    EXPECT_TRUE(std::filesystem::exists(m_machine.Path() / "cron.d" / "sorvane10"));
+    EXPECT_TRUE(m_prompt.shown.empty());
+}
+
 TEST_F(SchedulerPageTest, RunAsCancelAndUnknownUser)
 {
     CSchedulerPage page(Task(), m_prompt, m_pane);

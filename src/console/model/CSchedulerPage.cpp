@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/LogLine.h"
 #include "platform/StringIds.h"
+#include "platform/StringTable.h"
 #include "tasks/RunAsAccount.h"
 
 namespace console {
@@ -73,12 +74,14 @@ void CSchedulerPage::LoadTrigger(tasks::ScheduledTask& task)
 void CSchedulerPage::ReadWriteLimit(const tasks::ScheduledTask& task)
 {
     const auto limit = task.WriteLimit();
-    if (!limit)
-        m_writeLimit.clear();
-    else
+    if (limit)
         m_writeLimit = PageText(limit->kind == tasks::TaskWriteLimit::Kind::NoScheduler ? string_id::kTaskNoScheduler
                                                                                         : string_id::kTaskUserMayNotWrite,
                                 {limit->reason});
+    else if (Config().TaskUser.empty())
+        m_writeLimit = platform::LoadString(string_id::kTaskNoRunAs);  // a save would be refused
+    else
+        m_writeLimit.clear();
 }
 
 void CSchedulerPage::SetForm(const SchedulerForm& form)
@@ -107,6 +110,7 @@ void CSchedulerPage::RunAs(const std::optional<std::string>& user)
     }
     Config().TaskUser = *user;
     m_runAs = *user;
+    ReadWriteLimit(m_task.Open());
     m_bChanged = true;
     MarkModified();
 }

@@ -4,12 +4,12 @@
 // the admin changed a value of the page writes the enabled state and the form's trigger back
 // through tasks::ScheduledTask and loads again, so the page shows what the task really holds;
 // a commit of an unchanged page writes nothing. Each showing also tells when the task cannot be
-// written on this machine or by this user, why, and what to do instead. A commit that stored
-// nothing (a form the task could not run as shown, or a task that could not be written) says
-// so in a message box and keeps the page's values, also over later showings, so a later save
-// tries again. The task's own failures are logged by ScheduledTask and shown in the tasks pane
-// with a link to the admin log. The task properties dialog of a first start edits the task
-// through this model too. Main (UI) thread only.
+// written on this machine or by this user, or when no run-as user is set, why, and what to do
+// instead. A commit that stored nothing (a form the task could not run as shown, or a task that
+// could not be written) says so in a message box and keeps the page's values, also over later
+// showings, so a later save tries again. The task's own failures are logged by ScheduledTask
+// and shown in the tasks pane with a link to the admin log. The task properties dialog of a
+// first start edits the task through this model too. Main (UI) thread only.
 #pragma once
 
 #include <functional>
@@ -56,7 +56,8 @@ public:
     const std::string& LastRunText() const { return m_lastRun; }
     const std::string& NextRunText() const { return m_nextRun; }
     const std::string& RunAsText() const { return m_runAs; }
-    // Why the task cannot be written here and what to do instead; empty when it can.
+    // Why the task cannot be written here (no scheduler, a folder this user may not write, no
+    // run-as user) and what to do instead; empty when it can.
     const std::string& WriteLimitText() const { return m_writeLimit; }
 
 private:
