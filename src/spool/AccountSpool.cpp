@@ -170,12 +170,24 @@ std::optional<SpoolState> AccountSpool::StateOf(const std::string& id) const
 {
     for (SpoolState state : {SpoolState::Received, SpoolState::Sent, SpoolState::Bad}) {
         std::error_code error;
+        if (state == SpoolState::Received && IsSecondNameOfSent(MailPath(id)))
+            continue;
         if (fs::is_regular_file(PathOf(id, state), error))
             return state;
         if (state == SpoolState::Received && IsFile(CheckPath(id)))
             return state;
     }
     return std::nullopt;
+}
+
+bool AccountSpool::IsSecondNameOfSent(const std::string& mailPath) const
+{
+    return AreNamesOfOneFile(mailPath, SentPath(IdOfPath(mailPath)));
+}
+
+bool AccountSpool::IsSecondNameOfQueued(const std::string& checkPath) const
+{
+    return AreNamesOfOneFile(checkPath, MailPath(IdOfPath(checkPath)));
 }
 
 bool AccountSpool::HoldsMail(const std::string& id) const
@@ -262,10 +274,15 @@ platform::Result<void> AccountSpool::ForgetRemoved(const std::string& id) const
 
 platform::Result<void> AccountSpool::Remove(const std::string& id, SpoolState state) const
 {
-    const bool checkNameOnly = state == SpoolState::Received && !IsFile(MailPath(id)) && IsFile(CheckPath(id));
-    const std::string path = checkNameOnly ? CheckPath(id) : PathOf(id, state);
+    const std::string path = PathOf(id, state);
     if (path.empty())
         return {};
+    // A second name left beside the file would stand for the mail once the file's name is gone:
+    // "<ID>.mail" beside a removed "<ID>.send" is queued and sent again, a check name beside a
+    // removed "<ID>.mail" is put back into the queue. A mail under its check name alone goes
+    // back to "<ID>.mail" here.
+    if (auto repaired = RepairCutRenamesOf(id); !repaired)
+        return repaired;
     if (auto removed = platform::RemoveFile(path, *m_io); !removed)
         return removed;
     return state == SpoolState::Received ? ForgetRefusedForNow(path, *m_io) : platform::Result<void>();
@@ -297,12 +314,12 @@ platform::Result<void> AccountSpool::CheckTakesRenames() const
 // sync: a removal lost in a crash is made again by the next run.
 platform::Result<void> AccountSpool::RepairCutRenamesOf(const std::string& id) const
 {
-    if (AreNamesOfOneFile(MailPath(id), SentPath(id)))
+    if (IsSecondNameOfSent(MailPath(id)))
         return platform::RemoveFile(MailPath(id), *m_io);
     if (!IsFile(CheckPath(id)))
         return {};
     auto back = platform::RenameNoReplace(CheckPath(id), MailPath(id), *m_io);
-    if (!back && AreNamesOfOneFile(CheckPath(id), MailPath(id)))
+    if (!back && IsSecondNameOfQueued(CheckPath(id)))
         back = platform::RemoveFile(CheckPath(id), *m_io);
     return back;
 }
@@ -322,22 +339,22 @@ std::vector<AccountSpool::StuckMail> AccountSpool::RepairCutRenames() const
 
 std::vector<std::string> AccountSpool::MailsLeftUnderCheckName() const
 {
-    return FilesApartFrom(IsCheckName, &AccountSpool::MailPath);
+    return FilesApartFrom(IsCheckName, &AccountSpool::IsSecondNameOfQueued);
 }
 
 std::string AccountSpool::QueuedMailsPattern() const { return m_folder + "*" + kMailExtension; }
 
 std::vector<std::string> AccountSpool::QueuedMails() const
 {
-    return FilesApartFrom(IsQueuedMailName, &AccountSpool::SentPath);
+    return FilesApartFrom(IsQueuedMailName, &AccountSpool::IsSecondNameOfSent);
 }
 
 std::vector<std::string> AccountSpool::FilesApartFrom(bool (*wanted)(const std::string&),
-                                                      std::string (AccountSpool::*twinOf)(const std::string&) const) const
+                                                      bool (AccountSpool::*isSecondName)(const std::string&) const) const
 {
     std::vector<std::string> files;
     for (const std::string& name : RegularFileNames(m_folder, wanted))
-        if (!AreNamesOfOneFile(m_folder + name, (this->*twinOf)(IdOfPath(name))))
+        if (!(this->*isSecondName)(m_folder + name))
             files.push_back(m_folder + name);
     std::sort(files.begin(), files.end());
     return files;

@@ -72,8 +72,13 @@ public:
     // "BadEmails/<ID>.mail"; empty for Routed (the file left the spool).
     std::string PathOf(const std::string& id, SpoolState state) const;
     // The state the spool files give: ".mail" (or, left by a killed run, the check name), else
-    // ".send", else BadEmails' ".mail"; nullopt when the spool holds no such file.
+    // ".send", else BadEmails' ".mail"; nullopt when the spool holds no such file. A ".mail" that
+    // is a second name of the mail's ".send" (IsSecondNameOfSent) gives no queued state.
     std::optional<SpoolState> StateOf(const std::string& id) const;
+    // True when `mailPath`, the queued name "<ID>.mail", and the mail's delivered "<ID>.send"
+    // are two names of one file: a run killed inside the rename that records the delivery left
+    // both. The mail went out; the queued name makes it no waiting mail.
+    bool IsSecondNameOfSent(const std::string& mailPath) const;
     // True when this folder holds a regular file of the mail in any state: the mail was received
     // before (waiting, also under its check name; delivered; given up: BadEmails or the ".bad"
     // fallback; routed away; or removed while its deletion on the server waits).
@@ -102,9 +107,10 @@ public:
     // is none.
     [[nodiscard]] platform::Result<void> ForgetRemoved(const std::string& id) const;
     // Removes the mail's file in a state (the console deletes a mail), with the ".refused"
-    // record of a queued one; a queued mail without "<ID>.mail" is its check name's file. A file
-    // that is gone already is no failure; a mail routed away has no file here, and its record
-    // stays.
+    // record of a queued one. The names a killed run left of the mail are put right first
+    // (RepairCutRenamesOf), so no second name of the file outlives it as a mail of its own; when
+    // that fails, nothing is removed. A file that is gone already is no failure; a mail routed
+    // away has no file here, and its record stays.
     [[nodiscard]] platform::Result<void> Remove(const std::string& id, SpoolState state) const;
 
     // Whether the queued mail "<ID>.mail" takes a rename now, as the record of its delivery (the
@@ -161,10 +167,12 @@ public:
 
 private:
     platform::Result<void> LeaveEmptyRecord(const std::string& path) const;
-    // The paths, sorted, of the regular files `wanted` takes by name that are no second name of
-    // the file `twinOf` names for their ID.
+    // True when the check name `checkPath` and the mail's "<ID>.mail" are two names of one file.
+    bool IsSecondNameOfQueued(const std::string& checkPath) const;
+    // The paths, sorted, of the regular files `wanted` takes by name for which `isSecondName`
+    // is false.
     std::vector<std::string> FilesApartFrom(bool (*wanted)(const std::string&),
-                                            std::string (AccountSpool::*twinOf)(const std::string&) const) const;
+                                            bool (AccountSpool::*isSecondName)(const std::string&) const) const;
 
     std::string m_folder;
     const platform::IFileIo* m_io;

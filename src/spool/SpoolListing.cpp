@@ -52,6 +52,9 @@ bool ReadSpoolMails(const AccountSpool& spool, const std::string& accountName, c
                 error.clear();
                 continue;
             }
+            // The delivered mail is listed under its ".send" name.
+            if (kind.state == SpoolState::Received && spool.IsSecondNameOfSent(it->path().string()))
+                continue;
             mails.push_back(RecordOf(it->path(), accountName, kind.state));
         }
     }

@@ -2,7 +2,9 @@
 // database: received (".mail", and those a killed run left under their check name) and
 // delivered (".send") mails of the account folder and the given-up ones in BadEmails, each as a
 // record with its ID, state, size and the time of its
-// last change (the arrival: a spooled mail is never rewritten in place). Each folder searched is
+// last change (the arrival: a spooled mail is never rewritten in place). A second name a killed
+// run left beside a file is no mail of its own (AccountSpool::IsSecondNameOfSent,
+// MailsLeftUnderCheckName). Each folder searched is
 // logged to the admin log ("<folder>*<extension>"), and an account without any file says so.
 // Any thread; reads only.
 #pragma once

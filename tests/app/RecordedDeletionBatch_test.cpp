@@ -1,6 +1,7 @@
 // A mail stored while its POP3 server refused to delete it keeps its deletion recorded for the
 // next session. Its file may leave the spool before that session comes: archived with deletion,
-// deleted in the console, given up into BadEmails and archived. The next full run of the real
+// deleted in the console (also with a second name a killed run left on it), given up into
+// BadEmails and archived. The next full run of the real
 // sorvane10, against a real Dovecot that now deletes, deletes the mail on the server unread:
 // it is never received, delivered or given up again.
 #include <gtest/gtest.h>
@@ -86,6 +87,13 @@ void DeleteInTheConsole(const SorvaneRoot& root, const std::string& id, int stat
     backend.DeleteMail(account, row, console::SourceFileSystem);
 }
 
+// The state a run killed inside a rename the file system makes as link and unlink leaves: the
+// mail's file under its name `extension` also carries the name `secondName`.
+void LeaveSecondName(const AccountSpool& spool, const std::string& id, const char* extension, const char* secondName)
+{
+    std::filesystem::create_hard_link(spool.Folder() + id + extension, spool.Folder() + id + secondName);
+}
+
 struct LeftSpoolCase {
     const char* label;
     std::string mail;
@@ -111,6 +119,21 @@ const LeftSpoolCase kLeftSpoolCases[] = {
      [](const SorvaneRoot& root, const std::string& id) { DeleteInTheConsole(root, id, MailStatusPulled); }, 0},
     {"GivenUpToBadEmailsThenArchivedWithDeletion", kUnreadableMail,
      [](const SorvaneRoot& root, const std::string&) { ArchiveAfterTheSecondOfTheLastChange(root); }, 0},
+    // Killed inside the rename that marks it delivered: its queued name stays on the file.
+    {"DeliveredWithItsQueuedNameLeftThenDeletedInTheConsole", kMail,
+     [](const SorvaneRoot& root, const std::string& id) {
+         Run(root, {"/send"});
+         LeaveSecondName(AccountSpool(root.DefaultDataFolder() + "sales"), id, ".send", ".mail");
+         DeleteInTheConsole(root, id, MailStatusDelivered);
+     },
+     1},
+    // Killed inside the check before its delivery: its check name stays on the file.
+    {"QueuedWithItsCheckNameLeftThenDeletedInTheConsole", kMail,
+     [](const SorvaneRoot& root, const std::string& id) {
+         LeaveSecondName(AccountSpool(root.DefaultDataFolder() + "sales"), id, ".mail", ".check");
+         DeleteInTheConsole(root, id, MailStatusPulled);
+     },
+     0},
 };
 
 class RecordedDeletion : public testing::TestWithParam<LeftSpoolCase> {};

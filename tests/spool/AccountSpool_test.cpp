@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "config/CMasterConfig.h"
 #include "platform/DurableFile.h"
@@ -239,7 +240,11 @@ struct CutRename {
     std::vector<std::string> waiting;  // before the repair: queued or under the check name
     std::vector<std::string> after;
     bool stuck;
+    std::optional<SpoolState> shown;       // the state the console shows before the repair
+    std::vector<std::string> afterDelete;  // what the console's delete of that state leaves
 };
+
+void PrintTo(const CutRename& c, std::ostream* out) { *out << c.label; }
 
 // "<ID>.mail" renamed to "<ID>.send" where the file system makes the rename as link and unlink,
 // the run ending between the two.
@@ -253,77 +258,98 @@ void MarkCutBetweenLinkAndUnlink(const AccountSpool& spool, const std::string& i
 
 const CutRename kCutRenames[] = {
     {"CheckNameAlone", [](const AccountSpool& s, const fs::path&) { WriteFileText(s.CheckPath("A"), "A"); },
-     {"A.check"}, {"A.mail"}, false},
+     {"A.check"}, {"A.mail"}, false, SpoolState::Received, {}},
     {"CheckAndQueuedNameOfOneFile",
      [](const AccountSpool& s, const fs::path&) {
          WriteFileText(s.MailPath("A"), "A");
          fs::create_hard_link(s.MailPath("A"), s.CheckPath("A"));
      },
-     {"A.mail"}, {"A.mail"}, false},
+     {"A.mail"}, {"A.mail"}, false, SpoolState::Received, {}},
     {"QueuedAndDeliveredNameOfOneFile",
      [](const AccountSpool& s, const fs::path&) {
          WriteFileText(s.MailPath("A"), "A");
          MarkCutBetweenLinkAndUnlink(s, "A");
      },
-     {}, {"A.send"}, false},
+     {}, {"A.send"}, false, SpoolState::Sent, {}},
     {"QueuedNameIsALinkToTheCheckName",
      [](const AccountSpool& s, const fs::path&) {
          WriteFileText(s.CheckPath("A"), "A");
          fs::create_symlink("A.check", s.MailPath("A"));
      },
-     {"A.check"}, {"A.check", "A.mail"}, true},
+     {"A.check"}, {"A.check", "A.mail"}, true, SpoolState::Received, {"A.check", "A.mail"}},
     {"DeliveredNameIsALinkToTheQueuedName",
      [](const AccountSpool& s, const fs::path&) {
          WriteFileText(s.MailPath("A"), "A");
          fs::create_symlink("A.mail", s.SentPath("A"));
      },
-     {"A.mail"}, {"A.mail", "A.send"}, false},
+     {"A.mail"}, {"A.mail", "A.send"}, false, SpoolState::Received, {"A.send"}},
     {"CheckNameIsALinkElsewhere",
      [](const AccountSpool& s, const fs::path& outside) {
          WriteFileText(outside / "A", "A");
          fs::create_symlink(outside / "A", s.CheckPath("A"));
      },
-     {}, {"A.check"}, false},
+     {}, {"A.check"}, false, std::nullopt, {"A.check"}},
     {"OtherFilesUnderTheCheckAndQueuedName",
      [](const AccountSpool& s, const fs::path&) {
          WriteFileText(s.CheckPath("A"), "A");
          WriteFileText(s.MailPath("A"), "A");
      },
-     {"A.check", "A.mail"}, {"A.check", "A.mail"}, true},
+     {"A.check", "A.mail"}, {"A.check", "A.mail"}, true, SpoolState::Received, {"A.check", "A.mail"}},
     {"OtherFilesUnderTheQueuedAndDeliveredName",
      [](const AccountSpool& s, const fs::path&) {
          WriteFileText(s.MailPath("A"), "A");
          WriteFileText(s.SentPath("A"), "A");
      },
-     {"A.mail"}, {"A.mail", "A.send"}, false},
+     {"A.mail"}, {"A.mail", "A.send"}, false, SpoolState::Received, {"A.send"}},
 };
 
-class RepairAfterAKill : public testing::TestWithParam<CutRename> {};
+// The folder in the state of the case.
+class RepairAfterAKill : public testing::TestWithParam<CutRename> {
+protected:
+    void SetUp() override { GetParam().make(m_spool, m_outside.Path()); }
+
+    testsupport::TempDir m_folder;
+    testsupport::TempDir m_outside;
+    const AccountSpool m_spool{m_folder.Folder()};
+};
 
 TEST_P(RepairAfterAKill, RemovesOnlySecondNamesOfOneRegularFile)
 {
     const CutRename& c = GetParam();
-    testsupport::TempDir folder;
-    testsupport::TempDir outside;
-    const AccountSpool spool(folder.Folder());
-    c.make(spool, outside.Path());
     std::vector<std::string> waiting;
-    for (const auto& paths : {spool.QueuedMails(), spool.MailsLeftUnderCheckName()})
+    for (const auto& paths : {m_spool.QueuedMails(), m_spool.MailsLeftUnderCheckName()})
         for (const std::string& path : paths)
             waiting.push_back(fs::path(path).filename().string());
     std::sort(waiting.begin(), waiting.end());
     EXPECT_EQ(waiting, c.waiting);
 
-    const std::vector<AccountSpool::StuckMail> stuck = spool.RepairCutRenames();
-    EXPECT_EQ(testsupport::FolderEntries(folder.Path()), c.after);
+    const std::vector<AccountSpool::StuckMail> stuck = m_spool.RepairCutRenames();
+    EXPECT_EQ(testsupport::FolderEntries(m_folder.Path()), c.after);
     // Every name left, links followed, still reads the mail.
     for (const std::string& name : c.after)
-        EXPECT_EQ(testsupport::ReadFileText(folder.Path() / name), "A") << name;
+        EXPECT_EQ(testsupport::ReadFileText(m_folder.Path() / name), "A") << name;
     ASSERT_EQ(stuck.size(), c.stuck ? 1u : 0u);
     if (c.stuck) {
         EXPECT_EQ(stuck[0].id, "A");
         EXPECT_NE(stuck[0].failure.text.find("the target exists"), std::string::npos) << stuck[0].failure.text;
     }
+}
+
+// The console shows the state the names give and its delete takes every name of the file, so no
+// second name outlives it as a mail of its own; a mail whose names cannot be put right is not
+// deleted. No repair ran before, as when a console delete or an archiving run comes first.
+// Faults guarded: the queued name of a delivered file showed the mail as queued, and the delete
+// of the delivered mail left that name, which the next delivery sent again; the delete of a
+// queued mail left its check name, which the next delivery put back and sent.
+TEST_P(RepairAfterAKill, TheConsoleShowsTheMailOnceAndItsDeleteLeavesNoNameOfIt)
+{
+    const CutRename& c = GetParam();
+    ASSERT_EQ(m_spool.StateOf("A"), c.shown);
+    if (c.shown) {
+        const auto removed = m_spool.Remove("A", *c.shown);
+        EXPECT_EQ(removed.Ok(), !c.stuck);
+    }
+    EXPECT_EQ(testsupport::FolderEntries(m_folder.Path()), c.afterDelete);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RepairAfterAKill, testing::ValuesIn(kCutRenames), testsupport::ByLabel());

@@ -43,7 +43,8 @@ protected:
     std::vector<_ReportMail> m_mails;
 };
 
-// Fault guarded: a mail a killed run left under its check name was missing from the list.
+// Faults guarded: a mail a killed run left under its check name was missing from the list; a
+// delivered mail whose queued name a killed run left on its file was listed as waiting too.
 TEST_F(ReportingFilesTest, ListsSpooledDeliveredAndBadMails)
 {
     const std::filesystem::path folder = m_account->datadir;
@@ -51,6 +52,7 @@ TEST_F(ReportingFilesTest, ListsSpooledDeliveredAndBadMails)
     std::filesystem::create_hard_link(folder / "AAAA.mail", folder / "AAAA.check");
     WriteFile(folder / "FFFF.check", 512);
     WriteFile(folder / "BBBB.send", 1536);
+    std::filesystem::create_hard_link(folder / "BBBB.send", folder / "BBBB.mail");
     WriteFile(folder / "two.dots.mail", 10);
     WriteFile(folder / "BadEmails" / "CCCC.mail", 2048);
     WriteFile(folder / "DDDD.bad", 10);
