@@ -6,6 +6,7 @@
 // session that breaks in between leaves the entry: the next session deletes the mail without
 // downloading it, so it is neither stored nor delivered twice.
 #include <new>
+#include <set>
 #include <stdexcept>
 
 #include "util/FormatText.h"
@@ -95,18 +96,22 @@ void ReceiveRun::ConfirmDeletions(const std::optional<std::set<std::string>>& li
 {
     if (!m_pending)
         return;
-    const auto gone = [&](const std::string& serverId) {
+    const auto deleted = [&](const std::string& serverId) {
         return m_deletedInSession.count(serverId) != 0 || (listed && listed->count(serverId) == 0);
     };
     // The record that kept a removed file's mail known goes before the entry: a run killed in
     // between keeps the entry, which the next listing drops, never a record of a mail whose
-    // deletion waits no more.
+    // deletion waits no more. An entry whose record could not go stays for the next session.
+    std::set<std::string> kept;
     for (const auto& [serverId, storedId] : m_pending->Entries())
-        if (gone(serverId))
-            if (auto forgotten = m_spool.ForgetRemoved(storedId); !forgotten)
+        if (deleted(serverId))
+            if (auto forgotten = m_spool.ForgetRemoved(storedId); !forgotten) {
+                kept.insert(serverId);
                 Log(FormatText("account %s: the record of the removed mail %s stays: %s", m_account.m_strName.c_str(),
                                storedId.c_str(), forgotten.Error().text.c_str()));
-    auto dropped = m_pending->Drop(gone);
+            }
+    auto dropped = m_pending->Drop(
+        [&](const std::string& serverId) { return deleted(serverId) && kept.count(serverId) == 0; });
     // Kept entries are harmless: the next session finds the mails deleted and drops them.
     if (!dropped)
         Log(FormatText("account %s: the record of unconfirmed deletions was not updated: %s",

@@ -862,6 +862,39 @@ TEST_F(ReceiveDovecot, DeletionIsRecordedDurablyBeforeTheMailGetsItsName)
     }
 }
 
+// A mail whose file left the spool while its deletion waited is deleted on the server; when
+// the record that kept it known cannot be removed then, the entry of the deletion stays with it,
+// so the record never outlives its entry. The next run, the server no longer listing the mail,
+// drops both. Fault guarded: the entry went and the record stayed for good.
+TEST_F(ReceiveDovecot, ARemovedMailsRecordThatCannotGoKeepsItsEntryForTheNextRun)
+{
+    const std::string user = NewUser();
+    s_server->DropMail(user, NumberedMail(1));
+    auto harness = Harness(user, ServerTypePop3);
+    const std::string id = FirstMailId(*harness, user);
+    const AccountSpool spool(harness->SpoolFolder());
+    ASSERT_TRUE(spool.EnsureFolder());
+    testsupport::WriteFileText(spool.Folder() + ".pending-deletions", id + "\n");
+    ASSERT_TRUE(spool.RecordRemoved(id));
+    testsupport::FaultyFileIo io;
+    io.FailAt(testsupport::FaultyFileIo::kUnlink, EIO, 0);
+    io.Spare(".pending-deletions");
+    harness->SetFileIo(io);
+    harness->Run();
+
+    EXPECT_EQ(s_server->MailCount(user), 0u);
+    EXPECT_EQ(harness->SpoolFiles().size(), 0u);
+    EXPECT_EQ(testsupport::ReadFileText(spool.Folder() + ".pending-deletions"), id + "\n");
+    EXPECT_TRUE(std::filesystem::exists(spool.RemovedPath(id)));
+    const std::string log = harness->LogText(LogKindReceive);
+    EXPECT_NE(log.find("account sales: the record of the removed mail " + id + " stays: "), std::string::npos) << log;
+
+    io.Clear();
+    harness->Run();
+    EXPECT_EQ(testsupport::ReadFileText(spool.Folder() + ".pending-deletions"), "");
+    EXPECT_FALSE(std::filesystem::exists(spool.RemovedPath(id)));
+}
+
 // A mail the parser refuses lands in BadEmails and counts as received: left on the server it is
 // not downloaded again on later runs (no numbered copies in BadEmails, no second warning), and
 // scheduled deleting deletes it on the server once it is due.
