@@ -576,13 +576,15 @@ TEST(ReportDelete, MailboxRowGoesFromTheServerWhenTheSessionEnds)
         f.dovecot.DropMail("sales", Mail("keep", "x"));
         f.dovecot.DropMail("sales", Mail("drop", "x"));
         f.List();
-        const size_t row = f.RowOf("drop");
-        Write(f.folder + f.model.Rows()[row].id + ".mail", "x");
+        const std::string id = f.model.Rows()[f.RowOf("drop")].id;
+        Write(f.folder + id + ".mail", "x");
         f.List();
         f.prompt.answers = {true};
         ASSERT_TRUE(f.model.Delete({f.RowOf("drop")}));
         EXPECT_EQ(f.model.Rows().size(), 1u);
-        EXPECT_TRUE(testsupport::FolderEntries(f.folder).empty()) << servertype;
+        // The file went; the records keep the mail known until a run sees it gone from the server.
+        EXPECT_EQ(testsupport::FolderEntries(f.folder), (std::vector<std::string>{".pending-deletions", id + ".removed"}))
+            << servertype;
         f.model.EndMailboxSession();
         EXPECT_EQ(f.dovecot.MailCount("sales"), 1u) << servertype;
         f.List();
@@ -632,6 +634,31 @@ TEST(ReportMailbox, PullAfterTheServerDroppedTheSessionFailsTheRowOnly)
     EXPECT_EQ(f.model.Rows()[0].status, MailStatusOnServer);
     EXPECT_FALSE(f.pane.tasks.empty());
     EXPECT_TRUE(testsupport::FolderEntries(f.folder).empty());
+}
+
+// The session breaks after the server accepted DELE of a delivered mail, so the server keeps the
+// mail. Its deletion was recorded before DELE and the spool keeps the mail known after its file
+// went, so the next run deletes it on the server unread. Fault guarded: the file went with
+// nothing recorded, and the next run received and delivered the mail a second time.
+TEST(ReportDelete, MailboxRowDeletedInASessionThatBreaksStaysRecordedForTheNextRun)
+{
+    Peer peer(ListingScript("1 100\r\n", "1 uid-one\r\n",
+                            {Peer::ReadLine(), Peer::Send("+OK\r\nSubject: sent\r\nFrom: anna@example.test\r\n\r\n.\r\n"),
+                             Peer::ReadLine(), Peer::Send("+OK marked\r\n"), Peer::ReadLine(), Peer::Close()}));
+    ReportFixture f;
+    UseScriptedServer(f, peer);
+    const std::string id = MakeMailFileId("sales", "uid-one", platform::DefaultClock());
+    Write(f.folder + id + ".send", "x");
+    f.model.ShowMails(f.account, console::SourceMailbox, "");
+    ASSERT_EQ(f.model.Rows().size(), 1u);
+    ASSERT_EQ(f.model.Rows()[0].status, MailStatusDelivered);
+    f.prompt.answers = {true};
+    ASSERT_TRUE(f.model.Delete({0}));
+    f.model.EndMailboxSession();
+
+    EXPECT_EQ(peer.ReceivedLines().back(), "QUIT");
+    EXPECT_EQ(testsupport::FolderEntries(f.folder), (std::vector<std::string>{".pending-deletions", id + ".removed"}));
+    EXPECT_EQ(testsupport::ReadFileText(f.folder + ".pending-deletions"), id + "\n");
 }
 
 // A server whose LIST names more mails than its UIDL: the listing ends with its error text and

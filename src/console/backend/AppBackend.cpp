@@ -187,6 +187,14 @@ DeliverResult AppBackend::DeliverMail(CAccounts& account, const std::string& id,
     return DeliverResult::Failed;
 }
 
+void AppBackend::RecordDeletionOnServer(const AccountSpool& spool, const std::string& id) const
+{
+    auto pending = PendingDeletions::Load(spool, m_app.m_logging);
+    auto added = pending ? pending.Value().Add(id, id) : platform::Result<void>(pending.Error());
+    if (!added)
+        throw std::runtime_error("the mail's deletion on the server cannot be recorded: " + added.Error().text);
+}
+
 void AppBackend::DeleteOnServer(const CAccounts& account, const std::string& id)
 {
     OnLiveMail(account, id, [&](int number) {
@@ -202,13 +210,18 @@ void AppBackend::DeleteOnServer(const CAccounts& account, const std::string& id)
 }
 
 // The mailbox deletion takes effect when the session ends (QUIT, or the expunge of the flagged
-// UIDs); the local file and database row go at once.
+// UIDs); the local file and database row go at once. A stored mail's deletion is recorded
+// before the server is asked: should the session break before it ends, the next run deletes
+// the mail unread instead of receiving it again once its file is gone.
 void AppBackend::DeleteMail(CAccounts& account, const ReportRow& row, int source)
 {
-    if (source == SourceMailbox && row.serverIndex >= 0)
-        DeleteOnServer(account, row.id);
     const AccountSpool spool = Spool(account);
     const std::string file = FileOfStatus(spool, row.id, row.status);
+    if (source == SourceMailbox && row.serverIndex >= 0) {
+        if (!file.empty())
+            RecordDeletionOnServer(spool, row.id);
+        DeleteOnServer(account, row.id);
+    }
     if (!file.empty()) {
         if (auto kept = KeepKnownWhileDeletionWaits(spool, row.id, m_app.m_logging); !kept)
             throw std::runtime_error("cannot delete the mail file: its deletion on the server waits and cannot stay "

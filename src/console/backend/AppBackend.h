@@ -76,6 +76,8 @@ private:
     // mail is no longer in the mailbox).
     template <class Step>
     bool OnLiveMail(const CAccounts& account, const std::string& id, Step&& step);
+    // Records durably that the stored mail `id` is to be deleted on its server.
+    void RecordDeletionOnServer(const AccountSpool& spool, const std::string& id) const;
     void DeleteOnServer(const CAccounts& account, const std::string& id);
 
     CSorvane10App& m_app;
