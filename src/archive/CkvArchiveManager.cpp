@@ -61,7 +61,15 @@ bool CkvArchiveManager::StaysKnownWhenDeleted(const ArchiveRun& run, const Accou
 {
     if (m_context.config.m_nArchiveDeleteMode == DeleteNever)
         return true;
-    auto kept = KeepKnownWhileDeletionWaits(spool, AccountSpool::IdOfPath(file.string()), m_context.log);
+    const std::string id = AccountSpool::IdOfPath(file.string());
+    // A queued name a killed run left on a delivered file would stand for the mail once the
+    // delivered name is gone, and the mail would be sent again.
+    if (auto repaired = spool.RepairCutRenamesOf(id); !repaired) {
+        run.Log("archived file not deleted: " + file.string() +
+                ": the names a killed run left on its mail cannot be put right: " + repaired.Error().text);
+        return false;
+    }
+    auto kept = KeepKnownWhileDeletionWaits(spool, id, m_context.log);
     if (!kept)
         run.Log("archived file not deleted: " + file.string() +
                 ": its deletion on the server waits and cannot stay recorded: " + kept.Error().text);

@@ -58,8 +58,9 @@ private:
     // the mail stays on the server: the file is archived but never deleted.
     bool IsOnlyRecord(const CAccounts& account, const std::filesystem::path& file) const;
     // False for a spooled mail whose deletion on its server waits and whose file the delete
-    // mode would delete without leaving the spool's record that keeps it known (logged): the
-    // file is archived but stays.
+    // mode would delete without leaving the spool's record that keeps it known, or whose second
+    // names left by a killed run cannot be put right first (logged): the file is archived but
+    // stays.
     bool StaysKnownWhenDeleted(const ArchiveRun& run, const AccountSpool& spool,
                                const std::filesystem::path& file) const;
 

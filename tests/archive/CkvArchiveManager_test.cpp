@@ -277,6 +277,25 @@ INSTANTIATE_TEST_SUITE_P(Modes, ArchiveDeleteModeTest,
                                            DeleteCase{"WithoutArchiving", DeleteWithoutArchiving, false, true}),
                          testsupport::ByLabel());
 
+// A run killed inside the rename that marked a mail delivered left its queued name on the
+// delivered file. Deleting only the delivered name would leave the mail queued, and the next
+// delivery would send it again: the queued name goes first. A queued mail of its own, with the
+// same ID, is no second name and stays. Fault guarded: the queued name outlived the archived
+// file and the mail was delivered twice.
+TEST_F(ArchiveRunTest, ADeliveredFileLosesAQueuedNameAKilledRunLeftBeforeItIsDeleted)
+{
+    m_config.m_nArchiveDeleteMode = DeleteAfterArchiving;
+    const auto twice = File(Sales() / "A.send", "a", m_now - hours(1));
+    std::filesystem::create_hard_link(twice, Sales() / "A.mail");
+    File(Sales() / "B.send", "b", m_now - hours(1));
+    const auto queued = File(Sales() / "B.mail", "b again", m_now - hours(1));
+    Manager().ArchiveMails(false);
+
+    EXPECT_EQ(AllArchivedEntries().size(), 2u);
+    EXPECT_EQ(testsupport::FolderEntries(Sales()), (std::vector<std::string>{"B.mail", "BadEmails"}));
+    EXPECT_EQ(ReadFileText(queued), "b again");
+}
+
 TEST_F(ArchiveRunTest, WithoutDatabaseALeaveOnServerAccountKeepsItsFilesInEveryDeleteMode)
 {
     m_sales->leavemail = 1;
