@@ -23,6 +23,7 @@
 #include "spool/AccountSpool.h"
 #include "spool/MailFileId.h"
 #include "testsupport/ParamLabel.h"
+#include "testsupport/ScopedEnv.h"
 #include "testsupport/WaitUntil.h"
 
 namespace {
@@ -78,6 +79,7 @@ void ArchiveAfterTheSecondOfTheLastChange(const SorvaneRoot& root)
 // The console's deletion of the mail's row in the list of the spool's files.
 void DeleteInTheConsole(const SorvaneRoot& root, const std::string& id, int status)
 {
+    const testsupport::ScopedEnv systemRoot("SORVANE_ROOT", root.Root().c_str());
     CSorvane10App app(root.DefaultDataFolder());
     CAccounts& account = *app.m_config.AddAccount("sales").Value();
     console::AppBackend backend(app);

@@ -12,6 +12,7 @@
 #include "console/model/CSettingsSaver.h"
 #include "console/model/OptionIndex.h"
 #include "testsupport/FileText.h"
+#include "testsupport/TempDir.h"
 
 using namespace console;
 namespace fs = std::filesystem;
@@ -45,7 +46,8 @@ protected:
     consoletest::ScriptedPrompt prompt;
     consoletest::RecordingStatusPane pane;
     CMainFrameModel frame{app.m_config, fixture.backend, prompt, pane};
-    CSettingsSaver saver{app.m_config, fixture.backend, frame, prompt};
+    testsupport::TempDir etc;  // the save's registry store, never the machine's
+    CSettingsSaver saver{app.m_config, fixture.backend, frame, prompt, platform::RegistryStore(etc.Path() / "registry.ini")};
     CViewSettingsReceiveAttachments page{config, prompt};
     EditableListModel blacklist{page.BlacklistEvents()};
     EditableListModel whitelist{page.WhitelistEvents()};
