@@ -62,26 +62,28 @@ LinkAndLogin SplitLogin(const std::string& url)
     // The flags with which libcurl itself reads CURLOPT_URL.
     if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
         return {url, std::nullopt};
-    const auto part = [&](CURLUPart which) -> std::optional<std::string> {
+    // The part's text, or the libcurl code that says why there is none.
+    const auto part = [&](CURLUPart which, unsigned flags, std::string& value) {
         char* text = nullptr;
-        if (curl_url_get(parsed.get(), which, &text, CURLU_URLDECODE) != CURLUE_OK)
-            return std::nullopt;
-        std::string value(text);
-        curl_free(text);
-        return value;
+        const CURLUcode code = curl_url_get(parsed.get(), which, &text, flags);
+        const std::unique_ptr<char, decltype(&curl_free)> owned(text, &curl_free);
+        if (code == CURLUE_OK)
+            value = text;
+        return code;
     };
-    const std::optional<std::string> user = part(CURLUPART_USER);
-    if (!user)
+    HttpCredentials login;
+    if (part(CURLUPART_USER, CURLU_URLDECODE, login.user) != CURLUE_OK)
         return {url, std::nullopt};
-    HttpCredentials login{*user, part(CURLUPART_PASSWORD).value_or("")};
-    char* bare = nullptr;
+    // A password that cannot be decoded is no empty one: the link goes to libcurl as it is.
+    if (const CURLUcode code = part(CURLUPART_PASSWORD, CURLU_URLDECODE, login.password);
+        code != CURLUE_OK && code != CURLUE_NO_PASSWORD)
+        return {url, std::nullopt};
+    std::string bare;
     if (curl_url_set(parsed.get(), CURLUPART_USER, nullptr, 0) != CURLUE_OK ||
         curl_url_set(parsed.get(), CURLUPART_PASSWORD, nullptr, 0) != CURLUE_OK ||
-        curl_url_get(parsed.get(), CURLUPART_URL, &bare, 0) != CURLUE_OK)
+        part(CURLUPART_URL, 0, bare) != CURLUE_OK)
         return {url, std::nullopt};
-    LinkAndLogin split{bare, std::move(login)};
-    curl_free(bare);
-    return split;
+    return {std::move(bare), std::move(login)};
 }
 
 // The options of one login: the server's or the proxy's.
@@ -230,7 +232,9 @@ platform::Result<HttpResponse> HttpDownload::Get(const std::string& url, const H
         const bool temporary = code == CURLE_OPERATION_TIMEDOUT || code == CURLE_COULDNT_CONNECT ||
                                code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_RECV_ERROR ||
                                code == CURLE_SEND_ERROR || code == CURLE_GOT_NOTHING;
-        text = "GET " + util::MaskUrlPasswords(url) + ": " + text;
+        // The link libcurl was given, without the login it was given apart; one it could not
+        // split is named with its password masked as a whole link's.
+        text = "GET " + (split.login ? split.link : util::MaskLinkPassword(url)) + ": " + text;
         return temporary ? platform::TemporaryFailure(std::move(text)) : platform::PermanentFailure(std::move(text));
     }
     HttpResponse response;

@@ -4,5 +4,5 @@
 
 std::string FeedLinkShown(const std::string& link)
 {
-    return util::MaskUrlPasswords(link);
+    return util::MaskLinkPassword(link);
 }

@@ -143,8 +143,8 @@ PasswordMask PasswordMask::FromConfig(const CMasterConfig& config)
     mask.AddPassword(config.SqlServerPassword);
     mask.AddPassword(config.TaskPassword);
     for (const kvRSSFramework::CFeedSource& feed : config.m_feeds)
-        for (const std::string& password : util::UrlPasswords(feed.Link))
-            mask.AddPassword(password);
+        if (const std::optional<std::string> password = util::LinkPassword(feed.Link))
+            mask.AddPassword(*password);
     return mask;
 }
 

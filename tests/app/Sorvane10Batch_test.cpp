@@ -161,6 +161,25 @@ std::vector<std::string> WithSilentServer(FailureSetup& s, int servertype)
                         "time-out)\n"});
 }
 
+// The only job a feed whose link, `scheme` and then "reader:<password>@", leads to a port where
+// nothing listens; the line names the link with its password masked and the download's `error`.
+std::vector<std::string> WithFeedLogin(FailureSetup& s, const std::string& scheme, const std::string& password,
+                                       const std::string& error)
+{
+    s.account.pull = 0;
+    kvRSSFramework::CFeedSource feed;
+    const std::string hostAndPath = "127.0.0.1:" + std::to_string(testsupport::FreeTcpPort()) + "/news.xml";
+    feed.Link = scheme + "reader:" + password + "@" + hostAndPath;
+    feed.Destination = "inbox@example.test";
+    s.config.m_feeds.push_back(feed);
+    const std::vector<std::string> mentions =
+        WriteAnd(s, {"RSS feed " + scheme + "reader:***@" + hostAndPath + ": ", error});
+    const CLogging silent;
+    if (!s.config.SaveRSSXML({silent, s.root.Root()}).Ok())
+        throw std::runtime_error("RSS list not written");
+    return mentions;
+}
+
 // The MariaDB server of the statistics tests, started on first use.
 testsupport::MariaDbServer& StatisticsServer()
 {
@@ -314,20 +333,13 @@ const FailureCase kFailureCases[] = {
     // Fault guarded: the error text of the download library named the whole link, password
     // included, on standard error and in the RSS log.
     {"RssFeedWithALoginNotDownloaded", 7,
-     [](FailureSetup& s) {
-         s.account.pull = 0;
-         kvRSSFramework::CFeedSource feed;
-         const std::string hostAndPath = "127.0.0.1:" + std::to_string(testsupport::FreeTcpPort()) + "/news.xml";
-         feed.Link = "http://reader:" + kPassword + "@" + hostAndPath;
-         feed.Destination = "inbox@example.test";
-         s.config.m_feeds.push_back(feed);
-         const std::vector<std::string> mentions =
-             WriteAnd(s, {"RSS feed http://reader:***@" + hostAndPath + ": ", "Couldn't connect to server"});
-         const CLogging silent;
-         if (!s.config.SaveRSSXML({silent, s.root.Root()}).Ok())
-             throw std::runtime_error("RSS list not written");
-         return mentions;
-     }},
+     [](FailureSetup& s) { return WithFeedLogin(s, "http://", kPassword, "Couldn't connect to server"); }},
+    // The download library takes a link without its scheme as http.
+    {"RssFeedWithALoginButNoSchemeNotDownloaded", 7,
+     [](FailureSetup& s) { return WithFeedLogin(s, "", kPassword, "Couldn't connect to server"); }},
+    // The download library cannot parse the link and names it whole.
+    {"RssFeedWhosePasswordHoldsASlashNotDownloaded", 7,
+     [](FailureSetup& s) { return WithFeedLogin(s, "http://", "a/" + kPassword, "URL"); }},
     // Fault guarded: every letter of a one-letter database password was masked wherever it
     // stood ("db exce***tion ... (using ***assword: YES)").
     {"OneLetterDatabasePassword", 7,

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "testsupport/ParamLabel.h"
 
 namespace {
@@ -41,5 +43,24 @@ const UrlCase kUrlCases[] = {
     {"SingleQuotedAttribute", "<a Link='https://u:pw@h/x'/>", "<a Link='https://u:***@h/x'/>", {"pw"}},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, UrlPasswordTest, ::testing::ValuesIn(kUrlCases), testsupport::ByLabel());
+
+// One whole link as the configuration holds it: also without its scheme, and with a '/' its
+// encoding left in the password (the support report masks what this finds).
+TEST(LinkPassword, IsTheLoginsPartAfterItsFirstColon)
+{
+    const struct {
+        const char* link;
+        std::optional<std::string> password;
+    } cases[] = {
+        {"https://reader:s3cret@feeds.example.test/rss", "s3cret"},
+        {"reader:s3cret@feeds.example.test/rss", "s3cret"},
+        {"https://u:p/ss@h/x", "p/ss"},
+        {"https://h:443/rss?mail=a@b.test", std::nullopt},
+        {"https://user@h/rss", std::nullopt},
+        {"http://user:@h/", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(util::LinkPassword(c.link), c.password) << c.link;
+}
 
 }  // namespace
