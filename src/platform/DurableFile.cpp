@@ -45,6 +45,13 @@ Result<void> RemoveFile(const std::filesystem::path& path, const IFileIo& io)
     return IoFailure("unlink", path, errno);
 }
 
+Result<void> RemoveFileDurably(const std::filesystem::path& path, const IFileIo& io)
+{
+    if (auto removed = RemoveFile(path, io); !removed)
+        return removed;
+    return SyncDirectory(FolderOf(path), io);
+}
+
 Result<void> SyncDirectory(const std::filesystem::path& folder, const IFileIo& io)
 {
     const Result<OpenFolder> open = OpenFolder::Open(folder);

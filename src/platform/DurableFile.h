@@ -31,6 +31,8 @@ namespace platform {
 // Removes the file at `path` through `io`; a file that is gone already is no failure. Does not
 // sync the folder.
 [[nodiscard]] Result<void> RemoveFile(const std::filesystem::path& path, const IFileIo& io = SystemFileIo());
+// RemoveFile, then SyncDirectory of its folder: the removal is on disk when it returns.
+[[nodiscard]] Result<void> RemoveFileDurably(const std::filesystem::path& path, const IFileIo& io = SystemFileIo());
 
 // fsync on the folder itself, so entries created, renamed or removed in it are durable.
 [[nodiscard]] Result<void> SyncDirectory(const std::filesystem::path& folder, const IFileIo& io = SystemFileIo());

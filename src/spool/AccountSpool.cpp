@@ -257,9 +257,13 @@ platform::Result<void> AccountSpool::LeaveEmptyRecord(const std::string& path) c
         return file.Error();
     const std::string name = fs::path(path).filename().string();
     auto committed = file.Value().CommitNoReplace([&name](int) { return name; }, 1);
-    if (!committed && !IsFile(path))
+    if (committed)
+        return {};
+    // Another run made it meanwhile, or the commit failed after the name was made: the name
+    // serves once it is on disk.
+    if (!IsFile(path))
         return committed.Error();
-    return {};
+    return platform::SyncDirectory(m_folder, *m_io);
 }
 
 platform::Result<void> AccountSpool::ForgetRemoved(const std::string& id) const
@@ -267,9 +271,7 @@ platform::Result<void> AccountSpool::ForgetRemoved(const std::string& id) const
     const std::string path = RemovedPath(id);
     if (!IsFile(path))
         return {};
-    if (auto removed = platform::RemoveFile(path, *m_io); !removed)
-        return removed;
-    return platform::SyncDirectory(platform::FolderOf(path), *m_io);
+    return platform::RemoveFileDurably(path, *m_io);
 }
 
 platform::Result<void> AccountSpool::Remove(const std::string& id, SpoolState state) const
@@ -310,17 +312,18 @@ platform::Result<void> AccountSpool::CheckTakesRenames() const
     return platform::RemoveFile(renamed, *m_io);
 }
 
-// A rename made as link and unlink, cut in between, leaves both names on one file; no folder
-// sync: a removal lost in a crash is made again by the next run.
+// A rename made as link and unlink, cut in between, leaves both names on one file. The removal
+// of the second name is on disk before it returns: the file's other name may go right after
+// (archived, deleted in the console), and a crash must not bring the second name back alone.
 platform::Result<void> AccountSpool::RepairCutRenamesOf(const std::string& id) const
 {
     if (IsSecondNameOfSent(MailPath(id)))
-        return platform::RemoveFile(MailPath(id), *m_io);
+        return platform::RemoveFileDurably(MailPath(id), *m_io);
     if (!IsFile(CheckPath(id)))
         return {};
     auto back = platform::RenameNoReplace(CheckPath(id), MailPath(id), *m_io);
     if (!back && IsSecondNameOfQueued(CheckPath(id)))
-        back = platform::RemoveFile(CheckPath(id), *m_io);
+        back = platform::RemoveFileDurably(CheckPath(id), *m_io);
     return back;
 }
 

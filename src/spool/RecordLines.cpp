@@ -12,14 +12,6 @@ namespace {
 
 constexpr std::size_t kLongestMailId = 128;
 
-// An empty record is no file: the folder holds only what is still to do.
-platform::Result<void> RemoveRecord(const std::string& path, const platform::IFileIo& io)
-{
-    if (auto removed = platform::RemoveFile(path, io); !removed)
-        return removed;
-    return platform::SyncDirectory(platform::FolderOf(path), io);
-}
-
 bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
 
 // The entry as a log line can show it: control bytes as "\xNN".
@@ -64,7 +56,7 @@ platform::Result<void> WriteRecordLines(const std::string& path, const std::vect
                                         const platform::IFileIo& io)
 {
     if (lines.empty())
-        return RemoveRecord(path, io);
+        return platform::RemoveFileDurably(path, io);
     std::string bytes;
     for (const std::string& line : lines)
         bytes += line + "\n";

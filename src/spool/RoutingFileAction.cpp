@@ -64,9 +64,7 @@ platform::Result<void> MoveNoReplace(const fs::path& from, const fs::path& to, c
     const AccountSpool spool(platform::FolderOf(from).string(), io);
     if (auto recorded = spool.RecordRouted(AccountSpool::IdOfPath(from.string())); !recorded)
         return recorded;
-    if (auto removed = platform::RemoveFile(from, io); !removed)
-        return removed;
-    return platform::SyncDirectory(platform::FolderOf(from), io);
+    return platform::RemoveFileDurably(from, io);
 }
 
 }  // namespace
