@@ -6,6 +6,7 @@
 
 #include "config/CSMTPConfig.h"
 #include "logging/CLogging.h"
+#include "net/CReplyReader.h"
 #include "net/CSMTPException.h"
 #include "net/CSSLException.h"
 #include "net/CWSocketException.h"
@@ -78,9 +79,11 @@ void CSMTPConnection::Record(std::string line)
 
 void CSMTPConnection::Broke(std::string reason)
 {
-    // A QUIT that fails after the break must not hide what broke the session.
+    // A QUIT that fails after the break must not hide what broke the session. The reason goes
+    // into a failure line: a long reply out of the protocol is shown by its start.
+    constexpr std::size_t kShownReason = 200;
     if (m_breakReason.empty())
-        m_breakReason = std::move(reason);
+        m_breakReason = LoggableText(std::string_view(reason).substr(0, kShownReason));
 }
 
 void CSMTPConnection::BreakAndThrow(int facility, int code, const std::string& reason)
