@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <variant>
 
+#include "platform/DurableFile.h"
 #include "platform/FolderAccess.h"
 #include "platform/SystemRoot.h"
 
@@ -55,13 +56,14 @@ platform::Result<void> CreateDataFolder(const std::string& folder)
         struct stat info {};
         if (::stat(level.c_str(), &info) == 0)
             continue;
-        if (errno == EACCES)
+        const int error = errno;
+        if (error == EACCES)
             return platform::TemporaryFailure("the folder " + parent.string() + " cannot be searched: " +
-                                              std::strerror(errno));
-        if (errno != ENOENT)
-            return platform::TemporaryFailure("stat(" + level.string() + "): " + std::strerror(errno));
+                                              std::strerror(error));
+        if (error != ENOENT)
+            return platform::IoFailure("stat", level, error);
         if (::mkdir(level.c_str(), 0750) != 0 && errno != EEXIST)
-            return platform::TemporaryFailure("mkdir(" + level.string() + "): " + std::strerror(errno));
+            return platform::IoFailure("mkdir", level, errno);
     }
     std::error_code error;
     if (!std::filesystem::is_directory(folder, error))

@@ -416,15 +416,18 @@ Result<void> ScheduledTask::DeleteTask()
 std::optional<TaskWriteLimit> ScheduledTask::WriteLimit() const
 {
     if (m_config.m_taskManager.m_scheduler == TaskSchedulerKind::None)
-        return TaskWriteLimit{TaskWriteLimit::Kind::NoScheduler, NoSchedulerText()};
+        return TaskWriteLimit{TaskWriteLimit::Kind::NotOnThisMachine, NoSchedulerText()};
     // The kernel decides for the effective user, as it does when the task's files are
     // created: mode bits, access lists, a read-only mount.
     const std::filesystem::path folder = TaskFolder();
     if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0)
         return std::nullopt;
-    const std::string error = std::strerror(errno);
-    return TaskWriteLimit{TaskWriteLimit::Kind::UserMayNotWrite,
-                          "user '" + platform::UserNameOf(::geteuid()) + "' cannot write " + folder.string() + ": " + error};
+    const int error = errno;
+    if (error != EACCES && error != EPERM)
+        return TaskWriteLimit{TaskWriteLimit::Kind::NotOnThisMachine, platform::IoFailure("access", folder, error).text};
+    return TaskWriteLimit{TaskWriteLimit::Kind::UserMayNotWrite, "user '" + platform::UserNameOf(::geteuid()) +
+                                                                     "' cannot write " + folder.string() + ": " +
+                                                                     std::strerror(error)};
 }
 
 Result<TaskRunDecision> ScheduledTask::BeginScheduledRun()

@@ -51,7 +51,9 @@ struct TaskPlatform {
 // What keeps this process from writing the task: the machine offers no scheduler, or this
 // process's user may not create files in the scheduler's folder.
 struct TaskWriteLimit {
-    enum class Kind { NoScheduler, UserMayNotWrite };
+    // NotOnThisMachine: no scheduler, or a task folder that no user could write (missing,
+    // read-only); UserMayNotWrite: this user lacks the right another user has.
+    enum class Kind { NotOnThisMachine, UserMayNotWrite };
     Kind kind;
     std::string reason;  // names the folders looked for, or the folder, the user and the error
 };

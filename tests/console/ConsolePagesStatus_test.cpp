@@ -629,6 +629,31 @@ TEST_F(SchedulerPageTest, FirstStartCreatesThenShowsTheDialog)
     EXPECT_TRUE(m_prompt.shown.empty());
 }
 
+// The first start's dialog whose values cannot be stored shows them again; cancelled then, the
+// start is told that no task was set up. Fault guarded: the dialog closed, the message said the
+// page kept the values, the page was gone with them and the start reported success.
+TEST_F(SchedulerPageTest, FirstStartDialogThatStoredNothingShowsItsValuesAgain)
+{
+    m_app.m_config.TaskUser.clear();
+    CSchedulerPage page(Task(), m_prompt, m_pane);
+    std::vector<int> shownEvery;
+    const int result = page.ShowTaskSchedulerWizard([] { return std::optional<std::string>(taskstest::CurrentUser()); },
+                                                    [&] {
+                                                        shownEvery.push_back(page.Form().every);
+                                                        if (shownEvery.size() > 1)
+                                                            return false;  // cancelled
+                                                        SchedulerForm form = page.Form();
+                                                        form.every = 0;
+                                                        page.SetForm(form);
+                                                        return true;
+                                                    });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(shownEvery, (std::vector<int>{1, 0}));
+    ASSERT_EQ(m_prompt.shown.size(), 1u);
+    EXPECT_EQ(m_prompt.shown[0].text.rfind("The scheduled task was not saved: \"Every\" must be at least 1.", 0), 0u)
+        << m_prompt.shown[0].text;
+}
+
 // --- RSS feeds page ---
 
 class RssPageTest : public PageFixture {

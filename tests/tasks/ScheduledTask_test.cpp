@@ -269,6 +269,19 @@ TEST_F(TaskMachine, UnitFolderTheUserMayNotWriteIsTold)
     EXPECT_TRUE(UnitFiles().empty());
 }
 
+// A systemd host without the unit folder: no user could write the task there, so it is no
+// matter of the console's user. Fault guarded: root was told to start the console as a user
+// who may write the folder.
+TEST_F(TaskMachine, MissingUnitFolderIsALimitOfTheMachine)
+{
+    tasks::ScheduledTask task = ReadyTask();
+    std::filesystem::remove_all(m_root.Path() / "units");
+    const auto limit = task.WriteLimit();
+    ASSERT_TRUE(limit.has_value());
+    EXPECT_EQ(limit->kind, tasks::TaskWriteLimit::Kind::NotOnThisMachine);
+    EXPECT_EQ(limit->reason, "access(" + (m_root.Path() / "units").string() + "): No such file or directory");
+}
+
 TEST_F(TaskMachine, LogsEntryAndOneErrorLine)
 {
     tasks::ScheduledTask task = ReadyTask();
@@ -316,7 +329,7 @@ TEST_F(CronMachine, NoSchedulerAtAll)
                                ") nor a cron folder (" + (m_root.Path() / "cron.d").string() + ") was found";
     const auto limit = task.WriteLimit();
     ASSERT_TRUE(limit.has_value());
-    EXPECT_EQ(limit->kind, tasks::TaskWriteLimit::Kind::NoScheduler);
+    EXPECT_EQ(limit->kind, tasks::TaskWriteLimit::Kind::NotOnThisMachine);
     EXPECT_EQ(limit->reason, reason);
     const auto saved = task.SetTaskTrigger(Daily(8, 0));
     ASSERT_FALSE(saved.Ok());

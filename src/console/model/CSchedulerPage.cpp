@@ -75,7 +75,7 @@ void CSchedulerPage::ReadWriteLimit(const tasks::ScheduledTask& task)
 {
     const auto limit = task.WriteLimit();
     if (limit)
-        m_writeLimit = PageText(limit->kind == tasks::TaskWriteLimit::Kind::NoScheduler ? string_id::kTaskNoScheduler
+        m_writeLimit = PageText(limit->kind == tasks::TaskWriteLimit::Kind::NotOnThisMachine ? string_id::kTaskNoScheduler
                                                                                         : string_id::kTaskUserMayNotWrite,
                                 {limit->reason});
     else if (Config().TaskUser.empty())
@@ -135,6 +135,7 @@ void CSchedulerPage::CommitSettings()
         saved = task.EnableTask(m_bEnabled);
     ReportSaved(saved);
     if (!saved) {
+        ReadWriteLimit(task);  // the advice that holds now, not at the page's last load
         KeepUnstored(saved.Error().text);  // logged by the task
         return;
     }
@@ -167,9 +168,14 @@ int CSchedulerPage::ShowTaskSchedulerWizard(const std::function<std::optional<st
     if (!m_task.Open().CreateTaskScheduler())
         return 1;  // logged by the task
     Load();
-    if (showDialog())
+    // A commit that stored nothing keeps the values in the page: the dialog shows them again,
+    // until they are stored or the admin cancels, which the start then tells.
+    while (showDialog()) {
         CommitSettings();
-    return 0;
+        if (!m_bUnstored)
+            return 0;
+    }
+    return m_bUnstored ? 1 : 0;
 }
 
 void CSchedulerPage::ReportSaved(const platform::Result<void>& saved)
