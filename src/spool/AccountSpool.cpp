@@ -292,6 +292,13 @@ platform::Result<void> AccountSpool::Remove(const std::string& id, SpoolState st
 
 platform::Result<void> AccountSpool::CheckMailTakesRename(const std::string& id) const
 {
+    // A queued file with another name too was left by a rename cut in between whose other name
+    // the repair does not put right (its ".bad" name, BadEmails): the mail may have gone out or
+    // been given up already, so it is not sent until the admin has looked.
+    struct stat info {};
+    if (::lstat(MailPath(id).c_str(), &info) == 0 && info.st_nlink > 1)
+        return platform::PermanentFailure(MailPath(id) + " has another name as well, left by a rename a killed run "
+                                                         "cut: the mail may have gone out already");
     // Neither name needs a folder flush: a crash in between leaves one of the two names, and
     // either is found by the next run.
     if (auto away = platform::RenameNoReplace(MailPath(id), CheckPath(id), *m_io); !away)

@@ -117,8 +117,9 @@ public:
     // rename to "<ID>.send") needs: the mail itself is renamed to its check name and back
     // through the IFileIo. Delivery asks before each mail, so a mail whose delivery could not be
     // recorded (an immutable file, another user's file in a sticky folder, a read-only folder)
-    // is not sent; no file is created, so a folder out of inodes still delivers. Ok leaves the
-    // mail queued as before; a failure of the rename back leaves it under its check name.
+    // is not sent; no file is created, so a folder out of inodes still delivers. Nor is a mail
+    // whose file has another name as well. Ok leaves the mail queued as before; a failure of the
+    // rename back leaves it under its check name.
     [[nodiscard]] platform::Result<void> CheckMailTakesRename(const std::string& id) const;
     // Whether the folder takes a rename at all now: a temporary file is made, renamed and
     // removed through the IFileIo. Asked when a mail refused its check, to tell a folder that

@@ -322,6 +322,27 @@ TEST_F(Delivery, ASingleMailWhoseQueuedNameIsASecondNameOfItsDeliveredFileIsNotS
     EXPECT_EQ(m_harness.Names(), std::vector<std::string>{kId + ".send"});
 }
 
+// A queued file that also carries the name of a mail given up (a fallback ".bad" or BadEmails
+// name, left by a rename a kill cut) may have gone out already: it is not sent, it is named,
+// and it stays as it is. Fault guarded: the mail was sent again.
+TEST_F(Delivery, AQueuedFileWithAnotherNameIsNotSentAndStays)
+{
+    const std::string folder = m_harness.Folder() + "/";
+    for (const std::string& other : {kId + ".bad", "BadEmails/" + kId + ".mail"}) {
+        SCOPED_TRACE(other);
+        m_harness.Spool(kId, Mail("given up or delivered before\r\n"));
+        fs::create_directories(folder + "BadEmails");
+        fs::create_hard_link(folder + kId + ".mail", folder + other);
+
+        EXPECT_EQ(m_harness.DeliverOne(kId), QueuedMailOutcome::Unrecordable);
+        EXPECT_TRUE(m_sink.Mails().empty());
+        EXPECT_TRUE(fs::exists(folder + kId + ".mail"));
+        EXPECT_TRUE(fs::exists(folder + other));
+        fs::remove(folder + kId + ".mail");
+        fs::remove(folder + other);
+    }
+}
+
 namespace {
 
 // An IFileIo that makes the system's calls and, at the rename of a mail to ".send", lets the
