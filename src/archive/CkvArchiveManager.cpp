@@ -30,8 +30,9 @@ void CkvArchiveManager::ArchiveMails(bool manual)
                 bool all = true;
                 for (const auto& account : config.m_accounts) {
                     const AccountSpool spool = AccountSpool::Of(*account, config.m_strDataFolder);
+                    std::optional<platform::Result<PendingDeletions>> pending;  // loaded at the first file
                     const ArchiveRun::Keep keep = [&](const std::filesystem::path& file) {
-                        return IsOnlyRecord(*account, file) || !StaysKnownWhenDeleted(run, spool, file);
+                        return IsOnlyRecord(*account, file) || !StaysKnownWhenDeleted(run, spool, pending, file);
                     };
                     int added = 0;
                     for (const SpoolFileKind& kind : ArchivedSpoolFileKinds())
@@ -57,6 +58,7 @@ bool CkvArchiveManager::IsOnlyRecord(const CAccounts& account, const std::filesy
 }
 
 bool CkvArchiveManager::StaysKnownWhenDeleted(const ArchiveRun& run, const AccountSpool& spool,
+                                              std::optional<platform::Result<PendingDeletions>>& pending,
                                               const std::filesystem::path& file) const
 {
     if (m_context.config.m_nArchiveDeleteMode == DeleteNever)
@@ -69,7 +71,10 @@ bool CkvArchiveManager::StaysKnownWhenDeleted(const ArchiveRun& run, const Accou
                 ": the names a killed run left on its mail cannot be put right: " + repaired.Error().text);
         return false;
     }
-    auto kept = KeepKnownWhileDeletionWaits(spool, id, m_context.log);
+    if (!pending)
+        pending = PendingDeletions::Load(spool, m_context.log);
+    const auto kept =
+        *pending ? KeepKnownWhileDeletionWaits(spool, pending->Value(), id) : platform::Result<void>(pending->Error());
     if (!kept)
         run.Log("archived file not deleted: " + file.string() +
                 ": its deletion on the server waits and cannot stay recorded: " + kept.Error().text);

@@ -19,14 +19,17 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "config/CMasterConfig.h"
 #include "logging/CLogging.h"
 #include "platform/Clock.h"
 #include "platform/RegistryStore.h"
+#include "platform/Result.h"
 
 class AccountSpool;
+class PendingDeletions;
 
 namespace kvArchive {
 
@@ -61,7 +64,9 @@ private:
     // mode would delete without leaving the spool's record that keeps it known, or whose second
     // names left by a killed run cannot be put right first (logged): the file is archived but
     // stays.
+    // `pending`: the spool's record of waiting deletions, loaded at the first file that needs it.
     bool StaysKnownWhenDeleted(const ArchiveRun& run, const AccountSpool& spool,
+                               std::optional<platform::Result<PendingDeletions>>& pending,
                                const std::filesystem::path& file) const;
 
     ArchiveContext m_context;

@@ -73,7 +73,13 @@ platform::Result<void> KeepKnownWhileDeletionWaits(const AccountSpool& spool, co
     auto record = PendingDeletions::Load(spool, log);
     if (!record)
         return record.Error();
-    if (!record.Value().NamesStoredMail(id))
+    return KeepKnownWhileDeletionWaits(spool, record.Value(), id);
+}
+
+platform::Result<void> KeepKnownWhileDeletionWaits(const AccountSpool& spool, const PendingDeletions& record,
+                                                   const std::string& id)
+{
+    if (!record.NamesStoredMail(id))
         return {};
     return spool.RecordRemoved(id);
 }

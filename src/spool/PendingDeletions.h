@@ -65,3 +65,6 @@ private:
 // means the file must stay. Skipped lines of the record are logged to `log`.
 [[nodiscard]] platform::Result<void> KeepKnownWhileDeletionWaits(const AccountSpool& spool, const std::string& id,
                                                                const CLogging& log);
+// The same with the spool's record loaded already, for many files of one spool.
+[[nodiscard]] platform::Result<void> KeepKnownWhileDeletionWaits(const AccountSpool& spool,
+                                                               const PendingDeletions& record, const std::string& id);
