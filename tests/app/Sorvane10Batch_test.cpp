@@ -168,7 +168,7 @@ std::vector<std::string> WithFeedLogin(FailureSetup& s, const std::string& schem
 {
     s.account.pull = 0;
     kvRSSFramework::CFeedSource feed;
-    const std::string hostAndPath = "127.0.0.1:" + std::to_string(testsupport::FreeTcpPort()) + "/news.xml";
+    const std::string hostAndPath = "127.0.0.1:" + std::to_string(testsupport::ClosedTcpPort()) + "/news.xml";
     feed.Link = scheme + "reader:" + password + "@" + hostAndPath;
     feed.Destination = "inbox@example.test";
     s.config.m_feeds.push_back(feed);
@@ -238,7 +238,7 @@ const FailureCase kFailureCases[] = {
      }},
     {"ClosedPort", 7,
      [](FailureSetup& s) {
-         s.account.port = testsupport::FreeTcpPort();
+         s.account.port = testsupport::ClosedTcpPort();
          return WriteAnd(s, {SalesAt("127.0.0.1", s.account.port), "refused"});
      }},
     {"UnknownHost", 7,
@@ -259,7 +259,7 @@ const FailureCase kFailureCases[] = {
     {"SmtpServerDownWithMailsWaiting", 7,
      [](FailureSetup& s) {
          s.account.pull = 0;
-         const int port = testsupport::FreeTcpPort();
+         const int port = testsupport::ClosedTcpPort();
          s.config.m_smtpServers.emplace_back("mail", "127.0.0.1", port, "postmaster@example.test", SmtpAuthNone, "",
                                              "", 0, 1, 1, 1, 1, 1, 1);
          const std::filesystem::path spool = s.root.DefaultDataFolder() + "sales";
@@ -296,7 +296,7 @@ const FailureCase kFailureCases[] = {
     {"SpoolFolderTakesNoRename", 7,
      [](FailureSetup& s) {
          s.account.pull = 0;
-         s.config.m_smtpServers.emplace_back("mail", "127.0.0.1", testsupport::FreeTcpPort(),
+         s.config.m_smtpServers.emplace_back("mail", "127.0.0.1", testsupport::ClosedTcpPort(),
                                              "postmaster@example.test", SmtpAuthNone, "", "", 0, 1, 1, 1, 1, 1, 1);
          WriteAnd(s, {});
          s.runAs = apptest::Nobody();
@@ -319,7 +319,7 @@ const FailureCase kFailureCases[] = {
     {"MailOfAnotherUserInAStickySpoolFolder", 7,
      [](FailureSetup& s) {
          s.account.pull = 0;
-         s.config.m_smtpServers.emplace_back("mail", "127.0.0.1", testsupport::FreeTcpPort(),
+         s.config.m_smtpServers.emplace_back("mail", "127.0.0.1", testsupport::ClosedTcpPort(),
                                              "postmaster@example.test", SmtpAuthNone, "", "", 0, 1, 1, 1, 1, 1, 1);
          const std::filesystem::path folder = RunAsOwnerOfTheDataFolder(s, true);
          // The spool folder takes every user's new files; the mail in it stays root's.
@@ -895,7 +895,7 @@ const MistakeCase kMistakeCases[] = {
          auto server = std::make_shared<testsupport::ScriptedPeer>(std::vector<testsupport::ScriptedPeer::Step>{
              testsupport::ScriptedPeer::Send("* OK [CAPABILITY IMAP4rev1 STARTTLS LOGINDISABLED] ready\r\n"),
              testsupport::ScriptedPeer::Hang()});
-         root.WriteSalesToSinkConfiguration(ServerTypeImap, server->Port(), testsupport::FreeTcpPort(), 5);
+         root.WriteSalesToSinkConfiguration(ServerTypeImap, server->Port(), testsupport::ClosedTcpPort(), 5);
          err = "sorvane10: account 'sales': 127.0.0.1:" + std::to_string(server->Port()) +
                ": Unexpected LOGIN response, Last Response: the server accepts log-ins only over TLS (LOGINDISABLED): "
                "use IMAP over TLS for this account (servertype SIMAP, port 993)\n";

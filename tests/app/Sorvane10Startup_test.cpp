@@ -40,7 +40,7 @@ void WriteThreeAccounts(const SorvaneRoot& root, bool withSmtpServer = false, co
 {
     CMasterConfig config;
     config.m_strDataFolder = dataFolder.empty() ? root.DefaultDataFolder() : dataFolder;
-    const int deadPort = testsupport::FreeTcpPort();
+    const int deadPort = testsupport::ClosedTcpPort();
     for (const char* name : {"a", "b", "c"}) {
         CAccounts* account = config.AddAccount(name).Value();
         account->m_POPHOST = "127.0.0.1";

@@ -375,7 +375,7 @@ TEST_F(SmtpConnectionTest, TestMailWithAndWithoutAuthentication)
 
 TEST_F(SmtpConnectionTest, ClosedPortShowsErrorInRedWithTheReason)
 {
-    SmtpServerRows& rows = AddServer(testsupport::FreeTcpPort());
+    SmtpServerRows& rows = AddServer(testsupport::ClosedTcpPort());
     ASSERT_TRUE(fixture.page.OnConnectionTest());
     EXPECT_EQ(rows.testValue, "Error");
     EXPECT_EQ(rows.testColour, kConnectionTestFailed);

@@ -17,7 +17,7 @@
 #include "console/model/CSchedulerPage.h"
 #include "console/model/CVersionPage.h"
 #include "peers/HttpServer.h"
-#include "peers/ScriptedPeer.h"
+#include "peers/PeerProcess.h"
 #include "platform/LogLine.h"
 #include "platform/StringTable.h"
 #include "tasks/TaskTestSupport.h"
@@ -808,11 +808,7 @@ protected:
         return CVersionPage(m_app.m_config, *m_updates, m_prompt, m_pane, m_launcher);
     }
 
-    static std::string Down()
-    {
-        testsupport::ScriptedPeer peer({testsupport::ScriptedPeer::Close()});
-        return "http://127.0.0.1:" + std::to_string(peer.Port());
-    }
+    static std::string Down() { return "http://127.0.0.1:" + std::to_string(testsupport::ClosedTcpPort()); }
     std::string Serving() const { return "http://127.0.0.1:" + std::to_string(m_serving.Port()); }
 
     testsupport::HttpServer m_serving;

@@ -142,7 +142,7 @@ TEST_F(MemberImportTreesTest, EmptyDirectoryIsAnEmptyTreeWithoutMessage)
 TEST_F(MemberImportTreesTest, ModesOtherThanTheDirectoryNeverAskIt)
 {
     fixture.config.AddAccount("sales").Value()->dest = "sales@example.com";
-    const DirectorySettings unreachable = ReaderSettings("ldaps://127.0.0.1:" + std::to_string(testsupport::FreeTcpPort()));
+    const DirectorySettings unreachable = ReaderSettings("ldaps://127.0.0.1:" + std::to_string(testsupport::ClosedTcpPort()));
     struct Case {
         int mode;
         std::vector<std::string> texts;

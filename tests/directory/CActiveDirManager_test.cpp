@@ -162,7 +162,7 @@ TEST_F(DirectoryImport, FailuresKeepTheListAndTellTheirCause)
     };
     DirectorySettings wrongPassword = Settings(s_server->LdapsUri());
     wrongPassword.bindPassword = "wrong";
-    const int closedPort = testsupport::FreeTcpPort();
+    const int closedPort = testsupport::ClosedTcpPort();
     const std::vector<Case> cases = {
         {"WrongPassword", wrongPassword, "Invalid credentials"},
         {"Unreachable", Settings("ldaps://127.0.0.1:" + std::to_string(closedPort)), "Can't contact LDAP server"},

@@ -37,7 +37,7 @@ CSMTPConfig Server(std::string host, int port, std::string postmaster, int defau
 // A server nobody listens on, named by its postmaster "pm<n>@example.test".
 CSMTPConfig DeadServer(int n, int defaultServer = 0)
 {
-    return Server("127.0.0.1:" + std::to_string(testsupport::FreeTcpPort()), 1,
+    return Server("127.0.0.1:" + std::to_string(testsupport::ClosedTcpPort()), 1,
                   "pm" + std::to_string(n) + "@example.test", defaultServer);
 }
 
@@ -215,7 +215,7 @@ TEST_F(WarningMailTest, NoServerAtAllOnlyLogs)
 
 TEST_F(WarningMailTest, ServerThatIsNotListeningGivesNotSent)
 {
-    m_test.m_config.m_smtpServers = {Server("127.0.0.1", testsupport::FreeTcpPort(), "pm@example.test")};
+    m_test.m_config.m_smtpServers = {Server("127.0.0.1", testsupport::ClosedTcpPort(), "pm@example.test")};
     EXPECT_EQ(SendWarningEmail(m_test.m_context, "", "Subject", WarningReceive, "text", "", &Account(0)), 1);
     EXPECT_NE(ReportingLog().find("Warning Sender : Failed to connect to email server : "), std::string::npos);
 }

@@ -132,7 +132,7 @@ TEST(Pop3FailureClass, ConnectFailureCarriesTheClassOfItsCause)
     CapturedLog log;
     CPOP3Connection pop3(log.Log());
     try {
-        pop3.Connect("127.0.0.1", testsupport::FreeTcpPort(), "anna", "secret", false, false, MailboxProtocolPOP3);
+        pop3.Connect("127.0.0.1", testsupport::ClosedTcpPort(), "anna", "secret", false, false, MailboxProtocolPOP3);
         ADD_FAILURE() << "connected to a closed port";
     } catch (const CPOP3Exception& failure) {
         EXPECT_EQ(failure.ResultCode(), ECONNREFUSED);

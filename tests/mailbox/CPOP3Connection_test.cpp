@@ -263,7 +263,7 @@ TEST_F(Pop3Dovecot, FailedTryConnectCarriesTheClassAndCodeOfItsCause)
          loginRefused, "Unexpected LOGIN response, Last Response: a001 NO [AUTHENTICATIONFAILED]"},
         {"pop3 mailbox in use", inUse.Port(), MailboxProtocolPOP3, "secret", ReplyClass::TemporaryFailure,
          loginRefused, "-ERR [IN-USE] locked by another session"},
-        {"closed port", testsupport::FreeTcpPort(), MailboxProtocolIMAP, kPassword.c_str(),
+        {"closed port", testsupport::ClosedTcpPort(), MailboxProtocolIMAP, kPassword.c_str(),
          ReplyClass::TemporaryFailure, ECONNREFUSED, "refused"},
     };
     for (const Case& c : cases) {

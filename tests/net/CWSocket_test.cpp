@@ -62,7 +62,7 @@ private:
 
 TEST(CWSocket, RefusedConnectionReportsTheRefusalWithoutWaitingForTheTimeOut)
 {
-    EXPECT_EQ(ConnectError("127.0.0.1", testsupport::FreeTcpPort(), 60s), ECONNREFUSED);
+    EXPECT_EQ(ConnectError("127.0.0.1", testsupport::ClosedTcpPort(), 60s), ECONNREFUSED);
 }
 
 TEST(CWSocket, ServerThatNeverAnswersTheConnectRunsIntoTheTimeOut)

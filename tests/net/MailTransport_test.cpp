@@ -84,7 +84,7 @@ TEST_F(MailTransportTest, FailuresOfOpenLeaveItClosed)
     EXPECT_FALSE(m_transport.IsOpen());
 
     try {
-        m_transport.Open("127.0.0.1", testsupport::FreeTcpPort(), true, {}, 5s);
+        m_transport.Open("127.0.0.1", testsupport::ClosedTcpPort(), true, {}, 5s);
         FAIL() << "connected to a closed port";
     } catch (const CWSocketException& failure) {
         EXPECT_EQ(failure.ErrorCode(), ECONNREFUSED);

@@ -8,17 +8,15 @@
 
 namespace testsupport {
 
-HttpServer::HttpServer(const ServerCertificate* certificate) : m_tls(certificate != nullptr), m_port(FreeTcpPort())
+HttpServer::HttpServer(const ServerCertificate* certificate) : m_tls(certificate != nullptr)
 {
     std::filesystem::create_directories(m_folder.Path() / "www");
-    std::vector<std::string> argv{"/usr/bin/python3", PeerScript("http_server.py").string(), "--port", std::to_string(m_port),
+    std::vector<std::string> argv{"/usr/bin/python3", PeerScript("http_server.py").string(), "--port-file", (m_folder.Path() / "port").string(),
                                   "--folder", (m_folder.Path() / "www").string()};
     if (certificate != nullptr)
         argv.insert(argv.end(), {"--tls-cert", certificate->certificate.string(), "--tls-key", certificate->key.string()});
     m_process = std::make_unique<PeerProcess>(argv, (m_folder.Path() / "server.log").string());
-    if (!WaitForPort(m_port, kGenerousWait, m_process.get()))
-        throw std::runtime_error("HTTP server did not listen on port " + std::to_string(m_port) + ": " +
-                                 ReadFileText(m_folder.Path() / "server.log"));
+    m_port = WaitForPortFile(m_folder.Path() / "port", *m_process, m_folder.Path() / "server.log");
 }
 
 HttpServer::~HttpServer() { m_process->Stop(); }

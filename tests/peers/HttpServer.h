@@ -38,7 +38,7 @@ public:
 private:
     TempDir m_folder;
     bool m_tls;
-    int m_port;
+    int m_port = 0;
     std::unique_ptr<PeerProcess> m_process;
 };
 

@@ -10,15 +10,15 @@
 
 namespace testsupport {
 
-LdapPager::LdapPager(Cookie cookie, std::chrono::milliseconds pageDelay) : m_port(FreeTcpPort())
+LdapPager::LdapPager(Cookie cookie, std::chrono::milliseconds pageDelay)
 {
     const ServerCertificate& certificate = TestCertificateAuthority::Shared().Localhost();
     std::ostringstream delay;
     delay << static_cast<double>(pageDelay.count()) / 1000.0;
     const std::vector<std::string> argv{"/usr/bin/python3",
                                         PeerScript("ldap_pager.py").string(),
-                                        "--port",
-                                        std::to_string(m_port),
+                                        "--port-file",
+                                        (m_folder.Path() / "port").string(),
                                         "--tls-cert",
                                         certificate.certificate.string(),
                                         "--tls-key",
@@ -30,9 +30,7 @@ LdapPager::LdapPager(Cookie cookie, std::chrono::milliseconds pageDelay) : m_por
                                         "--pages",
                                         (m_folder.Path() / "pages.log").string()};
     m_process = std::make_unique<PeerProcess>(argv, (m_folder.Path() / "server.log").string());
-    if (!WaitForPort(m_port, kGenerousWait, m_process.get()))
-        throw std::runtime_error("LDAP pager did not listen on port " + std::to_string(m_port) + ": " +
-                                 ReadFileText(m_folder.Path() / "server.log"));
+    m_port = WaitForPortFile(m_folder.Path() / "port", *m_process, m_folder.Path() / "server.log");
 }
 
 LdapPager::~LdapPager() { m_process->Stop(); }

@@ -6,11 +6,15 @@
 #include <signal.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
+#include <utility>
 #include <unistd.h>
+
+#include "testsupport/FileText.h"
 
 namespace testsupport {
 
@@ -36,9 +40,8 @@ bool Accepts(int port)
     return connected;
 }
 
-}  // namespace
-
-int FreeTcpPort()
+// A socket bound to a free port of 127.0.0.1 that the kernel picks; its port number.
+std::pair<int, int> BoundFreePort()
 {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -52,8 +55,22 @@ int FreeTcpPort()
             close(fd);
         throw std::runtime_error("no free TCP port");
     }
+    return {fd, ntohs(address.sin_port)};
+}
+
+}  // namespace
+
+int FreeTcpPort()
+{
+    const auto [fd, port] = BoundFreePort();
     close(fd);
-    return ntohs(address.sin_port);
+    return port;
+}
+
+int ClosedTcpPort()
+{
+    static const int port = BoundFreePort().second;  // the socket stays open until the program ends
+    return port;
 }
 
 bool WaitForPort(int port, std::chrono::milliseconds bound, const PeerProcess* listener)
@@ -66,6 +83,15 @@ bool WaitForPort(int port, std::chrono::milliseconds bound, const PeerProcess* l
         },
         bound, std::chrono::milliseconds(50));
     return listening;
+}
+
+int WaitForPortFile(const std::filesystem::path& portFile, const PeerProcess& peer, const std::filesystem::path& log)
+{
+    int port = 0;
+    WaitUntil([&] { return (std::ifstream(portFile) >> port && port > 0) || !peer.Running(); });
+    if (port <= 0)
+        throw std::runtime_error("the peer did not tell the port it listens on: " + ReadFileText(log));
+    return port;
 }
 
 PeerProcess::PeerProcess(std::vector<std::string> argv, const std::string& logFile)

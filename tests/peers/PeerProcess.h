@@ -13,12 +13,21 @@ namespace testsupport {
 
 class PeerProcess;
 
+// A port on 127.0.0.1 that was free a moment ago, for a server that cannot pick its own.
 int FreeTcpPort();
+// A port on 127.0.0.1 where nothing listens, for as long as the test program runs: a socket of
+// the program holds it bound without listening, so a connection there is refused and no other
+// test's server can take the port, as it could take a port that was only free a moment ago.
+int ClosedTcpPort();
 // The path of a script of tests/peers (SORVANE_TEST_SOURCE_DIR must name the source tree).
 std::filesystem::path PeerScript(const std::string& fileName);
 // True once 127.0.0.1:port accepts a connection; false when `bound` passed first (tried once at
 // least) or `listener`, the process meant to listen there, ended.
 bool WaitForPort(int port, std::chrono::milliseconds bound = kGenerousWait, const PeerProcess* listener = nullptr);
+// The port a peer that bound a free port itself wrote to `portFile`; throws, naming `log`, when
+// the peer ended or did not write it within kGenerousWait. A peer that picks its own port cannot
+// lose it to another test between the choice and the bind, as a port chosen for it could be.
+int WaitForPortFile(const std::filesystem::path& portFile, const PeerProcess& peer, const std::filesystem::path& log);
 
 class PeerProcess {
 public:

@@ -29,11 +29,11 @@ RecordedMail ReadMail(const std::filesystem::path& folder, int number)
 
 }  // namespace
 
-SmtpSink::SmtpSink(SmtpSinkOptions options) : m_port(FreeTcpPort())
+SmtpSink::SmtpSink(SmtpSinkOptions options)
 {
     std::filesystem::create_directories(m_folder.Path() / "mail");
     std::vector<std::string> argv{"/usr/bin/python3", PeerScript("smtp_sink.py").string(),
-                                  "--port", std::to_string(m_port),
+                                  "--port-file", (m_folder.Path() / "port").string(),
                                   "--folder", (m_folder.Path() / "mail").string(),
                                   "--mechanisms", options.mechanisms};
     if (options.implicitTls) {
@@ -58,8 +58,7 @@ SmtpSink::SmtpSink(SmtpSinkOptions options) : m_port(FreeTcpPort())
     if (options.delaySeconds > 0)
         argv.insert(argv.end(), {"--delay", std::to_string(options.delaySeconds)});
     m_process = std::make_unique<PeerProcess>(argv, (m_folder.Path() / "sink.log").string());
-    if (!WaitForPort(m_port, kGenerousWait, m_process.get()))
-        throw std::runtime_error("SMTP sink did not listen on port " + std::to_string(m_port) + ": " + LogText());
+    m_port = WaitForPortFile(m_folder.Path() / "port", *m_process, m_folder.Path() / "sink.log");
 }
 
 SmtpSink::~SmtpSink() { m_process->Stop(); }

@@ -60,7 +60,7 @@ public:
 
 private:
     TempDir m_folder;
-    int m_port;
+    int m_port = 0;
     std::unique_ptr<PeerProcess> m_process;
 };
 

@@ -3,8 +3,7 @@
 
     dns_responder.py --table TABLE.json --port-file PORT_FILE
 
-It binds a free port and writes it to PORT_FILE (written under a temporary name and renamed, so
-a reader never sees half a number). The table:
+It binds a free port and writes it to PORT_FILE (see port_file.py). The table:
 
     {"mx":       {"example.test": [[10, "mx1.example.test"], [5, "mx0.example.test"]]},
      "a":        {"only-a.test": "192.0.2.1"},
@@ -18,9 +17,10 @@ answers. Runs until killed. Standard library only.
 
 import argparse
 import json
-import os
 import socket
 import struct
+
+from port_file import write_port_file
 
 TYPE_A = 1
 TYPE_MX = 15
@@ -95,10 +95,7 @@ def main():
 
     server = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     server.bind(("127.0.0.1", 0))
-    temporary = args.port_file + ".tmp"
-    with open(temporary, "w", encoding="ascii") as file:
-        file.write(str(server.getsockname()[1]))
-    os.rename(temporary, args.port_file)
+    write_port_file(args.port_file, server.getsockname()[1])
 
     while True:
         packet, client = server.recvfrom(4096)

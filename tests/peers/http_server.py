@@ -15,7 +15,7 @@ that misbehave on purpose:
                           (403, 404) without asking for credentials, as private pages do
 
 Each request path is appended to requests.log in the folder. With --tls-cert and --tls-key
-it speaks TLS.
+it speaks TLS. It listens on a free port that it writes to --port-file (see port_file.py).
 """
 
 import argparse
@@ -26,6 +26,8 @@ import ssl
 import threading
 import time
 import urllib.parse
+
+from port_file import write_port_file
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
@@ -98,19 +100,21 @@ class Server(http.server.ThreadingHTTPServer):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--port", type=int, required=True)
+    parser.add_argument("--port-file", required=True)
     parser.add_argument("--folder", required=True)
     parser.add_argument("--tls-cert")
     parser.add_argument("--tls-key")
     options = parser.parse_args()
     os.chdir(options.folder)
-    server = Server(("127.0.0.1", options.port), Handler)
+    server = Server(("127.0.0.1", 0), Handler)
     server.folder = options.folder
     if options.tls_cert:
         context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
         context.load_cert_chain(options.tls_cert, options.tls_key)
         server.socket = context.wrap_socket(server.socket, server_side=True)
-    print("listening on %d" % options.port, flush=True)
+    port = server.server_address[1]
+    print("listening on %d" % port, flush=True)
+    write_port_file(options.port_file, port)
     server.serve_forever()
 
 

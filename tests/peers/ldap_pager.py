@@ -15,6 +15,8 @@ import ssl
 import threading
 import time
 
+from port_file import write_port_file
+
 PAGED_RESULTS = b"1.2.840.113556.1.4.319"
 NAMING_CONTEXT = b"DC=corp,DC=example"
 
@@ -155,8 +157,9 @@ class Pager:
         self.context.load_cert_chain(self.arguments.tls_cert, self.arguments.tls_key)
         listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        listener.bind(("127.0.0.1", self.arguments.port))
+        listener.bind(("127.0.0.1", 0))
         listener.listen(8)
+        write_port_file(self.arguments.port_file, listener.getsockname()[1])
         while True:
             raw, _ = listener.accept()
             threading.Thread(target=self.serve, args=(raw,), daemon=True).start()
@@ -164,7 +167,7 @@ class Pager:
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--port", type=int, required=True)
+    parser.add_argument("--port-file", required=True, help="where the free port it listens on is written")
     parser.add_argument("--tls-cert", required=True)
     parser.add_argument("--tls-key", required=True)
     parser.add_argument("--cookie", choices=("repeat", "endless"), required=True)

@@ -19,6 +19,7 @@ import asyncio
 import base64
 import hmac
 import os
+import socket
 import ssl
 import struct
 import sys
@@ -26,6 +27,7 @@ import time
 
 from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
+from port_file import write_port_file
 
 
 def md4(data: bytes) -> bytes:
@@ -220,14 +222,25 @@ def check_login(server, session, envelope, mechanism, data):
 
 
 class SinkController(Controller):
+    """Listens on a socket bound beforehand, so that port 0 gives a free port of the kernel's
+    choice that no other process can take before the sink listens on it."""
+
+    def __init__(self, handler, listener, **kwargs):
+        super().__init__(handler, hostname="127.0.0.1", port=listener.getsockname()[1], **kwargs)
+        self.listener = listener
+
     def factory(self):
         smtp = SinkSMTP(self.handler, **self.SMTP_kwargs)
         return smtp
 
+    def _create_server(self):
+        return self.loop.create_server(self._factory_invoker, sock=self.listener, ssl=self.ssl_context)
+
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--port", type=int, required=True)
+    parser.add_argument("--port", type=int, default=0, help="0: a free port, written to --port-file")
+    parser.add_argument("--port-file", default="")
     parser.add_argument("--folder", required=True)
     parser.add_argument("--tls-cert")
     parser.add_argument("--tls-key")
@@ -259,14 +272,19 @@ def main():
     if options.tls_cert:
         context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
         context.load_cert_chain(options.tls_cert, options.tls_key)
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind(("127.0.0.1", options.port))
     controller = SinkController(
-        Sink(options), hostname="127.0.0.1", port=options.port, ssl_context=context,
+        Sink(options), listener, ssl_context=context,
         server_hostname="sink.test", ident="Sorvane test sink",
         auth_required=options.auth_required, auth_require_tls=False,
         auth_exclude_mechanism=excluded,
         authenticator=check_login)
     controller.start()
-    print("listening on %d" % options.port, flush=True)
+    print("listening on %d" % controller.port, flush=True)
+    if options.port_file:
+        write_port_file(options.port_file, controller.port)
     try:
         while True:
             time.sleep(3600)

@@ -9,6 +9,7 @@
 #include "mime/CSMTPMessage.h"
 #include "smtp/SmtpServerTest.h"
 #include "peers/DnsResponder.h"
+#include "peers/PeerProcess.h"
 #include "peers/ScriptedPeer.h"
 #include "peers/SmtpSink.h"
 #include "peers/TestCertificateAuthority.h"
@@ -303,7 +304,7 @@ TEST_F(SmtpSessionTest, TlsWithAnUntrustedCertificateRaisesTheHandshakeError)
 
 TEST_F(SmtpSessionTest, RefusedConnectionFailsWithALogLine)
 {
-    const int port = testsupport::FreeTcpPort();
+    const int port = testsupport::ClosedTcpPort();
     auto connection = NewConnection();
     EXPECT_FALSE(connection->Connect("127.0.0.1", SmtpAuthNone, "", "", port, false));
     EXPECT_NE(m_logs.AllText().find("Failed to create client socket"), std::string::npos);
@@ -542,7 +543,7 @@ TEST_F(SmtpSessionTest, ServerTestResultTexts)
     EXPECT_EQ(sink.Mails().size(), 1u);
 
     CSMTPConfig refused = viaMx;
-    refused.Port = testsupport::FreeTcpPort();
+    refused.Port = testsupport::ClosedTcpPort();
     EXPECT_EQ(TestSMTPServer(refused, context), 1);
     EXPECT_FALSE(refused.m_strTestResult.empty());
 }

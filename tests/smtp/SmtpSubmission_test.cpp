@@ -133,7 +133,7 @@ TEST_F(SmtpSubmissionTest, AcceptedMailStaysAcceptedWhenQuitIsRefused)
 TEST_F(SmtpSubmissionTest, SessionsThatNeverOpenAreToldOnce)
 {
     RecordingWording unreachable;
-    EXPECT_EQ(m_submission.Submit(PlainAccess(testsupport::FreeTcpPort()), ComposedMessage(m_message), unreachable),
+    EXPECT_EQ(m_submission.Submit(PlainAccess(testsupport::ClosedTcpPort()), ComposedMessage(m_message), unreachable),
               SubmissionResult::NotConnected);
     ASSERT_EQ(unreachable.hooks.size(), 1u);
     EXPECT_EQ(unreachable.hooks[0].name, "not connected");
@@ -173,7 +173,7 @@ TEST_F(SmtpSubmissionTest, OpenCarriesTheCauseOfAFailure)
         EXPECT_FALSE(m_submission.IsOpen());
     }
 
-    const platform::Result<void> unreachable = m_submission.Open(PlainAccess(testsupport::FreeTcpPort()));
+    const platform::Result<void> unreachable = m_submission.Open(PlainAccess(testsupport::ClosedTcpPort()));
     ASSERT_FALSE(unreachable);
     EXPECT_EQ(unreachable.Error().replyClass, platform::ReplyClass::TemporaryFailure);
     EXPECT_FALSE(unreachable.Error().text.empty());

@@ -572,7 +572,7 @@ TEST_F(ReportingOpenTest, AFileThatIsNoDatabaseDisablesTheDatabase)
 TEST_F(ReportingOpenTest, ClosedPortDisablesTheDatabaseWithoutLoggingThePassword)
 {
     CReporting reporting(ReportingEnvironment{&m_log, &m_clock, kVersion, m_temp.Folder(), 1});
-    reporting.Init(DatabaseMySql, 0, 1, "", "me", "Very$ecret", "127.0.0.1:" + std::to_string(testsupport::FreeTcpPort()),
+    reporting.Init(DatabaseMySql, 0, 1, "", "me", "Very$ecret", "127.0.0.1:" + std::to_string(testsupport::ClosedTcpPort()),
                    "stats");
     ExpectDisabledOnce(reporting);
     EXPECT_EQ(ReportingLog().find("Very$ecret"), std::string::npos);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "peers/HttpServer.h"
+#include "peers/PeerProcess.h"
 #include "peers/ScriptedPeer.h"
 #include "peers/TestCertificateAuthority.h"
 #include "testsupport/CapturedLog.h"
@@ -187,13 +188,8 @@ TEST_P(LoggedFailures, WriteTheAdminLogLine)
     const LoggedCase& c = GetParam();
     HttpServer server;
     server.Put("pkg.zip", "hello");
-    int closedPort = 0;
-    {
-        ScriptedPeer peer({ScriptedPeer::Close()});
-        closedPort = peer.Port();
-    }
     CapturedLog log;
-    Download download(c.objectPath == "/x.zip" ? Origin(closedPort) : Origin(server.Port()), &log.Log());
+    Download download(c.objectPath == "/x.zip" ? Origin(testsupport::ClosedTcpPort()) : Origin(server.Port()), &log.Log());
     auto result = download.internet.DownloadFile(c.objectPath, download.folder.Path() / c.localName);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.Error().text.rfind(c.line, 0), 0u) << result.Error().text;
@@ -308,12 +304,7 @@ TEST(CInternet, HttpsChecksTheCertificate)
 
 TEST(CInternet, ClosedPortFails)
 {
-    int port = 0;
-    {
-        ScriptedPeer peer({ScriptedPeer::Close()});
-        port = peer.Port();
-    }
-    Download download(Origin(port));
+    Download download(Origin(testsupport::ClosedTcpPort()));
     auto result = download.internet.DownloadFile("/x.zip", download.local);
     EXPECT_FALSE(result);
     EXPECT_EQ(ReadText(download.local), kOld);

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "peers/HttpServer.h"
-#include "peers/ScriptedPeer.h"
+#include "peers/PeerProcess.h"
 #include "testsupport/CapturedLog.h"
 #include "testsupport/ParamLabel.h"
 #include "testsupport/TempDir.h"
@@ -185,12 +185,6 @@ protected:
     }
 
     static std::string Origin(const HttpServer& server) { return "http://127.0.0.1:" + std::to_string(server.Port()); }
-
-    static int ClosedPort()
-    {
-        testsupport::ScriptedPeer peer({testsupport::ScriptedPeer::Close()});
-        return peer.Port();
-    }
 
     CapturedLog m_log;
     TempDir m_program;
@@ -424,7 +418,7 @@ TEST_F(UpdateCommandsTest, FirstHostDownSecondServing)
 {
     HttpServer second;
     PublishGood(second);
-    const LatestVersionResult result = Run({"http://127.0.0.1:" + std::to_string(ClosedPort()), Origin(second)});
+    const LatestVersionResult result = Run({"http://127.0.0.1:" + std::to_string(testsupport::ClosedTcpPort()), Origin(second)});
     EXPECT_EQ(result.check.server, Origin(second));
     EXPECT_EQ(result.check.failures.size(), 1u);
     ASSERT_EQ(result.installs.size(), 1u);
