@@ -38,22 +38,12 @@ void ChownTree(const std::filesystem::path& path, MailUser owner)
 DovecotServer::DovecotServer(std::vector<MailboxUser> users, const ServerCertificate* certificate, DovecotPorts ports)
 {
     const bool standard = ports == DovecotPorts::Standard;
-    // A free port can be taken by a test running beside this one before dovecot binds it: then
-    // the start is tried again on other free ports.
-    for (int attempt = 1;; ++attempt) {
-        try {
-            Start(users, certificate, standard);
-            return;
-        } catch (const std::runtime_error&) {
-            if (standard || attempt == 3)
-                throw;
-            m_process.reset();
-        }
-    }
+    StartOnFreePorts([&] { Start(users, certificate, standard); }, standard ? 1 : 3);
 }
 
 void DovecotServer::Start(const std::vector<MailboxUser>& users, const ServerCertificate* certificate, bool standard)
 {
+    m_process.reset();  // a dovecot of a failed start, stopped before another uses its folder
     m_pop3Port = standard ? 110 : FreeTcpPort();
     m_pop3sPort = standard ? 995 : FreeTcpPort();
     m_imapPort = standard ? 143 : FreeTcpPort();

@@ -24,12 +24,15 @@ std::string SqlLiteral(const std::string& text)
 
 }  // namespace
 
-MariaDbServer::MariaDbServer() : m_port(FreeTcpPort())
+MariaDbServer::MariaDbServer()
 {
     const std::string folder = m_folder.Path().string();
     RunCommand({"mariadb-install-db", "--no-defaults", "--datadir=" + folder + "/data", "--user=root",
                 "--auth-root-authentication-method=socket", "--skip-test-db"});
-    Start();
+    StartOnFreePorts([this] {
+        m_port = FreeTcpPort();
+        Start();
+    });
     ResetDatabase();
     Execute("CREATE USER " + SqlLiteral(m_user) + "@'%' IDENTIFIED BY " + SqlLiteral(m_password) + "; GRANT ALL ON " +
             m_database + ".* TO " + SqlLiteral(m_user) + "@'%';");
@@ -37,6 +40,7 @@ MariaDbServer::MariaDbServer() : m_port(FreeTcpPort())
 
 void MariaDbServer::Start()
 {
+    m_process.reset();  // a server of a failed start, stopped before another uses its data
     const std::string folder = m_folder.Path().string();
     m_process = std::make_unique<PeerProcess>(
         std::vector<std::string>{"mariadbd", "--no-defaults", "--datadir=" + folder + "/data", "--socket=" + Socket(),

@@ -41,7 +41,7 @@ public:
 
 private:
     TempDir m_folder;
-    int m_port;
+    int m_port = 0;
     std::string m_database = "sorvane_stats";
     std::string m_user = "sorvane";
     std::string m_password = "p'w\\x;y z";

@@ -5,8 +5,11 @@
 #include <netinet/in.h>
 #include <signal.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <set>
+#include <sstream>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -38,6 +41,58 @@ bool Accepts(int port)
     const bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     close(fd);
     return connected;
+}
+
+// The "socket:[inode]" names of the sockets that listen on 127.0.0.1:port.
+std::set<std::string> ListeningSockets(int port)
+{
+    char address[32];
+    std::snprintf(address, sizeof address, "0100007F:%04X", static_cast<unsigned>(port));
+    std::set<std::string> sockets;
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);  // the heading
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+        fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+        if (local == address && state == "0A")
+            sockets.insert("socket:[" + inode + "]");
+    }
+    return sockets;
+}
+
+// The process group of a process, from /proc/<pid>/stat (the field after the state, which
+// follows the command name in parentheses).
+pid_t ProcessGroupOf(const std::filesystem::path& processFolder)
+{
+    std::ifstream stat(processFolder / "stat");
+    std::string text;
+    std::getline(stat, text);
+    const size_t nameEnd = text.rfind(')');
+    if (nameEnd == std::string::npos)
+        return -1;
+    std::istringstream rest(text.substr(nameEnd + 1));
+    std::string state;
+    pid_t parent = 0, group = -1;
+    rest >> state >> parent >> group;
+    return group;
+}
+
+// True when a process of the group that `leader` leads holds one of `sockets` open.
+bool GroupHoldsOneOf(pid_t leader, const std::set<std::string>& sockets)
+{
+    std::error_code error;
+    for (const auto& process : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = process.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos || ProcessGroupOf(process.path()) != leader)
+            continue;
+        std::error_code gone;  // a process may end while its descriptors are read
+        for (const auto& descriptor : std::filesystem::directory_iterator(process.path() / "fd", gone))
+            if (sockets.count(std::filesystem::read_symlink(descriptor.path(), gone).string()) != 0)
+                return true;
+    }
+    return false;
 }
 
 // A socket bound to a free port of 127.0.0.1 that the kernel picks; its port number.
@@ -78,11 +133,26 @@ bool WaitForPort(int port, std::chrono::milliseconds bound, const PeerProcess* l
     bool listening = false;
     WaitUntil(
         [&] {
-            listening = Accepts(port);
+            // A port that was free a moment ago may have been taken by another test's server
+            // before the listener bound it: only the listener's own socket counts.
+            listening = Accepts(port) && (listener == nullptr || GroupHoldsOneOf(listener->Pid(), ListeningSockets(port)));
             return listening || (listener != nullptr && !listener->Running());
         },
         bound, std::chrono::milliseconds(50));
     return listening;
+}
+
+void StartOnFreePorts(const std::function<void()>& start, int attempts)
+{
+    for (int attempt = 1;; ++attempt) {
+        try {
+            start();
+            return;
+        } catch (const std::runtime_error&) {
+            if (attempt >= attempts)
+                throw;
+        }
+    }
 }
 
 int WaitForPortFile(const std::filesystem::path& portFile, const PeerProcess& peer, const std::filesystem::path& log)

@@ -33,13 +33,22 @@ void WriteFile(const std::filesystem::path& path, const std::string& text)
 
 }  // namespace
 
-SlapdServer::SlapdServer(const std::string& ldif) : m_ldapsPort(FreeTcpPort()), m_ldapPort(FreeTcpPort())
+SlapdServer::SlapdServer(const std::string& ldif)
 {
     WriteConfiguration();
     const auto folder = m_folder.Path();
     WriteFile(folder / "tree.ldif", std::string("dn: ") + kSuffix + "\nobjectClass: dcObject\nDC: corp\n\n" + ldif);
     RunCommand({"/usr/sbin/slapadd", "-q", "-f", (folder / "slapd.conf").string(), "-l",
                 (folder / "tree.ldif").string()});
+    StartOnFreePorts([this] { Start(); });
+}
+
+void SlapdServer::Start()
+{
+    m_process.reset();  // a slapd of a failed start, stopped before another uses its database
+    const auto folder = m_folder.Path();
+    m_ldapsPort = FreeTcpPort();
+    m_ldapPort = FreeTcpPort();
     m_process = std::make_unique<PeerProcess>(
         std::vector<std::string>{"/usr/sbin/slapd", "-f", (folder / "slapd.conf").string(), "-h",
                                  LdapsUri() + "/ " + LdapUri() + "/", "-d", "0"},

@@ -34,10 +34,11 @@ public:
 
 private:
     void WriteConfiguration() const;
+    void Start();
 
     TempDir m_folder;
-    int m_ldapsPort;
-    int m_ldapPort;
+    int m_ldapsPort = 0;
+    int m_ldapPort = 0;
     std::unique_ptr<PeerProcess> m_process;
 };
 
