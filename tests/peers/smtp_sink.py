@@ -239,8 +239,7 @@ class SinkController(Controller):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--port", type=int, default=0, help="0: a free port, written to --port-file")
-    parser.add_argument("--port-file", default="")
+    parser.add_argument("--port-file", required=True, help="where the free port it listens on is written")
     parser.add_argument("--folder", required=True)
     parser.add_argument("--tls-cert")
     parser.add_argument("--tls-key")
@@ -274,7 +273,7 @@ def main():
         context.load_cert_chain(options.tls_cert, options.tls_key)
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    listener.bind(("127.0.0.1", options.port))
+    listener.bind(("127.0.0.1", 0))
     controller = SinkController(
         Sink(options), listener, ssl_context=context,
         server_hostname="sink.test", ident="Sorvane test sink",
@@ -283,8 +282,7 @@ def main():
         authenticator=check_login)
     controller.start()
     print("listening on %d" % controller.port, flush=True)
-    if options.port_file:
-        write_port_file(options.port_file, controller.port)
+    write_port_file(options.port_file, controller.port)
     try:
         while True:
             time.sleep(3600)
