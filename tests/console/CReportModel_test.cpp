@@ -656,7 +656,9 @@ TEST(ReportDelete, MailboxRowDeletedInASessionThatBreaksStaysRecordedForTheNextR
     ASSERT_TRUE(f.model.Delete({0}));
     f.model.EndMailboxSession();
 
-    EXPECT_EQ(peer.ReceivedLines().back(), "QUIT");
+    const std::vector<std::string> lines = peer.ReceivedLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "QUIT");
     EXPECT_EQ(testsupport::FolderEntries(f.folder), (std::vector<std::string>{".pending-deletions", id + ".removed"}));
     EXPECT_EQ(testsupport::ReadFileText(f.folder + ".pending-deletions"), id + "\n");
 }

@@ -12,7 +12,6 @@
 #include "console/model/CSettingsSaver.h"
 #include "console/model/OptionIndex.h"
 #include "testsupport/FileText.h"
-#include "testsupport/TempDir.h"
 
 using namespace console;
 namespace fs = std::filesystem;
@@ -46,8 +45,7 @@ protected:
     consoletest::ScriptedPrompt prompt;
     consoletest::RecordingStatusPane pane;
     CMainFrameModel frame{app.m_config, fixture.backend, prompt, pane};
-    testsupport::TempDir etc;  // the save's registry store, never the machine's
-    CSettingsSaver saver{app.m_config, fixture.backend, frame, prompt, platform::RegistryStore(etc.Path() / "registry.ini")};
+    CSettingsSaver saver{app.m_config, fixture.backend, frame, prompt};
     CViewSettingsReceiveAttachments page{config, prompt};
     EditableListModel blacklist{page.BlacklistEvents()};
     EditableListModel whitelist{page.WhitelistEvents()};

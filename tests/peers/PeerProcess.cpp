@@ -82,14 +82,18 @@ pid_t ProcessGroupOf(const std::filesystem::path& processFolder)
 // True when a process of the group that `leader` leads holds one of `sockets` open.
 bool GroupHoldsOneOf(pid_t leader, const std::set<std::string>& sockets)
 {
+    // Processes come and go while the folders are read: an error ends that folder's listing
+    // instead of throwing.
     std::error_code error;
-    for (const auto& process : std::filesystem::directory_iterator("/proc", error)) {
-        const std::string name = process.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos || ProcessGroupOf(process.path()) != leader)
+    for (std::filesystem::directory_iterator process("/proc", error), end; !error && process != end;
+         process.increment(error)) {
+        const std::string name = process->path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos || ProcessGroupOf(process->path()) != leader)
             continue;
-        std::error_code gone;  // a process may end while its descriptors are read
-        for (const auto& descriptor : std::filesystem::directory_iterator(process.path() / "fd", gone))
-            if (sockets.count(std::filesystem::read_symlink(descriptor.path(), gone).string()) != 0)
+        std::error_code gone;
+        for (std::filesystem::directory_iterator descriptor(process->path() / "fd", gone); !gone && descriptor != end;
+             descriptor.increment(gone))
+            if (sockets.count(std::filesystem::read_symlink(descriptor->path(), gone).string()) != 0)
                 return true;
     }
     return false;
@@ -135,7 +139,7 @@ bool WaitForPort(int port, std::chrono::milliseconds bound, const PeerProcess* l
         [&] {
             // A port that was free a moment ago may have been taken by another test's server
             // before the listener bound it: only the listener's own socket counts.
-            listening = Accepts(port) && (listener == nullptr || GroupHoldsOneOf(listener->Pid(), ListeningSockets(port)));
+            listening = listener == nullptr ? Accepts(port) : GroupHoldsOneOf(listener->Pid(), ListeningSockets(port));
             return listening || (listener != nullptr && !listener->Running());
         },
         bound, std::chrono::milliseconds(50));
@@ -202,7 +206,9 @@ void PeerProcess::Stop()
     kill(-m_pid, SIGTERM);
     kill(m_pid, SIGTERM);
     for (int i = 0; i < 100; ++i) {
+        // The leader gone (or reaped by Running already), what is left of its group is ended.
         if (waitpid(m_pid, nullptr, WNOHANG) != 0) {
+            kill(-m_pid, SIGKILL);
             m_pid = -1;
             return;
         }

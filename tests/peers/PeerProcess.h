@@ -22,17 +22,18 @@ int FreeTcpPort();
 int ClosedTcpPort();
 // The path of a script of tests/peers (SORVANE_TEST_SOURCE_DIR must name the source tree).
 std::filesystem::path PeerScript(const std::string& fileName);
-// True once 127.0.0.1:port accepts a connection, with a `listener` given: once a socket of its
-// process group listens there; false when `bound` passed first (tried once at least) or
-// `listener`, the process meant to listen there, ended.
+// True once 127.0.0.1:port accepts a connection; with a `listener` given, once a socket of its
+// process group listens on 127.0.0.1:port (IPv4; another test's server there does not count).
+// False when `bound` passed first (tried once at least) or `listener`, the process meant to
+// listen there, ended.
 bool WaitForPort(int port, std::chrono::milliseconds bound = kGenerousWait, const PeerProcess* listener = nullptr);
-// The port a peer that bound a free port itself wrote to `portFile`; throws, naming `log`, when
-// the peer ended or did not write it within kGenerousWait. A peer that picks its own port cannot
-// lose it to another test between the choice and the bind, as a port chosen for it could be.
 // Runs `start`, which picks free ports and starts a server on them, up to `attempts` times: a
 // port that was free a moment ago can be taken by a test running beside this one before the
 // server binds it. `start` throws std::runtime_error when its server did not come up.
 void StartOnFreePorts(const std::function<void()>& start, int attempts = 3);
+// The port a peer that bound a free port itself wrote to `portFile`; throws, naming `log`, when
+// the peer ended or did not write it within kGenerousWait. A peer that picks its own port cannot
+// lose it to another test between the choice and the bind, as a port chosen for it could be.
 int WaitForPortFile(const std::filesystem::path& portFile, const PeerProcess& peer, const std::filesystem::path& log);
 
 class PeerProcess {

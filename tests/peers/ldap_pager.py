@@ -156,7 +156,6 @@ class Pager:
         self.context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         self.context.load_cert_chain(self.arguments.tls_cert, self.arguments.tls_key)
         listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         listener.bind(("127.0.0.1", 0))
         listener.listen(8)
         write_port_file(self.arguments.port_file, listener.getsockname()[1])
