@@ -15,17 +15,24 @@ namespace {
 
 constexpr std::string_view kTempPrefix = ".~sorvane-tmp.";
 constexpr int kNameTries = 100;
+constexpr std::string_view kSuffixChars = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t kSuffixLength = 6;
 
-// Six random letters or digits, as mkstemp would pick.
+// Random letters or digits, as mkstemp would pick.
 std::string RandomSuffix()
 {
-    static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     thread_local std::mt19937 generator{std::random_device{}()};
-    std::uniform_int_distribution<size_t> pick(0, sizeof kChars - 2);
-    std::string suffix(6, ' ');
+    std::uniform_int_distribution<std::size_t> pick(0, kSuffixChars.size() - 1);
+    std::string suffix(kSuffixLength, ' ');
     for (char& c : suffix)
-        c = kChars[pick(generator)];
+        c = kSuffixChars[pick(generator)];
     return suffix;
+}
+
+// A temporary name for `hint` is this followed by the random suffix.
+std::string TempNameStart(std::string_view hint)
+{
+    return std::string(kTempPrefix) + std::string(hint) + ".";
 }
 
 }  // namespace
@@ -52,7 +59,7 @@ Result<TempFile> TempFile::CreateIn(const OpenFolder& folder, std::string_view h
     // Exclusive creation under a fresh name, mode 0600; O_NOFOLLOW so a link planted under the
     // chosen name is refused rather than written through.
     for (int attempt = 0; attempt < kNameTries; ++attempt) {
-        std::string name = std::string(kTempPrefix) + std::string(hint) + "." + RandomSuffix();
+        std::string name = TempNameStart(hint) + RandomSuffix();
         UniqueFd fd(::openat(folder.Fd(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (fd.IsOpen())
             return TempFile(std::move(fd), std::move(folderFd).Value(), folder.Path(), std::move(name), io);
@@ -160,6 +167,14 @@ Result<std::filesystem::path> TempFile::CommitNoReplace(const std::function<std:
 bool IsTempFileName(std::string_view fileName)
 {
     return fileName.substr(0, kTempPrefix.size()) == kTempPrefix;
+}
+
+bool IsTempFileNameFor(std::string_view fileName, std::string_view hint)
+{
+    const std::string start = TempNameStart(hint);
+    if (fileName.size() != start.size() + kSuffixLength || !fileName.starts_with(start))
+        return false;
+    return fileName.substr(start.size()).find_first_not_of(kSuffixChars) == std::string_view::npos;
 }
 
 }  // namespace platform

@@ -78,5 +78,7 @@ private:
 
 // True for the names TempFile gives its temporary files.
 bool IsTempFileName(std::string_view fileName);
+// True for the names TempFile::Create and CreateIn give a temporary file made with `hint`.
+bool IsTempFileNameFor(std::string_view fileName, std::string_view hint);
 
 }  // namespace platform

@@ -37,6 +37,10 @@ TEST(TempFile, IsCreatedPrivateUnderARecognisedNameAndRemovedUnlessCommitted)
         tempPath = file.Path();
         EXPECT_EQ(tempPath.parent_path(), dir.Path());
         EXPECT_TRUE(platform::IsTempFileName(tempPath.filename().string()));
+        // Known by its hint as well, and by that hint only.
+        EXPECT_TRUE(platform::IsTempFileNameFor(tempPath.filename().string(), "test"));
+        EXPECT_FALSE(platform::IsTempFileNameFor(tempPath.filename().string(), "tes"));
+        EXPECT_FALSE(platform::IsTempFileNameFor(tempPath.filename().string() + "x", "test"));
         struct stat info {};
         ASSERT_EQ(::stat(tempPath.c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0600u);
