@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <set>
 #include <system_error>
 
@@ -48,7 +49,8 @@ bool IsCheckName(const std::string& name)
 
 // The names of the regular files (no links, no folders) in `folder` that `wanted` takes, read
 // once; a folder that cannot be read has none.
-std::vector<std::string> RegularFileNames(const std::string& folder, bool (*wanted)(const std::string&))
+std::vector<std::string> RegularFileNames(const std::string& folder,
+                                          const std::function<bool(const std::string&)>& wanted)
 {
     std::vector<std::string> names;
     std::error_code error;
@@ -75,15 +77,42 @@ bool IsFile(const std::string& path)
     return fs::is_regular_file(fs::symlink_status(path, error)) && !error;
 }
 
-// Whether `a` and `b` are two names of one regular file. Links are not followed: a link to a
-// file is another file, whose removal would leave the link dangling.
+// The status of the regular file at `path`; nullopt for anything else. Links are not followed:
+// a link to a file is another file, whose removal would leave the link dangling.
+std::optional<struct stat> RegularFileStatus(const std::string& path)
+{
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return info;
+}
+
+bool IsSameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Whether `a` and `b` are two names of one regular file.
 bool AreNamesOfOneFile(const std::string& a, const std::string& b)
 {
-    struct stat first {};
-    struct stat second {};
-    return ::lstat(a.c_str(), &first) == 0 && ::lstat(b.c_str(), &second) == 0 && S_ISREG(first.st_mode) &&
-           S_ISREG(second.st_mode) && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    const auto first = RegularFileStatus(a);
+    const auto second = RegularFileStatus(b);
+    return first && second && IsSameFile(*first, *second);
 }
+
+// The names in `folder`, taken by `wanted`, of the regular file `file` other than `path`;
+// paths, sorted.
+std::vector<std::string> OtherNamesIn(const std::string& folder, const std::string& path, const struct stat& file,
+                                      const std::function<bool(const std::string&)>& wanted)
+{
+    std::vector<std::string> others;
+    for (const std::string& name : RegularFileNames(folder, wanted)) {
+        const auto status = RegularFileStatus(folder + name);
+        if (folder + name != path && status && IsSameFile(*status, file))
+            others.push_back(folder + name);
+    }
+    std::sort(others.begin(), others.end());
+    return others;
+}
+
+bool AnyName(const std::string&) { return true; }
 
 }  // namespace
 
@@ -292,13 +321,11 @@ platform::Result<void> AccountSpool::Remove(const std::string& id, SpoolState st
 
 platform::Result<void> AccountSpool::CheckMailTakesRename(const std::string& id) const
 {
-    // A queued file with another name too was left by a rename cut in between whose other name
-    // the repair does not put right (its ".bad" name, BadEmails): the mail may have gone out or
-    // been given up already, so it is not sent until the admin has looked.
-    struct stat info {};
-    if (::lstat(MailPath(id).c_str(), &info) == 0 && info.st_nlink > 1)
-        return platform::PermanentFailure(MailPath(id) + " has another name as well, left by a rename a killed run "
-                                                         "cut: the mail may have gone out already");
+    // A queued file with another name too, one the repair before delivery does not put right,
+    // is not sent until the admin has looked: a rename a killed run cut may have left the name
+    // of a mail delivered or given up.
+    if (const auto mail = RegularFileStatus(MailPath(id)); mail && mail->st_nlink > 1)
+        return platform::PermanentFailure(OtherNamesText(id, *mail));
     // Neither name needs a folder flush: a crash in between leaves one of the two names, and
     // either is found by the next run.
     if (auto away = platform::RenameNoReplace(MailPath(id), CheckPath(id), *m_io); !away)
@@ -319,11 +346,54 @@ platform::Result<void> AccountSpool::CheckTakesRenames() const
     return platform::RemoveFile(renamed, *m_io);
 }
 
+std::string AccountSpool::OtherNamesText(const std::string& id, const struct stat& mail) const
+{
+    std::vector<std::string> others = OtherNamesIn(m_folder, MailPath(id), mail, AnyName);
+    const std::vector<std::string> givenUp = OtherNamesIn(BadEmailsFolder(), {}, mail, AnyName);
+    others.insert(others.end(), givenUp.begin(), givenUp.end());
+    const bool sentOrGivenUp = std::any_of(others.begin(), others.end(), [this](const std::string& other) {
+        return other.starts_with(BadEmailsFolder()) || EndsWith(other, kSentExtension) ||
+               EndsWith(other, kBadExtension);
+    });
+    // Names in other folders of the file system cannot be found from here; they are counted.
+    const std::size_t elsewhere = mail.st_nlink > others.size() + 1 ? mail.st_nlink - others.size() - 1 : 0;
+    if (elsewhere > 0)
+        others.push_back((elsewhere == 1 ? std::string("one") : std::to_string(elsewhere)) +
+                         " outside the spool folder");
+    const bool several = mail.st_nlink > 2;
+    std::string text = MailPath(id) + (several ? " has other names as well, " : " has another name as well, ");
+    for (std::size_t n = 0; n < others.size(); ++n)
+        text += (n == 0 ? "" : ", ") + others[n];
+    if (sentOrGivenUp)
+        return text + ", left by a rename a killed run cut: the mail may have gone out or been given up already";
+    return text + ", which no delivery gives a mail: nothing says the mail went out; it stays queued, unsent, until " +
+           (several ? "those names are removed" : "that name is removed") + " (the mail keeps its own)";
+}
+
+// A receive commit made as link and unlink, cut in between, leaves the temporary name of the
+// mail (SpoolMailFile writes it under a TempFile hinted with the ID) on "<ID>.mail" as well, and
+// every delivery would refuse the mail. Only a name found to be a second name of the file goes,
+// so the mail always keeps "<ID>.mail"; the removal is on disk before the mail is sent.
+platform::Result<void> AccountSpool::RemoveCommitNamesOf(const std::string& id) const
+{
+    const auto mail = RegularFileStatus(MailPath(id));
+    if (!mail || mail->st_nlink < 2)
+        return {};
+    const auto isCommitName = [&id](const std::string& name) { return platform::IsTempFileNameFor(name, id); };
+    const std::vector<std::string> names = OtherNamesIn(m_folder, MailPath(id), *mail, isCommitName);
+    for (const std::string& path : names)
+        if (auto removed = platform::RemoveFile(path, *m_io); !removed)
+            return removed;
+    return names.empty() ? platform::Result<void>() : platform::SyncDirectory(m_folder, *m_io);
+}
+
 // A rename made as link and unlink, cut in between, leaves both names on one file. The removal
 // of the second name is on disk before it returns: the file's other name may go right after
 // (archived, deleted in the console), and a crash must not bring the second name back alone.
 platform::Result<void> AccountSpool::RepairCutRenamesOf(const std::string& id) const
 {
+    if (auto removed = RemoveCommitNamesOf(id); !removed)
+        return removed;
     if (IsSecondNameOfSent(MailPath(id)))
         return platform::RemoveFileDurably(MailPath(id), *m_io);
     if (!IsFile(CheckPath(id)))

@@ -3,11 +3,13 @@
 // fails); given up it lies in "BadEmails/<ID>.mail" (numbered "<ID>_2.mail", ... when the name
 // is taken; "<ID>.bad" beside the others when the move fails); the secured copy of a delivery is
 // "<ID>_secured.mail"; files being written carry a temporary name (platform::TempFile) that no
-// pattern here matches. A queued mail is "<ID>.check" for a moment while delivery checks that it
-// takes a rename; a run killed then leaves it so, waiting as a queued mail does, and the next
-// delivery puts it back. Other components ask this class for a path or a lookup and never build a
-// spool name themselves. The transitions live beside it: SpoolMailFile (durable store),
-// MarkDelivered (sent), MoveToBadEmails (bad), PerformRoutingFileAction (routed), Remove (deleted).
+// pattern here matches (a receive cut inside its commit may leave it on "<ID>.mail" as a second
+// name, which the repair before delivery removes). A queued mail is "<ID>.check" for a moment
+// while delivery checks that it takes a rename; a run killed then leaves it so, waiting as a
+// queued mail does, and the next delivery puts it back. Other components ask this class for a
+// path or a lookup and never build a spool name themselves. The transitions live beside it:
+// SpoolMailFile (durable store), MarkDelivered (sent), MoveToBadEmails (bad),
+// PerformRoutingFileAction (routed), Remove (deleted).
 //
 // A mail a routing rule moved out of the spool leaves "<ID>.routed", an empty file, so the
 // duplicate test still knows it. A stored mail whose deletion on its server waits (named in
@@ -25,6 +27,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include <sys/stat.h>
 
 #include "platform/FileIo.h"
 #include "platform/Result.h"
@@ -118,8 +121,11 @@ public:
     // through the IFileIo. Delivery asks before each mail, so a mail whose delivery could not be
     // recorded (an immutable file, another user's file in a sticky folder, a read-only folder)
     // is not sent; no file is created, so a folder out of inodes still delivers. Nor is a mail
-    // whose file has another name as well. Ok leaves the mail queued as before; a failure of the
-    // rename back leaves it under its check name.
+    // whose file has another name as well: the failure names the other names found in the
+    // folder and in BadEmails (and counts those elsewhere), and says the mail may have gone out
+    // or been given up only when one of them is a ".send", a ".bad" or a BadEmails name. Ok
+    // leaves the mail queued as before; a failure of the rename back leaves it under its check
+    // name.
     [[nodiscard]] platform::Result<void> CheckMailTakesRename(const std::string& id) const;
     // Whether the folder takes a rename at all now: a temporary file is made, renamed and
     // removed through the IFileIo. Asked when a mail refused its check, to tell a folder that
@@ -132,12 +138,13 @@ public:
     };
     // Puts right what a run killed between two renames, or between the link and the unlink of a
     // rename the file system makes so, left of the mail `id`: under its check name it goes back
-    // to "<ID>.mail", never replacing a file; a second name of one file is removed: the check
-    // name beside "<ID>.mail", and "<ID>.mail" beside its delivered "<ID>.send" (the mail went
-    // out; nothing sends it again). Two names are one file only when both are regular files of
-    // the same device and inode (links are not followed). Anything else stays as it is; a check
-    // name that cannot go back, its "<ID>.mail" being another file or a link, is the failure. Ok
-    // when there was nothing to do.
+    // to "<ID>.mail", never replacing a file; a second name of one file is removed: the
+    // temporary name of the mail's receive beside "<ID>.mail" (the mail was stored whole), the
+    // check name beside "<ID>.mail", and "<ID>.mail" beside its delivered "<ID>.send" (the mail
+    // went out; nothing sends it again). Two names are one file only when both are regular files
+    // of the same device and inode (links are not followed). Anything else stays as it is; a
+    // check name that cannot go back, its "<ID>.mail" being another file or a link, is the
+    // failure, as is a second name that cannot be removed. Ok when there was nothing to do.
     [[nodiscard]] platform::Result<void> RepairCutRenamesOf(const std::string& id) const;
     // The same for every mail of the folder; returns the mails that stay as they were.
     std::vector<StuckMail> RepairCutRenames() const;
@@ -168,6 +175,11 @@ public:
 
 private:
     platform::Result<void> LeaveEmptyRecord(const std::string& path) const;
+    // Removes, durably, the temporary names of the mail's receive commit that are second names
+    // of its "<ID>.mail".
+    platform::Result<void> RemoveCommitNamesOf(const std::string& id) const;
+    // Why the queued file "<ID>.mail", of status `mail`, with more than one name is not sent.
+    std::string OtherNamesText(const std::string& id, const struct stat& mail) const;
     // True when the check name `checkPath` and the mail's "<ID>.mail" are two names of one file.
     bool IsSecondNameOfQueued(const std::string& checkPath) const;
     // The paths, sorted, of the regular files `wanted` takes by name for which `isSecondName`

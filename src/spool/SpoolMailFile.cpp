@@ -7,6 +7,8 @@
 
 platform::Result<SpoolMailFile> SpoolMailFile::Create(const AccountSpool& spool, const std::string& id)
 {
+    // Hinted with the ID: a commit cut between its link and unlink leaves this name on the
+    // mail's file, and the spool's repair knows it by the ID.
     auto file = platform::TempFile::Create(spool.Folder(), id, spool.Io());
     if (!file)
         return file.Error();

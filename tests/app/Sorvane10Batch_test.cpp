@@ -699,6 +699,69 @@ TEST(BatchSpool, NamesLeftByAKilledRenameNeitherSendAMailAgainNorLoseIt)
     EXPECT_EQ(apptest::ReadAll(folder / (ids[1] + ".check")), mail2);
 }
 
+// A second name on the file of a queued mail, as a run killed between the link and the unlink of
+// a rename leaves it on a file system without a rename that refuses to replace (made here by
+// hand). The temporary name of the mail's own receive goes, and the mail is delivered in that
+// very run; any other name stays, the mail waits, and the one line on standard error names that
+// name with what it tells: only a name a delivered or given-up mail takes says that the mail may
+// have gone out.
+// Fault guarded: a receive killed inside its commit kept its mail from every delivery, exit 7,
+// "the mail may have gone out already" (it never went out), until a receive run reached the
+// mailbox.
+struct SecondName {
+    const char* label;
+    std::function<std::string(const std::string& id)> name;
+    bool delivered;
+    std::string told;  // what the line says of the mail when it waits
+};
+
+const SecondName kSecondNames[] = {
+    {"TemporaryNameOfItsReceive", [](const std::string& id) { return ".~sorvane-tmp." + id + ".Ab12Cd"; }, true, ""},
+    {"TemporaryNameOfAnotherMailsReceive", [](const std::string&) { return ".~sorvane-tmp.20261212101010-9.Ab12Cd"; },
+     false, "which no delivery gives a mail: nothing says the mail went out; it stays queued, unsent"},
+    {"FallbackNameOfADeliveredOrGivenUpMail", [](const std::string& id) { return id + ".bad"; }, false,
+     "left by a rename a killed run cut: the mail may have gone out or been given up already"},
+};
+
+class BatchSecondName : public testing::TestWithParam<SecondName> {};
+
+TEST_P(BatchSecondName, OnlyTheReceivesTemporaryNameGoesAndAnyOtherIsNamedForWhatItTells)
+{
+    const SecondName& c = GetParam();
+    testsupport::SmtpSink sink;
+    SorvaneRoot root;
+    WriteSendOnlyConfiguration(root, ServerAt(sink.Port()));
+    const std::filesystem::path folder = root.DefaultDataFolder() + "sales";
+    const std::string id = SpoolMails(folder, 1).front();
+    const std::string other = c.name(id);
+    std::filesystem::create_hard_link(folder / (id + ".mail"), folder / other);
+
+    const ProcessResult run = root.Run({"/send"});
+    EXPECT_EQ(TimesSent(sink, id), c.delivered ? 1u : 0u);
+    if (c.delivered) {
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(testsupport::FolderEntries(folder), std::vector<std::string>{id + ".send"});
+        return;
+    }
+    EXPECT_EQ(run.exitCode, 7) << run.err;
+    EXPECT_EQ(apptest::CountOf(run.err, "\n"), 1u) << run.err;
+    const std::string line = "sorvane10: account 'sales': mail " + id +
+                             " is not sent, its delivery cannot be recorded: " + (folder / (id + ".mail")).string() +
+                             " has another name as well, " + (folder / other).string() + ", ";
+    EXPECT_EQ(run.err.rfind(line, 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(c.told), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("may have gone out") != std::string::npos,
+              c.told.find("may have gone out") != std::string::npos)
+        << run.err;
+    EXPECT_EQ(testsupport::FolderEntries(folder), (std::vector<std::string>{other, id + ".mail"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BatchSecondName, testing::ValuesIn(kSecondNames),
+                         [](const testing::TestParamInfo<SecondName>& param) {
+                             return std::string(param.param.label);
+                         });
+
 // --- SMTP sessions that break after they began ---
 
 using RelayPeer = testsupport::ScriptedPeer;

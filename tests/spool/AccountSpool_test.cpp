@@ -227,13 +227,15 @@ TEST(AccountSpool, MailCheckRenamesTheMailAndBackOnly)
 
 // What a run killed between two renames, or between the link and the unlink of one, leaves, and
 // names made by hand that look like it. Two names are one mail only when both are regular files
-// of one inode: the second name goes (the check name beside the queued one; the queued name
-// beside the delivered one, so the mail is not sent again), and a mail under its check name alone
-// is queued again. Anything else (a link, another file under the name) stays as it is; a check
-// name that cannot go back is named. Until then every mail that waits counts once, also under
-// its check name.
+// of one inode: the second name goes (the temporary name of the mail's receive and the check
+// name beside the queued one; the queued name beside the delivered one, so the mail is not sent
+// again), and a mail under its check name alone is queued again. Anything else (a link, another
+// file under the name) stays as it is; a check name that cannot go back is named. Until then
+// every mail that waits counts once, also under its check name.
 // Faults guarded: a queued name on the delivered file sent the mail again; a link "<ID>.mail"
-// to "<ID>.check" was taken for a second name, and the only copy of the mail was removed.
+// to "<ID>.check" was taken for a second name, and the only copy of the mail was removed; the
+// temporary name a receive cut inside its commit left on the queued file stayed, and outlived
+// the console's delete.
 struct CutRename {
     const char* label;
     std::function<void(const AccountSpool&, const fs::path& outside)> make;
@@ -263,6 +265,12 @@ const CutRename kCutRenames[] = {
      [](const AccountSpool& s, const fs::path&) {
          WriteFileText(s.MailPath("A"), "A");
          fs::create_hard_link(s.MailPath("A"), s.CheckPath("A"));
+     },
+     {"A.mail"}, {"A.mail"}, false, SpoolState::Received, {}},
+    {"QueuedAndReceiveTemporaryNameOfOneFile",
+     [](const AccountSpool& s, const fs::path&) {
+         WriteFileText(s.MailPath("A"), "A");
+         fs::create_hard_link(s.MailPath("A"), s.Folder() + ".~sorvane-tmp.A.x1y2z3");
      },
      {"A.mail"}, {"A.mail"}, false, SpoolState::Received, {}},
     {"QueuedAndDeliveredNameOfOneFile",
