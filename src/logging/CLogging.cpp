@@ -42,17 +42,22 @@ std::optional<platform::Failure> CreateFolderIfMissing(const std::string& folder
 }
 
 // Why an entry did not reach its file: the Logs folder (it cannot be made, is no folder, or
-// this user may not make or open the files in it) or the day file itself (no regular file, a
-// failed write).
+// this user may not make or open the files in it) or the day file itself (one this user may
+// not write, no regular file, a failed write).
 struct LostEntry {
     bool inFolder = false;
     platform::Failure why;
 };
 
-// The open failures that the folder causes, not the one file.
-bool FolderKeepsFilesOut(int error)
+// The open failures that the folder causes, not the one file. A refusal of a file that is
+// there (another user's day file, mode 0640) is the file's own: the folder let it be found.
+bool FolderKeepsFilesOut(int error, const std::string& path)
 {
-    return error == EACCES || error == EPERM || error == ENOENT || error == ENOTDIR || error == EROFS;
+    if (error == EACCES || error == EPERM) {
+        struct stat info {};
+        return ::lstat(path.c_str(), &info) != 0;
+    }
+    return error == ENOENT || error == ENOTDIR || error == EROFS;
 }
 
 // Opens, appends and closes, so no handle outlives the entry and a file deleted by the log
@@ -65,7 +70,7 @@ std::optional<LostEntry> AppendToFile(const std::string& path, const std::string
         ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0640));
     if (!fd.IsOpen()) {
         const int error = errno;
-        return LostEntry{FolderKeepsFilesOut(error), platform::IoFailure("open", path, error)};
+        return LostEntry{FolderKeepsFilesOut(error, path), platform::IoFailure("open", path, error)};
     }
     struct stat info {};
     if (::fstat(fd.Get(), &info) != 0)

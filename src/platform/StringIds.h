@@ -139,5 +139,6 @@ inline constexpr int kTaskNoScheduler = 2780;
 inline constexpr int kTaskUserMayNotWrite = 2781;
 inline constexpr int kTaskNotSaved = 2782;
 inline constexpr int kTaskNoRunAs = 2783;
+inline constexpr int kRegistryStoreNotWritten = 2790;
 
 }  // namespace string_id

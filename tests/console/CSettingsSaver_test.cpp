@@ -11,7 +11,11 @@
 #include "ConsoleFakes.h"
 #include "config/DataFolder.h"
 #include "console/model/CSchedulerPage.h"
+#include "console/model/PageText.h"
+#include "platform/StringIds.h"
 #include "tasks/TaskTestSupport.h"
+#include "testsupport/FileText.h"
+#include "testsupport/ImmutableFile.h"
 
 using namespace console;
 namespace fs = std::filesystem;
@@ -107,6 +111,52 @@ TEST_F(SettingsSaverTest, MissingRegistryKeyIsNotCreated)
     CSettingsSaver other(app.m_config, fixture.backend, frame, prompt, empty);
     ASSERT_TRUE(other.Save());
     EXPECT_FALSE(empty.HasKey(kProgramRegistryKey).Value());
+}
+
+// A registry store whose folder the console's user may not write was created neither at the
+// start nor at a save, and nothing said so: the runs then kept the default data folder. The
+// start and each save now say it in the status line and the admin log, and the first save after
+// the folder became writable creates the key and keeps the data folder there.
+TEST_F(SettingsSaverTest, UnwritableRegistryStoreIsToldAtStartAndAtEachSave)
+{
+    testsupport::TempDir machine;
+    const fs::path folder = machine.Path() / "etc";
+    fs::create_directory(folder);
+    const platform::RegistryStore store(folder / "dravel/sorvane/registry.ini");
+    CSettingsSaver console(app.m_config, fixture.backend, frame, prompt, store);
+    auto locked = std::make_unique<testsupport::ImmutableFile>(folder);  // root may not write it either
+    const std::string reason = "mkdir(" + (folder / "dravel/sorvane").string() + "): Operation not permitted";
+    const std::string told = PageText(string_id::kRegistryStoreNotWritten, {store.File().string(), reason});
+    const std::string logged = "The registry store " + store.File().string() + " cannot be written: " + reason;
+    const auto adminLog = [this] { return testsupport::ReadFileText(app.m_logging.TodaysLogFilePath(LogKindAdmin)); };
+    const auto timesLogged = [&] {
+        const std::string text = adminLog();
+        size_t count = 0;
+        for (size_t at = text.find(logged); at != std::string::npos; at = text.find(logged, at + 1))
+            ++count;
+        return count;
+    };
+
+    console.CreateRegistryKey();
+    ASSERT_EQ(pane.tasks.size(), 1u);
+    EXPECT_EQ(pane.tasks[0].text, told);
+    EXPECT_EQ(pane.tasks[0].logKind, LogKindAdmin);
+    EXPECT_EQ(timesLogged(), 1u) << adminLog();
+
+    app.m_config.m_bModified = 1;
+    EXPECT_TRUE(console.Save());  // the configuration files do not depend on the store
+    EXPECT_EQ(app.m_config.m_bModified, 0);
+    EXPECT_TRUE(fs::exists(DataFile("TelmoraSorvane.xml")));
+    ASSERT_EQ(pane.tasks.size(), 2u);
+    EXPECT_EQ(pane.tasks[1].text, told);
+    EXPECT_EQ(timesLogged(), 2u);
+    EXPECT_TRUE(prompt.shown.empty());
+
+    locked.reset();
+    EXPECT_TRUE(console.Save());
+    EXPECT_EQ(ReadDataFolderFromRegistry(store), app.m_strDataFolder);
+    EXPECT_EQ(pane.tasks.size(), 2u);
+    EXPECT_EQ(timesLogged(), 2u);
 }
 
 // A failed save used to clear the modified flag and tell nobody. The main file's name is

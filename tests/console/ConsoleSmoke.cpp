@@ -1629,6 +1629,15 @@ void SetSpin(wxSpinCtrl& spin, int value)
     spin.HandleWindowEvent(changed);
 }
 
+// A wrapped text without its line breaks and blanks: its lines break at blanks, after a folder
+// path's slashes, or inside a name wider than a line.
+wxString Unbroken(wxString lines)
+{
+    lines.Replace("\n", "");
+    lines.Replace(" ", "");
+    return lines;
+}
+
 // The scheduler page's warning is shown with `text`, whole and in sight at the page's top.
 void CheckWriteLimitShown(CMainFrame& frame, const std::string& text)
 {
@@ -1637,13 +1646,7 @@ void CheckWriteLimitShown(CMainFrame& frame, const std::string& text)
     Check(limit != nullptr && limit->IsShown(), "the scheduler page shows why the task cannot be saved");
     if (limit == nullptr)
         return;
-    // Its lines break at blanks or after a folder path's slashes.
-    const auto unbroken = [](wxString lines) {
-        lines.Replace("\n", "");
-        lines.Replace(" ", "");
-        return lines;
-    };
-    Check(unbroken(limit->GetLabel()) == unbroken(wxString::FromUTF8(text)),
+    Check(Unbroken(limit->GetLabel()) == Unbroken(wxString::FromUTF8(text)),
           "the warning reads \"" + text + "\", not \"" + limit->GetLabel().utf8_string() + "\"");
     const wxRect rect = UnscrolledRect(*page, *limit);
     const wxRect visible = VisiblePageArea(frame, *page);
@@ -1654,13 +1657,34 @@ void CheckWriteLimitShown(CMainFrame& frame, const std::string& text)
                                       .utf8_string());
 }
 
+// The tasks pane's status line shows `text` whole: every line of it inside the pane.
+void CheckStatusWhole(CMainFrame& frame, const std::string& text)
+{
+    CSorvaneTasksPane& pane = frame.TasksPane();
+    wxWindow* status = wxWindow::FindWindowByName("status", &pane);
+    Check(status != nullptr && status->IsShownOnScreen(), "the tasks pane shows a status text");
+    if (status == nullptr)
+        return;
+    Check(Unbroken(status->GetLabel()) == Unbroken(wxString::FromUTF8(text)),
+          "the status line reads \"" + text + "\", not \"" + status->GetLabel().utf8_string() + "\"");
+    CheckTextWhole(*status, "tasks pane");
+    const wxRect inside(pane.ClientToScreen(wxPoint(0, 0)), pane.GetClientSize());
+    const wxRect shown(status->GetScreenPosition(), status->GetSize());
+    Check(shown.GetLeft() >= inside.GetLeft() && shown.GetRight() <= inside.GetRight(),
+          wxString::Format("the status text (x %d to %d) lies inside the tasks pane (x %d to %d)", shown.GetLeft(),
+                           shown.GetRight(), inside.GetLeft(), inside.GetRight())
+              .utf8_string());
+}
+
 // The console as README's service user ("nobody") on the sample configuration, on a systemd
 // machine whose unit folder that user may not write, under a window manager, with the window as
-// it opened or its inside at `size` (in DIP). The start tells that the console's settings are
-// limited; the scheduler page says why the task cannot be saved, whole and in sight. A save
-// after a change of the repetition's duration says so in a message box, writes the other
-// settings, and leaves the configuration modified and the typed value on the page. PNGs of the
-// page before and after, and of the message box, land in `out`.
+// it opened or its inside at `size` (in DIP), the run-as user set. The start tells that the
+// console's settings are limited, and in the status line that the registry store cannot be
+// written (its folder is root's); the scheduler page says why the task cannot be saved, whole
+// and in sight. A save after a change of the repetition's duration says so in a message box,
+// and the failure's reason stands whole in the status line; the save writes the other settings
+// and leaves the configuration modified and the typed value on the page. PNGs of the page before
+// and after, and of the message box, land in `out`.
 int SchedulerLimits(const fs::path& out, const std::optional<wxSize>& size)
 {
     const passwd* found = ::getpwnam("nobody");
@@ -1684,9 +1708,11 @@ int SchedulerLimits(const fs::path& out, const std::optional<wxSize>& size)
     {
         const AsUser asUser(user);
         const std::unique_ptr<CSorvane10App> app = SampleConfigurationApp(dataFolder);
+        app->m_config.TaskUser = user.pw_name;  // a save then tries to write the task's files
         PhotographingPrompt prompt;
         consoletest::RecordingLauncher launcher;
-        CMainFrame* started = StartWithoutFolderChooser(*app, prompt, launcher, platform::RegistryStore());
+        const platform::RegistryStore store;
+        CMainFrame* started = StartWithoutFolderChooser(*app, prompt, launcher, store);
         Check(!prompt.shown.empty() && prompt.shown[0].text.starts_with("Currently logged on user has no administrator"),
               "the start tells a user who may not write the task that the console's settings are limited");
         Check(started != nullptr, "the frame opens");
@@ -1694,6 +1720,10 @@ int SchedulerLimits(const fs::path& out, const std::optional<wxSize>& size)
             return 1;
         CMainFrame& frame = *started;
         SizeWindow(frame, size);
+        CheckStatusWhole(frame, PageText(string_id::kRegistryStoreNotWritten,
+                                         {store.File().string(), "mkdir(" + store.File().parent_path().string() +
+                                                                     "): " + std::strerror(EACCES)}));
+        Screenshot(&frame, out / "registry-store-not-written.png");
         frame.SelectView(ID_VIEW_SCHEDULER);
         CheckControlsReachable(frame);
         const std::string limit = PageText(string_id::kTaskUserMayNotWrite,
@@ -1714,16 +1744,20 @@ int SchedulerLimits(const fs::path& out, const std::optional<wxSize>& size)
         prompt.Photograph(frame, out / "scheduler-save-failed.png");
         Check(!frame.SaveSettings(), "a save whose task was not written is not told as a success");
         const std::string notSaved = platform::LoadString(string_id::kTaskNotSaved);
-        Check(prompt.shown.size() == before + 1 &&
-                  prompt.shown.back().text.starts_with(notSaved.substr(0, notSaved.find("%1"))) &&
+        const std::string notSavedStart = notSaved.substr(0, notSaved.find("%1"));
+        Check(prompt.shown.size() == before + 1 && prompt.shown.back().text.starts_with(notSavedStart) &&
                   prompt.shown.back().text.ends_with(limit),
               "a message box says that the task was not saved, why, and what to do instead");
+        const std::string& box = prompt.shown.back().text;
+        const std::string reason = box.substr(notSavedStart.size(), box.find('\n') - notSavedStart.size());
+        Check(reason.starts_with("open(" + unitFolder.string() + "/"), "the task's file cannot be opened: " + reason);
         Check(hours->GetValue() == 23, "the page keeps the duration as typed");
         Check(app->m_config.m_bModified == 1, "the configuration stays modified, so closing asks again");
         Check(fs::exists(rssFile), "the other settings were written");
         Check(fs::is_empty(unitFolder), "nothing was written into the unit folder");
         WaitForLayout(frame);
         CheckWriteLimitShown(frame, limit);
+        CheckStatusWhole(frame, reason);
         Screenshot(&frame, out / "scheduler-after-failed-save.png");
         frame.Close(true);  // the question on closing is answered No
         Settle();

@@ -225,8 +225,9 @@ TEST_F(LoggingTest, UnwritableLogsFolderIsNamedOncePerProcess)
 }
 
 // The line named the log folder for every lost entry, though a day file that is no regular file
-// or a write that failed leaves the folder as it is. It names the folder where the folder keeps
-// the entry out, and the file with the reason otherwise.
+// or a write that failed leaves the folder as it is, and so did a day file the user may not
+// write (root's, mode 0640, in the user's own Logs folder). It names the folder where the folder
+// keeps the entry out, and the file with the reason otherwise.
 TEST_F(LoggingTest, UnwritableLogLineNamesWhatFailed)
 {
     const fs::path day = Logs() / "sorvanesend_2026-12-12.log";
@@ -239,6 +240,12 @@ TEST_F(LoggingTest, UnwritableLogLineNamesWhatFailed)
         {"a folder the user may not write",  // stands in for a folder of root's: the tests run as root
          [&] { return std::make_shared<testsupport::ImmutableFile>(Logs()); },
          folder + "open(" + day.string() + "): Operation not permitted"},
+        {"a day file the user may not write",  // stands in for root's file: the tests run as root
+         [&] {
+             testsupport::WriteFileText(day, kHeader);
+             return std::make_shared<testsupport::ImmutableFile>(day);
+         },
+         "a log file cannot be written: open(" + day.string() + "): Operation not permitted"},
         {"a folder where the day file belongs",
          [&] {
              fs::create_directory(day);

@@ -2,6 +2,7 @@
 
 #include "config/CMasterConfig.h"
 #include "config/DataFolder.h"
+#include "console/model/PageText.h"
 #include "platform/StringIds.h"
 #include "platform/StringTable.h"
 #include "spool/SharedSpoolFolder.h"
@@ -17,6 +18,10 @@ CSettingsSaver::CSettingsSaver(CMasterConfig& config, ConsoleBackend& backend, C
 
 bool CSettingsSaver::Save()
 {
+    // Without the key the data folder is not kept: said again while it fails, before the pages,
+    // so that what the scheduler page says of its own save stays in the status line.
+    if (m_bRegistryKeyMissing)
+        CreateRegistryKey();
     const bool pagesStored = CommitPages();
     auto written = AccountsHaveFoldersOfTheirOwn();
     if (written)
@@ -65,6 +70,18 @@ platform::Result<void> CSettingsSaver::AccountsHaveFoldersOfTheirOwn()
     return platform::PermanentFailure(FormatText(platform::LoadString(string_id::kSharedSpoolFolder).c_str(),
                                                  shared->firstAccount.c_str(), shared->secondAccount.c_str(),
                                                  shared->folder.c_str()));
+}
+
+void CSettingsSaver::CreateRegistryKey()
+{
+    const auto created = m_registry.CreateKey(kProgramRegistryKey);
+    m_bRegistryKeyMissing = !created;
+    if (created)
+        return;
+    const std::string file = m_registry.File().string();
+    m_backend.Log(LogKindAdmin, "The registry store " + file + " cannot be written: " + created.Error().text);
+    m_frame.SetTasksPaneStatus(PageText(string_id::kRegistryStoreNotWritten, {file, created.Error().text}), true,
+                               LogKindAdmin);
 }
 
 platform::Result<void> CSettingsSaver::WriteDataFolderValue() const

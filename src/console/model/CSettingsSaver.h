@@ -4,7 +4,10 @@
 // configuration-modified flag; a failed one keeps it and tells the user why (the file writers
 // have logged the detail already). A page that could not store its values (the scheduled task)
 // has told the user itself; the files are still written and the flag stays. CloseFrame is the
-// question on closing. Main thread only.
+// question on closing. The registry store gets the program's key at the console's start
+// (CreateRegistryKey); a store this user cannot write is told in the tasks pane's status line
+// and the admin log, and each save tries again and tells it again until the key is there.
+// Main thread only.
 #pragma once
 
 #include <string>
@@ -37,6 +40,9 @@ public:
     // the console then stays open, so the changes are not lost with it.
     [[nodiscard]] bool CloseFrame();
 
+    // At the console's start: the program's key in the registry store, created (with the
+    // store) when missing, so that the saves can keep the data folder there.
+    void CreateRegistryKey();
     // Writes the data folder into the registry value, when the program's key exists.
     [[nodiscard]] platform::Result<void> WriteDataFolderValue() const;
 
@@ -51,6 +57,7 @@ private:
     CMainFrameModel& m_frame;
     Prompt& m_prompt;
     platform::RegistryStore m_registry;
+    bool m_bRegistryKeyMissing = false;  // the last try to create the program's key failed
 };
 
 }  // namespace console

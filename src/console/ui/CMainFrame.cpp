@@ -290,6 +290,7 @@ void CMainFrame::CreateViews()
     ConsolePage report = MakeConsolePage(ID_VIEW_MAILS, m_pageServices);
     m_reportModel = std::move(report.model);
     m_reportPage = AddPage(PageName(ID_VIEW_MAILS), report.makeView);
+    m_saver.CreateRegistryKey();  // once the tasks pane takes messages: a failure is told there
     Render();
 }
 

@@ -33,7 +33,8 @@ public:
     CMainFrame(CSorvane10App& app, Prompt& prompt, Launcher& launcher,
                platform::RegistryStore registry = platform::RegistryStore());
 
-    // Builds every page and shows the home page (the old CreateViews).
+    // Builds every page, shows the home page and creates the registry store's key when missing
+    // (a store this user cannot write is told in the tasks pane).
     void CreateViews();
 
     // Makes the window as large as its largest page and its columns ask for, within the

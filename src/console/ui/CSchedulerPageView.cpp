@@ -1,5 +1,6 @@
 #include "console/ui/CSchedulerPageView.h"
 #include "console/ui/CRunAsDialog.h"
+#include "console/ui/WrappedText.h"
 #include "console/ui/WxText.h"
 
 #include <wx/artprov.h>
@@ -19,34 +20,6 @@ constexpr int kMargin = 10;  // DIP, around the page's parts
 constexpr int kIconGap = 8;  // DIP
 constexpr int kWarningWidth = 560;  // DIP: the longest line that still reads well
 constexpr int kNarrowestWarning = 160;  // DIP: narrower, it would stand too many lines high
-
-// The text's lines no wider than `width`, broken at blanks, and a word wider than that (a long
-// folder path) after its slashes. wx's own wrapping leaves the rest of a line unbroken once a
-// word is wider than the line.
-wxString WrappedText(const wxWindow& window, const wxString& text, int width)
-{
-    const auto fits = [&window, width](const wxString& line) { return window.GetTextExtent(line).x <= width; };
-    wxString wrapped;
-    wxString line;
-    const auto add = [&](const wxString& piece, const wxString& joint) {
-        if (line.empty() || fits(line + joint + piece)) {
-            line += (line.empty() ? wxString() : joint) + piece;
-            return;
-        }
-        wrapped += line + "\n";
-        line = piece;
-    };
-    for (const wxString& word : wxSplit(text, ' ', '\0')) {
-        if (fits(word)) {
-            add(word, " ");
-            continue;
-        }
-        const wxArrayString parts = wxSplit(word, '/', '\0');
-        for (size_t index = 0; index < parts.size(); ++index)
-            add(parts[index] + (index + 1 < parts.size() ? "/" : ""), index == 0 ? " " : "");
-    }
-    return wrapped + line;
-}
 
 wxDateTime DateOf(int year, int month, int day)
 {

@@ -1,4 +1,5 @@
 #include "console/ui/CSorvaneTasksPane.h"
+#include "console/ui/WrappedText.h"
 #include "console/ui/WxText.h"
 #include "platform/StringIds.h"
 
@@ -19,6 +20,7 @@ namespace {
 
 constexpr int kSourceTexts[] = {string_id::kSourceFilesystem, string_id::kSourceDatabase, string_id::kSourceMailbox};
 constexpr int kLinkedLogKinds[] = {0, 1, 2, 6, 7, 8};
+constexpr int kStatusWidth = 160;  // DIP: the status text's lines, inside the pane's width
 
 }  // namespace
 
@@ -106,8 +108,8 @@ void CSorvaneTasksPane::SetLogTask(const std::string& text, bool expand, int log
     m_messages->DestroyChildren();
     wxSizer* sizer = m_messages->GetSizer();
     sizer->Clear();
-    auto* label = new wxStaticText(m_messages, wxID_ANY, wxString::FromUTF8(util::MaskPasswordValues(text)));
-    label->Wrap(FromDIP(160));
+    auto* label = new wxStaticText(m_messages, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0, "status");
+    label->SetLabel(WrappedText(*label, wxString::FromUTF8(util::MaskPasswordValues(text)), FromDIP(kStatusWidth)));
     sizer->Add(label, 0, wxEXPAND | wxBOTTOM, FromDIP(4));
     for (int kind : kLinkedLogKinds)
         if (kind == logKind)
