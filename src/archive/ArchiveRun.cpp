@@ -132,7 +132,12 @@ bool ArchiveRun::AddFolderFiles(ArchivePass& pass, const std::filesystem::path& 
     }
     bool all = true;
     for (const ArchiveFileEntry& file : files.Value()) {
-        if (auto recorded = pass.Add(file, keep(file.path)); !recorded) {
+        const auto kept = keep(file.path);
+        if (!kept) {
+            LeaveForTheNextRun(file, kept.Error());
+            continue;
+        }
+        if (auto recorded = pass.Add(file, kept.Value()); !recorded) {
             Report("Archiving error for file " + file.path.string() + " : " + recorded.Error().text);
             all = false;
         } else if (pass.Archives()) {
@@ -140,6 +145,14 @@ bool ArchiveRun::AddFolderFiles(ArchivePass& pass, const std::filesystem::path& 
         }
     }
     return all;
+}
+
+// Archived now and again by the next run, the file would lie in two archives.
+void ArchiveRun::LeaveForTheNextRun(const ArchiveFileEntry& file, const platform::Failure& why) const
+{
+    const auto marked = MarkChanged(file.path);
+    Report(why.text + "; " + file.path.string() +
+           (marked ? " stays for the next run" : " stays, and the next run cannot take it: " + marked.Error().text));
 }
 
 bool ArchiveRun::Commit(ArchivePass& pass, std::chrono::steady_clock::time_point started) const

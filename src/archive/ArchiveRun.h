@@ -48,10 +48,12 @@ public:
 
     void Run(const ArchiveRunSettings& settings, const Sources& sources);
 
-    // True for a file the delete mode must not delete.
-    using Keep = std::function<bool(const std::filesystem::path& file)>;
+    // True for a file the delete mode must not delete. A failure (its text names the file's
+    // mail) leaves the file for the next run: neither archived nor deleted by this one.
+    using Keep = std::function<platform::Result<bool>(const std::filesystem::path& file)>;
     // Adds the files of `folder` ending with `extension` (CollectArchiveFiles); `added` counts
-    // the files recorded for the archive.
+    // the files recorded for the archive. A file that Keep leaves for the next run is reported
+    // and marked as changed, so that the next run takes it.
     bool AddFolderFiles(ArchivePass& pass, const std::filesystem::path& folder, const char* extension,
                         const ArchiveWindow& window, const Keep& keep, int& added) const;
 
@@ -68,6 +70,7 @@ private:
     void DefaultFolder(std::string& folder) const;
     bool OpenArchive(ArchivePass& pass, const std::string& folder) const;
     bool Commit(ArchivePass& pass, std::chrono::steady_clock::time_point started) const;
+    void LeaveForTheNextRun(const ArchiveFileEntry& file, const platform::Failure& why) const;
 
     ArchiveContext& m_context;
     const ArchiveRunKind& m_kind;

@@ -1,6 +1,8 @@
 #include "archive/ArchiveSelection.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "platform/DurableFile.h"
@@ -31,6 +33,32 @@ std::optional<ArchiveFileEntry> CurrentFileState(const std::filesystem::path& pa
     const auto modified = TimeOf(status.st_mtim);
     return ArchiveFileEntry{path, static_cast<std::uint64_t>(status.st_size), modified,
                             std::max(modified, TimeOf(status.st_ctim))};
+}
+
+platform::Result<platform::UniqueFd> OpenRegularFile(const std::filesystem::path& path)
+{
+    platform::UniqueFd file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file.IsOpen())
+        return platform::IoFailure("open", path, errno);
+    struct stat status {};
+    if (::fstat(file.Get(), &status) != 0)
+        return platform::IoFailure("fstat", path, errno);
+    if (!S_ISREG(status.st_mode))
+        return platform::PermanentFailure(path.string() + " is not a regular file");
+    return file;
+}
+
+platform::Result<void> MarkChanged(const std::filesystem::path& path)
+{
+    const auto file = OpenRegularFile(path);
+    if (!file)
+        return file.Error();
+    struct stat status {};
+    if (::fstat(file.Value().Get(), &status) != 0)
+        return platform::IoFailure("fstat", path, errno);
+    if (::fchmod(file.Value().Get(), status.st_mode & 07777) != 0)
+        return platform::IoFailure("fchmod", path, errno);
+    return {};
 }
 
 platform::Result<std::vector<ArchiveFileEntry>> CollectArchiveFiles(const std::filesystem::path& folder,

@@ -5,7 +5,7 @@
 // BadEmails rename a file without touching its modification time.
 // A missing folder gives no files; a folder that cannot be listed is a failure (Temporary),
 // and a file that vanishes while the folder is read is left out. Entries come sorted by name.
-// Pure function of the disk; any thread.
+// Functions of the disk (only MarkChanged changes a file); any thread.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Result.h"
+#include "platform/UniqueFd.h"
 
 namespace kvArchive {
 
@@ -54,5 +55,14 @@ bool NameEndsWith(std::string_view name, std::string_view ending);
 
 // The file at `path` as it is now; nullopt when it is gone or not a regular file.
 std::optional<ArchiveFileEntry> CurrentFileState(const std::filesystem::path& path);
+
+// The regular file at `path` opened for reading, no link followed; a FIFO put in its place does
+// not block. Fails with the reason when it cannot be opened or is not a regular file.
+[[nodiscard]] platform::Result<platform::UniqueFd> OpenRegularFile(const std::filesystem::path& path);
+
+// Makes the regular file at `path` count as changed now, so that the next run's window holds
+// it: its status-change time is stamped by setting the mode it has; its bytes, mode and
+// modification time stay. A symbolic link is refused, not followed.
+[[nodiscard]] platform::Result<void> MarkChanged(const std::filesystem::path& path);
 
 }  // namespace kvArchive

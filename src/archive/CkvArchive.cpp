@@ -30,21 +30,6 @@ std::string ZipErrorText(int code)
     return text;
 }
 
-// Opens the file the way it will be archived (no link followed) so that a file that cannot be
-// read is refused now, with its own reason, instead of failing the whole archive at Close.
-platform::Result<void> CheckReadableFile(const std::filesystem::path& file)
-{
-    platform::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd.IsOpen())
-        return platform::IoFailure("open", file, errno);
-    struct stat status {};
-    if (::fstat(fd.Get(), &status) != 0)
-        return platform::IoFailure("fstat", file, errno);
-    if (!S_ISREG(status.st_mode))
-        return platform::PermanentFailure(file.string() + " is not a regular file");
-    return {};
-}
-
 // An archive without entries: only the end-of-central-directory record.
 constexpr char kEmptyArchive[22] = {'P', 'K', 5, 6};
 
@@ -132,7 +117,9 @@ platform::Result<std::string> CkvArchive::AddFile(const std::filesystem::path& f
     auto name = EntryNameForPath(namedAfter);
     if (!name)
         return name.Error();
-    if (auto readable = CheckReadableFile(file); !readable)
+    // Opened the way it will be archived (no link followed), so that a file that cannot be read
+    // is refused now, with its own reason, instead of failing the whole archive at Close.
+    if (auto readable = OpenRegularFile(file); !readable)
         return readable.Error();
     // libzip reads "the whole file" for a length of 0, which is what an empty file has.
     zip_source_t* source = zip_source_file(m_zip, file.c_str(), 0, static_cast<zip_int64_t>(size));

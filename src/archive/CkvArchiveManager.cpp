@@ -31,8 +31,10 @@ void CkvArchiveManager::ArchiveMails(bool manual)
                 for (const auto& account : config.m_accounts) {
                     const AccountSpool spool = AccountSpool::Of(*account, config.m_strDataFolder);
                     std::optional<platform::Result<PendingDeletions>> pending;  // loaded at the first file
-                    const ArchiveRun::Keep keep = [&](const std::filesystem::path& file) {
-                        return IsOnlyRecord(*account, file) || !StaysKnownWhenDeleted(run, spool, pending, file);
+                    const ArchiveRun::Keep keep = [&](const std::filesystem::path& file) -> platform::Result<bool> {
+                        if (IsOnlyRecord(*account, file))
+                            return true;
+                        return MustStay(run, *account, spool, pending, file);
                     };
                     int added = 0;
                     for (const SpoolFileKind& kind : ArchivedSpoolFileKinds())
@@ -57,28 +59,33 @@ bool CkvArchiveManager::IsOnlyRecord(const CAccounts& account, const std::filesy
     return !m_context.isRecorded(account, AccountSpool::IdOfPath(file.string()));
 }
 
-bool CkvArchiveManager::StaysKnownWhenDeleted(const ArchiveRun& run, const AccountSpool& spool,
-                                              std::optional<platform::Result<PendingDeletions>>& pending,
-                                              const std::filesystem::path& file) const
+platform::Result<bool> CkvArchiveManager::MustStay(const ArchiveRun& run, const CAccounts& account,
+                                                   const AccountSpool& spool,
+                                                   std::optional<platform::Result<PendingDeletions>>& pending,
+                                                   const std::filesystem::path& file) const
 {
     if (m_context.config.m_nArchiveDeleteMode == DeleteNever)
-        return true;
+        return false;
     const std::string id = AccountSpool::IdOfPath(file.string());
     // A queued name a killed run left on a delivered file would stand for the mail once the
     // delivered name is gone, and the mail would be sent again.
     if (auto repaired = spool.RepairCutRenamesOf(id); !repaired) {
         run.Log("archived file not deleted: " + file.string() +
                 ": the names a killed run left on its mail cannot be put right: " + repaired.Error().text);
-        return false;
+        return true;
     }
     if (!pending)
         pending = PendingDeletions::Load(spool, m_context.log);
-    const auto kept =
-        *pending ? KeepKnownWhileDeletionWaits(spool, pending->Value(), id) : platform::Result<void>(pending->Error());
-    if (!kept)
-        run.Log("archived file not deleted: " + file.string() +
-                ": its deletion on the server waits and cannot stay recorded: " + kept.Error().text);
-    return kept.Ok();
+    const std::string notArchived = "account '" + account.m_strName + "': mail " + id + " is not archived: ";
+    if (!*pending)
+        return platform::Failure{pending->Error().kind, notArchived +
+                                                            "whether its deletion on the server waits cannot be read: " +
+                                                            pending->Error().text};
+    if (auto kept = KeepKnownWhileDeletionWaits(spool, pending->Value(), id); !kept)
+        return platform::Failure{kept.Error().kind, notArchived +
+                                                        "its deletion on the server waits and cannot stay recorded: " +
+                                                        kept.Error().text};
+    return false;
 }
 
 void CkvArchiveManager::ArchiveLogs(bool manual)

@@ -5,7 +5,9 @@
 // of all archives every existing file into an "_All_" archive, later runs every file changed
 // (written or renamed) since the last run began (ArchiveWindow). Files are deleted, as the
 // delete mode says, only once the written archive was read back and holds them (ArchivePass);
-// a mail whose deletion on its server waits leaves the spool's record of it before its file goes.
+// a mail whose deletion on its server waits leaves the spool's record of it before its file goes;
+// when that record cannot be written, the run reports the mail and leaves its file, neither
+// archived nor deleted, for the next run, which takes it again.
 // New archives are readable by the owner only, or also by the data folder's group.
 //
 // The state between runs lives in the registry store (ArchiveStateStore): a store that cannot
@@ -60,14 +62,16 @@ private:
     // A spooled mail of `account` whose file is the only record that it was received while
     // the mail stays on the server: the file is archived but never deleted.
     bool IsOnlyRecord(const CAccounts& account, const std::filesystem::path& file) const;
-    // False for a spooled mail whose deletion on its server waits and whose file the delete
-    // mode would delete without leaving the spool's record that keeps it known, or whose second
-    // names left by a killed run cannot be put right first (logged): the file is archived but
-    // stays.
-    // `pending`: the spool's record of waiting deletions, loaded at the first file that needs it.
-    bool StaysKnownWhenDeleted(const ArchiveRun& run, const AccountSpool& spool,
-                               std::optional<platform::Result<PendingDeletions>>& pending,
-                               const std::filesystem::path& file) const;
+    // Whether the delete mode must leave a spooled mail's file in place: true when the second
+    // names a killed run left on its mail cannot be put right first (logged; the file is
+    // archived but stays). Fails, naming the account and the mail, when the mail's deletion on
+    // its server waits and the spool's record that keeps it known cannot be written (or the
+    // record of waiting deletions cannot be read): the file must stay, and is left for the
+    // next run. `pending`: the spool's record of waiting deletions, loaded at the first file
+    // that needs it.
+    platform::Result<bool> MustStay(const ArchiveRun& run, const CAccounts& account, const AccountSpool& spool,
+                                    std::optional<platform::Result<PendingDeletions>>& pending,
+                                    const std::filesystem::path& file) const;
 
     ArchiveContext m_context;
 };

@@ -99,23 +99,10 @@ void ReceiveRun::ConfirmDeletions(const std::optional<std::set<std::string>>& li
     const auto deleted = [&](const std::string& serverId) {
         return m_deletedInSession.count(serverId) != 0 || (listed && listed->count(serverId) == 0);
     };
-    // The record that kept a removed file's mail known goes before the entry: a run killed in
-    // between keeps the entry, which the next listing drops, never a record of a mail whose
-    // deletion waits no more. An entry whose record could not go stays for the next session.
-    std::set<std::string> kept;
-    for (const auto& [serverId, storedId] : m_pending->Entries())
-        if (deleted(serverId))
-            if (auto forgotten = m_spool.ForgetRemoved(storedId); !forgotten) {
-                kept.insert(serverId);
-                Log(FormatText("account %s: the record of the removed mail %s stays: %s", m_account.m_strName.c_str(),
-                               storedId.c_str(), forgotten.Error().text.c_str()));
-            }
-    auto dropped = m_pending->Drop(
-        [&](const std::string& serverId) { return deleted(serverId) && kept.count(serverId) == 0; });
-    // Kept entries are harmless: the next session finds the mails deleted and drops them.
-    if (!dropped)
-        Log(FormatText("account %s: the record of unconfirmed deletions was not updated: %s",
-                       m_account.m_strName.c_str(), dropped.Error().text.c_str()));
+    // Entries and records that stay are harmless: the next session finds the mails deleted and
+    // drops them.
+    if (auto dropped = DropWithRemovedRecords(m_spool, *m_pending, deleted); !dropped)
+        Log(FormatText("account %s: %s", m_account.m_strName.c_str(), dropped.Error().text.c_str()));
 }
 
 void ReceiveRun::CheckUidValidity()
@@ -143,11 +130,13 @@ void ReceiveRun::ForgetEarlierMailbox(const std::string& before, const std::stri
                    "file or row is taken for one of them",
                    m_account.m_strName.c_str(), before.c_str(), seen.c_str()));
     // The entries name mails of the old mailbox; by their IDs they would delete new mails
-    // unread. Both go before the new validity is stored, so a run killed in between does this
-    // again.
-    auto dropped = m_pending->Drop([](const std::string&) { return true; });
+    // unread. Their records of removed files go with them, as a confirmed deletion's do: they
+    // would wait for nothing. All of it goes before the new validity is stored, so a run killed
+    // in between does this again.
+    auto dropped = DropWithRemovedRecords(m_spool, *m_pending, [](const std::string&) { return true; });
     if (!dropped)
-        throw std::runtime_error("the record of unconfirmed deletions cannot be cleared: " + dropped.Error().text);
+        throw std::runtime_error("the unconfirmed deletions of the earlier mailbox cannot be cleared: " +
+                                 dropped.Error().text);
     if (m_account.m_deleteSchedules.empty())
         return;
     for (DeleteSchedule& entry : m_account.m_deleteSchedules)

@@ -15,8 +15,8 @@
 // duplicate test still knows it. A stored mail whose deletion on its server waits (named in
 // ".pending-deletions") leaves "<ID>.removed", an empty file, when its file is archived with
 // deletion or deleted in the console, so the next session deletes it on the server unread
-// instead of receiving it again; the receive run removes that record once the server confirmed
-// the deletion.
+// instead of receiving it again; the receive run removes that record with the entry, once the
+// server confirmed the deletion or the IMAP mailbox was rebuilt (a new UIDVALIDITY).
 //
 // A value (the folder text and the IFileIo its transitions write, rename and flush through: the
 // system's calls unless a test hands in another); lookups read the file system each time and
@@ -106,7 +106,7 @@ public:
     // file goes; one there already serves as well.
     [[nodiscard]] platform::Result<void> RecordRouted(const std::string& id) const;
     [[nodiscard]] platform::Result<void> RecordRemoved(const std::string& id) const;
-    // Removes "<ID>.removed" durably once the server confirmed the mail's deletion; Ok when there
+    // Removes "<ID>.removed" durably once its entry in ".pending-deletions" goes; Ok when there
     // is none.
     [[nodiscard]] platform::Result<void> ForgetRemoved(const std::string& id) const;
     // Removes the mail's file in a state (the console deletes a mail), with the ".refused"

@@ -1,6 +1,7 @@
 #include "spool/PendingDeletions.h"
 
 #include <algorithm>
+#include <set>
 #include <vector>
 
 #include "spool/RecordLines.h"
@@ -82,4 +83,24 @@ platform::Result<void> KeepKnownWhileDeletionWaits(const AccountSpool& spool, co
     if (!record.NamesStoredMail(id))
         return {};
     return spool.RecordRemoved(id);
+}
+
+platform::Result<void> DropWithRemovedRecords(const AccountSpool& spool, PendingDeletions& record,
+                                              const std::function<bool(const std::string& serverId)>& done)
+{
+    std::set<std::string> kept;
+    std::string failures;
+    const auto note = [&failures](const std::string& text) { failures += (failures.empty() ? "" : "; ") + text; };
+    for (const auto& [serverId, storedId] : record.Entries())
+        if (done(serverId))
+            if (auto forgotten = spool.ForgetRemoved(storedId); !forgotten) {
+                kept.insert(serverId);
+                note("the record of the removed mail " + storedId + " stays: " + forgotten.Error().text);
+            }
+    auto dropped = record.Drop([&](const std::string& serverId) { return done(serverId) && kept.count(serverId) == 0; });
+    if (!dropped)
+        note("the record of unconfirmed deletions was not updated: " + dropped.Error().text);
+    if (failures.empty())
+        return {};
+    return platform::TemporaryFailure(failures);
 }

@@ -68,3 +68,11 @@ private:
 // The same with the spool's record loaded already, for many files of one spool.
 [[nodiscard]] platform::Result<void> KeepKnownWhileDeletionWaits(const AccountSpool& spool,
                                                                const PendingDeletions& record, const std::string& id);
+
+// Removes the entries of `record` that `done` is true for (the server confirmed the deletion,
+// or the mailbox they name is gone), each together with the record "<ID>.removed" its stored
+// mail left: the record goes first, so a run killed in between keeps the entry, never a record
+// of a mail whose deletion waits no more. An entry whose record cannot go stays. The failure
+// names each record that stays, and the spool's record of deletions when it cannot be written.
+[[nodiscard]] platform::Result<void> DropWithRemovedRecords(const AccountSpool& spool, PendingDeletions& record,
+                                                            const std::function<bool(const std::string& serverId)>& done);

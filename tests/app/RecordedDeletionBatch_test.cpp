@@ -3,7 +3,9 @@
 // deleted in the console (also with a second name a killed run left on it), given up into
 // BadEmails and archived. The next full run of the real
 // sorvane10, against a real Dovecot that now deletes, deletes the mail on the server unread:
-// it is never received, delivered or given up again.
+// it is never received, delivered or given up again. An archiving run that cannot leave the
+// record of such a mail leaves its file for the next run, and a rebuilt IMAP mailbox takes the
+// records of its old mails along with their recorded deletions.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,6 +14,10 @@
 
 #include "SorvaneProcess.h"
 #include "app/CSorvane10App.h"
+#include "archive/ArchiveSelection.h"
+#include "archive/ArchiveState.h"
+#include "archive/ArchiveTestFiles.h"
+#include "config/DataFolder.h"
 #include "console/backend/AppBackend.h"
 #include "console/model/ConsoleIds.h"
 #include "peers/DovecotServer.h"
@@ -20,8 +26,10 @@
 #include "peers/SmtpSink.h"
 #include "platform/Clock.h"
 #include "platform/LogLine.h"
+#include "platform/RegistryStore.h"
 #include "spool/AccountSpool.h"
 #include "spool/MailFileId.h"
+#include "testsupport/FileText.h"
 #include "testsupport/ParamLabel.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/WaitUntil.h"
@@ -61,19 +69,24 @@ void WriteConfiguration(const SorvaneRoot& root, int pop3Port, const testsupport
     root.WriteConfiguration(config);
 }
 
-void Run(const SorvaneRoot& root, const std::vector<std::string>& args)
+void RunSucceeding(const SorvaneRoot& root, const std::vector<std::string>& args)
 {
     const ProcessResult run = root.Run(args);
     ASSERT_EQ(run.exitCode, 0) << ::testing::PrintToString(args) << ": " << run.err;
 }
 
 // An archiving run takes the files changed before the second it begins.
-void ArchiveAfterTheSecondOfTheLastChange(const SorvaneRoot& root)
+void WaitForTheSecondAfterTheLastChange()
 {
     const auto changed = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
     ASSERT_TRUE(testsupport::WaitUntil(
         [changed] { return std::chrono::system_clock::now() >= changed + std::chrono::seconds(1); }));
-    Run(root, {"/archive"});
+}
+
+void ArchiveAfterTheSecondOfTheLastChange(const SorvaneRoot& root)
+{
+    WaitForTheSecondAfterTheLastChange();
+    RunSucceeding(root, {"/archive"});
 }
 
 // The console's deletion of the mail's row in the list of the spool's files.
@@ -113,7 +126,7 @@ const std::string kUnreadableMail = "X-Nothing: at all\r\n\r\nbody\r\n";
 const LeftSpoolCase kLeftSpoolCases[] = {
     {"DeliveredThenArchivedWithDeletion", kMail,
      [](const SorvaneRoot& root, const std::string&) {
-         Run(root, {"/send"});
+         RunSucceeding(root, {"/send"});
          ArchiveAfterTheSecondOfTheLastChange(root);
      },
      1},
@@ -124,7 +137,7 @@ const LeftSpoolCase kLeftSpoolCases[] = {
     // Killed inside the rename that marks it delivered: its queued name stays on the file.
     {"DeliveredWithItsQueuedNameLeftThenDeletedInTheConsole", kMail,
      [](const SorvaneRoot& root, const std::string& id) {
-         Run(root, {"/send"});
+         RunSucceeding(root, {"/send"});
          LeaveSecondName(AccountSpool(root.DefaultDataFolder() + "sales"), id, ".send", ".mail");
          DeleteInTheConsole(root, id, MailStatusDelivered);
      },
@@ -178,5 +191,114 @@ TEST_P(RecordedDeletion, OfAMailThatLeftTheSpoolDeletesItOnTheServerUnread)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RecordedDeletion, testing::ValuesIn(kLeftSpoolCases), testsupport::ByLabel());
+
+// The registry store of the runs below `root`.
+platform::RegistryStore ProgramStore(const SorvaneRoot& root)
+{
+    return platform::RegistryStore(root.Root() + "etc/dravel/sorvane/registry.ini");
+}
+
+// The time the last due mail archiving run began, as it stored it.
+platform::TimePoint LastArchivingRun(const SorvaneRoot& root)
+{
+    const auto value = ProgramStore(root).ReadValue(kProgramRegistryKey, "LastArchiveTime");
+    if (!value || !value.Value())
+        return {};
+    return platform::TimePoint(std::chrono::seconds(std::get<std::uint32_t>(*value.Value())));
+}
+
+// The entries of every archive in `folder`, with their bytes.
+std::multimap<std::string, std::string> ArchivedEntries(const std::filesystem::path& folder)
+{
+    std::multimap<std::string, std::string> entries;
+    std::error_code missing;
+    for (const auto& archive : std::filesystem::directory_iterator(folder, missing))
+        for (auto& entry : testsupport::ReadZipEntries(archive.path()))
+            entries.insert(std::move(entry));
+    return entries;
+}
+
+// A delivered mail whose deletion on its server waits is archived with deletion while its record
+// "<ID>.removed" cannot be written (a folder holds the name; a full disk refuses the file the
+// same way). The run ends with exit 7 and one line naming the account and the mail; the file
+// stays, in no archive, and counts as changed since the run began, so the next run takes it.
+// Once the record can be written, that run leaves it, archives the file and deletes it.
+// Fault guarded: the run archived and kept the file with exit 0, and no later run took it.
+TEST(RecordedDeletionArchive, OfAMailWhoseRecordCannotBeWrittenIsReportedAndLeftToTheNextRun)
+{
+    testsupport::SmtpSink sink;
+    SorvaneRoot root;
+    const std::string id = MakeMailFileId("sales", FirstUidl(), platform::DefaultClock());
+    const AccountSpool spool(root.DefaultDataFolder() + "sales");
+    {
+        const Peer refusing(RefusingDeletionOf(kMail));
+        WriteConfiguration(root, refusing.Port(), sink);
+        ASSERT_EQ(root.Run({"/recv"}).exitCode, 7);
+    }
+    RunSucceeding(root, {"/send"});
+    const std::string sent = spool.SentPath(id);
+    ASSERT_TRUE(std::filesystem::exists(sent));
+    ASSERT_TRUE(std::filesystem::create_directory(spool.RemovedPath(id)));
+    const std::filesystem::path archives = root.Root() + "archives";
+
+    WaitForTheSecondAfterTheLastChange();
+    const ProcessResult refused = root.Run({"/archive"});
+    EXPECT_EQ(refused.exitCode, 7) << refused.err;
+    EXPECT_EQ(apptest::CountOf(refused.err, "\n"), 1u) << refused.err;
+    EXPECT_EQ(refused.err.rfind("sorvane10: archiving: account 'sales': mail " + id +
+                                    " is not archived: its deletion on the server waits and cannot stay recorded: ",
+                                0),
+              0u)
+        << refused.err;
+    EXPECT_NE(refused.err.find(sent + " stays for the next run\n"), std::string::npos) << refused.err;
+    EXPECT_EQ(testsupport::ReadFileText(sent), kMail);
+    EXPECT_TRUE(ArchivedEntries(archives).empty());
+    const auto file = kvArchive::CurrentFileState(sent);
+    ASSERT_TRUE(file.has_value());
+    EXPECT_GE(file->changed, LastArchivingRun(root)) << "the next run would not take the file";
+
+    std::filesystem::remove(spool.RemovedPath(id));
+    const auto dayBefore = LastArchivingRun(root) - std::chrono::hours(24) - std::chrono::seconds(1);
+    ASSERT_TRUE(ProgramStore(root).WriteValue(kProgramRegistryKey, "LastArchiveTime",
+                                             platform::RegistryValue(kvArchive::StoredSeconds(dayBefore))));
+    WaitForTheSecondAfterTheLastChange();
+    const ProcessResult next = root.Run({"/archive"});
+    EXPECT_EQ(next.exitCode, 0) << next.err;
+    EXPECT_EQ(next.err, "");
+    EXPECT_FALSE(std::filesystem::exists(sent));
+    EXPECT_TRUE(std::filesystem::is_regular_file(spool.RemovedPath(id)));
+    EXPECT_EQ(ArchivedEntries(archives),
+              (std::multimap<std::string, std::string>{{testsupport::EntryNameOf(sent), kMail}}));
+}
+
+// An IMAP mailbox rebuilt on the server (a new UIDVALIDITY) while the deletion of a mail of the
+// old one waits, its file archived with deletion: the entry of the deletion is dropped and the
+// record "<ID>.removed" goes with it. The new mailbox's first mail, of the same ID, is received.
+// Fault guarded: the record was moved aside as "<ID>_2.removed" and kept for good.
+TEST(RecordedDeletionOfARebuiltMailbox, GoesWithTheRecordOfItsRemovedFile)
+{
+    testsupport::DovecotServer dovecot(std::vector<testsupport::MailboxUser>{{"sales", "secret"}});
+    dovecot.RecreateMailbox("sales", kValidity);
+    testsupport::SmtpSink sink;
+    SorvaneRoot root;
+    CMasterConfig config;
+    root.AddSalesToSink(config, ServerTypeImap, dovecot.ImapPort(), sink.Port());
+    root.WriteConfiguration(config);
+    RunSucceeding(root, {"/recv"});
+    const AccountSpool spool(root.DefaultDataFolder() + "sales");
+    ASSERT_TRUE(std::filesystem::exists(spool.Folder() + ".uidvalidity"));
+    // What a session cut before the expunge leaves of the mail of UID 1 once its file was
+    // archived with deletion.
+    const std::string id = MakeMailFileId("sales", "1", platform::DefaultClock());
+    testsupport::WriteFileText(spool.Folder() + ".pending-deletions", id + "\n");
+    ASSERT_TRUE(spool.RecordRemoved(id));
+
+    dovecot.RecreateMailbox("sales", kValidity + 1);
+    dovecot.DropMail("sales", kMail);
+    RunSucceeding(root, {"/recv"});
+    EXPECT_EQ(testsupport::FolderEntries(spool.Folder()), (std::vector<std::string>{".uidvalidity", id + ".mail"}));
+    EXPECT_EQ(testsupport::ReadFileText(spool.MailPath(id)), kMail);
+    EXPECT_EQ(dovecot.MailCount("sales"), 0u);
+}
 
 }  // namespace
