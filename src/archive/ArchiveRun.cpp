@@ -182,7 +182,11 @@ bool ArchiveRun::Commit(ArchivePass& pass, std::chrono::steady_clock::time_point
             Log(text);
         Show(text, true);
     } else {
-        Report("no new files for archive " + m_archivePath.string() + "; its earlier entries are kept");
+        // An archive of the period's name that an earlier run wrote, and nothing new since: the
+        // run had no work, which is no failure; the earlier entries stay.
+        const std::string text = "no new files for archive " + m_archivePath.string() + "; its earlier entries are kept";
+        Log(text);
+        Show(text, true);
     }
     return outcome.Value().missing.empty();
 }

@@ -467,11 +467,15 @@ TEST_F(MonthlyArchiveTest, AReopenedPeriodArchiveWithoutNewFilesIsKept)
     RunOnFirstOfMarch("a");
     const auto archive = Archive("TsorvaneArchive_2093_03.zip");
     const std::string before = ReadFileText(archive);
+    std::vector<std::string> failures;
+    m_log.SetFailureSink([&](std::string_view text) { failures.emplace_back(text); });
     RunOn31stOfMarch();
+    m_log.SetFailureSink({});
 
     EXPECT_TRUE(ReadFileText(archive) == before) << "the earlier archive changed";
     EXPECT_FALSE(Logged("empty archive , deleting"));
     EXPECT_TRUE(Logged("no new files for archive " + archive.string()));
+    EXPECT_TRUE(failures.empty()) << "a run with nothing new to archive is no failure: " << failures.front();
 }
 
 TEST_F(MonthlyArchiveTest, AMailArchivedTwiceInOnePeriodKeepsBothEntries)
