@@ -137,6 +137,7 @@ void CPOP3Connection::ResetSession()
     m_bUIDLDone = false;
     m_sizes.clear();
     m_uids.clear();
+    m_arrivals.clear();
     m_strUidValidity.clear();
     m_nDeletedCount = 0;
     m_markedUids.clear();

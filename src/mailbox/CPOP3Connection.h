@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,6 +33,7 @@
 #include "net/CReplyReader.h"
 #include "net/MailTransport.h"
 #include "net/ReplyClass.h"
+#include "platform/Clock.h"
 #include "platform/Result.h"
 
 class CLogging;
@@ -132,6 +134,9 @@ public:
     bool m_bUIDLDone = false;
     std::vector<std::uint64_t> m_sizes;
     std::vector<std::string> m_uids;
+    // IMAP: when each mail of the UID list reached the mailbox (its INTERNALDATE); empty where
+    // the server named none. POP3 tells no such date.
+    std::vector<std::optional<platform::TimePoint>> m_arrivals;
     // IMAP: the UIDVALIDITY of the selected mailbox as the server stated it; empty when it
     // named none. A new value means the UIDs of earlier sessions name other mails now.
     std::string m_strUidValidity;

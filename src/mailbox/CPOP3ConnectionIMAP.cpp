@@ -204,10 +204,11 @@ platform::Result<void> CPOP3Connection::ListIMAP(int& found)
 {
     m_uids.clear();
     m_sizes.clear();
+    m_arrivals.clear();
     found = 0;
     if (m_nMessageCount > 0) {
         const std::string tag = NextIMAPTag();
-        SendData(tag + " UID FETCH 1:* (UID RFC822.SIZE)\r\n");
+        SendData(tag + " UID FETCH 1:* (UID RFC822.SIZE INTERNALDATE)\r\n");
         std::optional<std::string> invalidUid;
         const auto collect = [this, &invalidUid](const IMAPResponse& response) {
             std::map<std::string, std::string> items;
@@ -223,6 +224,7 @@ platform::Result<void> CPOP3Connection::ListIMAP(int& found)
             m_uids.push_back(items["UID"]);
             std::uint64_t size = 0;
             m_sizes.push_back(ParseSize(items["RFC822.SIZE"], size) ? size : AssumedSize());
+            m_arrivals.push_back(ParseIMAPDateTime(items["INTERNALDATE"]));
         };
         const bool listed = ReadTagged(tag, collect) == ReplyClass::Accepted;
         if (!listed || invalidUid) {
@@ -230,6 +232,7 @@ platform::Result<void> CPOP3Connection::ListIMAP(int& found)
                                   : "Failed to send the STAT command to the IMAP server");
             m_uids.clear();
             m_sizes.clear();
+            m_arrivals.clear();
             m_lastReplyClass = kvEmailFramework::FailureClassOf(m_lastReplyClass);
             platform::Failure failure = ImapFailure(IDS_POP3_LIST_RECEIVE_FAILED, IDS_POP3_UNEXPECTED_LIST);
             // The tagged reply accepted the listing; what was wrong is the UID.

@@ -1,13 +1,35 @@
 #include "mailbox/IMAPResponse.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <string_view>
 
+#include "platform/EpochSeconds.h"
 #include "util/Text.h"
 
 namespace {
+
+constexpr std::array<std::string_view, 12> kMonthNames{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+// 1 to 12 for an IMAP month name (in any case), 0 for any other text.
+unsigned MonthNumber(std::string_view name)
+{
+    const auto found = std::find_if(kMonthNames.begin(), kMonthNames.end(),
+                                    [&](std::string_view month) { return util::EqualsNoCase(month, name); });
+    return found == kMonthNames.end() ? 0 : static_cast<unsigned>(found - kMonthNames.begin() + 1);
+}
+
+// The number of the `count` decimal digits at `at`; -1 when one of them is no digit.
+int DigitsAt(std::string_view text, std::size_t at, std::size_t count)
+{
+    int value = 0;
+    const auto parsed = std::from_chars(text.data() + at, text.data() + at + count, value);
+    return parsed.ec == std::errc() && parsed.ptr == text.data() + at + count && text[at] != '-' ? value : -1;
+}
 
 class FetchTokenizer {
 public:
@@ -259,6 +281,36 @@ bool IsIMAPUid(const std::string& text)
     std::uint64_t value = 0;
     const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
     return parsed.ec == std::errc() && parsed.ptr == text.data() + text.size() && value <= 0xFFFFFFFFull;
+}
+
+std::optional<platform::TimePoint> ParseIMAPDateTime(std::string_view text)
+{
+    // "dd-Mon-yyyy hh:mm:ss +zzzz": a one-digit day gets its leading zero, so every field
+    // stands at its place.
+    std::string fixed(text.substr(text.starts_with(' ') ? 1 : 0));
+    if (fixed.size() > 1 && fixed[1] == '-')
+        fixed.insert(0, 1, '0');
+    constexpr std::string_view kLayout = "00-Mon-0000 00:00:00 +0000";
+    if (fixed.size() != kLayout.size() || (fixed[21] != '+' && fixed[21] != '-'))
+        return std::nullopt;
+    for (const std::size_t at : {2u, 6u, 11u, 14u, 17u, 20u})
+        if (fixed[at] != kLayout[at])
+            return std::nullopt;
+    const int day = DigitsAt(fixed, 0, 2), year = DigitsAt(fixed, 7, 4), hour = DigitsAt(fixed, 12, 2),
+              minute = DigitsAt(fixed, 15, 2), second = DigitsAt(fixed, 18, 2), zoneHours = DigitsAt(fixed, 22, 2),
+              zoneMinutes = DigitsAt(fixed, 24, 2);
+    if (std::min({day, year, hour, minute, second, zoneHours, zoneMinutes}) < 0 || hour > 23 || minute > 59 ||
+        second > 60 || zoneMinutes > 59)
+        return std::nullopt;
+    const std::chrono::year_month_day date{std::chrono::year{year},
+                                           std::chrono::month{MonthNumber(std::string_view(fixed).substr(3, 3))},
+                                           std::chrono::day{static_cast<unsigned>(day)}};
+    if (!date.ok())
+        return std::nullopt;
+    const long long zone = (fixed[21] == '-' ? -1 : 1) * (zoneHours * 3600LL + zoneMinutes * 60LL);
+    const long long local = std::chrono::sys_days{date}.time_since_epoch().count() * 86400LL + hour * 3600LL +
+                            minute * 60LL + second;
+    return platform::TimeOfSeconds(local - zone);
 }
 
 bool QuoteIMAPString(const std::string& value, std::string& quoted)

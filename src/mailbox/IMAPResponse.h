@@ -5,8 +5,12 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/Clock.h"
 
 struct IMAPResponse {
     std::string tag;
@@ -43,6 +47,11 @@ bool AnnouncesFetchLiteral(const std::string& text, const std::string& item, con
 // leading zeros. Anything else ("1:*", a list, a literal with a line break) would change the
 // meaning of the commands it is put into.
 bool IsIMAPUid(const std::string& text);
+
+// The moment an IMAP date-time names ("17-Jul-1996 02:44:25 -0700", RFC 3501; a day below 10
+// may stand as " 7" or "7"), as INTERNALDATE gives when a mail reached the mailbox; empty for
+// any other text.
+std::optional<platform::TimePoint> ParseIMAPDateTime(std::string_view text);
 
 // An IMAP astring for `value`: a quoted string, or nothing when it needs a literal (8-bit
 // bytes, CR, LF, NUL).

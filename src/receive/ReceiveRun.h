@@ -50,6 +50,8 @@ private:
         // The ID its unique ID on the server gives; `id` differs from it once a duplicate is
         // received again under a new ID.
         std::string serverId;
+        // When it reached the mailbox, where the server tells it before the download (IMAP).
+        std::optional<platform::TimePoint> arrived;
     };
     // What the duplicate test decided.
     enum class Duplicate { No, Download, Skip, LeftOnServer };
@@ -103,6 +105,7 @@ private:
     bool MailFailed(const Mail& mail, const std::exception& error);
     // The mail's size from the server's listing; throws std::out_of_range outside the list.
     std::uint64_t SizeOf(int number);
+    std::optional<platform::TimePoint> ArrivalOf(int number) const;
     bool HeaderRulesAllowDownload(const Mail& mail);
     void LogMailException(const Mail& mail, const std::exception& error);
 
@@ -114,10 +117,11 @@ private:
     // DatabaseUnanswered when the decision needs the database and it did not answer.
     MailRow HowKnown(const Mail& mail);
     // The statistics row of `id` that counts for the account (with the listed size, a row
-    // without account name of another size does not); None while the database is off, empty
-    // when it is on and did not answer.
+    // without account name of another size does not, nor one pulled a day before the mail
+    // arrived); None while the database is off, empty when it is on and did not answer.
     std::optional<MailRow> DatabaseRowOf(const std::string& id,
-                                         std::optional<std::uint64_t> listedBytes = std::nullopt);
+                                         std::optional<std::uint64_t> listedBytes = std::nullopt,
+                                         std::optional<platform::TimePoint> arrived = std::nullopt);
     // The same where the answer decides about a mail: no answer throws DatabaseUnanswered.
     MailRow AnsweredDatabaseRowOf(const std::string& id);
     // A mail known only from a row without account name: received with leave-on-server off,

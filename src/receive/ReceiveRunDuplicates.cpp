@@ -28,7 +28,7 @@ MailRow ReceiveRun::HowKnown(const Mail& mail)
     const bool earlier = m_validity && m_validity->IsEarlier(mail.id);
     if (m_spool.HoldsMail(mail.id) && !earlier)
         return MailRow::Own;
-    if (const std::optional<MailRow> row = DatabaseRowOf(mail.id, mail.size))
+    if (const std::optional<MailRow> row = DatabaseRowOf(mail.id, mail.size, mail.arrived))
         return *row;
     // A mail that is downloaded and deleted on the server whatever the answer needs none.
     if (!m_account.leavemail && m_context.config.PullDuplicates)
@@ -36,14 +36,16 @@ MailRow ReceiveRun::HowKnown(const Mail& mail)
     throw DatabaseUnanswered(m_context.reporting.LastFailure());
 }
 
-std::optional<MailRow> ReceiveRun::DatabaseRowOf(const std::string& id, std::optional<std::uint64_t> listedBytes)
+std::optional<MailRow> ReceiveRun::DatabaseRowOf(const std::string& id, std::optional<std::uint64_t> listedBytes,
+                                                 std::optional<platform::TimePoint> arrived)
 {
     if (!m_context.config.UseDatabase)
         return MailRow::None;
     // After the IMAP mailbox was rebuilt, only rows of its own mails count.
     const auto since = MailboxRebuiltAt();
-    return since ? m_context.reporting.FindMailRowSince(id, m_account.m_strName, *since, listedBytes, m_database)
-                 : m_context.reporting.FindMailRow(id, m_account.m_strName, listedBytes, m_database);
+    return since ? m_context.reporting.FindMailRowSince(id, m_account.m_strName, *since, listedBytes, arrived,
+                                                        m_database)
+                 : m_context.reporting.FindMailRow(id, m_account.m_strName, listedBytes, arrived, m_database);
 }
 
 MailRow ReceiveRun::AnsweredDatabaseRowOf(const std::string& id)
@@ -87,17 +89,18 @@ ReceiveRun::Duplicate ReceiveRun::HandleDuplicate(Mail& mail)
 ReceiveRun::Duplicate ReceiveRun::HandleRowWithoutAccount(Mail& mail)
 {
     // A row written before rows carried their account may be another account's mail of the
-    // same ID (its size did not tell it apart): it keeps a mail left on the server from being
-    // downloaded again, but never gets one deleted unread, neither at once nor by its date.
+    // same ID (neither its size nor its date told it apart): it keeps a mail left on the
+    // server from being downloaded again, but never gets one deleted unread, neither at once
+    // nor by its date.
     constexpr const char* kRow = "a statistics row without account name";
     if (!m_account.leavemail) {
         Log(FormatText("account %s: mail %s is known only from %s; it is received", m_account.m_strName.c_str(),
                        mail.id.c_str(), kRow));
         return Duplicate::No;
     }
-    Log(FormatText("account %s: mail %d (ID %s) stays on the server unread: only %s knows its ID, and the row's size "
-                   "does not tell it from this mail; the row may be this account's mail received before rows named "
-                   "their account",
+    Log(FormatText("account %s: mail %d (ID %s) stays on the server unread: only %s knows its ID, and neither the "
+                   "row's size nor when it was pulled tells it from this mail; the row may be this account's mail "
+                   "received before rows named their account",
                    m_account.m_strName.c_str(), mail.number, mail.id.c_str(), kRow));
     mail.download = false;
     return Duplicate::LeftOnServer;

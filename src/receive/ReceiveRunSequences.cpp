@@ -65,6 +65,7 @@ bool ReceiveRun::ReceiveMail(int number, int count)
     if (m_kind == MailboxKind::Pop3)
         mail.id = mail.serverId = MailFileIdOf(number);
     mail.size = SizeOf(number);
+    mail.arrived = ArrivalOf(number);
     if (NamePendingDeletion(mail))
         return DeletePendingMail(mail);
     const auto warn = [this](const std::string& subject, const std::string& text) { Warn(subject, text); };
@@ -115,6 +116,14 @@ std::uint64_t ReceiveRun::SizeOf(int number)
         return m_connection->GetMessageSize(number);
     // The listing gave every size at once; asking the server again per mail costs a round trip.
     return m_connection->m_sizes.at(static_cast<std::size_t>(number) - 1);
+}
+
+std::optional<platform::TimePoint> ReceiveRun::ArrivalOf(int number) const
+{
+    // POP3 tells no date before the download.
+    if (m_kind == MailboxKind::Pop3)
+        return std::nullopt;
+    return m_connection->m_arrivals.at(static_cast<std::size_t>(number) - 1);
 }
 
 bool ReceiveRun::HeaderRulesAllowDownload(const Mail& mail)

@@ -32,7 +32,7 @@ bool ReceiveRun::StoreMailOfSession(CPOP3Connection& session, int number, const 
     m_runTime = m_context.clock.Now();
     // The schedule file holds every account's entries: read before adding, written after.
     LoadScheduledDeletingFile();
-    const bool stored = StoreMail(Mail{number, SizeOf(number), id, true, id}) == StoreOutcome::Stored;
+    const bool stored = StoreMail(Mail{number, SizeOf(number), id, true, id, std::nullopt}) == StoreOutcome::Stored;
     if (stored && m_account.leavemail && m_account.usescheduleddeleting)
         SaveScheduledDeletingFile();
     return stored;

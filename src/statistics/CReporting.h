@@ -109,14 +109,18 @@ public:
     // Which row of this file ID counts for `account`: its own, only one without account name
     // (which may stand for another account's mail of the same ID), or none. Given the size the
     // server lists for the mail, a row without account name whose size differs is another
-    // mail's and does not count. Empty when the database could not answer.
+    // mail's and does not count; given also when the mail reached the mailbox, so is one pulled
+    // more than a day before that (PullDate is the local time of the machine that wrote it: the
+    // day allows for its clock and zone). Empty when the database could not answer.
     std::optional<MailRow> FindMailRow(std::string fileId, std::string account,
                                        std::optional<std::uint64_t> listedBytes = std::nullopt,
+                                       std::optional<platform::TimePoint> arrived = std::nullopt,
                                        DbConnection connection = {});
     // The same among the rows pulled at or after `since` (the rows of an IMAP mailbox before
     // it was rebuilt name other mails).
     std::optional<MailRow> FindMailRowSince(std::string fileId, std::string account, platform::TimePoint since,
                                             std::optional<std::uint64_t> listedBytes = std::nullopt,
+                                            std::optional<platform::TimePoint> arrived = std::nullopt,
                                             DbConnection connection = {});
     // The pull date of the account's row with exactly this file ID; empty ("no date") when
     // there is no row or its date is NULL, never a zero date that would make it due. A failure
@@ -162,7 +166,8 @@ private:
                             std::optional<std::tm> since, DbConnection connection);
     std::optional<MailRow> SelectMailRow(ReportingStatement statement, const std::string& fileId,
                                          const std::string& account, std::optional<std::uint64_t> listedBytes,
-                                         std::optional<std::tm> since, DbConnection connection);
+                                         std::optional<platform::TimePoint> arrived, std::optional<std::tm> since,
+                                         DbConnection connection);
     // A database that is on could not do what was asked: the failure goes to the failure sink
     // once per process and database (a later opening that succeeds does not make it news), so
     // a batch run names it on standard error once and ends with the step failure.

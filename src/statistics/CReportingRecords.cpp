@@ -1,12 +1,15 @@
 // CReporting: the rows of PulledEmails, one per collected mail.
 #include <soci/soci.h>
 
+#include <chrono>
 #include <cmath>
 
 #include "statistics/CReporting.h"
 #include "logging/CLogging.h"
 
 namespace {
+
+constexpr auto kPullDateSlack = std::chrono::hours(24);
 
 platform::TimePoint FromLocalTm(const std::tm& local)
 {
@@ -67,52 +70,59 @@ bool CReporting::SetMailStatus(std::string fileId, std::string account, int stat
 std::optional<bool> CReporting::MailExistsInDB(std::string fileId, std::string account, DbConnection connection)
 {
     const std::optional<MailRow> row =
-        FindMailRow(std::move(fileId), std::move(account), std::nullopt, std::move(connection));
+        FindMailRow(std::move(fileId), std::move(account), std::nullopt, std::nullopt, std::move(connection));
     if (!row)
         return std::nullopt;
     return *row != MailRow::None;
 }
 
 std::optional<MailRow> CReporting::FindMailRow(std::string fileId, std::string account,
-                                               std::optional<std::uint64_t> listedBytes, DbConnection connection)
+                                               std::optional<std::uint64_t> listedBytes,
+                                               std::optional<platform::TimePoint> arrived, DbConnection connection)
 {
-    return SelectMailRow(ReportingStatement::CountMailRows, fileId, account, listedBytes, std::nullopt,
+    return SelectMailRow(ReportingStatement::CountMailRows, fileId, account, listedBytes, arrived, std::nullopt,
                          std::move(connection));
 }
 
 std::optional<MailRow> CReporting::FindMailRowSince(std::string fileId, std::string account, platform::TimePoint since,
-                                                    std::optional<std::uint64_t> listedBytes, DbConnection connection)
+                                                    std::optional<std::uint64_t> listedBytes,
+                                                    std::optional<platform::TimePoint> arrived, DbConnection connection)
 {
-    return SelectMailRow(ReportingStatement::CountMailRowsSince, fileId, account, listedBytes,
+    return SelectMailRow(ReportingStatement::CountMailRowsSince, fileId, account, listedBytes, arrived,
                          platform::LocalTime(since), std::move(connection));
 }
 
 std::optional<MailRow> CReporting::SelectMailRow(ReportingStatement statement, const std::string& fileId,
                                                  const std::string& account, std::optional<std::uint64_t> listedBytes,
+                                                 std::optional<platform::TimePoint> arrived,
                                                  std::optional<std::tm> since, DbConnection connection)
 {
     // A row holds the listed size in KB rounded to two decimals, in a MySQL float column to
     // its single precision as well: a row within that of the listed size may be the mail.
     const double size = static_cast<double>(listedBytes.value_or(0)) / 1024.0;
     const double tolerance = 0.005 + size * 1e-6;
+    // A row pulled before the mail reached the mailbox cannot be that mail's.
+    const std::tm pulledFrom = platform::LocalTime(arrived.value_or(platform::TimePoint{}) - kPullDateSlack);
+    soci::indicator pulledFromBound = arrived ? soci::i_ok : soci::i_null;
     int own = 0;
     int withoutAccount = 0;
-    int withoutAccountOfTheSize = 0;
+    int withoutAccountOfTheMail = 0;
     const bool answered = Run({LogKindReceive, nullptr}, std::move(connection), statement,
                               [&](soci::session& session, const std::string& text) {
                                   // Runs when `query` goes out of scope.
                                   soci::details::once_temp_type query = session << text;
-                                  query, soci::use(account), soci::use(size), soci::use(tolerance), soci::use(fileId);
+                                  query, soci::use(account), soci::use(pulledFrom, pulledFromBound), soci::use(size),
+                                      soci::use(tolerance), soci::use(fileId);
                                   if (since)
                                       query, soci::use(*since);
                                   query, soci::into(own), soci::into(withoutAccount),
-                                      soci::into(withoutAccountOfTheSize);
+                                      soci::into(withoutAccountOfTheMail);
                               });
     if (!answered)
         return std::nullopt;
     if (own > 0)
         return MailRow::Own;
-    const int counted = listedBytes ? withoutAccountOfTheSize : withoutAccount;
+    const int counted = listedBytes ? withoutAccountOfTheMail : withoutAccount;
     return counted > 0 ? MailRow::WithoutAccount : MailRow::None;
 }
 

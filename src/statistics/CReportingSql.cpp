@@ -45,12 +45,14 @@ struct StatementTexts {
     "Account" q1 " = :ownAccount)))"
 // The rows of one mail's ID: the account's own, those without account name (which may stand
 // for another account's mail of the same ID, so the caller tells them apart), and those among
-// them whose size may be the mail's (within :tolerance of :size, or none).
+// them that may be the mail: not pulled before :pulledFrom (a NULL date on either side sets no
+// bound) and of its size (within :tolerance of :size, or none).
 #define WITHOUT_ACCOUNT(q0, q1) "(" q0 "Account" q1 " IS NULL OR " q0 "Account" q1 " = '')"
 #define COUNT_MAIL_ROWS(q0, q1)                                                                                      \
     "SELECT COUNT(CASE WHEN " q0 "Account" q1 " = :account THEN 1 END),COUNT(CASE WHEN " WITHOUT_ACCOUNT(q0, q1)    \
-    " THEN 1 END),COUNT(CASE WHEN " WITHOUT_ACCOUNT(q0, q1) " AND (" q0 "Size" q1 " IS NULL OR ABS(" q0 "Size" q1 \
-    " - :size) <= :tolerance) THEN 1 END) FROM " q0 "PulledEmails" q1 " WHERE " q0 "File" q1 " = :file"
+    " THEN 1 END),COUNT(CASE WHEN " q0 "PullDate" q1 " < :pulledFrom THEN NULL WHEN " WITHOUT_ACCOUNT(q0, q1)        \
+    " AND (" q0 "Size" q1 " IS NULL OR ABS(" q0 "Size" q1 " - :size) <= :tolerance) THEN 1 END) FROM " q0            \
+    "PulledEmails" q1 " WHERE " q0 "File" q1 " = :file"
 #define OWN_ROW_BRACKETS OWN_ROW("[", "]", "[PulledEmails] AS o")
 #define OWN_ROW_BACKTICKS OWN_ROW("`", "`", "(SELECT `File`,`Account` FROM `PulledEmails`) AS o")
 

@@ -22,8 +22,9 @@ enum class ReportingStatement {
     // :ownAccount (the same two values again) for the test whether the account has a row.
     DeleteMail,         // :file, :account...
     SetMailStatus,      // :status, :file, :account...
-    // Which rows of one mail count for its account: :account, :size, :tolerance, :file -> the
-    // account's own rows, the rows without account name, those of them whose Size is within
+    // Which rows of one mail count for its account: :account, :pulledFrom, :size, :tolerance,
+    // :file -> the account's own rows, the rows without account name, those of them not pulled
+    // before :pulledFrom (no bound when it or the PullDate is NULL) whose Size is within
     // :tolerance of :size or NULL. The Since form counts the rows pulled at or after :since.
     CountMailRows,
     CountMailRowsSince,

@@ -1206,17 +1206,23 @@ TEST(BatchRun, ARowWithoutAccountNameDeletesNoMailUnread)
 
 // Leave-on-server on and a row without account name whose ID is a new mail's (IMAP UIDs of
 // different accounts give the same IDs): a row whose size is not the size the server lists is
-// another mail's, and the mail is received and delivered once. A row of the same size, or of
-// none, may be this account's mail from before rows named their account: the mail stays on
-// the server, and the receive log names it and why.
+// another mail's, and the mail is received and delivered once; so is an IMAP mail that reached
+// the mailbox after the row was pulled (its INTERNALDATE; rows of the era before rows named
+// their account carry no size to tell). A row of the same size, or of none, pulled after the
+// mail arrived or where the server tells no date (POP3), may be this account's mail from before
+// rows named their account: the mail stays on the server, and the receive log names it and why.
 // Fault guarded: the mail was never received, exit 0, and the receive log said only "Pop3
-// MailBox has: 1 Emails".
+// MailBox has: 1 Emails"; for a new IMAP mail and a row pulled in 2020 the same.
 enum class RowSize { Other, Same, Null };
+// A row the program writes now, or one of the era before rows named their account (only File
+// and PullDate set) pulled before or after the mail reached the mailbox.
+enum class RowEra { Now, OldPulledBeforeTheMailArrived, OldPulledAfterTheMailArrived };
 
 struct RowWithoutAccountCase {
     const char* label;
     int servertype;
     RowSize size;
+    RowEra era = RowEra::Now;
 };
 
 class LeftOnServer : public testing::TestWithParam<RowWithoutAccountCase> {};
@@ -1228,7 +1234,11 @@ TEST_P(LeftOnServer, ARowWithoutAccountNameLeavesANewMailUnreadOnlyWhenItMayBeTh
     testsupport::SmtpSink sink;
     dovecot.RecreateMailbox("sales", 7, 500);
     const std::string mail = "From: a@example.test\r\nTo: sales@example.test\r\nSubject: new\r\n\r\nbody\r\n";
-    dovecot.DropMail("sales", mail);
+    const std::filesystem::path dropped = dovecot.DropMail("sales", mail);
+    // Dovecot takes a Maildir mail's INTERNALDATE from its file's time; the old row is of 2020.
+    if (c.era == RowEra::OldPulledAfterTheMailArrived)
+        std::filesystem::last_write_time(dropped, std::chrono::file_clock::from_sys(std::chrono::sys_seconds{
+                                                      std::chrono::sys_days{std::chrono::year{2019} / 6 / 1}}));
     SorvaneRoot root;
     CMasterConfig config;
     const bool imap = c.servertype == ServerTypeImap;
@@ -1239,10 +1249,13 @@ TEST_P(LeftOnServer, ARowWithoutAccountNameLeavesANewMailUnreadOnlyWhenItMayBeTh
     _ReportMail row = RowWithoutAccountName(imap ? "500" : FirstPop3Uid(dovecot, "sales"), mail);
     if (c.size == RowSize::Other)
         row.Size += 0.5;
-    {
+    if (c.era == RowEra::Now) {
         CReporting reporting;
         reporting.Init(DatabaseAccess, 0, 1, file, "", "", "", "");
         ASSERT_TRUE(reporting.WriteMailIDToDB({}, row));
+    } else {
+        soci::session(*factory_sqlite3(), "db=\"" + file + "\"")
+            << "INSERT INTO PulledEmails (File, PullDate) VALUES (:file, '2020-03-01 10:00:00')", soci::use(row.File);
     }
     if (c.size == RowSize::Null)
         soci::session(*factory_sqlite3(), "db=\"" + file + "\"") << "UPDATE PulledEmails SET Size = NULL";
@@ -1251,7 +1264,7 @@ TEST_P(LeftOnServer, ARowWithoutAccountNameLeavesANewMailUnreadOnlyWhenItMayBeTh
         const ProcessResult result = root.Run({});
         ASSERT_EQ(result.exitCode, 0) << result.err;
     }
-    const bool received = c.size == RowSize::Other;
+    const bool received = c.size == RowSize::Other || (imap && c.era == RowEra::OldPulledBeforeTheMailArrived);
     EXPECT_EQ(DeliveredContents(sink), received ? std::vector<std::string>{mail} : std::vector<std::string>{});
     EXPECT_EQ(dovecot.MailCount("sales"), 1u);
     const std::string log = root.LogText(LogKindReceive);
@@ -1259,14 +1272,20 @@ TEST_P(LeftOnServer, ARowWithoutAccountNameLeavesANewMailUnreadOnlyWhenItMayBeTh
     EXPECT_EQ(apptest::CountOf(log, leftUnread), received ? 0u : 2u) << log;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, LeftOnServer,
-                         testing::Values(RowWithoutAccountCase{"Pop3RowOfAnotherSize", ServerTypePop3, RowSize::Other},
-                                         RowWithoutAccountCase{"ImapRowOfAnotherSize", ServerTypeImap, RowSize::Other},
-                                         RowWithoutAccountCase{"Pop3RowOfTheSameSize", ServerTypePop3, RowSize::Same},
-                                         RowWithoutAccountCase{"ImapRowWithoutSize", ServerTypeImap, RowSize::Null}),
-                         [](const testing::TestParamInfo<RowWithoutAccountCase>& param) {
-                             return std::string(param.param.label);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Table, LeftOnServer,
+    testing::Values(
+        RowWithoutAccountCase{"Pop3RowOfAnotherSize", ServerTypePop3, RowSize::Other},
+        RowWithoutAccountCase{"ImapRowOfAnotherSize", ServerTypeImap, RowSize::Other},
+        RowWithoutAccountCase{"Pop3RowOfTheSameSize", ServerTypePop3, RowSize::Same},
+        RowWithoutAccountCase{"ImapRowWithoutSize", ServerTypeImap, RowSize::Null},
+        RowWithoutAccountCase{"ImapOldRowPulledBeforeTheMailArrived", ServerTypeImap, RowSize::Null,
+                              RowEra::OldPulledBeforeTheMailArrived},
+        RowWithoutAccountCase{"ImapOldRowPulledAfterTheMailArrived", ServerTypeImap, RowSize::Null,
+                              RowEra::OldPulledAfterTheMailArrived},
+        RowWithoutAccountCase{"Pop3OldRowPulledBeforeTheMailArrived", ServerTypePop3, RowSize::Null,
+                              RowEra::OldPulledBeforeTheMailArrived}),
+    [](const testing::TestParamInfo<RowWithoutAccountCase>& param) { return std::string(param.param.label); });
 
 // A database that opens but fails its statements (another connection holds the SQLite file's
 // write lock): both accounts and the delivery meet the failure, the run names it on standard

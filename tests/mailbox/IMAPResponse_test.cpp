@@ -87,3 +87,32 @@ TEST(IsIMAPUid, OnlyNonZeroThirtyTwoBitNumbers)
     for (const char* bad : {"", "0", "07", "1:*", "*", "7,9", "-1", "+1", "4294967296", "1 ", "1\r\n"})
         EXPECT_FALSE(IsIMAPUid(bad)) << bad;
 }
+
+TEST(ParseIMAPDateTime, TheMomentInUtcOrNothing)
+{
+    using std::chrono::hours;
+    using std::chrono::seconds;
+    using std::chrono::sys_days;
+    using namespace std::chrono_literals;
+    const struct {
+        const char* text;
+        std::optional<platform::TimePoint> moment;
+    } cases[] = {
+        {"17-Jul-1996 02:44:25 -0700", sys_days{1996y / 7 / 17} + hours(9) + 44min + 25s},
+        {"01-jan-2020 00:30:00 +0100", sys_days{2019y / 12 / 31} + 23h + 30min},
+        {" 7-Feb-2024 10:00:00 +0000", sys_days{2024y / 2 / 7} + 10h},
+        {"7-Feb-2024 10:00:00 +0530", sys_days{2024y / 2 / 7} + 4h + 30min},
+        {"29-Feb-2024 23:59:60 -1200", sys_days{2024y / 3 / 1} + 12h},
+        {"", std::nullopt},
+        {"29-Feb-2023 10:00:00 +0000", std::nullopt},
+        {"17-Jux-1996 02:44:25 -0700", std::nullopt},
+        {"17-Jul-1996 24:00:00 -0700", std::nullopt},
+        {"17-Jul-1996 02:44:25 0700", std::nullopt},
+        {"17-Jul-1996 02:44:25 +07", std::nullopt},
+        {"17-Jul-1996 02:44 +0700", std::nullopt},
+        {"17-Jul-1996 02:44:-5 +0700", std::nullopt},
+        {"Wed, 17 Jul 1996 02:44:25 -0700", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseIMAPDateTime(c.text), c.moment) << c.text;
+}

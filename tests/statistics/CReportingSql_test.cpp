@@ -57,7 +57,7 @@ TEST(CReportingSql, EveryDialectBindsTheSameParametersInTheSameOrder)
 TEST(CReportingSql, EveryStatementOnAMailsRowNamesItsAccount)
 {
     const std::vector<std::string> ownRow{":file", ":account", ":ownFile", ":ownAccount"};
-    const std::vector<std::string> rowsOfTheMail{":account", ":size", ":tolerance", ":file"};
+    const std::vector<std::string> rowsOfTheMail{":account", ":pulledFrom", ":size", ":tolerance", ":file"};
     const struct {
         ReportingStatement statement;
         const std::vector<std::string>& names;
@@ -98,8 +98,9 @@ TEST(CReportingSql, SqlServerTextsUseItsOwnDialect)
          ":ownFile AND o.[Account] = :ownAccount)))"},
         {ReportingStatement::CountMailRowsSince,
          "SELECT COUNT(CASE WHEN [Account] = :account THEN 1 END),COUNT(CASE WHEN ([Account] IS NULL OR [Account] = "
-         "'') THEN 1 END),COUNT(CASE WHEN ([Account] IS NULL OR [Account] = '') AND ([Size] IS NULL OR ABS([Size] - "
-         ":size) <= :tolerance) THEN 1 END) FROM [PulledEmails] WHERE [File] = :file AND [PullDate] >= :since"},
+         "'') THEN 1 END),COUNT(CASE WHEN [PullDate] < :pulledFrom THEN NULL WHEN ([Account] IS NULL OR [Account] = "
+         "'') AND ([Size] IS NULL OR ABS([Size] - :size) <= :tolerance) THEN 1 END) FROM [PulledEmails] WHERE [File] = "
+         ":file AND [PullDate] >= :since"},
         {ReportingStatement::CountTodayByStatus,
          "SELECT COUNT(*) FROM [PulledEmails] WHERE [MailStatus] = :status AND [PullDate] >= :dayStart AND "
          "[PullDate] < :dayEnd"},

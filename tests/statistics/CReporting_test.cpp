@@ -273,14 +273,19 @@ TEST_P(ReportingTest, RowWithoutAccountNameCountsForEveryAccountAndIsToldFromIts
 // Given the size the server lists for a mail, a row without account name of another size is
 // another mail's. A row of the same size as stored (KB to two decimals; MariaDB keeps a float
 // of single precision), or without size, may be the mail. Sizes never tell an own row apart.
-TEST_P(ReportingTest, RowWithoutAccountNameOfAnotherSizeIsAnotherMail)
+// Given also when the mail reached the mailbox (IMAP), a row pulled more than a day before is
+// another mail's; one pulled later, within the day before, or at no known time may be it.
+TEST_P(ReportingTest, RowWithoutAccountNameOfAnotherSizeOrPulledBeforeTheMailArrivedIsAnotherMail)
 {
+    const platform::TimePoint arrived = MakeLocalTime(2024, 3, 15, 9, 0, 0);
     const struct {
         const char* label;
         const char* account;  // SQL value stored in Account
         const char* size;     // SQL value stored in Size
         std::optional<std::uint64_t> listed;
         MailRow found;
+        const char* pulled = "NULL";  // SQL value stored in PullDate
+        std::optional<platform::TimePoint> arrived = std::nullopt;
     } cases[] = {
         {"same size", "NULL", "1.5", 1536, MailRow::WithoutAccount},
         {"same size rounded", "''", "1.51", 1546, MailRow::WithoutAccount},
@@ -290,14 +295,21 @@ TEST_P(ReportingTest, RowWithoutAccountNameOfAnotherSizeIsAnotherMail)
         {"another size", "NULL", "1.5", 1600, MailRow::None},
         {"large, 2 KB more", "''", "120563.27", 123456789 + 2048, MailRow::None},
         {"own row of another size", "'sales'", "1.5", 1600, MailRow::Own},
+        {"pulled years before", "NULL", "NULL", 1600, MailRow::None, "'2020-03-01 10:00:00'", arrived},
+        {"pulled 25 hours before", "''", "1.5", 1536, MailRow::None, "'2024-03-14 08:00:00'", arrived},
+        {"pulled 23 hours before", "NULL", "NULL", 1600, MailRow::WithoutAccount, "'2024-03-14 10:00:00'", arrived},
+        {"pulled after", "NULL", "NULL", 1600, MailRow::WithoutAccount, "'2024-03-15 10:00:00'", arrived},
+        {"pulled at no known time", "NULL", "NULL", 1600, MailRow::WithoutAccount, "NULL", arrived},
+        {"pulled before, arrival unknown", "NULL", "NULL", 1600, MailRow::WithoutAccount, "'2020-03-01 10:00:00'"},
+        {"own row pulled before", "'sales'", "NULL", 1600, MailRow::Own, "'2020-03-01 10:00:00'", arrived},
     };
     ASSERT_TRUE(m_reporting->OpenDBConnection());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         RawExecute("DELETE FROM PulledEmails");
-        RawExecute(std::string("INSERT INTO PulledEmails (File, Account, Size) VALUES ('OLD1', ") + c.account + ", " +
-                   c.size + ")");
-        EXPECT_EQ(m_reporting->FindMailRow("OLD1", "sales", c.listed), c.found);
+        RawExecute(std::string("INSERT INTO PulledEmails (File, Account, Size, PullDate) VALUES ('OLD1', ") +
+                   c.account + ", " + c.size + ", " + c.pulled + ")");
+        EXPECT_EQ(m_reporting->FindMailRow("OLD1", "sales", c.listed, c.arrived), c.found);
     }
 }
 
