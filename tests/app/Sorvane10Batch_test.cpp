@@ -230,6 +230,19 @@ std::vector<std::string> Plus(std::vector<std::string> mentions, More... more)
     return mentions;
 }
 
+// `count` queued mails of account "sales" in `folder`, known by their subjects; returns their IDs.
+std::vector<std::string> SpoolMails(const std::filesystem::path& folder, int count = 2)
+{
+    std::vector<std::string> ids;
+    for (int n = 1; n <= count; ++n)
+        ids.push_back("20261212101010-" + std::to_string(n));
+    std::filesystem::create_directories(folder);
+    for (const std::string& id : ids)
+        std::ofstream(folder / (id + ".mail")) << "From: a@example.test\r\nTo: b@example.test\r\nSubject: " << id
+                                               << "\r\n\r\nbody\r\n";
+    return ids;
+}
+
 const FailureCase kFailureCases[] = {
     {"WrongPassword", 7,
      [](FailureSetup& s) {
@@ -268,6 +281,22 @@ const FailureCase kFailureCases[] = {
              std::ofstream(spool / (std::string(id) + ".mail")) << "From: a@example.test\r\nTo: b@example.test\r\n\r\nbody\r\n";
          return WriteAnd(s, {"SMTP server 'mail' (127.0.0.1:" + std::to_string(port) + ") unreachable: ",
                              "; 2 mails wait"});
+     }},
+    // Fault guarded: a server that refused the session in its greeting and closed the connection
+    // was named "unreachable: ; 2 mails wait": the failed QUIT after the greeting took its place.
+    {"SmtpServerBusyWithMailsWaiting", 7,
+     [](FailureSetup& s) {
+         s.account.pull = 0;
+         s.peer = std::make_shared<testsupport::ScriptedPeer>(std::vector<testsupport::ScriptedPeer::Step>{
+             testsupport::ScriptedPeer::Send("421 4.3.2 busy, try later\r\n"), testsupport::ScriptedPeer::Close()});
+         const int port = s.peer->Port();
+         s.config.m_smtpServers.emplace_back("mail", "127.0.0.1", port, "postmaster@example.test", SmtpAuthNone, "",
+                                             "", 0, 1, 1, 1, 1, 1, 1);
+         // The warning mail's session, the peer's second, waits for a greeting no longer.
+         s.config.m_smtpServers.back().Timeout = 1;
+         SpoolMails(s.root.DefaultDataFolder() + "sales");
+         return WriteAnd(s, {"sorvane10: SMTP server 'mail' (127.0.0.1:" + std::to_string(port) +
+                             ") unreachable: 421 4.3.2 busy, try later; 2 mails wait\n"});
      }},
     // Fault guarded: without any SMTP server the waiting mails were only mentioned in the send
     // log ("*** SMTP Server list empty ***") and the run ended 0.
@@ -528,19 +557,6 @@ TEST(BatchRun, ALogFolderTheUserCannotWriteIsNamedOnceAndTheMailStillGoes)
 
 
 // --- a spool folder that can record the delivery of some mails only ---
-
-// `count` queued mails of account "sales" in `folder`, known by their subjects; returns their IDs.
-std::vector<std::string> SpoolMails(const std::filesystem::path& folder, int count = 2)
-{
-    std::vector<std::string> ids;
-    for (int n = 1; n <= count; ++n)
-        ids.push_back("20261212101010-" + std::to_string(n));
-    std::filesystem::create_directories(folder);
-    for (const std::string& id : ids)
-        std::ofstream(folder / (id + ".mail")) << "From: a@example.test\r\nTo: b@example.test\r\nSubject: " << id
-                                               << "\r\n\r\nbody\r\n";
-    return ids;
-}
 
 // How often the sink took the mail of `id`.
 size_t TimesSent(const testsupport::SmtpSink& sink, const std::string& id)
