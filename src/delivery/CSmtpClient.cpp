@@ -12,6 +12,7 @@
 #include "net/CSMTPException.h"
 #include "spool/AccountSpool.h"
 #include "util/CUtility.h"
+#include "util/Text.h"
 
 namespace {
 
@@ -67,7 +68,8 @@ std::optional<DeliveryFailure> CSmtpClient::Connect()
         return std::nullopt;
     }
     const std::string& reply = opened.Error().text;
-    m_connectFailure = m_serverShown + " unreachable: " + reply;
+    // A refusing greeting ("421 4.3.2 busy") ends with its line break; the failure line does not.
+    m_connectFailure = m_serverShown + " unreachable: " + util::Trim(reply);
     DisconnectQuietly();
     // The postmaster hears of an unreachable server whatever the server's notification switches.
     DeliveryFailure failure = DeliveryFailure::LogLine("SMTP Host: " + access.host + ":" +

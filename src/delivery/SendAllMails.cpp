@@ -21,6 +21,7 @@
 #include "spool/RoutingFileAction.h"
 #include "spool/SentMail.h"
 #include "statistics/_ReportMail.h"
+#include "util/Text.h"
 
 namespace {
 
@@ -36,6 +37,14 @@ enum class AfterMail {
     SessionBroken,      // goes on with the next mail; this one waits, as the server's session broke
     ServerUnreachable,  // stops: the account's SMTP server could not be reached
     SpoolStopped,       // stops: the spool folder cannot record a delivery (m_spoolFailure says why)
+};
+
+// The last failure of a mail that was not delivered, as its give-up tells it.
+struct LastFailure {
+    ReplyClass failureClass = ReplyClass::PermanentFailure;
+    std::string cause;  // what failed, in one line
+    // The postmaster was to hear of the failure by a warning mail, and none went.
+    bool unwarned = false;
 };
 
 class DeliveryRun {
@@ -57,12 +66,14 @@ private:
     void ReportUnrecordable(const std::string& id, const std::string& reason) const;
     void StopSpool(const std::string& reason);
     std::optional<DeliveryFailure> Send(std::string& sentPath);
-    void Report(const DeliveryFailure& failure) const;
+    bool Report(const DeliveryFailure& failure) const;
     void Delivered(const std::string& path, const std::string& sentPath);
     void ForgetRecordOf(const std::string& path) const;
     void NotDelivered(const std::string& path, const DeliveryFailure& failure);
-    void KeepOrGiveUp(const std::string& path, ReplyClass failureClass);
-    void GiveUp(const std::string& path);
+    std::string CauseOf(ReplyClass failureClass, const std::string& text) const;
+    void KeepOrGiveUp(const std::string& path, const LastFailure& last);
+    void GiveUp(const std::string& path, const LastFailure& last);
+    void ReportGivenUp(const std::string& id, const LastFailure& last, const BadEmailsMove& moved) const;
     bool IsYoungerThanADay(const std::string& path) const;
     void Log(const std::string& text, int level = LogLevelNormal) const { LogSend(m_context.log, text, level); }
     // The statistics rows of a mail belong to the account whose spool it lies in.
@@ -226,15 +237,18 @@ std::optional<ReplyClass> DeliveryRun::SendAndRecord(const std::string& path, st
         return failure->failureClass;
     } catch (const CSMTPException& error) {
         Log("Mail delivery exception. on " + path + ": " + error.GetErrorMessage() + " " + error.Response());
+        // No warning mail tells of an exception.
+        const LastFailure last{error.Class(), CauseOf(error.Class(), error.ResponseOrMessage()),
+                               m_client.NotifiesPostmaster()};
         // A connection lost in the transaction is passing trouble; anything else gives up.
         if (error.Class() == ReplyClass::PermanentFailure)
-            GiveUp(path);
+            GiveUp(path, last);
         else
-            KeepOrGiveUp(path, error.Class());
+            KeepOrGiveUp(path, last);
         return error.Class();
     } catch (const std::exception& error) {
         Log("Mail delivery exception. on " + path + ": " + error.what());
-        GiveUp(path);
+        GiveUp(path, {ReplyClass::PermanentFailure, error.what(), m_client.NotifiesPostmaster()});
         return ReplyClass::PermanentFailure;
     }
 }
@@ -278,16 +292,16 @@ std::optional<DeliveryFailure> DeliveryRun::Send(std::string& sentPath)
 }
 
 // The one report of a failure: its send log line, its transfer-log line and the warning mail.
-void DeliveryRun::Report(const DeliveryFailure& failure) const
+// True when the warning mail it asks for reached no server.
+bool DeliveryRun::Report(const DeliveryFailure& failure) const
 {
     if (!failure.text.empty())
         Log(failure.text, failure.level);
     if (const std::optional<RefusedTransfer>& refused = failure.transferLog)
         m_context.log.WriteTransferLog(refused->server, refused->location, TransferSend, refused->size,
                                        refused->sender, refused->recipient, 400);
-    if (!failure.warningText.empty())
-        SendWarningEmail(m_context, "", "Mail delivery error", WarningDelivery, failure.warningText, "",
-                         m_client.m_pAccount);
+    return !failure.warningText.empty() && SendWarningEmail(m_context, "", "Mail delivery error", WarningDelivery,
+                                                            failure.warningText, "", m_client.m_pAccount) != 0;
 }
 
 void DeliveryRun::Delivered(const std::string& path, const std::string& sentPath)
@@ -324,20 +338,34 @@ void DeliveryRun::ForgetRecordOf(const std::string& path) const
 
 void DeliveryRun::NotDelivered(const std::string& path, const DeliveryFailure& failure)
 {
-    Report(failure);
+    const bool unwarned = Report(failure);
     // A mail that cannot be parsed will not parse next time either: give it up at once.
     if (failure.hopeless)
         m_context.reporting.SetRetries(IdOf(path), AccountName(), m_context.config.m_nMaxDeliveryRetries, m_db);
     Log("error on sending the mail file " + path);
-    KeepOrGiveUp(path, failure.failureClass);
+    // A failure told by its warning mail alone has its text there.
+    const std::string& text = failure.text.empty() ? failure.warningText : failure.text;
+    KeepOrGiveUp(path, {failure.failureClass, CauseOf(failure.failureClass, text), unwarned});
 }
 
-void DeliveryRun::KeepOrGiveUp(const std::string& path, ReplyClass failureClass)
+// What failed, in one line: the server and why its session broke, else the failure's own text
+// without the "mail file: <path>" line before it (the failure line names the mail).
+std::string DeliveryRun::CauseOf(ReplyClass failureClass, const std::string& text) const
+{
+    if (failureClass == ReplyClass::BrokenConnection)
+        return m_client.SessionBreak();
+    const std::size_t lineEnd = text.find('\n');
+    const bool namesTheFile = text.starts_with("mail file: ") && lineEnd != std::string::npos;
+    // A server's reply ends with its line break.
+    return util::Trim(namesTheFile ? text.substr(lineEnd + 1) : text);
+}
+
+void DeliveryRun::KeepOrGiveUp(const std::string& path, const LastFailure& last)
 {
     // A mail refused for now (4xx, a connection lost) is tried at every run for a day, with or
     // without statistics: greylisting servers refuse the first attempts for minutes. The retry
     // gate counts refusals for good (5xx) only.
-    const bool kept = failureClass == ReplyClass::PermanentFailure
+    const bool kept = last.failureClass == ReplyClass::PermanentFailure
                           ? m_context.reporting.IncrementRetries(IdOf(path), AccountName(), m_db)
                           : IsYoungerThanADay(path);
     if (kept) {
@@ -345,10 +373,10 @@ void DeliveryRun::KeepOrGiveUp(const std::string& path, ReplyClass failureClass)
         m_outcome = QueuedMailOutcome::Kept;
         return;
     }
-    GiveUp(path);
+    GiveUp(path, last);
 }
 
-void DeliveryRun::GiveUp(const std::string& path)
+void DeliveryRun::GiveUp(const std::string& path, const LastFailure& last)
 {
     // The record goes first: a run killed after the move leaves none behind for a later mail
     // of the same ID.
@@ -356,8 +384,26 @@ void DeliveryRun::GiveUp(const std::string& path)
     m_context.reporting.SetMailStatus(IdOf(path), AccountName(), MailStatusFailed, m_db);
     // When neither the move nor the rename to ".bad" succeeded, the mail is still queued and
     // the next run meets it again.
-    m_outcome = MoveToBadEmails(path, m_context.log, m_context.fileIo).LeftTheQueue() ? QueuedMailOutcome::GivenUp
-                                                                                      : QueuedMailOutcome::Kept;
+    const BadEmailsMove moved = MoveToBadEmails(path, m_context.log, m_context.fileIo);
+    m_outcome = moved.LeftTheQueue() ? QueuedMailOutcome::GivenUp : QueuedMailOutcome::Kept;
+    // A mail refused for good is told by its warning mail, when its server sends one; any other
+    // give-up is a failure of the run.
+    if (last.failureClass != ReplyClass::PermanentFailure || last.unwarned)
+        ReportGivenUp(IdOf(path), last, moved);
+}
+
+// The run's failure line of a given-up mail; its steps are in the send log already.
+void DeliveryRun::ReportGivenUp(const std::string& id, const LastFailure& last, const BadEmailsMove& moved) const
+{
+    std::string text = "account '" + AccountName() + "': mail " + id + " given up";
+    if (last.failureClass != ReplyClass::PermanentFailure)
+        text += " after a day of passing trouble";
+    text += ": " + last.cause;
+    if (last.unwarned)
+        text += "; no warning mail about it reached the postmaster";
+    text += moved.LeftTheQueue() ? "; it now lies in " + moved.path.string()
+                                 : "; it could not be moved out of the queue and waits as " + moved.path.string();
+    m_context.log.ReportFailure(text);
 }
 
 bool DeliveryRun::IsYoungerThanADay(const std::string& path) const

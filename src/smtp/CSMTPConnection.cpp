@@ -198,8 +198,11 @@ void CSMTPConnection::Disconnect()
     std::int32_t failure = 0;
     std::string failureText;
     ReplyClass failureClass = ReplyClass::PermanentFailure;
-    // QUIT's own outcome travels in the exception; the class stays that of the last step.
+    // QUIT's own outcome travels in the exception; the reply and its class stay those of the
+    // last step, which callers report (a "421 busy" greeting, not the silence after it).
     const ReplyClass stepClass = m_lastReplyClass;
+    const std::string stepReply = m_sLastCommandResponse;
+    const int stepCode = m_nLastReplyCode;
     if (m_bConnected) {
         try {
             SendData("QUIT\r\n");
@@ -215,6 +218,8 @@ void CSMTPConnection::Disconnect()
         }
         m_bConnected = false;
         m_lastReplyClass = stepClass;
+        m_sLastCommandResponse = stepReply;
+        m_nLastReplyCode = stepCode;
     }
     CloseConnection();
     if (failure != 0)

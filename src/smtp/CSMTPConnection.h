@@ -112,6 +112,7 @@ public:
     // application to keep as its computer name; empty when a name was given.
     const std::string& FoundComputerName() const { return m_foundComputerName; }
 
+    // The last reply a step read; Disconnect leaves it (and its code) alone.
     std::string GetLastCommandResponse() const { return m_sLastCommandResponse; }
     int GetLastReplyCode() const { return m_nLastReplyCode; }
     // The class of the last reply a step checked, never Accepted after Connect or SendMessage

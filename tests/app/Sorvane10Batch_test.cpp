@@ -230,6 +230,19 @@ std::vector<std::string> Plus(std::vector<std::string> mentions, More... more)
     return mentions;
 }
 
+// `count` queued mails of account "sales" in `folder`, known by their subjects; returns their IDs.
+std::vector<std::string> SpoolMails(const std::filesystem::path& folder, int count = 2)
+{
+    std::vector<std::string> ids;
+    for (int n = 1; n <= count; ++n)
+        ids.push_back("20261212101010-" + std::to_string(n));
+    std::filesystem::create_directories(folder);
+    for (const std::string& id : ids)
+        std::ofstream(folder / (id + ".mail")) << "From: a@example.test\r\nTo: b@example.test\r\nSubject: " << id
+                                               << "\r\n\r\nbody\r\n";
+    return ids;
+}
+
 const FailureCase kFailureCases[] = {
     {"WrongPassword", 7,
      [](FailureSetup& s) {
@@ -268,6 +281,22 @@ const FailureCase kFailureCases[] = {
              std::ofstream(spool / (std::string(id) + ".mail")) << "From: a@example.test\r\nTo: b@example.test\r\n\r\nbody\r\n";
          return WriteAnd(s, {"SMTP server 'mail' (127.0.0.1:" + std::to_string(port) + ") unreachable: ",
                              "; 2 mails wait"});
+     }},
+    // Fault guarded: a server that refused the session in its greeting and closed the connection
+    // was named "unreachable: ; 2 mails wait": the failed QUIT after the greeting took its place.
+    {"SmtpServerBusyWithMailsWaiting", 7,
+     [](FailureSetup& s) {
+         s.account.pull = 0;
+         s.peer = std::make_shared<testsupport::ScriptedPeer>(std::vector<testsupport::ScriptedPeer::Step>{
+             testsupport::ScriptedPeer::Send("421 4.3.2 busy, try later\r\n"), testsupport::ScriptedPeer::Close()});
+         const int port = s.peer->Port();
+         s.config.m_smtpServers.emplace_back("mail", "127.0.0.1", port, "postmaster@example.test", SmtpAuthNone, "",
+                                             "", 0, 1, 1, 1, 1, 1, 1);
+         // The warning mail's session, the peer's second, waits for a greeting no longer.
+         s.config.m_smtpServers.back().Timeout = 1;
+         SpoolMails(s.root.DefaultDataFolder() + "sales");
+         return WriteAnd(s, {"sorvane10: SMTP server 'mail' (127.0.0.1:" + std::to_string(port) +
+                             ") unreachable: 421 4.3.2 busy, try later; 2 mails wait\n"});
      }},
     // Fault guarded: without any SMTP server the waiting mails were only mentioned in the send
     // log ("*** SMTP Server list empty ***") and the run ended 0.
@@ -528,19 +557,6 @@ TEST(BatchRun, ALogFolderTheUserCannotWriteIsNamedOnceAndTheMailStillGoes)
 
 
 // --- a spool folder that can record the delivery of some mails only ---
-
-// `count` queued mails of account "sales" in `folder`, known by their subjects; returns their IDs.
-std::vector<std::string> SpoolMails(const std::filesystem::path& folder, int count = 2)
-{
-    std::vector<std::string> ids;
-    for (int n = 1; n <= count; ++n)
-        ids.push_back("20261212101010-" + std::to_string(n));
-    std::filesystem::create_directories(folder);
-    for (const std::string& id : ids)
-        std::ofstream(folder / (id + ".mail")) << "From: a@example.test\r\nTo: b@example.test\r\nSubject: " << id
-                                               << "\r\n\r\nbody\r\n";
-    return ids;
-}
 
 // How often the sink took the mail of `id`.
 size_t TimesSent(const testsupport::SmtpSink& sink, const std::string& id)
@@ -877,6 +893,93 @@ TEST(BatchRefusedMail, IsGivenUpAndWarnedOfWithoutFailingTheRun)
     ASSERT_EQ(mails.size(), 1u);
     EXPECT_EQ(mails[0].recipients, std::vector<std::string>{"postmaster@example.test"}) << "the warning";
 }
+
+struct GivenUpCase {
+    const char* label;
+    // How the server answers the mail, and the warning mail about it, which goes to it as well.
+    testsupport::SmtpSinkOptions sink;
+    // The mail was first refused for now 25 hours before the run.
+    bool refusedForADay;
+    // The end of the last failure the line names; "<server>" stands for the server's name.
+    std::string cause;
+    bool warningGoes;
+};
+
+// The ID SpoolMails gives its first mail.
+const std::string kGivenUpId = "20261212101010-1";
+
+testsupport::SmtpSinkOptions MailFromAnswered(const std::string& reply)
+{
+    testsupport::SmtpSinkOptions options;
+    options.mailFromReply = reply;
+    return options;
+}
+
+// Refuses the mails holding `text` with `reply` at the end of their data.
+testsupport::SmtpSinkOptions ContentRefused(const std::string& text, const std::string& reply)
+{
+    testsupport::SmtpSinkOptions options;
+    options.refuseDataContaining = text;
+    options.refuseReply = reply;
+    return options;
+}
+
+const GivenUpCase kGivenUpCases[] = {
+    {"CutAtMailFromForADay", MailFromAnswered("drop"), true, "<server> session broken: connection closed", false},
+    {"ReplyOutOfTheProtocolAtMailFromForADay", MailFromAnswered("HTTP/1.1 400 Bad Request"), true,
+     "<server> session broken: a reply out of the protocol: HTTP/1.1 400 Bad Request", false},
+    // The warning mail goes: only the mail itself has this subject.
+    {"Refused451ForADay", ContentRefused("Subject: " + kGivenUpId, "451 4.7.1 greylisted, try again later"), true,
+     ": 451 4.7.1 greylisted, try again later", true},
+    // The warning mail names the mail's file, so it is refused as well.
+    {"Refused554AndItsWarningToo", ContentRefused(kGivenUpId, "554 5.7.1 refused for good"), false,
+     ": 554 5.7.1 refused for good", false},
+};
+
+class BatchGivenUp : public testing::TestWithParam<GivenUpCase> {};
+
+// A mail given up for passing trouble after its day, or one whose warning mail to the
+// postmaster did not go, ends the run with exit 7 and one line naming the mail, its last failure
+// and where it lies now. A mail refused for good whose warning went still ends 0
+// (BatchRefusedMail).
+// Fault guarded: the run moved the mail to BadEmails and ended 0 with nothing on standard
+// error; only the send log told.
+TEST_P(BatchGivenUp, IsNamedWithItsLastFailureAndWhereItLiesExitCode7)
+{
+    const GivenUpCase& c = GetParam();
+    testsupport::SmtpSink sink(c.sink);
+    SorvaneRoot root;
+    WriteSendOnlyConfiguration(root, ServerAt(sink.Port()));
+    const std::filesystem::path folder = root.DefaultDataFolder() + "sales";
+    ASSERT_EQ(SpoolMails(folder, 1), std::vector<std::string>{kGivenUpId});
+    const std::filesystem::path record = folder / (kGivenUpId + ".refused");
+    if (c.refusedForADay) {
+        std::ofstream{record};
+        std::filesystem::last_write_time(record, std::filesystem::last_write_time(record) - std::chrono::hours(25));
+    }
+
+    const ProcessResult run = root.Run({"/send"});
+    EXPECT_EQ(run.exitCode, 7) << run.err;
+    EXPECT_EQ(apptest::CountOf(run.err, "\n"), 1u) << run.err;
+    const std::string given = "sorvane10: account 'sales': mail " + kGivenUpId + " given up";
+    EXPECT_EQ(run.err.rfind(given + (c.refusedForADay ? " after a day of passing trouble" : ""), 0), 0u) << run.err;
+    std::string cause = c.cause;
+    if (cause.starts_with("<server>"))
+        cause.replace(0, 8, "SMTP server 'sink' (127.0.0.1:" + std::to_string(sink.Port()) + ")");
+    EXPECT_NE(run.err.find(cause + "; "), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("no warning mail about it reached the postmaster") == std::string::npos, c.warningGoes)
+        << run.err;
+    const std::filesystem::path badEmails = folder / "BadEmails" / (kGivenUpId + ".mail");
+    EXPECT_TRUE(run.err.ends_with("; it now lies in " + badEmails.string() + "\n")) << run.err;
+    EXPECT_TRUE(std::filesystem::exists(badEmails));
+    EXPECT_FALSE(std::filesystem::exists(record));
+    EXPECT_EQ(sink.MailCount(), c.warningGoes ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BatchGivenUp, testing::ValuesIn(kGivenUpCases),
+                         [](const testing::TestParamInfo<GivenUpCase>& param) {
+                             return std::string(param.param.label);
+                         });
 
 // --- an admin's usual mistakes: each is named on standard error, with its exit code ---
 

@@ -6,7 +6,8 @@ N.wire (the DATA bytes exactly as they came over the wire, up to and including t
 ".\\r\\n") and then N.envelope (lines "MAIL FROM:<a>", "RCPT TO:<b>" ..., "AUTH:<user>").
 The envelope file is written last, so a reader that finds it finds the whole mail.
 
-Options let a test make it refuse a recipient (any local part starting with "refuse" for good
+Options let a test make it answer every MAIL FROM with a chosen line (or drop the connection
+there), refuse a recipient (any local part starting with "refuse" for good
 with 550, "tempfail" for now with 452), answer
 the end of the data with a chosen reply (or refuse only the mails that hold a text, with 554
 or a chosen reply such as a greylisting 451), drop the
@@ -98,6 +99,17 @@ class Sink:
     def __init__(self, options):
         self.options = options
         self.counter = 0
+
+    async def handle_MAIL(self, server, session, envelope, address, mail_options):
+        reply = self.options.mail_from_reply
+        if reply == "drop":
+            server.transport.abort()
+            return "421 4.4.2 connection dropped"  # never reaches the client
+        if reply:
+            return reply
+        envelope.mail_from = address
+        envelope.mail_options.extend(mail_options)
+        return "250 OK"
 
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
         await self.delay()
@@ -253,6 +265,8 @@ def main():
     parser.add_argument("--refuse-reply", default="554 5.7.1 content refused",
                         help="the reply to a mail refused for its content")
     parser.add_argument("--drop-after-data-lines", type=int, default=0)
+    parser.add_argument("--mail-from-reply", default="",
+                        help="the reply to every MAIL FROM instead of 250 (any line); 'drop' closes the connection")
     parser.add_argument("--delay", type=float, default=0.0)
     parser.add_argument("--login-prompts", default="",
                         help="the AUTH LOGIN user and password prompts, separated by '|'")

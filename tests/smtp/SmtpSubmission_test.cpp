@@ -169,7 +169,8 @@ TEST_F(SmtpSubmissionTest, OpenCarriesTheCauseOfAFailure)
         EXPECT_EQ(opened.Error().replyClass, c.replyClass) << c.greeting;
         EXPECT_EQ(opened.Error().kind, c.kind) << c.greeting;
         EXPECT_NE(opened.Error().replyCode, 0) << c.greeting;
-        EXPECT_FALSE(opened.Error().text.empty()) << c.greeting;
+        // The greeting, not the reply to the QUIT after it.
+        EXPECT_EQ(opened.Error().text, c.greeting);
         EXPECT_FALSE(m_submission.IsOpen());
     }
 
