@@ -63,8 +63,6 @@ public:
     // Ends the session with QUIT. A refused or failed QUIT is logged and dropped: the server's
     // answer to the mail was given before it.
     void DisconnectQuietly();
-    // True when the account's server sends warning mails about failed mails to its postmaster.
-    bool NotifiesPostmaster() const;
 
     CSMTPConnection& Connection() { return m_connection; }
 
@@ -98,6 +96,7 @@ private:
     // The failure of the current mail as `report` describes it; the warning mail only when the
     // server sends notifications to its postmaster.
     DeliveryFailure Fail(const FailureReport& report) const;
+    bool NotifiesPostmaster() const;
     void Warn(const std::string& text);
     void WriteTransferLog(const std::string& server, const std::string& location, int status) const;
     std::pair<std::string, std::string> AccountTarget() const;

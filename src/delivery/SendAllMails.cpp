@@ -43,8 +43,8 @@ enum class AfterMail {
 struct LastFailure {
     ReplyClass failureClass = ReplyClass::PermanentFailure;
     std::string cause;  // what failed, in one line
-    // The postmaster was to hear of the failure by a warning mail, and none went.
-    bool unwarned = false;
+    // No warning mail told the postmaster of the failure (none was due, or none reached a server).
+    bool unwarned = true;
 };
 
 class DeliveryRun {
@@ -238,8 +238,7 @@ std::optional<ReplyClass> DeliveryRun::SendAndRecord(const std::string& path, st
     } catch (const CSMTPException& error) {
         Log("Mail delivery exception. on " + path + ": " + error.GetErrorMessage() + " " + error.Response());
         // No warning mail tells of an exception.
-        const LastFailure last{error.Class(), CauseOf(error.Class(), error.ResponseOrMessage()),
-                               m_client.NotifiesPostmaster()};
+        const LastFailure last{error.Class(), CauseOf(error.Class(), error.ResponseOrMessage())};
         // A connection lost in the transaction is passing trouble; anything else gives up.
         if (error.Class() == ReplyClass::PermanentFailure)
             GiveUp(path, last);
@@ -248,7 +247,7 @@ std::optional<ReplyClass> DeliveryRun::SendAndRecord(const std::string& path, st
         return error.Class();
     } catch (const std::exception& error) {
         Log("Mail delivery exception. on " + path + ": " + error.what());
-        GiveUp(path, {ReplyClass::PermanentFailure, error.what(), m_client.NotifiesPostmaster()});
+        GiveUp(path, {ReplyClass::PermanentFailure, error.what()});
         return ReplyClass::PermanentFailure;
     }
 }
@@ -292,7 +291,7 @@ std::optional<DeliveryFailure> DeliveryRun::Send(std::string& sentPath)
 }
 
 // The one report of a failure: its send log line, its transfer-log line and the warning mail.
-// True when the warning mail it asks for reached no server.
+// True when a warning mail went.
 bool DeliveryRun::Report(const DeliveryFailure& failure) const
 {
     if (!failure.text.empty())
@@ -301,7 +300,7 @@ bool DeliveryRun::Report(const DeliveryFailure& failure) const
         m_context.log.WriteTransferLog(refused->server, refused->location, TransferSend, refused->size,
                                        refused->sender, refused->recipient, 400);
     return !failure.warningText.empty() && SendWarningEmail(m_context, "", "Mail delivery error", WarningDelivery,
-                                                            failure.warningText, "", m_client.m_pAccount) != 0;
+                                                            failure.warningText, "", m_client.m_pAccount) == 0;
 }
 
 void DeliveryRun::Delivered(const std::string& path, const std::string& sentPath)
@@ -338,14 +337,14 @@ void DeliveryRun::ForgetRecordOf(const std::string& path) const
 
 void DeliveryRun::NotDelivered(const std::string& path, const DeliveryFailure& failure)
 {
-    const bool unwarned = Report(failure);
+    const bool warned = Report(failure);
     // A mail that cannot be parsed will not parse next time either: give it up at once.
     if (failure.hopeless)
         m_context.reporting.SetRetries(IdOf(path), AccountName(), m_context.config.m_nMaxDeliveryRetries, m_db);
     Log("error on sending the mail file " + path);
     // A failure told by its warning mail alone has its text there.
     const std::string& text = failure.text.empty() ? failure.warningText : failure.text;
-    KeepOrGiveUp(path, {failure.failureClass, CauseOf(failure.failureClass, text), unwarned});
+    KeepOrGiveUp(path, {failure.failureClass, CauseOf(failure.failureClass, text), !warned});
 }
 
 // What failed, in one line: the server and why its session broke, else the failure's own text
@@ -386,8 +385,8 @@ void DeliveryRun::GiveUp(const std::string& path, const LastFailure& last)
     // the next run meets it again.
     const BadEmailsMove moved = MoveToBadEmails(path, m_context.log, m_context.fileIo);
     m_outcome = moved.LeftTheQueue() ? QueuedMailOutcome::GivenUp : QueuedMailOutcome::Kept;
-    // A mail refused for good is told by its warning mail, when its server sends one; any other
-    // give-up is a failure of the run.
+    // A mail refused for good is told by its warning mail; any other give-up, and one no warning
+    // mail told of (the server sends none, or none went), is a failure of the run.
     if (last.failureClass != ReplyClass::PermanentFailure || last.unwarned)
         ReportGivenUp(IdOf(path), last, moved);
 }

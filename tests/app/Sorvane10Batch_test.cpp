@@ -900,6 +900,8 @@ struct GivenUpCase {
     testsupport::SmtpSinkOptions sink;
     // The mail was first refused for now 25 hours before the run.
     bool refusedForADay;
+    // The server sends warning mails about failed mails to its postmaster.
+    bool warnsPostmaster;
     // The end of the last failure the line names; "<server>" stands for the server's name.
     std::string cause;
     bool warningGoes;
@@ -925,21 +927,24 @@ testsupport::SmtpSinkOptions ContentRefused(const std::string& text, const std::
 }
 
 const GivenUpCase kGivenUpCases[] = {
-    {"CutAtMailFromForADay", MailFromAnswered("drop"), true, "<server> session broken: connection closed", false},
-    {"ReplyOutOfTheProtocolAtMailFromForADay", MailFromAnswered("HTTP/1.1 400 Bad Request"), true,
+    {"CutAtMailFromForADay", MailFromAnswered("drop"), true, true, "<server> session broken: connection closed",
+     false},
+    {"ReplyOutOfTheProtocolAtMailFromForADay", MailFromAnswered("HTTP/1.1 400 Bad Request"), true, true,
      "<server> session broken: a reply out of the protocol: HTTP/1.1 400 Bad Request", false},
     // The warning mail goes: only the mail itself has this subject.
     {"Refused451ForADay", ContentRefused("Subject: " + kGivenUpId, "451 4.7.1 greylisted, try again later"), true,
-     ": 451 4.7.1 greylisted, try again later", true},
+     true, ": 451 4.7.1 greylisted, try again later", true},
     // The warning mail names the mail's file, so it is refused as well.
-    {"Refused554AndItsWarningToo", ContentRefused(kGivenUpId, "554 5.7.1 refused for good"), false,
+    {"Refused554AndItsWarningToo", ContentRefused(kGivenUpId, "554 5.7.1 refused for good"), false, true,
+     ": 554 5.7.1 refused for good", false},
+    {"Refused554ByAServerThatSendsNoWarnings", ContentRefused(kGivenUpId, "554 5.7.1 refused for good"), false, false,
      ": 554 5.7.1 refused for good", false},
 };
 
 class BatchGivenUp : public testing::TestWithParam<GivenUpCase> {};
 
-// A mail given up for passing trouble after its day, or one whose warning mail to the
-// postmaster did not go, ends the run with exit 7 and one line naming the mail, its last failure
+// A mail given up for passing trouble after its day, or one no warning mail to the postmaster
+// told of (none went, or the server sends none), ends the run with exit 7 and one line naming the mail, its last failure
 // and where it lies now. A mail refused for good whose warning went still ends 0
 // (BatchRefusedMail).
 // Fault guarded: the run moved the mail to BadEmails and ended 0 with nothing on standard
@@ -949,7 +954,9 @@ TEST_P(BatchGivenUp, IsNamedWithItsLastFailureAndWhereItLiesExitCode7)
     const GivenUpCase& c = GetParam();
     testsupport::SmtpSink sink(c.sink);
     SorvaneRoot root;
-    WriteSendOnlyConfiguration(root, ServerAt(sink.Port()));
+    CSMTPConfig server = ServerAt(sink.Port());
+    server.SendNotificationsToPM = c.warnsPostmaster ? 1 : 0;
+    WriteSendOnlyConfiguration(root, server);
     const std::filesystem::path folder = root.DefaultDataFolder() + "sales";
     ASSERT_EQ(SpoolMails(folder, 1), std::vector<std::string>{kGivenUpId});
     const std::filesystem::path record = folder / (kGivenUpId + ".refused");
