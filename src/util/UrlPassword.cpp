@@ -71,7 +71,9 @@ bool IsHostAndPort(std::string_view authority)
                        [](char c) { return c >= '0' && c <= '9'; });
 }
 
-enum class Login { None, Ends, Unfinished };
+// None: a host without a login; Ends: the login ends at `at`; Refused: a login the library
+// refuses ends at `at`; Unfinished: a refused login without its '@' in the text read.
+enum class Login { None, Ends, Refused, Unfinished };
 
 struct LoginReading {
     Login login;
@@ -87,13 +89,13 @@ LoginReading ReadLogin(std::string_view text, size_t start, size_t end)
         return {Login::Ends, start + at};
     if (IsHostAndPort(authority))
         return {Login::None};
-    // The text after the ':' is no port: a password holding '/', '?' or '#'. The login goes
-    // on to the '@' before the host, the last one ahead of the query or fragment.
-    const size_t first = FindIn(text, "@", authorityEnd, end);
-    if (first == npos)
+    // The text after the ':' is no port: a password holding '/', '?' or '#', which the library
+    // refuses, so no host is reached. Any '@' behind may end such a login: the last one does,
+    // so whatever the password holds is masked.
+    const size_t at = text.substr(0, end).rfind('@');
+    if (at == npos || at < authorityEnd)
         return {Login::Unfinished};
-    const size_t query = std::min(FindIn(text, "?#", first, end), end);
-    return {Login::Ends, text.substr(0, query).rfind('@')};
+    return {Login::Refused, at};
 }
 
 bool IsPasswordParameter(std::string_view name)
@@ -104,42 +106,44 @@ bool IsPasswordParameter(std::string_view name)
     return EqualsNoCase(name, "password") || EqualsNoCase(name, "pwd") || EqualsNoCase(name, "pass");
 }
 
-// The values of the password parameters of the query that may follow `hostStart` up to `end`.
-void AddQueryPasswords(std::string_view text, size_t hostStart, size_t end, std::vector<Span>& passwords)
+// The values of the password parameters in text[from, end): a name behind a '?' or '&' up to
+// its '=', the value up to the next '&' or the fragment.
+void AddParameterPasswords(std::string_view text, size_t from, size_t end, std::vector<Span>& passwords)
 {
-    const size_t mark = FindIn(text, "?#", hostStart, end);
-    if (mark == npos || text[mark] != '?')
-        return;
-    const size_t queryEnd = std::min(FindIn(text, "#", mark, end), end);
-    for (size_t parameter = mark + 1; parameter < queryEnd;) {
-        const size_t parameterEnd = std::min(FindIn(text, "&", parameter, queryEnd), queryEnd);
-        const size_t equals = FindIn(text, "=", parameter, parameterEnd);
-        if (equals != npos && equals + 1 < parameterEnd &&
-            IsPasswordParameter(text.substr(parameter, equals - parameter)))
-            passwords.push_back({equals + 1, parameterEnd});
-        parameter = parameterEnd + 1;
+    for (size_t mark = FindIn(text, "?&", from, end); mark != npos; mark = FindIn(text, "?&", mark + 1, end)) {
+        const size_t nameEnd = std::min(FindIn(text, "=&?#", mark + 1, end), end);
+        if (nameEnd == end || text[nameEnd] != '=' || !IsPasswordParameter(text.substr(mark + 1, nameEnd - mark - 1)))
+            continue;
+        const size_t valueEnd = std::min(FindIn(text, "&#", nameEnd + 1, end), end);
+        if (valueEnd > nameEnd + 1)
+            passwords.push_back({nameEnd + 1, valueEnd});
+        mark = valueEnd - 1;
     }
 }
 
-// The passwords of the link whose login would start at `start`, in order; `end` becomes the
-// end of what was read.
-std::vector<Span> ReadLink(std::string_view text, size_t start, bool inText, size_t& end)
+// The passwords of the link whose login would start at `start`, in order.
+std::vector<Span> ReadLink(std::string_view text, size_t start, bool inText)
 {
-    end = LinkEnd(text, start, inText);
+    size_t end = LinkEnd(text, start, inText);
     LoginReading reading = ReadLogin(text, start, end);
-    // A blank, a double quote or an angle bracket in a password ended the link too early.
+    // A blank, a double quote, an angle bracket or a ': ' in a password ended the link too early.
     if (reading.login == Login::Unfinished && inText)
         reading = ReadLogin(text, start, LineEnd(text, start));
     std::vector<Span> passwords;
     size_t hostStart = start;
-    if (reading.login == Login::Ends) {
+    if (reading.login == Login::Ends || reading.login == Login::Refused) {
         const size_t colon = text.substr(start, reading.at - start).find(':');
         if (colon != npos)
             passwords.push_back({start + colon + 1, reading.at});
         hostStart = reading.at + 1;
         end = LinkEnd(text, hostStart, inText);
     }
-    AddQueryPasswords(text, hostStart, end, passwords);
+    if (reading.login == Login::Refused) {
+        // The login may have taken in the start of the query: its later parameters follow an '&'.
+        AddParameterPasswords(text, hostStart, end, passwords);
+    } else if (const size_t query = FindIn(text, "?#", hostStart, end); query != npos && text[query] == '?') {
+        AddParameterPasswords(text, query, std::min(FindIn(text, "#", query, end), end), passwords);
+    }
     return passwords;
 }
 
@@ -148,30 +152,35 @@ std::vector<Span> TextPasswords(std::string_view text)
 {
     std::vector<Span> passwords;
     for (size_t pos = text.find("://"); pos != npos; pos = text.find("://", pos + 3)) {
-        size_t end = 0;
-        const std::vector<Span> found = ReadLink(text, pos + 3, true, end);
+        // The library takes a third slash as well.
+        const size_t start = pos + 3 < text.size() && text[pos + 3] == '/' ? pos + 4 : pos + 3;
+        const std::vector<Span> found = ReadLink(text, start, true);
         passwords.insert(passwords.end(), found.begin(), found.end());
     }
     std::sort(passwords.begin(), passwords.end(), [](Span a, Span b) { return a.begin < b.begin; });
     return passwords;
 }
 
-// Where the login of the one link `link` starts: after "scheme://", else at its start.
+bool IsSchemeCharacter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
+           c == '.';
+}
+
+// Where the login of the one link `link` starts: behind "scheme:" and its slashes (the library
+// takes one to three), else at its start (the library takes a link without them as http).
 size_t LoginStart(std::string_view link)
 {
-    const size_t separator = link.find("://");
-    if (separator == npos || separator == 0)
+    const size_t colon = link.find(':');
+    if (colon == npos || colon == 0 || colon + 1 == link.size() || link[colon + 1] != '/' ||
+        !std::all_of(link.begin(), link.begin() + static_cast<std::ptrdiff_t>(colon), IsSchemeCharacter))
         return 0;
-    for (const char c : link.substr(0, separator))
-        if (!IsWordCharacter(c) && c != '+' && c != '-' && c != '.')
-            return 0;
-    return separator + 3;
+    return std::min(link.find_first_not_of('/', colon + 1), link.size());
 }
 
 std::vector<Span> WholeLinkPasswords(std::string_view link)
 {
-    size_t end = 0;
-    return ReadLink(link, LoginStart(link), false, end);
+    return ReadLink(link, LoginStart(link), false);
 }
 
 // `text` with each span replaced by "***"; a span inside one already replaced is passed over.

@@ -8,10 +8,11 @@
 // first '/', '?' or '#' behind the scheme, the login at the authority's last '@', and the
 // password is the login's part after its first ':'. So the host shown is the one the library
 // reaches, also with an '@' in the path. A login whose password holds a '/', '?' or '#' leaves
-// an authority whose text after the ':' is no port; the library refuses such a link, and its
-// login is read on to the '@' before the host (the last '@' ahead of the first '?' or '#' behind
-// the first one), so it is masked all the same. Only the passwords are replaced by "***": user
-// name, host, path and the other parameters stay. Pure functions; any thread.
+// an authority whose text after the ':' is no port; the library refuses such a link and reaches
+// no host, and its login is read on to the link's last '@', so it is masked whatever it holds.
+// A password parameter is a name behind a '?' or '&' (also "&amp;" of XML text). Only the
+// passwords are replaced by "***": user name, host, path and the other parameters stay. Pure
+// functions; any thread.
 #pragma once
 
 #include <string>

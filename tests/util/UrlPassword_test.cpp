@@ -67,8 +67,8 @@ TEST_P(LinkForm, ShowsItsLinkWithEveryPasswordMaskedWhateverItHolds)
     const LinkCase& c = GetParam();
     EXPECT_EQ(util::MaskLinkPasswords(c.link), c.shown);
     EXPECT_EQ(util::LinkPasswords(c.link), c.passwords);
-    // In a text only a link with its scheme is known as one.
-    if (!std::string_view(c.link).starts_with("http"))
+    // In a text only "scheme://" makes a link known as one.
+    if (std::string_view(c.link).find("://") == std::string_view::npos)
         return;
     const std::string line = std::string("GET ") + c.link + ": failed";
     const std::string masked = std::string("GET ") + c.shown + ": failed";
@@ -82,8 +82,10 @@ const LinkCase kLinkCases[] = {
     {"QuestionMarkInPassword", "http://u:Qmark?Pw@host/f", "http://u:***@host/f", {"Qmark?Pw"}},
     {"HashInPassword", "http://u:Hash#Pw@host/f", "http://u:***@host/f", {"Hash#Pw"}},
     {"SlashInPassword", "http://reader:pa/ss5@host/f", "http://reader:***@host/f", {"pa/ss5"}},
-    {"SlashInPasswordAndAtInQuery", "http://u:a/b@host/f?mail=a@b.test&Pwd=Q",
-     "http://u:***@host/f?mail=a@b.test&Pwd=***", {"a/b", "Q"}},
+    // No host is reached: the login is read to the last '@', whatever the password holds.
+    {"SlashInPasswordAndAtInQuery", "http://u:a/b@host/f?mail=a@b.test&Pwd=Q", "http://u:***@b.test&Pwd=***",
+     {"a/b@host/f?mail=a", "Q"}},
+    {"AtSlashAndHashInPassword", "http://u:a/b@c#d@host/f", "http://u:***@host/f", {"a/b@c#d"}},
     {"QuestionMarkInPasswordAndQuery", "http://u:Qmark?Pw@host/f?pwd=Q", "http://u:***@host/f?pwd=***",
      {"Qmark?Pw", "Q"}},
     // Password parameters of the query: whole names, any case.
@@ -103,7 +105,10 @@ const LinkCase kLinkCases[] = {
     {"AtInQueryOnly", "https://h:443/rss?mail=a@b.test", "https://h:443/rss?mail=a@b.test", {}},
     {"PlainLogin", "https://reader:s3cret@feeds.example.test/rss", "https://reader:***@feeds.example.test/rss",
      {"s3cret"}},
+    // How the library takes a scheme: none, or one to three slashes.
     {"LoginWithoutScheme", "reader:s3cret@feeds.example.test/rss", "reader:***@feeds.example.test/rss", {"s3cret"}},
+    {"OneSlash", "http:/reader:pw@host/f", "http:/reader:***@host/f", {"pw"}},
+    {"ThreeSlashes", "http:///reader:pw@host/f", "http:///reader:***@host/f", {"pw"}},
     {"UserWithoutPassword", "https://user@h/rss", "https://user@h/rss", {}},
     {"EmptyPassword", "http://user:@h/", "http://user:***@h/", {}},
 };
