@@ -11,6 +11,7 @@
 #include "net/CSMTPException.h"
 #include "platform/LogLine.h"
 #include "smtp/SmtpSubmission.h"
+#include "util/PasswordValues.h"
 
 namespace {
 
@@ -116,7 +117,10 @@ int SendWarningEmail(const EngineContext& context, const std::string& recipient,
             Log(context, "SendWarningEmail: could not get smtp server");
             return 1;
         }
-        const WarningMail mail{subject, BodyText(context, recipient, kind, firstText, secondText, account)};
+        // The mail leaves the process as a log line does: a password in a text given (a
+        // feed's link) is masked the same way.
+        const WarningMail mail{util::MaskPasswordValues(subject),
+                               util::MaskPasswordValues(BodyText(context, recipient, kind, firstText, secondText, account))};
         // Only RSS warnings and the sender's extraction notice go to a recipient the caller
         // names; the recipient found keeps its value for the next server.
         std::string to = recipient;

@@ -1,5 +1,6 @@
 // SendWarningEmail: a short plain-text mail from "Sorvane Administrator" that tells the
-// administrator something went wrong. The SMTP servers of the configuration are tried in turn
+// administrator something went wrong; its subject and body have their passwords masked as a
+// log line has (util::MaskPasswordValues). The SMTP servers of the configuration are tried in turn
 // (the account's stored server, the first default server, then every other one in list order)
 // until one accepts the mail; it goes to that server's postmaster unless the kind lets the
 // caller name the recipient. Returns 0 when a server accepted the mail and 1 otherwise. Every

@@ -232,9 +232,9 @@ platform::Result<HttpResponse> HttpDownload::Get(const std::string& url, const H
         const bool temporary = code == CURLE_OPERATION_TIMEDOUT || code == CURLE_COULDNT_CONNECT ||
                                code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_RECV_ERROR ||
                                code == CURLE_SEND_ERROR || code == CURLE_GOT_NOTHING;
-        // The link libcurl was given, without the login it was given apart; one it could not
-        // split is named with its password masked as a whole link's.
-        text = "GET " + (split.login ? split.link : util::MaskLinkPassword(url)) + ": " + text;
+        // The link libcurl was given, without the login it was given apart (one it could not
+        // split keeps it), with its passwords masked as a whole link's.
+        text = "GET " + util::MaskLinkPasswords(split.login ? split.link : url) + ": " + text;
         return temporary ? platform::TemporaryFailure(std::move(text)) : platform::PermanentFailure(std::move(text));
     }
     HttpResponse response;

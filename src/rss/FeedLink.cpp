@@ -4,5 +4,5 @@
 
 std::string FeedLinkShown(const std::string& link)
 {
-    return util::MaskLinkPassword(link);
+    return util::MaskLinkPasswords(link);
 }

@@ -1,6 +1,7 @@
-// How a feed address is shown in log lines and warning mails: a password in its user part
-// ("https://user:secret@host/feed", also without the scheme) is replaced by "***"
-// (util::MaskLinkPassword). Pure function; any thread.
+// How a feed address is shown in log lines, failure lines and warning mails: the password of
+// its login ("https://user:secret@host/feed", also without the scheme), whatever characters it
+// holds, and the value of a password parameter of its query are replaced by "***"
+// (util::MaskLinkPasswords). Pure function; any thread.
 #pragma once
 
 #include <string>

@@ -143,8 +143,8 @@ PasswordMask PasswordMask::FromConfig(const CMasterConfig& config)
     mask.AddPassword(config.SqlServerPassword);
     mask.AddPassword(config.TaskPassword);
     for (const kvRSSFramework::CFeedSource& feed : config.m_feeds)
-        if (const std::optional<std::string> password = util::LinkPassword(feed.Link))
-            mask.AddPassword(*password);
+        for (const std::string& password : util::LinkPasswords(feed.Link))
+            mask.AddPassword(password);
     return mask;
 }
 

@@ -20,7 +20,7 @@ namespace support {
 class PasswordMask {
 public:
     // Every password the configuration holds: the accounts', the SMTP servers', the SQL
-    // server's, the scheduled task's and those in the RSS feeds' links.
+    // server's, the scheduled task's and those in the RSS feeds' links (logins and query).
     static PasswordMask FromConfig(const CMasterConfig& config);
 
     // An empty password is ignored: it hides nothing.

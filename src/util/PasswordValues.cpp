@@ -18,11 +18,18 @@ struct Value {
 // value is `value`. "PWD" is also the shell's working folder ("PWD=/var/lib/sorvane" in an
 // environment), so it names one only as a field of a connection text: with its value in
 // braces or quotes (as the program writes it), or with ';' before it or after its bare value.
-bool IsPasswordField(std::string_view text, size_t equals, const Value& value)
+// Where the word that ends right before the '=' at `equals` starts.
+size_t KeyStart(std::string_view text, size_t equals)
 {
     size_t start = equals;
     while (start > 0 && IsWordCharacter(text[start - 1]))
         --start;
+    return start;
+}
+
+bool IsPasswordField(std::string_view text, size_t equals, const Value& value)
+{
+    const size_t start = KeyStart(text, equals);
     const std::string_view key = text.substr(start, equals - start);
     if (EqualsNoCase(key, "password"))
         return true;
@@ -56,15 +63,33 @@ size_t ClosingQuote(std::string_view text, size_t begin, char open)
     return text.size();
 }
 
+// Whether a bare value ends at `pos`. That of a link's query parameter ("?password=x&a=1")
+// also ends at the next parameter, at the fragment and at a ':' before a blank, where the link
+// ends in a text ("GET <link>: <error>").
+bool EndsBareValue(std::string_view text, size_t pos, bool queryParameter)
+{
+    switch (text[pos]) {
+    case ' ': case '\t': case ';': case '\r': case '\n':
+        return true;
+    case '&': case '#':
+        return queryParameter;
+    case ':':
+        return queryParameter && (pos + 1 == text.size() || text[pos + 1] == ' ' || text[pos + 1] == '\t');
+    default:
+        return false;
+    }
+}
+
 // The value of the field whose '=' is at `equals`.
 Value FieldValue(std::string_view text, size_t equals)
 {
     const size_t start = equals + 1;
     if (start < text.size() && (text[start] == '\'' || text[start] == '"' || text[start] == '{'))
         return {start + 1, ClosingQuote(text, start + 1, text[start])};
+    const size_t key = KeyStart(text, equals);
+    const bool queryParameter = key > 0 && (text[key - 1] == '?' || text[key - 1] == '&');
     size_t end = start;
-    while (end < text.size() && text[end] != ' ' && text[end] != '\t' && text[end] != ';' && text[end] != '\r' &&
-           text[end] != '\n')
+    while (end < text.size() && !EndsBareValue(text, end, queryParameter))
         ++end;
     return {start, end};
 }

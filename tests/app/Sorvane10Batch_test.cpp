@@ -37,6 +37,7 @@
 #include "testsupport/ImmutableFile.h"
 #include "testsupport/MailFixtures.h"
 #include "testsupport/WaitUntil.h"
+#include "util/CUtility.h"
 
 namespace {
 
@@ -529,6 +530,77 @@ TEST_P(BatchFailure, ExitCodeAndOneStderrLineNamingWhatFailedNeverThePassword)
 
 INSTANTIATE_TEST_SUITE_P(Table, BatchFailure, testing::ValuesIn(kFailureCases),
                          [](const testing::TestParamInfo<FailureCase>& param) { return std::string(param.param.label); });
+
+// Fault guarded: a feed link's password holding a blank, '?', '#' or '/' (links the download
+// library refuses), and a password in the link's query, stood in the clear on standard error,
+// in the RSS log and in the "Invalid Rss Link" warning mail to the feed's destination; an '@'
+// in the path showed a host the library never reached. The stored links stay as they were.
+TEST(BatchRun, FeedLinksShowNoPasswordWhateverItHolds)
+{
+    const std::string host = "127.0.0.1:" + std::to_string(testsupport::ClosedTcpPort());
+    const struct {
+        std::string link;
+        std::string shown;
+    } feeds[] = {
+        {"http://u:Space " + kPassword + "@" + host + "/f", "http://u:***@" + host + "/f"},
+        {"http://u:Qmark?" + kPassword + "@" + host + "/f", "http://u:***@" + host + "/f"},
+        {"http://u:Hash#" + kPassword + "@" + host + "/f", "http://u:***@" + host + "/f"},
+        {"http://reader:pa/" + kPassword + "@" + host + "/f", "http://reader:***@" + host + "/f"},
+        {"http://" + host + "/f?user=u&password=" + kPassword, "http://" + host + "/f?user=u&password=***"},
+        {"http://" + host + "/f?pwd=" + kPassword, "http://" + host + "/f?pwd=***"},
+        {"http://" + host + "/f?a=1&pass=" + kPassword, "http://" + host + "/f?a=1&pass=***"},
+        {"http://reader:" + kPassword + "@" + host + "/~team@example/rss.xml",
+         "http://reader:***@" + host + "/~team@example/rss.xml"},
+    };
+    testsupport::SmtpSink sink;
+    SorvaneRoot root;
+    CMasterConfig config;
+    config.m_smtpServers.emplace_back("mail", "127.0.0.1", sink.Port(), "postmaster@example.test", SmtpAuthNone, "", "",
+                                      0, 1, 1, 1, 1, 1, 1);
+    std::vector<std::string> destinations;
+    for (const auto& f : feeds) {
+        kvRSSFramework::CFeedSource feed;
+        feed.Link = f.link;
+        feed.Destination = "reader" + std::to_string(destinations.size()) + "@example.test";
+        destinations.push_back(feed.Destination);
+        config.m_feeds.push_back(feed);
+    }
+    root.WriteConfiguration(config);
+    const CLogging silent;
+    ASSERT_TRUE(config.SaveRSSXML({silent, root.Root()}).Ok());
+
+    const ProcessResult run = root.Run({"/rss"});
+
+    EXPECT_EQ(run.exitCode, 7) << run.err;
+    EXPECT_EQ(apptest::CountOf(run.err, "\n"), std::size(feeds)) << run.err;
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return sink.MailCount() == std::size(feeds); })) << sink.LogText();
+    const std::vector<testsupport::RecordedMail> mails = sink.Mails();
+    const std::string rssLog = root.LogText(LogKindRss);
+    for (size_t index = 0; index < std::size(feeds); ++index) {
+        SCOPED_TRACE(feeds[index].link);
+        EXPECT_NE(run.err.find("sorvane10: RSS feed " + feeds[index].shown + ": "), std::string::npos) << run.err;
+        EXPECT_NE(rssLog.find("Update RSS Feed for " + destinations[index] + " : " + feeds[index].shown + "\n"),
+                  std::string::npos)
+            << rssLog;
+        const auto mail = std::find_if(mails.begin(), mails.end(), [&](const testsupport::RecordedMail& m) {
+            return m.recipients == std::vector<std::string>{destinations[index]};
+        });
+        ASSERT_NE(mail, mails.end());
+        const std::string body = CUtility::QPDecode(mail->content).bytes;
+        EXPECT_NE(body.find("Your Rss Link : " + feeds[index].shown + " \t"), std::string::npos) << body;
+        EXPECT_EQ(body.find(kPassword), std::string::npos) << body;
+        EXPECT_EQ(mail->content.find(kPassword), std::string::npos) << mail->content;
+    }
+    EXPECT_EQ(run.err.find(kPassword), std::string::npos) << run.err;
+    EXPECT_EQ(AllLogsText(root).find(kPassword), std::string::npos) << AllLogsText(root);
+
+    CMasterConfig stored;
+    stored.m_strDataFolder = root.DefaultDataFolder();
+    stored.ReadRSSXML("", {silent, root.Root()});
+    ASSERT_EQ(stored.m_feeds.size(), std::size(feeds));
+    for (size_t index = 0; index < std::size(feeds); ++index)
+        EXPECT_EQ(stored.m_feeds[index].Link, feeds[index].link);
+}
 
 // Fault guarded: the data folder belongs to the service user and its "Logs" folder to root,
 // mode 0750, as a first start by root leaves it. Every run logged nothing, ended 0 and said

@@ -132,10 +132,13 @@ TEST(PasswordMaskTest, TakesEveryPasswordOfTheConfiguration)
     config.m_smtpServers.push_back(server);
     config.SqlServerPassword = "sql-secret";
     config.TaskPassword = "task-secret";
+    kvRSSFramework::CFeedSource feed;
+    feed.Link = "http://reader:feed secret@feeds.example.test/rss?pwd=query-secret";
+    config.m_feeds.push_back(feed);
     const PasswordMask mask = PasswordMask::FromConfig(config);
     EXPECT_EQ(mask.Mask("account-secret smtp-secret sql-secret task-secret " +
-                        CUtility::EncodeBase64Text("smtp-secret")),
-              "*** *** *** *** ***");
+                        CUtility::EncodeBase64Text("smtp-secret") + " feed secret query-secret"),
+              "*** *** *** *** *** *** ***");
 }
 
 }  // namespace

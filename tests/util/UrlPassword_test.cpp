@@ -1,11 +1,13 @@
-// URL passwords found and hidden anywhere in a text: log lines, XML attributes, several URLs.
+// Link passwords found and hidden anywhere in a text (log lines, XML attributes, several
+// links) and in one whole link.
 #include "util/UrlPassword.h"
 
 #include <gtest/gtest.h>
 
-#include <optional>
+#include <string_view>
 
 #include "testsupport/ParamLabel.h"
+#include "util/PasswordValues.h"
 
 namespace {
 
@@ -41,26 +43,75 @@ const UrlCase kUrlCases[] = {
     {"ApostropheInUserName", "https://o'brien:s3cret@host/", "https://o'brien:***@host/", {"s3cret"}},
     {"SubDelimitersInPassword", "https://u:a!$&'()*+,;=b@h/", "https://u:***@h/", {"a!$&'()*+,;=b"}},
     {"SingleQuotedAttribute", "<a Link='https://u:pw@h/x'/>", "<a Link='https://u:***@h/x'/>", {"pw"}},
+    {"XmlEscapedQuery", "<Link>http://h/f?a=1&amp;pass=X&amp;b=2</Link>", "<Link>http://h/f?a=1&amp;pass=***&amp;b=2</Link>",
+     {"X"}},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, UrlPasswordTest, ::testing::ValuesIn(kUrlCases), testsupport::ByLabel());
 
-// One whole link as the configuration holds it: also without its scheme, and with a '/' its
-// encoding left in the password (the support report masks what this finds).
-TEST(LinkPassword, IsTheLoginsPartAfterItsFirstColon)
+// One table of link forms, each through the mask of one whole link (as the feed code shows a
+// link) and standing in a text through the mask every outgoing text passes: one reading for
+// both, only the passwords replaced, the host shown the one the download library reaches.
+// Fault guarded: a password holding a blank, '?', '#' or '/', and a password parameter of the
+// query, stood in the clear; an '@' in the path showed a host the library never reached.
+struct LinkCase {
+    const char* label;
+    const char* link;
+    const char* shown;
+    std::vector<std::string> passwords;
+};
+
+class LinkForm : public ::testing::TestWithParam<LinkCase> {};
+
+TEST_P(LinkForm, ShowsItsLinkWithEveryPasswordMaskedWhateverItHolds)
 {
-    const struct {
-        const char* link;
-        std::optional<std::string> password;
-    } cases[] = {
-        {"https://reader:s3cret@feeds.example.test/rss", "s3cret"},
-        {"reader:s3cret@feeds.example.test/rss", "s3cret"},
-        {"https://u:p/ss@h/x", "p/ss"},
-        {"https://h:443/rss?mail=a@b.test", std::nullopt},
-        {"https://user@h/rss", std::nullopt},
-        {"http://user:@h/", std::nullopt},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(util::LinkPassword(c.link), c.password) << c.link;
+    const LinkCase& c = GetParam();
+    EXPECT_EQ(util::MaskLinkPasswords(c.link), c.shown);
+    EXPECT_EQ(util::LinkPasswords(c.link), c.passwords);
+    // In a text only "scheme://" makes a link known as one.
+    if (std::string_view(c.link).find("://") == std::string_view::npos)
+        return;
+    const std::string line = std::string("GET ") + c.link + ": failed";
+    const std::string masked = std::string("GET ") + c.shown + ": failed";
+    EXPECT_EQ(util::MaskPasswordValues(line), masked);
+    EXPECT_EQ(util::MaskPasswordValues(masked), masked) << "a text masked before stays as it is";
 }
+
+const LinkCase kLinkCases[] = {
+    // Links the download library refuses.
+    {"BlankInPassword", "http://u:Space Pw@host/f", "http://u:***@host/f", {"Space Pw"}},
+    {"QuestionMarkInPassword", "http://u:Qmark?Pw@host/f", "http://u:***@host/f", {"Qmark?Pw"}},
+    {"HashInPassword", "http://u:Hash#Pw@host/f", "http://u:***@host/f", {"Hash#Pw"}},
+    {"SlashInPassword", "http://reader:pa/ss5@host/f", "http://reader:***@host/f", {"pa/ss5"}},
+    // No host is reached: the login is read to the last '@', whatever the password holds.
+    {"SlashInPasswordAndAtInQuery", "http://u:a/b@host/f?mail=a@b.test&Pwd=Q", "http://u:***@b.test&Pwd=***",
+     {"a/b@host/f?mail=a", "Q"}},
+    {"AtSlashAndHashInPassword", "http://u:a/b@c#d@host/f", "http://u:***@host/f", {"a/b@c#d"}},
+    {"QuestionMarkInPasswordAndQuery", "http://u:Qmark?Pw@host/f?pwd=Q", "http://u:***@host/f?pwd=***",
+     {"Qmark?Pw", "Q"}},
+    // Password parameters of the query: whole names, any case.
+    {"QueryPassword", "http://host/f?user=u&password=X", "http://host/f?user=u&password=***", {"X"}},
+    {"QueryPwd", "http://host/f?pwd=X", "http://host/f?pwd=***", {"X"}},
+    {"QueryPass", "http://host/f?a=1&pass=X", "http://host/f?a=1&pass=***", {"X"}},
+    {"QueryNamesWholeAnyCaseNotInTheFragment", "http://host/f?PASSWORD=X&passwords=Y&xpass=Z#pass=W",
+     "http://host/f?PASSWORD=***&passwords=Y&xpass=Z#pass=W", {"X"}},
+    // The host the library reaches.
+    {"AtInPath", "http://reader:pw@127.0.0.1:8080/~team@example/rss.xml",
+     "http://reader:***@127.0.0.1:8080/~team@example/rss.xml", {"pw"}},
+    {"AtInPathWithoutLogin", "http://127.0.0.1:8080/~team@example/rss.xml",
+     "http://127.0.0.1:8080/~team@example/rss.xml", {}},
+    {"AtInPathBehindIpv6Host", "http://[::1]:8080/~team@example/rss.xml", "http://[::1]:8080/~team@example/rss.xml",
+     {}},
+    {"AtInPassword", "http://u:p@ss@host/f", "http://u:***@host/f", {"p@ss"}},
+    {"AtInQueryOnly", "https://h:443/rss?mail=a@b.test", "https://h:443/rss?mail=a@b.test", {}},
+    {"PlainLogin", "https://reader:s3cret@feeds.example.test/rss", "https://reader:***@feeds.example.test/rss",
+     {"s3cret"}},
+    // How the library takes a scheme: none, or one to three slashes.
+    {"LoginWithoutScheme", "reader:s3cret@feeds.example.test/rss", "reader:***@feeds.example.test/rss", {"s3cret"}},
+    {"OneSlash", "http:/reader:pw@host/f", "http:/reader:***@host/f", {"pw"}},
+    {"ThreeSlashes", "http:///reader:pw@host/f", "http:///reader:***@host/f", {"pw"}},
+    {"UserWithoutPassword", "https://user@h/rss", "https://user@h/rss", {}},
+    {"EmptyPassword", "http://user:@h/", "http://user:***@h/", {}},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, LinkForm, ::testing::ValuesIn(kLinkCases), testsupport::ByLabel());
 
 }  // namespace
