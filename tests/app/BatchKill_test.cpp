@@ -158,8 +158,10 @@ std::set<std::string> NamesEnding(const std::filesystem::path& folder, const std
 // Fault guarded: a delivered mail whose file was archived was received and delivered again.
 TEST(KilledRecordedDeletions, ArchivedMailsAreNeverReceivedAgainAndNoMailIsLost)
 {
+    // Enough delivered files that an archiving run is still at work when its kill comes: with
+    // fewer, a fast run could finish them all before it and leave no work to kill in.
     constexpr unsigned kValidity = 7;
-    constexpr int kDelivered = 16;
+    constexpr int kDelivered = 48;
     constexpr int kNew = 8;
     testsupport::DovecotServer dovecot(std::vector<testsupport::MailboxUser>{{"sales", "secret"}});
     dovecot.RecreateMailbox("sales", kValidity);
