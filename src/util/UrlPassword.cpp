@@ -87,15 +87,21 @@ LoginReading ReadLogin(std::string_view text, size_t start, size_t end)
     const std::string_view authority = text.substr(start, authorityEnd - start);
     if (const size_t at = authority.rfind('@'); at != npos)
         return {Login::Ends, start + at};
-    if (IsHostAndPort(authority))
-        return {Login::None};
-    // The text after the ':' is no port: a password holding '/', '?' or '#', which the library
-    // refuses, so no host is reached. Any '@' behind may end such a login: the last one does,
+    // Any '@' behind may end a login whose password holds '/', '?' or '#': the last one does,
     // so whatever the password holds is masked.
-    const size_t at = text.substr(0, end).rfind('@');
-    if (at == npos || at < authorityEnd)
-        return {Login::Unfinished};
-    return {Login::Refused, at};
+    const size_t lastAt = text.substr(0, end).rfind('@');
+    const bool atBehind = lastAt != npos && lastAt >= authorityEnd;
+    if (IsHostAndPort(authority)) {
+        // The library reads "name:" or "name:2024" as a host and its port, but with an '@'
+        // behind, the digits may as well begin a password ("u:2024/Summer@host"): it is
+        // masked, at the price of hiding the port and path of a link without login that has
+        // an '@' in its path or query.
+        const bool mayBeLogin = atBehind && authority.find(':') != npos && !authority.starts_with('[');
+        return mayBeLogin ? LoginReading{Login::Refused, lastAt} : LoginReading{Login::None};
+    }
+    // The text after the ':' is no port: a password holding '/', '?' or '#', which the library
+    // refuses, so no host is reached.
+    return atBehind ? LoginReading{Login::Refused, lastAt} : LoginReading{Login::Unfinished};
 }
 
 bool IsPasswordParameter(std::string_view name)
@@ -183,14 +189,17 @@ std::vector<Span> WholeLinkPasswords(std::string_view link)
     return ReadLink(link, LoginStart(link), false);
 }
 
-// `text` with each span replaced by "***"; a span inside one already replaced is passed over.
+// `text` with each span replaced by "***"; a span that begins inside one already replaced
+// extends it.
 std::string MaskSpans(std::string_view text, const std::vector<Span>& passwords)
 {
     std::string masked;
     size_t copied = 0;
     for (const Span password : passwords) {
-        if (password.begin < copied)
+        if (password.begin < copied) {
+            copied = std::max(copied, password.end);
             continue;
+        }
         masked.append(text.substr(copied, password.begin - copied));
         masked += "***";
         copied = password.end;

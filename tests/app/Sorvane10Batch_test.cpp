@@ -532,7 +532,7 @@ INSTANTIATE_TEST_SUITE_P(Table, BatchFailure, testing::ValuesIn(kFailureCases),
                          [](const testing::TestParamInfo<FailureCase>& param) { return std::string(param.param.label); });
 
 // Fault guarded: a feed link's password holding a blank, '?', '#' or '/' (links the download
-// library refuses), and a password in the link's query, stood in the clear on standard error,
+// library refuses or reads as a host and port), and a password in the link's query, stood in the clear on standard error,
 // in the RSS log and in the "Invalid Rss Link" warning mail to the feed's destination; an '@'
 // in the path showed a host the library never reached. The stored links stay as they were.
 TEST(BatchRun, FeedLinksShowNoPasswordWhateverItHolds)
@@ -546,6 +546,9 @@ TEST(BatchRun, FeedLinksShowNoPasswordWhateverItHolds)
         {"http://u:Qmark?" + kPassword + "@" + host + "/f", "http://u:***@" + host + "/f"},
         {"http://u:Hash#" + kPassword + "@" + host + "/f", "http://u:***@" + host + "/f"},
         {"http://reader:pa/" + kPassword + "@" + host + "/f", "http://reader:***@" + host + "/f"},
+        // Read by the library as host "u" and a port.
+        {"http://u:#" + kPassword + "@" + host + "/f", "http://u:***@" + host + "/f"},
+        {"http://u:2024/" + kPassword + "@" + host + "/f", "http://u:***@" + host + "/f"},
         {"http://" + host + "/f?user=u&password=" + kPassword, "http://" + host + "/f?user=u&password=***"},
         {"http://" + host + "/f?pwd=" + kPassword, "http://" + host + "/f?pwd=***"},
         {"http://" + host + "/f?a=1&pass=" + kPassword, "http://" + host + "/f?a=1&pass=***"},

@@ -35,7 +35,9 @@ const UrlCase kUrlCases[] = {
      {"one", "two"}},
     {"PercentEncodedAt", "http://user:p%40ss@h/", "http://user:***@h/", {"p%40ss"}},
     {"UserWithoutPassword", "https://user@h/rss", "https://user@h/rss", {}},
-    {"AtInThePathOnly", "https://h:443/rss?mail=a@b.test", "https://h:443/rss?mail=a@b.test", {}},
+    {"AtInTheQueryOnly", "https://h/rss?mail=a@b.test", "https://h/rss?mail=a@b.test", {}},
+    // A port and an '@' behind it read as a login whose password begins with digits.
+    {"PortAndAtInTheQuery", "https://h:443/rss?mail=a@b.test", "https://h:***@b.test", {"443/rss?mail=a"}},
     {"EmptyPassword", "http://user:@h/", "http://user:***@h/", {}},
     {"NoUrl", "PASS *** and a@b:c", "PASS *** and a@b:c", {}},
     {"CutOffAtTheEnd", "see http://u:pw@", "see http://u:***@", {"pw"}},
@@ -97,12 +99,18 @@ const LinkCase kLinkCases[] = {
     // The host the library reaches.
     {"AtInPath", "http://reader:pw@127.0.0.1:8080/~team@example/rss.xml",
      "http://reader:***@127.0.0.1:8080/~team@example/rss.xml", {"pw"}},
-    {"AtInPathWithoutLogin", "http://127.0.0.1:8080/~team@example/rss.xml",
-     "http://127.0.0.1:8080/~team@example/rss.xml", {}},
     {"AtInPathBehindIpv6Host", "http://[::1]:8080/~team@example/rss.xml", "http://[::1]:8080/~team@example/rss.xml",
      {}},
     {"AtInPassword", "http://u:p@ss@host/f", "http://u:***@host/f", {"p@ss"}},
-    {"AtInQueryOnly", "https://h:443/rss?mail=a@b.test", "https://h:443/rss?mail=a@b.test", {}},
+    {"AtInQueryWithoutPort", "https://h/rss?mail=a@b.test", "https://h/rss?mail=a@b.test", {}},
+    // A password that begins with digits or nothing reads as a port: with an '@' behind, it is
+    // masked, also where it was a port (the link shows less, no password shows).
+    {"DigitsThenSlashInPassword", "http://u:2024/Summer@host/f", "http://u:***@host/f", {"2024/Summer"}},
+    {"HashFirstInPassword", "http://u:#Secret@host/f", "http://u:***@host/f", {"#Secret"}},
+    {"QuestionMarkFirstInPassword", "http://u:?Secret@host/f", "http://u:***@host/f", {"?Secret"}},
+    {"SlashFirstInPassword", "http://u:/Secret@host/f", "http://u:***@host/f", {"/Secret"}},
+    {"AtInPathBehindAPort", "http://127.0.0.1:8080/~team@example/rss.xml", "http://127.0.0.1:***@example/rss.xml",
+     {"8080/~team"}},
     {"PlainLogin", "https://reader:s3cret@feeds.example.test/rss", "https://reader:***@feeds.example.test/rss",
      {"s3cret"}},
     // How the library takes a scheme: none, or one to three slashes.
