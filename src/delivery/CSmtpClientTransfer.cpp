@@ -125,12 +125,14 @@ public:
     // broke while the recipients were sent, which no server refused.
     void NoRecipientAccepted(bool refusedForNow) override
     {
-        m_client.m_refusedRecipients.clear();
         const ReplyClass failureClass = m_sessionBroke   ? ReplyClass::BrokenConnection
                                         : refusedForNow ? ReplyClass::TemporaryFailure
                                                         : ReplyClass::PermanentFailure;
         Failed(m_file + "Sorvane SMTPConnection::SendMessage, SendRCPTForRecipient no recipients accepted",
                m_client.AccountTarget(), failureClass);
+        for (const std::string& refused : m_client.m_refusedRecipients)
+            m_failure.replies += (m_failure.replies.empty() ? "" : ", ") + refused;
+        m_client.m_refusedRecipients.clear();
     }
 
     const DeliveryFailure& Failure() const { return m_failure; }

@@ -25,6 +25,8 @@ struct DeliveryFailure {
     std::optional<RefusedTransfer> transferLog;
     kvEmailFramework::ReplyClass failureClass = kvEmailFramework::ReplyClass::PermanentFailure;
     std::string warningText;  // the warning mail's text; empty: no warning mail
+    // What the server answered where `text` does not say it ("a@b (452 ...)"); empty: nothing more.
+    std::string replies;
     // The mail cannot be parsed: it will not parse next time either.
     bool hopeless = false;
 

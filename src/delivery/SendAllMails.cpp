@@ -344,7 +344,10 @@ void DeliveryRun::NotDelivered(const std::string& path, const DeliveryFailure& f
     Log("error on sending the mail file " + path);
     // A failure told by its warning mail alone has its text there.
     const std::string& text = failure.text.empty() ? failure.warningText : failure.text;
-    KeepOrGiveUp(path, {failure.failureClass, CauseOf(failure.failureClass, text), !warned});
+    std::string cause = CauseOf(failure.failureClass, text);
+    if (!failure.replies.empty())
+        cause += ": " + failure.replies;
+    KeepOrGiveUp(path, {failure.failureClass, cause, !warned});
 }
 
 // What failed, in one line: the server and why its session broke, else the failure's own text

@@ -9,10 +9,10 @@
 // next run; the others go on. A mail kept because the server's session broke after it began
 // (cut, timed out, a reply out of the protocol) waits too, and the account goes on. The run
 // ends with one failure line per server that left mails waiting: its first trouble and how many
-// mails wait. A mail given up for passing trouble after its day, or one given up whose warning
-// mail reached no server, is a failure line of its own: the mail, its last failure and where it
-// lies now (a mail refused for good is told by its warning mail, or by the logs alone when its
-// server sends none).
+// mails wait. A mail given up for passing trouble after its day, or one given up that no warning
+// mail told of (its server sends none, or none reached a server), is a failure line of its own:
+// the mail, its last failure and where it lies now (a mail refused for good is told by its
+// warning mail).
 //
 // Durability: a mail file is renamed only after the server accepted it, first thing after the
 // acceptance, and no rename replaces a file, so a process killed at any point leaves every mail

@@ -649,15 +649,16 @@ CSMTPConfig ServerAt(int port)
 }
 
 // The configuration of these tests: "sales" receives nothing and delivers through `server`, from
-// the spool folder `folder` (the default one when empty).
-void WriteSendOnlyConfiguration(const SorvaneRoot& root, const CSMTPConfig& server, const std::string& folder = {})
+// the spool folder `folder` (the default one when empty), to `destination`.
+void WriteSendOnlyConfiguration(const SorvaneRoot& root, const CSMTPConfig& server, const std::string& folder = {},
+                                const std::string& destination = "inbox@example.test")
 {
     CMasterConfig config;
     config.m_strDataFolder = root.DefaultDataFolder();
     CAccounts& account = *config.AddAccount("sales").Value();
     account.pull = 0;
     account.m_bDomainAccount = 0;
-    account.dest = "inbox@example.test";
+    account.dest = destination;
     if (!folder.empty())
         account.datadir = folder;
     config.m_smtpServers.push_back(server);
@@ -980,6 +981,8 @@ struct GivenUpCase {
     // The end of the last failure the line names; "<server>" stands for the server's name.
     std::string cause;
     bool warningGoes;
+    // The account's one recipient.
+    std::string destination = "inbox@example.test";
 };
 
 // The ID SpoolMails gives its first mail.
@@ -1014,14 +1017,18 @@ const GivenUpCase kGivenUpCases[] = {
      ": 554 5.7.1 refused for good", false},
     {"Refused554ByAServerThatSendsNoWarnings", ContentRefused(kGivenUpId, "554 5.7.1 refused for good"), false, false,
      ": 554 5.7.1 refused for good", false},
+    // The sink answers a "tempfail" recipient with 452; the line names the recipient and the reply.
+    {"RecipientRefused452ForADay", {}, true, true,
+     "no recipients accepted: tempfail@example.test (452 4.2.2 <tempfail@example.test>: mailbox full, try later)",
+     true, "tempfail@example.test"},
 };
 
 class BatchGivenUp : public testing::TestWithParam<GivenUpCase> {};
 
 // A mail given up for passing trouble after its day, or one no warning mail to the postmaster
-// told of (none went, or the server sends none), ends the run with exit 7 and one line naming the mail, its last failure
-// and where it lies now. A mail refused for good whose warning went still ends 0
-// (BatchRefusedMail).
+// told of (none went, or the server sends none), ends the run with exit 7 and one line naming
+// the mail, its last failure and where it lies now. A mail refused for good whose warning went
+// still ends 0 (BatchRefusedMail).
 // Fault guarded: the run moved the mail to BadEmails and ended 0 with nothing on standard
 // error; only the send log told.
 TEST_P(BatchGivenUp, IsNamedWithItsLastFailureAndWhereItLiesExitCode7)
@@ -1031,7 +1038,7 @@ TEST_P(BatchGivenUp, IsNamedWithItsLastFailureAndWhereItLiesExitCode7)
     SorvaneRoot root;
     CSMTPConfig server = ServerAt(sink.Port());
     server.SendNotificationsToPM = c.warnsPostmaster ? 1 : 0;
-    WriteSendOnlyConfiguration(root, server);
+    WriteSendOnlyConfiguration(root, server, {}, c.destination);
     const std::filesystem::path folder = root.DefaultDataFolder() + "sales";
     ASSERT_EQ(SpoolMails(folder, 1), std::vector<std::string>{kGivenUpId});
     const std::filesystem::path record = folder / (kGivenUpId + ".refused");
