@@ -112,6 +112,9 @@ TEST(ParseIMAPDateTime, TheMomentInUtcOrNothing)
         {"17-Jul-1996 02:44 +0700", std::nullopt},
         {"17-Jul-1996 02:44:-5 +0700", std::nullopt},
         {"Wed, 17 Jul 1996 02:44:25 -0700", std::nullopt},
+        // Before the clock's start: no arrival the database could compare.
+        {"01-Jan-1000 00:00:00 +0000", std::nullopt},
+        {"31-Dec-1969 23:59:59 +0000", std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ParseIMAPDateTime(c.text), c.moment) << c.text;
