@@ -103,6 +103,8 @@ struct FailureSetup {
     std::optional<apptest::OtherUser> runAs;
     // A scripted mailbox server the account is pointed at, kept for the run.
     std::shared_ptr<testsupport::ScriptedPeer> peer;
+    // Any other server a case starts, kept for the run.
+    std::shared_ptr<void> otherPeer;
 };
 
 struct FailureCase {
@@ -288,13 +290,13 @@ const FailureCase kFailureCases[] = {
     {"SmtpServerBusyWithMailsWaiting", 7,
      [](FailureSetup& s) {
          s.account.pull = 0;
-         s.peer = std::make_shared<testsupport::ScriptedPeer>(std::vector<testsupport::ScriptedPeer::Step>{
-             testsupport::ScriptedPeer::Send("421 4.3.2 busy, try later\r\n"), testsupport::ScriptedPeer::Close()});
-         const int port = s.peer->Port();
+         testsupport::SmtpSinkOptions busy;
+         busy.greetingReply = "421 4.3.2 busy, try later";
+         const auto sink = std::make_shared<testsupport::SmtpSink>(busy);
+         s.otherPeer = sink;
+         const int port = sink->Port();
          s.config.m_smtpServers.emplace_back("mail", "127.0.0.1", port, "postmaster@example.test", SmtpAuthNone, "",
                                              "", 0, 1, 1, 1, 1, 1, 1);
-         // The warning mail's session, the peer's second, waits for a greeting no longer.
-         s.config.m_smtpServers.back().Timeout = 1;
          SpoolMails(s.root.DefaultDataFolder() + "sales");
          return WriteAnd(s, {"sorvane10: SMTP server 'mail' (127.0.0.1:" + std::to_string(port) +
                              ") unreachable: 421 4.3.2 busy, try later; 2 mails wait\n"});
@@ -511,7 +513,7 @@ TEST_P(BatchFailure, ExitCodeAndOneStderrLineNamingWhatFailedNeverThePassword)
     account.m_UID = "sales";
     account.m_PWD = kPassword;
     account.dest = "inbox@example.test";
-    FailureSetup setup{dovecot, root, config, account, std::nullopt, nullptr};
+    FailureSetup setup{dovecot, root, config, account, std::nullopt, nullptr, nullptr};
     const std::vector<std::string> mentions = c.arrange(setup);
 
     const ProcessResult run = root.Run({}, SORVANE10_EXE, {}, setup.runAs);

@@ -55,6 +55,8 @@ SmtpSink::SmtpSink(SmtpSinkOptions options)
         argv.insert(argv.end(), {"--login-prompts", options.loginPrompts});
     if (options.dropAfterDataLines > 0)
         argv.insert(argv.end(), {"--drop-after-data-lines", std::to_string(options.dropAfterDataLines)});
+    if (!options.greetingReply.empty())
+        argv.insert(argv.end(), {"--greeting-reply", options.greetingReply});
     if (!options.mailFromReply.empty())
         argv.insert(argv.end(), {"--mail-from-reply", options.mailFromReply});
     if (options.delaySeconds > 0)

@@ -31,6 +31,9 @@ struct SmtpSinkOptions {
     std::string refuseDataContaining;  // refuse a mail holding this text (not recorded); empty: none
     std::string refuseReply;           // the reply refusing it; empty: "554 5.7.1 content refused"
     int dropAfterDataLines = 0;   // 0: never
+    // The greeting of every session instead of 220 (such as "421 4.3.2 busy"), the connection
+    // closed after it; empty: 220.
+    std::string greetingReply;
     // The reply to every MAIL FROM (any line, one out of the protocol too); "drop" closes the
     // connection there instead; empty: 250.
     std::string mailFromReply;

@@ -6,7 +6,8 @@ N.wire (the DATA bytes exactly as they came over the wire, up to and including t
 ".\\r\\n") and then N.envelope (lines "MAIL FROM:<a>", "RCPT TO:<b>" ..., "AUTH:<user>").
 The envelope file is written last, so a reader that finds it finds the whole mail.
 
-Options let a test make it answer every MAIL FROM with a chosen line (or drop the connection
+Options let a test make it answer every connection with a chosen greeting and close it, answer
+every MAIL FROM with a chosen line (or drop the connection
 there), refuse a recipient (any local part starting with "refuse" for good
 with 550, "tempfail" for now with 452), answer
 the end of the data with a chosen reply (or refuse only the mails that hold a text, with 554
@@ -177,6 +178,14 @@ class SinkSMTP(SMTP):
 
         self._reader.readuntil = recording_readuntil
 
+    async def _handle_client(self):
+        if self.options.greeting_reply:
+            # A server that refuses every session in its greeting ("421 busy") and hangs up.
+            await self.push(self.options.greeting_reply)
+            self.transport.close()
+            return
+        await super()._handle_client()
+
     def _check(self, user: bytes, password: bytes) -> bool:
         return user.decode() == self.options.user and password.decode() == self.options.password
 
@@ -265,6 +274,8 @@ def main():
     parser.add_argument("--refuse-reply", default="554 5.7.1 content refused",
                         help="the reply to a mail refused for its content")
     parser.add_argument("--drop-after-data-lines", type=int, default=0)
+    parser.add_argument("--greeting-reply", default="",
+                        help="a greeting that refuses every session (any line); the connection is closed after it")
     parser.add_argument("--mail-from-reply", default="",
                         help="the reply to every MAIL FROM instead of 250 (any line); 'drop' closes the connection")
     parser.add_argument("--delay", type=float, default=0.0)
