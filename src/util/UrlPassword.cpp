@@ -71,6 +71,21 @@ bool IsHostAndPort(std::string_view authority)
                        [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// Whether `authority`, which reads as "name:" or "name:2024", may rather be the start of a login
+// whose password begins with digits or nothing and holds a '/', '?' or '#' ("u:2024/Summer@host",
+// "u:#Secret@host"), when an '@' follows. The library takes it for a host and its port and
+// reaches no login; an empty port, or a name that is no host name (no dot, not "localhost"), is
+// taken for a login, so its password is masked. A dotted host with a port and an '@' in its path
+// ("127.0.0.1:8080/~team@example") stays a host.
+bool MayBeLogin(std::string_view authority)
+{
+    const size_t colon = authority.find(':');
+    if (colon == npos || authority.starts_with('['))
+        return false;
+    const std::string_view name = authority.substr(0, colon);
+    return colon + 1 == authority.size() || (name.find('.') == npos && !EqualsNoCase(name, "localhost"));
+}
+
 // None: a host without a login; Ends: the login ends at `at`; Refused: a login the library
 // refuses ends at `at`; Unfinished: a refused login without its '@' in the text read.
 enum class Login { None, Ends, Refused, Unfinished };
@@ -91,14 +106,8 @@ LoginReading ReadLogin(std::string_view text, size_t start, size_t end)
     // so whatever the password holds is masked.
     const size_t lastAt = text.substr(0, end).rfind('@');
     const bool atBehind = lastAt != npos && lastAt >= authorityEnd;
-    if (IsHostAndPort(authority)) {
-        // The library reads "name:" or "name:2024" as a host and its port, but with an '@'
-        // behind, the digits may as well begin a password ("u:2024/Summer@host"): it is
-        // masked, at the price of hiding the port and path of a link without login that has
-        // an '@' in its path or query.
-        const bool mayBeLogin = atBehind && authority.find(':') != npos && !authority.starts_with('[');
-        return mayBeLogin ? LoginReading{Login::Refused, lastAt} : LoginReading{Login::None};
-    }
+    if (IsHostAndPort(authority))
+        return atBehind && MayBeLogin(authority) ? LoginReading{Login::Refused, lastAt} : LoginReading{Login::None};
     // The text after the ':' is no port: a password holding '/', '?' or '#', which the library
     // refuses, so no host is reached.
     return atBehind ? LoginReading{Login::Refused, lastAt} : LoginReading{Login::Unfinished};

@@ -35,9 +35,11 @@ const UrlCase kUrlCases[] = {
      {"one", "two"}},
     {"PercentEncodedAt", "http://user:p%40ss@h/", "http://user:***@h/", {"p%40ss"}},
     {"UserWithoutPassword", "https://user@h/rss", "https://user@h/rss", {}},
-    {"AtInTheQueryOnly", "https://h/rss?mail=a@b.test", "https://h/rss?mail=a@b.test", {}},
-    // A port and an '@' behind it read as a login whose password begins with digits.
-    {"PortAndAtInTheQuery", "https://h:443/rss?mail=a@b.test", "https://h:***@b.test", {"443/rss?mail=a"}},
+    {"AtInTheQueryOnly", "https://h.test:443/rss?mail=a@b.test", "https://h.test:443/rss?mail=a@b.test", {}},
+    // A single-label name, a port and an '@' behind it read as a login whose password begins
+    // with digits.
+    {"SingleLabelNamePortAndAtInTheQuery", "https://h:443/rss?mail=a@b.test", "https://h:***@b.test",
+     {"443/rss?mail=a"}},
     {"EmptyPassword", "http://user:@h/", "http://user:***@h/", {}},
     {"NoUrl", "PASS *** and a@b:c", "PASS *** and a@b:c", {}},
     {"CutOffAtTheEnd", "see http://u:pw@", "see http://u:***@", {"pw"}},
@@ -103,14 +105,17 @@ const LinkCase kLinkCases[] = {
      {}},
     {"AtInPassword", "http://u:p@ss@host/f", "http://u:***@host/f", {"p@ss"}},
     {"AtInQueryWithoutPort", "https://h/rss?mail=a@b.test", "https://h/rss?mail=a@b.test", {}},
-    // A password that begins with digits or nothing reads as a port: with an '@' behind, it is
-    // masked, also where it was a port (the link shows less, no password shows).
+    {"AtInPathWithoutLogin", "http://127.0.0.1:8080/~team@example/rss.xml",
+     "http://127.0.0.1:8080/~team@example/rss.xml", {}},
+    {"AtInPathBehindLocalhost", "http://localhost:8080/~team@example/rss.xml",
+     "http://localhost:8080/~team@example/rss.xml", {}},
+    // A password that begins with digits or nothing reads as a port: with an '@' behind and a
+    // name that is no host name, it is masked (a single-label host shows less, no password shows).
     {"DigitsThenSlashInPassword", "http://u:2024/Summer@host/f", "http://u:***@host/f", {"2024/Summer"}},
     {"HashFirstInPassword", "http://u:#Secret@host/f", "http://u:***@host/f", {"#Secret"}},
     {"QuestionMarkFirstInPassword", "http://u:?Secret@host/f", "http://u:***@host/f", {"?Secret"}},
     {"SlashFirstInPassword", "http://u:/Secret@host/f", "http://u:***@host/f", {"/Secret"}},
-    {"AtInPathBehindAPort", "http://127.0.0.1:8080/~team@example/rss.xml", "http://127.0.0.1:***@example/rss.xml",
-     {"8080/~team"}},
+    {"EmptyPortOfADottedName", "http://john.doe:#Secret@host/f", "http://john.doe:***@host/f", {"#Secret"}},
     {"PlainLogin", "https://reader:s3cret@feeds.example.test/rss", "https://reader:***@feeds.example.test/rss",
      {"s3cret"}},
     // How the library takes a scheme: none, or one to three slashes.
