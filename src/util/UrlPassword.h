@@ -10,6 +10,8 @@
 // reaches, also with an '@' in the path. A login whose password holds a '/', '?' or '#' leaves
 // an authority whose text after the ':' is no port; the library refuses such a link and reaches
 // no host, and its login is read on to the link's last '@', so it is masked whatever it holds.
+// So is a password that begins with digits or nothing ("u:2024/Summer@host"), which the library
+// takes for a port: where the name before it is no host name (no dot, not "localhost").
 // A password parameter is a name behind a '?' or '&' (also "&amp;" of XML text). Only the
 // passwords are replaced by "***": user name, host, path and the other parameters stay. Pure
 // functions; any thread.
