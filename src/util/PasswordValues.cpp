@@ -14,10 +14,6 @@ struct Value {
     size_t end;    // the closing quote, or the end of a bare value
 };
 
-// Whether the word that ends right before the '=' at `equals` names a password field whose
-// value is `value`. "PWD" is also the shell's working folder ("PWD=/var/lib/sorvane" in an
-// environment), so it names one only as a field of a connection text: with its value in
-// braces or quotes (as the program writes it), or with ';' before it or after its bare value.
 // Where the word that ends right before the '=' at `equals` starts.
 size_t KeyStart(std::string_view text, size_t equals)
 {
@@ -27,6 +23,10 @@ size_t KeyStart(std::string_view text, size_t equals)
     return start;
 }
 
+// Whether the word that ends right before the '=' at `equals` names a password field whose
+// value is `value`. "PWD" is also the shell's working folder ("PWD=/var/lib/sorvane" in an
+// environment), so it names one only as a field of a connection text: with its value in
+// braces or quotes (as the program writes it), or with ';' before it or after its bare value.
 bool IsPasswordField(std::string_view text, size_t equals, const Value& value)
 {
     const size_t start = KeyStart(text, equals);
