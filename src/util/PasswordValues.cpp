@@ -1,5 +1,6 @@
 #include "util/PasswordValues.h"
 
+#include "util/ForwardSearch.h"
 #include "util/Text.h"
 #include "util/UrlPassword.h"
 
@@ -63,45 +64,75 @@ size_t ClosingQuote(std::string_view text, size_t begin, char open)
     return text.size();
 }
 
-// Whether a bare value ends at `pos`. That of a link's query parameter ("?password=x&a=1")
-// also ends at the next parameter, at the fragment and at a ':' before a blank, where the link
-// ends in a text ("GET <link>: <error>").
-bool EndsBareValue(std::string_view text, size_t pos, bool queryParameter)
+// Whether a bare value ends at `pos`: at white space or ';'.
+bool EndsBareValue(std::string_view text, size_t pos)
 {
     switch (text[pos]) {
     case ' ': case '\t': case ';': case '\r': case '\n':
         return true;
-    case '&': case '#':
-        return queryParameter;
-    case ':':
-        return queryParameter && (pos + 1 == text.size() || text[pos + 1] == ' ' || text[pos + 1] == '\t');
     default:
         return false;
     }
 }
 
-// The value of the field whose '=' is at `equals`.
-Value FieldValue(std::string_view text, size_t equals)
+// Whether the bare value of a link's query parameter ("?password=x&a=1") ends at `pos`: also at
+// the next parameter, at the fragment and at a ':' before a blank, where the link ends in a
+// text ("GET <link>: <error>").
+bool EndsParameterValue(std::string_view text, size_t pos)
 {
-    const size_t start = equals + 1;
-    if (start < text.size() && (text[start] == '\'' || text[start] == '"' || text[start] == '{'))
-        return {start + 1, ClosingQuote(text, start + 1, text[start])};
-    const size_t key = KeyStart(text, equals);
-    const bool queryParameter = key > 0 && (text[key - 1] == '?' || text[key - 1] == '&');
-    size_t end = start;
-    while (end < text.size() && !EndsBareValue(text, end, queryParameter))
-        ++end;
-    return {start, end};
+    switch (text[pos]) {
+    case '&': case '#':
+        return true;
+    case ':':
+        return pos + 1 == text.size() || text[pos + 1] == ' ' || text[pos + 1] == '\t';
+    default:
+        return EndsBareValue(text, pos);
+    }
+}
+
+// Finds the password fields of one text from left to right. The ends of bare values are
+// searched forward only, so a text of many '=' costs time linear in its length.
+class FieldReader {
+public:
+    explicit FieldReader(std::string_view text)
+        : m_text(text), m_bareEnds(text, EndsBareValue), m_parameterEnds(text, EndsParameterValue)
+    {
+    }
+
+    // The value of the field whose '=' is at `equals`.
+    Value FieldValue(size_t equals)
+    {
+        const size_t start = equals + 1;
+        if (start < m_text.size() && (m_text[start] == '\'' || m_text[start] == '"' || m_text[start] == '{'))
+            return {start + 1, ClosingQuote(m_text, start + 1, m_text[start])};
+        const size_t key = KeyStart(m_text, equals);
+        const bool queryParameter = key > 0 && (m_text[key - 1] == '?' || m_text[key - 1] == '&');
+        return {start, (queryParameter ? m_parameterEnds : m_bareEnds).From(start)};
+    }
+
+private:
+    std::string_view m_text;
+    ForwardSearch m_bareEnds;
+    ForwardSearch m_parameterEnds;
+};
+
+// Whether the word that ends right before the '=' at `equals` is "password" or "pwd".
+bool MayNamePasswordField(std::string_view text, size_t equals)
+{
+    const size_t start = KeyStart(text, equals);
+    const std::string_view key = text.substr(start, equals - start);
+    return EqualsNoCase(key, "password") || EqualsNoCase(key, "pwd");
 }
 
 std::string MaskPasswordFields(std::string_view text)
 {
+    FieldReader reader(text);
     std::string masked;
     size_t copied = 0;
     for (size_t equals = text.find('='); equals != std::string_view::npos; equals = text.find('=', equals + 1)) {
-        if (equals < copied)
+        if (equals < copied || !MayNamePasswordField(text, equals))
             continue;
-        const Value value = FieldValue(text, equals);
+        const Value value = reader.FieldValue(equals);
         if (value.end == value.begin || !IsPasswordField(text, equals, value))
             continue;
         masked.append(text.substr(copied, value.begin - copied));
