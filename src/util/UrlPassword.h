@@ -4,16 +4,14 @@
 // (MaskUrlPasswords: every log line and failure line goes through it, util::MaskPasswordValues)
 // and for one whole link as the configuration holds it (MaskLinkPasswords, LinkPasswords).
 //
-// The reading follows the download library where it takes the link: the authority ends at the
-// first '/', '?' or '#' behind the scheme, the login at the authority's last '@', and the
-// password is the login's part after its first ':'. So the host shown is the one the library
-// reaches, also with an '@' in the path. A login whose password holds a '/', '?' or '#' leaves
-// an authority whose text after the ':' is no port; the library refuses such a link and reaches
-// no host, and its login is read on to the link's last '@', so it is masked whatever it holds.
-// So is a password that begins with digits or nothing ("u:2024/Summer@host"), which the library
-// takes for a port: where the name before it is no host name (no dot, not "localhost").
-// A password parameter is a name behind a '?' or '&' (also "&amp;" of XML text). Only the
-// passwords are replaced by "***": user name, host, path and the other parameters stay. Pure
+// The reading follows the download library (util::LinkReader), so the host shown is the one the
+// library reaches, also with an '@' in the path. The password is the login's part after its
+// first ':'. A link the library refuses is never fetched and has nothing true to show: "***"
+// stands for everything between its scheme and its last '@', whatever its login holds. A
+// password parameter is a name behind a '?' or '&' (also "&amp;" of XML text) in the link's
+// query, or behind a login the library does not take; its value is masked whole, to the next
+// '&', the fragment or the link's end. Otherwise only the passwords are replaced by "***": user
+// name, host, path and the other parameters stay. Time linear in the text's length. Pure
 // functions; any thread.
 #pragma once
 
@@ -30,7 +28,8 @@ namespace util {
 std::string MaskUrlPasswords(std::string_view text);
 
 // The passwords of the links in `text`, as they stand there (percent-encoded as the link has
-// them), the login's before the query's; empty ones left out.
+// them), the login's before the query's; empty ones left out. Of a refused link's login, the
+// part after its first ':'.
 std::vector<std::string> UrlPasswords(std::string_view text);
 
 // One whole link, read to its end: the download library also takes a link without its scheme

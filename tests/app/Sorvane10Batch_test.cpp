@@ -534,7 +534,8 @@ INSTANTIATE_TEST_SUITE_P(Table, BatchFailure, testing::ValuesIn(kFailureCases),
                          [](const testing::TestParamInfo<FailureCase>& param) { return std::string(param.param.label); });
 
 // Fault guarded: a feed link's password holding a blank, '?', '#' or '/' (links the download
-// library refuses or reads as a host and port), and a password in the link's query, stood in the clear on standard error,
+// library refuses or reads as a host and port), also behind a user name that is an address,
+// and a password in the link's query, stood in the clear on standard error,
 // in the RSS log and in the "Invalid Rss Link" warning mail to the feed's destination; an '@'
 // in the path showed a host the library never reached. The stored links stay as they were.
 TEST(BatchRun, FeedLinksShowNoPasswordWhateverItHolds)
@@ -544,10 +545,14 @@ TEST(BatchRun, FeedLinksShowNoPasswordWhateverItHolds)
         std::string link;
         std::string shown;
     } feeds[] = {
-        {"http://u:Space " + kPassword + "@" + host + "/f", "http://u:***@" + host + "/f"},
-        {"http://u:Qmark?" + kPassword + "@" + host + "/f", "http://u:***@" + host + "/f"},
-        {"http://u:Hash#" + kPassword + "@" + host + "/f", "http://u:***@" + host + "/f"},
-        {"http://reader:pa/" + kPassword + "@" + host + "/f", "http://reader:***@" + host + "/f"},
+        // Refused by the library: nothing shows up to the last '@'.
+        {"http://u:Space " + kPassword + "@" + host + "/f", "http://***@" + host + "/f"},
+        {"http://u:Qmark?" + kPassword + "@" + host + "/f", "http://***@" + host + "/f"},
+        {"http://u:Hash#" + kPassword + "@" + host + "/f", "http://***@" + host + "/f"},
+        {"http://reader:pa/" + kPassword + "@" + host + "/f", "http://***@" + host + "/f"},
+        {"http://john@corp.example:Spring?" + kPassword + "@" + host + "/f", "http://***@" + host + "/f"},
+        {"http://ann@corp.example:Sum/" + kPassword + "@" + host + "/f", "http://***@" + host + "/f"},
+        {"http://bob@corp.example:Hash#" + kPassword + "@" + host + "/f", "http://***@" + host + "/f"},
         // Read by the library as host "u" and a port.
         {"http://u:#" + kPassword + "@" + host + "/f", "http://u:***@" + host + "/f"},
         {"http://u:2024/" + kPassword + "@" + host + "/f", "http://u:***@" + host + "/f"},

@@ -18,7 +18,7 @@ TEST(FeedLinkShown, HidesOnlyThePasswordOfTheUserPart)
         // libcurl takes a link without its scheme as http, and names one it cannot parse whole.
         {"reader:secret@feeds.example.test/rss", "reader:***@feeds.example.test/rss"},
         {"reader:pw@feeds.example.test/rss?next=http://x", "reader:***@feeds.example.test/rss?next=http://x"},
-        {"https://user:p/ss@feeds.example.test/rss", "https://user:***@feeds.example.test/rss"},
+        {"https://user:p/ss@feeds.example.test/rss", "https://***@feeds.example.test/rss"},
         {"not a link", "not a link"},
         {"", ""},
     };

@@ -42,7 +42,8 @@ const UrlCase kUrlCases[] = {
      {"443/rss?mail=a"}},
     {"EmptyPassword", "http://user:@h/", "http://user:***@h/", {}},
     {"NoUrl", "PASS *** and a@b:c", "PASS *** and a@b:c", {}},
-    {"CutOffAtTheEnd", "see http://u:pw@", "see http://u:***@", {"pw"}},
+    // A link without its host is refused: nothing of its login shows.
+    {"CutOffAtTheEnd", "see http://u:pw@", "see http://***@", {"pw"}},
     // Fault guarded: an apostrophe, legal in a user part, ended the URL and left the password shown.
     {"ApostropheInUserName", "https://o'brien:s3cret@host/", "https://o'brien:***@host/", {"s3cret"}},
     {"SubDelimitersInPassword", "https://u:a!$&'()*+,;=b@h/", "https://u:***@h/", {"a!$&'()*+,;=b"}},
@@ -54,14 +55,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, UrlPasswordTest, ::testing::ValuesIn(kUrlCases),
 
 // One table of link forms, each through the mask of one whole link (as the feed code shows a
 // link) and standing in a text through the mask every outgoing text passes: one reading for
-// both, only the passwords replaced, the host shown the one the download library reaches.
-// Fault guarded: a password holding a blank, '?', '#' or '/', and a password parameter of the
-// query, stood in the clear; an '@' in the path showed a host the library never reached.
+// both, the host shown the one the download library reaches.
+// Fault guarded: a password holding a blank, '?', '#', '/' or '@', a password parameter of the
+// query, and a login whose user name is an address stood in the clear; an '@' in the path
+// showed a host the library never reached.
 struct LinkCase {
     const char* label;
     const char* link;
     const char* shown;
     std::vector<std::string> passwords;
+    // How the link shows in a log line where that differs: the mask of outgoing texts hides a
+    // "password" field's value before it reads the links.
+    const char* shownInText = nullptr;
 };
 
 class LinkForm : public ::testing::TestWithParam<LinkCase> {};
@@ -75,36 +80,48 @@ TEST_P(LinkForm, ShowsItsLinkWithEveryPasswordMaskedWhateverItHolds)
     if (std::string_view(c.link).find("://") == std::string_view::npos)
         return;
     const std::string line = std::string("GET ") + c.link + ": failed";
-    const std::string masked = std::string("GET ") + c.shown + ": failed";
+    const std::string masked = std::string("GET ") + (c.shownInText ? c.shownInText : c.shown) + ": failed";
     EXPECT_EQ(util::MaskPasswordValues(line), masked);
     EXPECT_EQ(util::MaskPasswordValues(masked), masked) << "a text masked before stays as it is";
 }
 
 const LinkCase kLinkCases[] = {
-    // Links the download library refuses.
-    {"BlankInPassword", "http://u:Space Pw@host/f", "http://u:***@host/f", {"Space Pw"}},
-    {"QuestionMarkInPassword", "http://u:Qmark?Pw@host/f", "http://u:***@host/f", {"Qmark?Pw"}},
-    {"HashInPassword", "http://u:Hash#Pw@host/f", "http://u:***@host/f", {"Hash#Pw"}},
-    {"SlashInPassword", "http://reader:pa/ss5@host/f", "http://reader:***@host/f", {"pa/ss5"}},
-    // No host is reached: the login is read to the last '@', whatever the password holds.
-    {"SlashInPasswordAndAtInQuery", "http://u:a/b@host/f?mail=a@b.test&Pwd=Q", "http://u:***@b.test&Pwd=***",
+    // Links the download library refuses have nothing true to show up to their last '@'.
+    {"BlankInPassword", "http://u:Space Pw@host/f", "http://***@host/f", {"Space Pw"}},
+    {"QuestionMarkInPassword", "http://u:Qmark?Pw@host/f", "http://***@host/f", {"Qmark?Pw"}},
+    {"HashInPassword", "http://u:Hash#Pw@host/f", "http://***@host/f", {"Hash#Pw"}},
+    {"SlashInPassword", "http://reader:pa/ss5@host/f", "http://***@host/f", {"pa/ss5"}},
+    {"AtInPassword", "http://u:p@ss@host/f", "http://***@host/f", {"p@ss"}},
+    {"AddressAsUserAndQuestionMarkInPassword", "http://john@corp.example:Spring?Kx5@host/f", "http://***@host/f",
+     {"Spring?Kx5"}},
+    {"AddressAsUserAndSlashInPassword", "http://ann@corp.example:Sum/mer1@host/f", "http://***@host/f", {"Sum/mer1"}},
+    {"AddressAsUserAndHashInPassword", "http://bob@corp.example:Hash#Pw2@host/f", "http://***@host/f", {"Hash#Pw2"}},
+    {"SlashInPasswordAndAtInQuery", "http://u:a/b@host/f?mail=a@b.test&Pwd=Q", "http://***@b.test&Pwd=***",
      {"a/b@host/f?mail=a", "Q"}},
-    {"AtSlashAndHashInPassword", "http://u:a/b@c#d@host/f", "http://u:***@host/f", {"a/b@c#d"}},
-    {"QuestionMarkInPasswordAndQuery", "http://u:Qmark?Pw@host/f?pwd=Q", "http://u:***@host/f?pwd=***",
+    {"AtSlashAndHashInPassword", "http://u:a/b@c#d@host/f", "http://***@host/f", {"a/b@c#d"}},
+    {"QuestionMarkInPasswordAndQuery", "http://u:Qmark?Pw@host/f?pwd=Q", "http://***@host/f?pwd=***",
      {"Qmark?Pw", "Q"}},
-    // Password parameters of the query: whole names, any case.
+    // Password parameters of the query: whole names, any case, the value whatever it holds.
     {"QueryPassword", "http://host/f?user=u&password=X", "http://host/f?user=u&password=***", {"X"}},
     {"QueryPwd", "http://host/f?pwd=X", "http://host/f?pwd=***", {"X"}},
     {"QueryPass", "http://host/f?a=1&pass=X", "http://host/f?a=1&pass=***", {"X"}},
     {"QueryNamesWholeAnyCaseNotInTheFragment", "http://host/f?PASSWORD=X&passwords=Y&xpass=Z#pass=W",
      "http://host/f?PASSWORD=***&passwords=Y&xpass=Z#pass=W", {"X"}},
+    {"QueryPasswordHoldingAt", "http://corp.example/f?user=bob&password=Sec@ret9&x=1",
+     "http://corp.example/f?user=bob&password=***&x=1", {"Sec@ret9"}},
+    // A single-label host, a port and an '@' behind may be a login (below): the query's password
+    // is masked as well.
+    {"QueryPasswordHoldingAtBehindASingleLabelHost", "http://intranet:8080/feed?user=bob&password=Sec@ret9&x=1",
+     "http://intranet:***&x=1", {"8080/feed?user=bob&password=Sec", "Sec@ret9"},
+     "http://intranet:8080/feed?user=bob&password=***&x=1"},
     // The host the library reaches.
     {"AtInPath", "http://reader:pw@127.0.0.1:8080/~team@example/rss.xml",
      "http://reader:***@127.0.0.1:8080/~team@example/rss.xml", {"pw"}},
     {"AtInPathBehindIpv6Host", "http://[::1]:8080/~team@example/rss.xml", "http://[::1]:8080/~team@example/rss.xml",
      {}},
-    {"AtInPassword", "http://u:p@ss@host/f", "http://u:***@host/f", {"p@ss"}},
     {"AtInQueryWithoutPort", "https://h/rss?mail=a@b.test", "https://h/rss?mail=a@b.test", {}},
+    {"AtInQueryWithoutLogin", "http://127.0.0.1:8080/f?email=john@corp.example",
+     "http://127.0.0.1:8080/f?email=john@corp.example", {}},
     {"AtInPathWithoutLogin", "http://127.0.0.1:8080/~team@example/rss.xml",
      "http://127.0.0.1:8080/~team@example/rss.xml", {}},
     {"AtInPathBehindLocalhost", "http://localhost:8080/~team@example/rss.xml",
