@@ -299,10 +299,8 @@ std::optional<platform::TimePoint> ParseIMAPDateTime(std::string_view text)
     const int day = DigitsAt(fixed, 0, 2), year = DigitsAt(fixed, 7, 4), hour = DigitsAt(fixed, 12, 2),
               minute = DigitsAt(fixed, 15, 2), second = DigitsAt(fixed, 18, 2), zoneHours = DigitsAt(fixed, 22, 2),
               zoneMinutes = DigitsAt(fixed, 24, 2);
-    // A year before 1970 is no mail's arrival: a server that says so has no date to give, and
-    // such a time would not fit the clock's range or a database's date column.
-    if (std::min({day, year, hour, minute, second, zoneHours, zoneMinutes}) < 0 || year < 1970 || hour > 23 ||
-        minute > 59 || second > 60 || zoneMinutes > 59)
+    if (std::min({day, year, hour, minute, second, zoneHours, zoneMinutes}) < 0 || hour > 23 || minute > 59 ||
+        second > 60 || zoneMinutes > 59)
         return std::nullopt;
     const std::chrono::year_month_day date{std::chrono::year{year},
                                            std::chrono::month{MonthNumber(std::string_view(fixed).substr(3, 3))},
@@ -312,6 +310,10 @@ std::optional<platform::TimePoint> ParseIMAPDateTime(std::string_view text)
     const long long zone = (fixed[21] == '-' ? -1 : 1) * (zoneHours * 3600LL + zoneMinutes * 60LL);
     const long long local = std::chrono::sys_days{date}.time_since_epoch().count() * 86400LL + hour * 3600LL +
                             minute * 60LL + second;
+    // A moment before 1970 in UTC is no mail's arrival: a server that says so has no date to
+    // give, and such a time would not fit the clock's range or a database's date column.
+    if (local - zone < 0)
+        return std::nullopt;
     return platform::TimeOfSeconds(local - zone);
 }
 

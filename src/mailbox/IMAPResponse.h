@@ -50,7 +50,8 @@ bool IsIMAPUid(const std::string& text);
 
 // The moment an IMAP date-time names ("17-Jul-1996 02:44:25 -0700", RFC 3501; a day below 10
 // may stand as " 7" or "7"), as INTERNALDATE gives when a mail reached the mailbox; empty for
-// any other text.
+// any other text and for a moment before 1970 in UTC. A moment past the clock's range gives
+// its end.
 std::optional<platform::TimePoint> ParseIMAPDateTime(std::string_view text);
 
 // An IMAP astring for `value`: a quoted string, or nothing when it needs a literal (8-bit

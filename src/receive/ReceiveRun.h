@@ -105,6 +105,8 @@ private:
     bool MailFailed(const Mail& mail, const std::exception& error);
     // The mail's size from the server's listing; throws std::out_of_range outside the list.
     std::uint64_t SizeOf(int number);
+    // When the mail reached the mailbox, as the server lists it; none where it names no date or
+    // one later than a day past the run's clock.
     std::optional<platform::TimePoint> ArrivalOf(int number) const;
     bool HeaderRulesAllowDownload(const Mail& mail);
     void LogMailException(const Mail& mail, const std::exception& error);

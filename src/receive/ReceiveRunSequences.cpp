@@ -1,7 +1,9 @@
 // The POP3 and IMAP mailbox loops of a receive run. The two differ on purpose: POP3 makes the
 // ID first and goes on after a failed mail; IMAP makes the ID after the size limit and the
 // header rules and ends the loop after a failed mail.
+#include <chrono>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 #include "net/CPOP3Exception.h"
@@ -9,6 +11,12 @@
 #include "receive/MailLimits.h"
 #include "receive/ReceiveRun.h"
 #include "util/FormatText.h"
+
+namespace {
+
+constexpr auto kLatestArrivalAhead = std::chrono::hours(24);
+
+}  // namespace
 
 void ReceiveRun::ReceivePop3()
 {
@@ -123,7 +131,14 @@ std::optional<platform::TimePoint> ReceiveRun::ArrivalOf(int number) const
     // POP3 tells no date before the download.
     if (m_kind == MailboxKind::Pop3)
         return std::nullopt;
-    return m_connection->m_arrivals.at(static_cast<std::size_t>(number) - 1);
+    const auto& arrived = m_connection->m_arrivals.at(static_cast<std::size_t>(number) - 1);
+    // A server whose clock runs ahead, or a date past the clock's range, names a day the mail
+    // cannot have reached the mailbox on: every row would pass for pulled before the mail, and
+    // a mail that a row without account name stands for would be received again. The day
+    // allows for zones.
+    if (arrived && *arrived > m_runTime + kLatestArrivalAhead)
+        return std::nullopt;
+    return arrived;
 }
 
 bool ReceiveRun::HeaderRulesAllowDownload(const Mail& mail)

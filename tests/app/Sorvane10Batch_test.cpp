@@ -1408,10 +1408,12 @@ TEST(BatchRun, ARowWithoutAccountNameDeletesNoMailUnread)
 // another mail's, and the mail is received and delivered once; so is an IMAP mail that reached
 // the mailbox after the row was pulled (its INTERNALDATE; rows of the era before rows named
 // their account carry no size to tell). A row of the same size, or of none, pulled after the
-// mail arrived or where the server tells no date (POP3), may be this account's mail from before
-// rows named their account: the mail stays on the server, and the receive log names it and why.
+// mail arrived or where the server tells no date (POP3, or a date more than a day ahead of the
+// clock), may be this account's mail from before rows named their account: the mail stays on the
+// server, and the receive log names it and why.
 // Fault guarded: the mail was never received, exit 0, and the receive log said only "Pop3
-// MailBox has: 1 Emails"; for a new IMAP mail and a row pulled in 2020 the same.
+// MailBox has: 1 Emails"; for a new IMAP mail and a row pulled in 2020 the same. A mail dated
+// three days ahead was received, though a row of its size pulled today may be it.
 enum class RowSize { Other, Same, Null };
 // A row the program writes now, or one of the era before rows named their account (only File
 // and PullDate set) pulled before or after the mail reached the mailbox.
@@ -1422,6 +1424,8 @@ struct RowWithoutAccountCase {
     int servertype;
     RowSize size;
     RowEra era = RowEra::Now;
+    // Its INTERNALDATE three days ahead of the clock, as a server whose clock runs ahead gives.
+    bool mailDatedAhead = false;
 };
 
 class LeftOnServer : public testing::TestWithParam<RowWithoutAccountCase> {};
@@ -1438,6 +1442,8 @@ TEST_P(LeftOnServer, ARowWithoutAccountNameLeavesANewMailUnreadOnlyWhenItMayBeTh
     if (c.era == RowEra::OldPulledAfterTheMailArrived)
         std::filesystem::last_write_time(dropped, std::chrono::file_clock::from_sys(std::chrono::sys_seconds{
                                                       std::chrono::sys_days{std::chrono::year{2019} / 6 / 1}}));
+    if (c.mailDatedAhead)
+        std::filesystem::last_write_time(dropped, std::chrono::file_clock::now() + std::chrono::days(3));
     SorvaneRoot root;
     CMasterConfig config;
     const bool imap = c.servertype == ServerTypeImap;
@@ -1478,6 +1484,8 @@ INSTANTIATE_TEST_SUITE_P(
         RowWithoutAccountCase{"ImapRowOfAnotherSize", ServerTypeImap, RowSize::Other},
         RowWithoutAccountCase{"Pop3RowOfTheSameSize", ServerTypePop3, RowSize::Same},
         RowWithoutAccountCase{"ImapRowWithoutSize", ServerTypeImap, RowSize::Null},
+        RowWithoutAccountCase{"ImapRowOfTheSameSizeAndAMailDatedAheadOfTheClock", ServerTypeImap, RowSize::Same,
+                              RowEra::Now, true},
         RowWithoutAccountCase{"ImapOldRowPulledBeforeTheMailArrived", ServerTypeImap, RowSize::Null,
                               RowEra::OldPulledBeforeTheMailArrived},
         RowWithoutAccountCase{"ImapOldRowPulledAfterTheMailArrived", ServerTypeImap, RowSize::Null,

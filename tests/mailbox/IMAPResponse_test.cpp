@@ -115,6 +115,7 @@ TEST(ParseIMAPDateTime, TheMomentInUtcOrNothing)
         // Before the clock's start: no arrival the database could compare.
         {"01-Jan-1000 00:00:00 +0000", std::nullopt},
         {"31-Dec-1969 23:59:59 +0000", std::nullopt},
+        {"01-Jan-1970 00:30:00 +0100", std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ParseIMAPDateTime(c.text), c.moment) << c.text;
