@@ -35,7 +35,7 @@ constexpr std::chrono::hours kKeepRefusedForNowFor{24};
 enum class AfterMail {
     Next,               // goes on with the next mail
     SessionBroken,      // goes on with the next mail; this one waits, as the server's session broke
-    ServerUnreachable,  // stops: the account's SMTP server could not be reached
+    ServerUnreachable,  // stops: the account's SMTP server could not be reached, or answered 421
     SpoolStopped,       // stops: the spool folder cannot record a delivery (m_spoolFailure says why)
 };
 
@@ -61,7 +61,8 @@ private:
     void DeliverAccount(CAccounts& account);
     void RepairSpool(const AccountSpool& spool) const;
     AfterMail DeliverMail(const std::string& path);
-    std::optional<ReplyClass> SendAndRecord(const std::string& path, std::string& sentPath);
+    AfterMail SendAndRecord(const std::string& path, std::string& sentPath);
+    AfterMail AfterNotDelivered(ReplyClass failureClass) const;
     AfterMail Unrecordable(const AccountSpool& spool, const std::string& id, const platform::Failure& refusal);
     void ReportUnrecordable(const std::string& id, const std::string& reason) const;
     void StopSpool(const std::string& reason);
@@ -142,7 +143,7 @@ void DeliveryRun::DeliverAccount(CAccounts& account)
             TroubleOf(server, m_client.SessionBreak(), 1);
         if (after == AfterMail::ServerUnreachable) {
             Log("SMTP-Error - sending cancelled");
-            TroubleOf(server, m_client.LastConnectFailure(), queued.size() - next).unreachable = true;
+            TroubleOf(server, m_client.WhyUnreachable(), queued.size() - next).unreachable = true;
             break;
         }
         if (after == AfterMail::SpoolStopped) {
@@ -210,31 +211,34 @@ AfterMail DeliveryRun::DeliverMail(const std::string& path)
     }
     // Becomes the secured copy's path when attachments are extracted.
     std::string sentPath = path;
-    const std::optional<ReplyClass> failureClass = SendAndRecord(path, sentPath);
+    const AfterMail after = SendAndRecord(path, sentPath);
     // The secured copy is made anew for each attempt; only a delivered one is kept.
     if (sentPath != path && fs::exists(sentPath)) {
         std::error_code ignored;
         fs::remove(sentPath, ignored);
     }
     m_client.DisconnectQuietly();
-    if (!m_spoolFailure.empty())
-        return AfterMail::SpoolStopped;
-    const bool sessionBroke = failureClass == ReplyClass::BrokenConnection;
-    return m_outcome == QueuedMailOutcome::Kept && sessionBroke ? AfterMail::SessionBroken : AfterMail::Next;
+    return m_spoolFailure.empty() ? after : AfterMail::SpoolStopped;
 }
 
-// Sends the mail over the open session and records what became of it; the class of the failure
-// when it was not delivered.
-std::optional<ReplyClass> DeliveryRun::SendAndRecord(const std::string& path, std::string& sentPath)
+// Sends the mail over the open session and records what became of it.
+AfterMail DeliveryRun::SendAndRecord(const std::string& path, std::string& sentPath)
 {
     try {
         const std::optional<DeliveryFailure> failure = Send(sentPath);
         if (!failure) {
             Delivered(path, sentPath);
-            return std::nullopt;
+            return AfterMail::Next;
+        }
+        if (failure->serverUnavailable) {
+            // As a server refusing its greeting: the mail was not refused, so nothing counts it;
+            // it waits as it is, and so does every later mail for the server.
+            Report(*failure);
+            m_outcome = QueuedMailOutcome::NoConnection;
+            return AfterMail::ServerUnreachable;
         }
         NotDelivered(path, *failure);
-        return failure->failureClass;
+        return AfterNotDelivered(failure->failureClass);
     } catch (const CSMTPException& error) {
         Log("Mail delivery exception. on " + path + ": " + error.GetErrorMessage() + " " + error.Response());
         // No warning mail tells of an exception.
@@ -244,12 +248,19 @@ std::optional<ReplyClass> DeliveryRun::SendAndRecord(const std::string& path, st
             GiveUp(path, last);
         else
             KeepOrGiveUp(path, last);
-        return error.Class();
+        return AfterNotDelivered(error.Class());
     } catch (const std::exception& error) {
         Log("Mail delivery exception. on " + path + ": " + error.what());
         GiveUp(path, {ReplyClass::PermanentFailure, error.what()});
-        return ReplyClass::PermanentFailure;
+        return AfterMail::Next;
     }
+}
+
+// A mail kept because the server's session broke is one of the server's troubles of the run.
+AfterMail DeliveryRun::AfterNotDelivered(ReplyClass failureClass) const
+{
+    const bool sessionBroke = failureClass == ReplyClass::BrokenConnection;
+    return m_outcome == QueuedMailOutcome::Kept && sessionBroke ? AfterMail::SessionBroken : AfterMail::Next;
 }
 
 // A mail that refused its check: when the folder takes no rename at all its account stops, as no
