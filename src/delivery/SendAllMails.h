@@ -4,7 +4,7 @@
 // copies or moves it); a mail refused for now (4xx but 421, a connection lost in the
 // transaction) stays queued and is tried at every run for a day from its first refusal; a mail
 // refused for good (5xx) stays while the retry gate counts it (with statistics only); given up,
-// it gets the status 400 and moves to BadEmails.
+// it gets the status 400 and moves to BadEmails, and the postmaster's warning mail names it there.
 // When an account's server cannot be reached, or answers 421 at any step (it is unavailable; the
 // mail was not refused), the accounts using that server wait for the next run, their mails
 // untouched and uncounted; the others go on. A mail kept because the server's session broke

@@ -1135,7 +1135,17 @@ TEST_P(BatchGivenUp, IsNamedWithItsLastFailureAndWhereItLiesExitCode7)
     EXPECT_TRUE(run.err.ends_with("; it now lies in " + badEmails.string() + "\n")) << run.err;
     EXPECT_TRUE(std::filesystem::exists(badEmails));
     EXPECT_FALSE(std::filesystem::exists(record));
-    EXPECT_EQ(sink.MailCount(), c.warningGoes ? 1u : 0u);
+    ASSERT_EQ(sink.MailCount(), c.warningGoes ? 1u : 0u);
+    // Fault guarded: the warning of the give-up repeated the first warning word for word, naming
+    // the queued file, which no longer existed, and not saying that the mail was given up.
+    if (c.warningGoes) {
+        const std::string warning = CUtility::QPDecode(sink.Mails()[0].content).bytes;
+        EXPECT_NE(warning.find("mail file: " + badEmails.string() + "\r\nmail " + kGivenUpId + " given up"),
+                  std::string::npos)
+            << warning;
+        EXPECT_NE(warning.find(cause + "\r\n"), std::string::npos) << warning;
+        EXPECT_EQ(warning.find((folder / (kGivenUpId + ".mail")).string()), std::string::npos) << warning;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BatchGivenUp, testing::ValuesIn(kGivenUpCases),
