@@ -50,12 +50,12 @@ std::optional<DeliveryFailure> CSmtpClient::Connect()
         DisconnectQuietly();
     CSMTPConfig* server = m_pAccount ? Server() : nullptr;
     if (server == nullptr) {
-        m_connectFailure = "account '" + (m_pAccount ? m_pAccount->m_strName : std::string()) + "': no SMTP server";
+        m_whyUnreachable = "account '" + (m_pAccount ? m_pAccount->m_strName : std::string()) + "': no SMTP server";
         return DeliveryFailure::LogLine("invalid default smtp server index: -1 >= " +
                                std::to_string(m_context.config.m_smtpServers.size()));
     }
     if (server->Host.empty()) {
-        m_connectFailure = "SMTP server '" + server->Name + "': no host name";
+        m_whyUnreachable = "SMTP server '" + server->Name + "': no host name";
         return DeliveryFailure::LogLine({});
     }
     SmtpServerAccess access = AccessOf(*server);
@@ -68,14 +68,19 @@ std::optional<DeliveryFailure> CSmtpClient::Connect()
         return std::nullopt;
     }
     const std::string& reply = opened.Error().text;
-    // A refusing greeting ("421 4.3.2 busy") ends with its line break; the failure line does not.
-    m_connectFailure = m_serverShown + " unreachable: " + util::Trim(reply);
+    m_whyUnreachable = UnreachableLine(reply);
     DisconnectQuietly();
     // The postmaster hears of an unreachable server whatever the server's notification switches.
     DeliveryFailure failure = DeliveryFailure::LogLine("SMTP Host: " + access.host + ":" +
                                                        std::to_string(server->Port) + "\r\nError: " + reply);
     failure.warningText = failure.text;
     return failure;
+}
+
+std::string CSmtpClient::UnreachableLine(const std::string& reply) const
+{
+    // A refusing reply ("421 4.3.2 busy") ends with its line break; the failure line does not.
+    return m_serverShown + " unreachable: " + util::Trim(reply);
 }
 
 std::string CSmtpClient::SessionBreak() const
@@ -123,8 +128,11 @@ std::variant<CSmtpClient::Envelope, DeliveryFailure> CSmtpClient::PrepareMail(st
 std::optional<DeliveryFailure> CSmtpClient::Submit(const std::string& path, const Envelope& envelope)
 {
     std::optional<DeliveryFailure> failure = Transfer(path, envelope);
-    if (failure)
-        failure->failureClass = kvEmailFramework::FailureClassOf(failure->failureClass);
+    if (!failure)
+        return failure;
+    failure->failureClass = kvEmailFramework::FailureClassOf(failure->failureClass);
+    if (failure->serverUnavailable)
+        m_whyUnreachable = UnreachableLine(m_connection.GetLastCommandResponse());
     return failure;
 }
 

@@ -39,9 +39,11 @@ public:
     virtual ~CSmtpClient();
 
     // Opens a session with the account's server; empty when it is ready for a mail. A failure
-    // also leaves LastConnectFailure(), the server and the cause in one line.
+    // also leaves WhyUnreachable().
     std::optional<DeliveryFailure> Connect();
-    const std::string& LastConnectFailure() const { return m_connectFailure; }
+    // After Connect failed, or Submit met the server's 421 (serverUnavailable): the server and
+    // the cause in one line, "SMTP server '<name>' (<host>:<port>) unreachable: <cause>".
+    const std::string& WhyUnreachable() const { return m_whyUnreachable; }
     // After a mail failed because the session broke (BrokenConnection): the server and why the
     // session broke, in one line.
     std::string SessionBreak() const;
@@ -54,7 +56,7 @@ public:
     // path when attachments were extracted.
     std::variant<Envelope, DeliveryFailure> PrepareMail(std::string& path);
     // The SMTP transaction of the prepared mail over the open session: empty when the server took
-    // it.
+    // it. A 421 at any step is a failure with serverUnavailable.
     // Throws: CSMTPException (socket and TLS errors before DATA, TLS errors reading a reply).
     std::optional<DeliveryFailure> Submit(const std::string& path, const Envelope& envelope);
     // After the caller recorded the accepted mail in the spool: its transfer-log line (status
@@ -99,6 +101,8 @@ private:
     bool NotifiesPostmaster() const;
     void Warn(const std::string& text);
     void WriteTransferLog(const std::string& server, const std::string& location, int status) const;
+    // "<server> unreachable: <reply>", the reply without its line break.
+    std::string UnreachableLine(const std::string& reply) const;
     std::pair<std::string, std::string> AccountTarget() const;
     std::pair<std::string, std::string> DataFolderTarget() const;
     std::string SpoolFolder() const;
@@ -119,7 +123,7 @@ private:
     EngineContext& m_context;
     SmtpSubmission m_submission;
     CSMTPConnection& m_connection;  // the submission's, for the transaction of a stored file
-    std::string m_connectFailure;
+    std::string m_whyUnreachable;
     std::string m_serverShown;  // "SMTP server '<name>' (<host>:<port>)" of the last Connect
     // Working data of one mail.
     std::string m_senderText;

@@ -100,6 +100,9 @@ public:
             Failed(m_head + "An unexpected MAIL command " + Printable(m_sender) + ":" + reply, m_client.AccountTarget(),
                    replyClass);
             break;
+        case SmtpStep::RcptTo:
+            Failed(m_head + "An unexpected RCPT response : " + reply, m_client.AccountTarget(), replyClass);
+            break;
         case SmtpStep::Data:
             Failed(m_head + "An unexpected DATA response  : " + reply, m_client.AccountTarget(), replyClass);
             break;
@@ -108,6 +111,7 @@ public:
                    replyClass);
             break;
         }
+        m_failure.serverUnavailable = kvEmailFramework::IsSmtpServerUnavailable(refused.replyCode);
     }
     void RecipientRefused(const CSMTPAddress& recipient, const platform::Failure& refused) override
     {

@@ -35,7 +35,7 @@ constexpr std::chrono::hours kKeepRefusedForNowFor{24};
 enum class AfterMail {
     Next,               // goes on with the next mail
     SessionBroken,      // goes on with the next mail; this one waits, as the server's session broke
-    ServerUnreachable,  // stops: the account's SMTP server could not be reached
+    ServerUnreachable,  // stops: the account's SMTP server could not be reached, or answered 421
     SpoolStopped,       // stops: the spool folder cannot record a delivery (m_spoolFailure says why)
 };
 
@@ -43,8 +43,9 @@ enum class AfterMail {
 struct LastFailure {
     ReplyClass failureClass = ReplyClass::PermanentFailure;
     std::string cause;  // what failed, in one line
-    // No warning mail told the postmaster of the failure (none was due, or none reached a server).
-    bool unwarned = true;
+    // What the warning mail of the give-up names as the last failure; empty: no warning mail is
+    // due (the server sends none, or the failure is told by the run alone).
+    std::string warnedCause;
 };
 
 class DeliveryRun {
@@ -61,19 +62,22 @@ private:
     void DeliverAccount(CAccounts& account);
     void RepairSpool(const AccountSpool& spool) const;
     AfterMail DeliverMail(const std::string& path);
-    std::optional<ReplyClass> SendAndRecord(const std::string& path, std::string& sentPath);
+    AfterMail SendAndRecord(const std::string& path, std::string& sentPath);
+    AfterMail AfterNotDelivered(ReplyClass failureClass) const;
     AfterMail Unrecordable(const AccountSpool& spool, const std::string& id, const platform::Failure& refusal);
     void ReportUnrecordable(const std::string& id, const std::string& reason) const;
     void StopSpool(const std::string& reason);
     std::optional<DeliveryFailure> Send(std::string& sentPath);
-    bool Report(const DeliveryFailure& failure) const;
+    void Report(const DeliveryFailure& failure) const;
+    void LogFailure(const DeliveryFailure& failure) const;
+    bool Warn(const std::string& text) const;
     void Delivered(const std::string& path, const std::string& sentPath);
     void ForgetRecordOf(const std::string& path) const;
     void NotDelivered(const std::string& path, const DeliveryFailure& failure);
     std::string CauseOf(ReplyClass failureClass, const std::string& text) const;
-    void KeepOrGiveUp(const std::string& path, const LastFailure& last);
+    bool KeepOrGiveUp(const std::string& path, const LastFailure& last);
     void GiveUp(const std::string& path, const LastFailure& last);
-    void ReportGivenUp(const std::string& id, const LastFailure& last, const BadEmailsMove& moved) const;
+    void ReportGivenUp(const std::string& id, const LastFailure& last, const BadEmailsMove& moved, bool warned) const;
     bool IsYoungerThanADay(const std::string& path) const;
     void Log(const std::string& text, int level = LogLevelNormal) const { LogSend(m_context.log, text, level); }
     // The statistics rows of a mail belong to the account whose spool it lies in.
@@ -103,6 +107,27 @@ private:
 };
 
 std::string IdOf(const std::string& path) { return AccountSpool::IdOfPath(path); }
+
+// "mail <ID> given up: <cause>", as the run's failure line and the warning mail tell a give-up.
+std::string GivenUpText(const std::string& id, ReplyClass failureClass, const std::string& cause)
+{
+    const bool passing = failureClass != ReplyClass::PermanentFailure;
+    return "mail " + id + " given up" + (passing ? " after a day of passing trouble" : "") + ": " + cause;
+}
+
+std::string WhereItLies(const BadEmailsMove& moved)
+{
+    return moved.LeftTheQueue() ? "; it now lies in " + moved.path.string()
+                                : "; it could not be moved out of the queue and waits as " + moved.path.string();
+}
+
+// The warning mail of a give-up names the file where the mail lies now, as the warning of a
+// kept mail names it where it waits.
+std::string GivenUpWarning(const std::string& id, const LastFailure& last, const BadEmailsMove& moved)
+{
+    return "mail file: " + moved.path.string() + "\r\n" + GivenUpText(id, last.failureClass, last.warnedCause) +
+           (moved.LeftTheQueue() ? "" : "; it could not be moved out of the queue");
+}
 
 void DeliveryRun::Run()
 {
@@ -142,7 +167,7 @@ void DeliveryRun::DeliverAccount(CAccounts& account)
             TroubleOf(server, m_client.SessionBreak(), 1);
         if (after == AfterMail::ServerUnreachable) {
             Log("SMTP-Error - sending cancelled");
-            TroubleOf(server, m_client.LastConnectFailure(), queued.size() - next).unreachable = true;
+            TroubleOf(server, m_client.WhyUnreachable(), queued.size() - next).unreachable = true;
             break;
         }
         if (after == AfterMail::SpoolStopped) {
@@ -210,46 +235,56 @@ AfterMail DeliveryRun::DeliverMail(const std::string& path)
     }
     // Becomes the secured copy's path when attachments are extracted.
     std::string sentPath = path;
-    const std::optional<ReplyClass> failureClass = SendAndRecord(path, sentPath);
+    const AfterMail after = SendAndRecord(path, sentPath);
     // The secured copy is made anew for each attempt; only a delivered one is kept.
     if (sentPath != path && fs::exists(sentPath)) {
         std::error_code ignored;
         fs::remove(sentPath, ignored);
     }
     m_client.DisconnectQuietly();
-    if (!m_spoolFailure.empty())
-        return AfterMail::SpoolStopped;
-    const bool sessionBroke = failureClass == ReplyClass::BrokenConnection;
-    return m_outcome == QueuedMailOutcome::Kept && sessionBroke ? AfterMail::SessionBroken : AfterMail::Next;
+    return m_spoolFailure.empty() ? after : AfterMail::SpoolStopped;
 }
 
-// Sends the mail over the open session and records what became of it; the class of the failure
-// when it was not delivered.
-std::optional<ReplyClass> DeliveryRun::SendAndRecord(const std::string& path, std::string& sentPath)
+// Sends the mail over the open session and records what became of it.
+AfterMail DeliveryRun::SendAndRecord(const std::string& path, std::string& sentPath)
 {
     try {
         const std::optional<DeliveryFailure> failure = Send(sentPath);
         if (!failure) {
             Delivered(path, sentPath);
-            return std::nullopt;
+            return AfterMail::Next;
+        }
+        if (failure->serverUnavailable) {
+            // As a server refusing its greeting: the mail was not refused, so nothing counts it;
+            // it waits as it is, and so does every later mail for the server.
+            Report(*failure);
+            m_outcome = QueuedMailOutcome::NoConnection;
+            return AfterMail::ServerUnreachable;
         }
         NotDelivered(path, *failure);
-        return failure->failureClass;
+        return AfterNotDelivered(failure->failureClass);
     } catch (const CSMTPException& error) {
         Log("Mail delivery exception. on " + path + ": " + error.GetErrorMessage() + " " + error.Response());
         // No warning mail tells of an exception.
-        const LastFailure last{error.Class(), CauseOf(error.Class(), error.ResponseOrMessage())};
+        const LastFailure last{error.Class(), CauseOf(error.Class(), error.ResponseOrMessage()), {}};
         // A connection lost in the transaction is passing trouble; anything else gives up.
         if (error.Class() == ReplyClass::PermanentFailure)
             GiveUp(path, last);
         else
             KeepOrGiveUp(path, last);
-        return error.Class();
+        return AfterNotDelivered(error.Class());
     } catch (const std::exception& error) {
         Log("Mail delivery exception. on " + path + ": " + error.what());
-        GiveUp(path, {ReplyClass::PermanentFailure, error.what()});
-        return ReplyClass::PermanentFailure;
+        GiveUp(path, {ReplyClass::PermanentFailure, error.what(), {}});
+        return AfterMail::Next;
     }
+}
+
+// A mail kept because the server's session broke is one of the server's troubles of the run.
+AfterMail DeliveryRun::AfterNotDelivered(ReplyClass failureClass) const
+{
+    const bool sessionBroke = failureClass == ReplyClass::BrokenConnection;
+    return m_outcome == QueuedMailOutcome::Kept && sessionBroke ? AfterMail::SessionBroken : AfterMail::Next;
 }
 
 // A mail that refused its check: when the folder takes no rename at all its account stops, as no
@@ -291,16 +326,26 @@ std::optional<DeliveryFailure> DeliveryRun::Send(std::string& sentPath)
 }
 
 // The one report of a failure: its send log line, its transfer-log line and the warning mail.
-// True when a warning mail went.
-bool DeliveryRun::Report(const DeliveryFailure& failure) const
+void DeliveryRun::Report(const DeliveryFailure& failure) const
+{
+    LogFailure(failure);
+    Warn(failure.warningText);
+}
+
+void DeliveryRun::LogFailure(const DeliveryFailure& failure) const
 {
     if (!failure.text.empty())
         Log(failure.text, failure.level);
     if (const std::optional<RefusedTransfer>& refused = failure.transferLog)
         m_context.log.WriteTransferLog(refused->server, refused->location, TransferSend, refused->size,
                                        refused->sender, refused->recipient, 400);
-    return !failure.warningText.empty() && SendWarningEmail(m_context, "", "Mail delivery error", WarningDelivery,
-                                                            failure.warningText, "", m_client.m_pAccount) == 0;
+}
+
+// The postmaster's warning mail about the current mail; none for an empty text. True when it went.
+bool DeliveryRun::Warn(const std::string& text) const
+{
+    return !text.empty() && SendWarningEmail(m_context, "", "Mail delivery error", WarningDelivery, text, "",
+                                             m_client.m_pAccount) == 0;
 }
 
 void DeliveryRun::Delivered(const std::string& path, const std::string& sentPath)
@@ -337,17 +382,22 @@ void DeliveryRun::ForgetRecordOf(const std::string& path) const
 
 void DeliveryRun::NotDelivered(const std::string& path, const DeliveryFailure& failure)
 {
-    const bool warned = Report(failure);
+    LogFailure(failure);
     // A mail that cannot be parsed will not parse next time either: give it up at once.
     if (failure.hopeless)
         m_context.reporting.SetRetries(IdOf(path), AccountName(), m_context.config.m_nMaxDeliveryRetries, m_db);
     Log("error on sending the mail file " + path);
+    const auto causeIn = [&](const std::string& text) {
+        const std::string cause = CauseOf(failure.failureClass, text);
+        return failure.replies.empty() ? cause : cause + ": " + failure.replies;
+    };
     // A failure told by its warning mail alone has its text there.
     const std::string& text = failure.text.empty() ? failure.warningText : failure.text;
-    std::string cause = CauseOf(failure.failureClass, text);
-    if (!failure.replies.empty())
-        cause += ": " + failure.replies;
-    KeepOrGiveUp(path, {failure.failureClass, cause, !warned});
+    const LastFailure last{failure.failureClass, causeIn(text),
+                           failure.warningText.empty() ? std::string() : causeIn(failure.warningText)};
+    // The warning of a kept mail names it where it waits; that of a given-up mail is GiveUp's.
+    if (KeepOrGiveUp(path, last))
+        Warn(failure.warningText);
 }
 
 // What failed, in one line: the server and why its session broke, else the failure's own text
@@ -362,7 +412,8 @@ std::string DeliveryRun::CauseOf(ReplyClass failureClass, const std::string& tex
     return util::Trim(namesTheFile ? text.substr(lineEnd + 1) : text);
 }
 
-void DeliveryRun::KeepOrGiveUp(const std::string& path, const LastFailure& last)
+// True when the mail is kept in the queue.
+bool DeliveryRun::KeepOrGiveUp(const std::string& path, const LastFailure& last)
 {
     // A mail refused for now (4xx, a connection lost) is tried at every run for a day, with or
     // without statistics: greylisting servers refuse the first attempts for minutes. The retry
@@ -373,9 +424,10 @@ void DeliveryRun::KeepOrGiveUp(const std::string& path, const LastFailure& last)
     if (kept) {
         Log("E-Mail is kept in delivery queue and will be sent on next Sorvane start: " + path);
         m_outcome = QueuedMailOutcome::Kept;
-        return;
+        return true;
     }
     GiveUp(path, last);
+    return false;
 }
 
 void DeliveryRun::GiveUp(const std::string& path, const LastFailure& last)
@@ -388,24 +440,21 @@ void DeliveryRun::GiveUp(const std::string& path, const LastFailure& last)
     // the next run meets it again.
     const BadEmailsMove moved = MoveToBadEmails(path, m_context.log, m_context.fileIo);
     m_outcome = moved.LeftTheQueue() ? QueuedMailOutcome::GivenUp : QueuedMailOutcome::Kept;
+    const bool warned = !last.warnedCause.empty() && Warn(GivenUpWarning(IdOf(path), last, moved));
     // A mail refused for good is told by its warning mail; any other give-up, and one no warning
     // mail told of (the server sends none, or none went), is a failure of the run.
-    if (last.failureClass != ReplyClass::PermanentFailure || last.unwarned)
-        ReportGivenUp(IdOf(path), last, moved);
+    if (last.failureClass != ReplyClass::PermanentFailure || !warned)
+        ReportGivenUp(IdOf(path), last, moved, warned);
 }
 
 // The run's failure line of a given-up mail; its steps are in the send log already.
-void DeliveryRun::ReportGivenUp(const std::string& id, const LastFailure& last, const BadEmailsMove& moved) const
+void DeliveryRun::ReportGivenUp(const std::string& id, const LastFailure& last, const BadEmailsMove& moved,
+                                bool warned) const
 {
-    std::string text = "account '" + AccountName() + "': mail " + id + " given up";
-    if (last.failureClass != ReplyClass::PermanentFailure)
-        text += " after a day of passing trouble";
-    text += ": " + last.cause;
-    if (last.unwarned)
+    std::string text = "account '" + AccountName() + "': " + GivenUpText(id, last.failureClass, last.cause);
+    if (!warned)
         text += "; no warning mail about it reached the postmaster";
-    text += moved.LeftTheQueue() ? "; it now lies in " + moved.path.string()
-                                 : "; it could not be moved out of the queue and waits as " + moved.path.string();
-    m_context.log.ReportFailure(text);
+    m_context.log.ReportFailure(text + WhereItLies(moved));
 }
 
 bool DeliveryRun::IsYoungerThanADay(const std::string& path) const

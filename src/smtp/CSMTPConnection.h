@@ -65,7 +65,7 @@ public:
     bool SendMessage(const CSMTPMessage& message);
 
     // One mail transaction over the open session: MAIL FROM, one RCPT TO per recipient (a
-    // refused one does not stop it), DATA, the content, the end marker. `sendContent` sends the
+    // refused one does not stop it, a 421 does), DATA, the content, the end marker. `sendContent` sends the
     // mail's bytes as data (SendData with `isData`) and returns false when it could not, after
     // reporting why itself. Every other failure goes to `report`. True when the server took the
     // mail (250 after the end marker).

@@ -40,6 +40,8 @@ public:
         case SmtpStep::MailFrom:
             Log("CSMTPConnection::SendMessage, An unexpected MAIL response was received: " + reply);
             break;
+        case SmtpStep::RcptTo:
+            break;  // SendRCPTForRecipient logged the reply
         case SmtpStep::Data:
             Log("::SendMessage, An unexpected DATA response was received: " + reply);
             break;
@@ -141,6 +143,12 @@ bool CSMTPConnection::SendRecipients(const std::vector<CSMTPAddress>& recipients
         if (SendRCPTForRecipient(recipient)) {
             ++accepted;
             continue;
+        }
+        // The server closes the session after a 421: the transaction ends here, and the recipient
+        // was not refused.
+        if (kvEmailFramework::IsSmtpServerUnavailable(m_nLastReplyCode)) {
+            report.ReplyRefused(SmtpStep::RcptTo, LastReplyFailure());
+            return false;
         }
         refusedForNow = refusedForNow || m_lastReplyClass != kvEmailFramework::ReplyClass::PermanentFailure;
         report.RecipientRefused(recipient, LastReplyFailure());

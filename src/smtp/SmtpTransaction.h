@@ -19,8 +19,9 @@ struct SmtpEnvelope {
     std::vector<CSMTPAddress> recipients;
 };
 
-// The steps whose send or reply can fail the transaction as a whole.
-enum class SmtpStep { MailFrom, Data, EndOfData };
+// The steps whose send or reply can fail the transaction as a whole. At RcptTo only a reply
+// saying the server is unavailable (421) does; any other refusal refuses that one recipient.
+enum class SmtpStep { MailFrom, RcptTo, Data, EndOfData };
 
 class SmtpTransactionReport {
 public:

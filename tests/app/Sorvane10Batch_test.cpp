@@ -112,6 +112,8 @@ struct FailureCase {
     int exitCode;
     // Arranges the failure, writing the configuration; returns the texts the line must hold.
     std::function<std::vector<std::string>(FailureSetup&)> arrange;
+    // Checks what the run left, with the case's peers still up; empty: nothing more.
+    std::function<void(FailureSetup&)> afterwards = {};
 };
 
 std::vector<std::string> WriteAnd(FailureSetup& setup, std::vector<std::string> mentions)
@@ -246,6 +248,64 @@ std::vector<std::string> SpoolMails(const std::filesystem::path& folder, int cou
     return ids;
 }
 
+// How often the sink took the mail of `id`.
+size_t TimesSent(const testsupport::SmtpSink& sink, const std::string& id)
+{
+    size_t times = 0;
+    for (const testsupport::RecordedMail& mail : sink.Mails())
+        times += mail.content.find("Subject: " + id + "\r\n") != std::string::npos ? 1 : 0;
+    return times;
+}
+
+// The names in `folder`, sorted.
+std::vector<std::string> NamesIn(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+const std::string kBusyReply = "421 4.3.2 busy, try later";
+
+// The SMTP server "mail", a sink answering as `busy` says, and the two mails of SpoolMails
+// waiting for it.
+std::vector<std::string> WithBusySmtpServer(FailureSetup& s, const testsupport::SmtpSinkOptions& busy)
+{
+    s.account.pull = 0;
+    const auto sink = std::make_shared<testsupport::SmtpSink>(busy);
+    s.otherPeer = sink;
+    const int port = sink->Port();
+    s.config.m_smtpServers.emplace_back("mail", "127.0.0.1", port, "postmaster@example.test", SmtpAuthNone, "", "", 0,
+                                        1, 1, 1, 1, 1, 1);
+    SpoolMails(s.root.DefaultDataFolder() + "sales");
+    return WriteAnd(s, {"sorvane10: SMTP server 'mail' (127.0.0.1:" + std::to_string(port) + ") unreachable: " +
+                        kBusyReply + "; 2 mails wait\n"});
+}
+
+// The mails of a busy server wait as they were: none delivered, none refused for now, none given
+// up. Once the server is back, the next run delivers each of them once.
+void MailsWaitUntilTheServerIsBack(FailureSetup& s)
+{
+    const std::filesystem::path folder = s.root.DefaultDataFolder() + "sales";
+    const std::vector<std::string> ids{"20261212101010-1", "20261212101010-2"};
+    EXPECT_EQ(NamesIn(folder), (std::vector<std::string>{ids[0] + ".mail", ids[1] + ".mail"}));
+    const auto& busy = *std::static_pointer_cast<testsupport::SmtpSink>(s.otherPeer);
+    for (const std::string& id : ids)
+        EXPECT_EQ(TimesSent(busy, id), 0u) << id;
+
+    testsupport::SmtpSink back;
+    s.config.m_smtpServers[0].Port = back.Port();
+    s.root.WriteConfiguration(s.config);
+    const ProcessResult again = s.root.Run({"/send"});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(again.err, "");
+    EXPECT_EQ(NamesIn(folder), (std::vector<std::string>{ids[0] + ".send", ids[1] + ".send"}));
+    for (const std::string& id : ids)
+        EXPECT_EQ(TimesSent(back, id), 1u) << id;
+}
+
 const FailureCase kFailureCases[] = {
     {"WrongPassword", 7,
      [](FailureSetup& s) {
@@ -289,18 +349,36 @@ const FailureCase kFailureCases[] = {
     // was named "unreachable: ; 2 mails wait": the failed QUIT after the greeting took its place.
     {"SmtpServerBusyWithMailsWaiting", 7,
      [](FailureSetup& s) {
-         s.account.pull = 0;
          testsupport::SmtpSinkOptions busy;
-         busy.greetingReply = "421 4.3.2 busy, try later";
-         const auto sink = std::make_shared<testsupport::SmtpSink>(busy);
-         s.otherPeer = sink;
-         const int port = sink->Port();
-         s.config.m_smtpServers.emplace_back("mail", "127.0.0.1", port, "postmaster@example.test", SmtpAuthNone, "",
-                                             "", 0, 1, 1, 1, 1, 1, 1);
-         SpoolMails(s.root.DefaultDataFolder() + "sales");
-         return WriteAnd(s, {"sorvane10: SMTP server 'mail' (127.0.0.1:" + std::to_string(port) +
-                             ") unreachable: 421 4.3.2 busy, try later; 2 mails wait\n"});
-     }},
+         busy.greetingReply = kBusyReply;
+         return WithBusySmtpServer(s, busy);
+     },
+     MailsWaitUntilTheServerIsBack},
+    // Fault guarded: a 421 after the greeting counted as that one mail refused for now; runs
+    // ended 0 with nothing said for a day while nothing went out, then gave each mail up.
+    {"SmtpServerBusyAtMailFrom", 7,
+     [](FailureSetup& s) {
+         testsupport::SmtpSinkOptions busy;
+         busy.mailFromReply = kBusyReply;
+         return WithBusySmtpServer(s, busy);
+     },
+     MailsWaitUntilTheServerIsBack},
+    {"SmtpServerBusyAtRcptTo", 7,
+     [](FailureSetup& s) {
+         testsupport::SmtpSinkOptions busy;
+         busy.rcptToReply = kBusyReply;
+         return WithBusySmtpServer(s, busy);
+     },
+     MailsWaitUntilTheServerIsBack},
+    // The mails' content is refused, not the warning mail's: it reaches the postmaster.
+    {"SmtpServerBusyAfterTheData", 7,
+     [](FailureSetup& s) {
+         testsupport::SmtpSinkOptions busy;
+         busy.refuseDataContaining = "Subject: 20261212101010-";
+         busy.refuseReply = kBusyReply;
+         return WithBusySmtpServer(s, busy);
+     },
+     MailsWaitUntilTheServerIsBack},
     // Fault guarded: without any SMTP server the waiting mails were only mentioned in the send
     // log ("*** SMTP Server list empty ***") and the run ended 0.
     {"NoSmtpServerWithMailsWaiting", 7,
@@ -528,6 +606,8 @@ TEST_P(BatchFailure, ExitCodeAndOneStderrLineNamingWhatFailedNeverThePassword)
     EXPECT_EQ(logs.find(kPassword), std::string::npos) << logs;
     EXPECT_EQ(logs.find(kWrongPassword), std::string::npos) << logs;
     EXPECT_EQ(dovecot.MailCount("sales"), 1u) << "nothing was received";
+    if (c.afterwards)
+        c.afterwards(setup);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BatchFailure, testing::ValuesIn(kFailureCases),
@@ -639,15 +719,6 @@ TEST(BatchRun, ALogFolderTheUserCannotWriteIsNamedOnceAndTheMailStillGoes)
 
 
 // --- a spool folder that can record the delivery of some mails only ---
-
-// How often the sink took the mail of `id`.
-size_t TimesSent(const testsupport::SmtpSink& sink, const std::string& id)
-{
-    size_t times = 0;
-    for (const testsupport::RecordedMail& mail : sink.Mails())
-        times += mail.content.find("Subject: " + id + "\r\n") != std::string::npos ? 1 : 0;
-    return times;
-}
 
 // The SMTP server "sink" of these tests on 127.0.0.1:`port`; its postmaster hears of failures.
 CSMTPConfig ServerAt(int port)
@@ -1069,7 +1140,17 @@ TEST_P(BatchGivenUp, IsNamedWithItsLastFailureAndWhereItLiesExitCode7)
     EXPECT_TRUE(run.err.ends_with("; it now lies in " + badEmails.string() + "\n")) << run.err;
     EXPECT_TRUE(std::filesystem::exists(badEmails));
     EXPECT_FALSE(std::filesystem::exists(record));
-    EXPECT_EQ(sink.MailCount(), c.warningGoes ? 1u : 0u);
+    ASSERT_EQ(sink.MailCount(), c.warningGoes ? 1u : 0u);
+    // Fault guarded: the warning of the give-up repeated the first warning word for word, naming
+    // the queued file, which no longer existed, and not saying that the mail was given up.
+    if (c.warningGoes) {
+        const std::string warning = CUtility::QPDecode(sink.Mails()[0].content).bytes;
+        EXPECT_NE(warning.find("mail file: " + badEmails.string() + "\r\nmail " + kGivenUpId + " given up"),
+                  std::string::npos)
+            << warning;
+        EXPECT_NE(warning.find(cause + "\r\n"), std::string::npos) << warning;
+        EXPECT_EQ(warning.find((folder / (kGivenUpId + ".mail")).string()), std::string::npos) << warning;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BatchGivenUp, testing::ValuesIn(kGivenUpCases),

@@ -59,6 +59,8 @@ SmtpSink::SmtpSink(SmtpSinkOptions options)
         argv.insert(argv.end(), {"--greeting-reply", options.greetingReply});
     if (!options.mailFromReply.empty())
         argv.insert(argv.end(), {"--mail-from-reply", options.mailFromReply});
+    if (!options.rcptToReply.empty())
+        argv.insert(argv.end(), {"--rcpt-to-reply", options.rcptToReply});
     if (options.delaySeconds > 0)
         argv.insert(argv.end(), {"--delay", std::to_string(options.delaySeconds)});
     m_process = std::make_unique<PeerProcess>(argv, (m_folder.Path() / "sink.log").string());

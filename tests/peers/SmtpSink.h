@@ -3,8 +3,9 @@
 // every accepted mail (envelope, content as taken, DATA bytes as they came over the wire) and
 // can require authentication (PLAIN, LOGIN, CRAM-MD5, NTLMv2), speak TLS from the first byte
 // (with the test CA's localhost certificate or another one), refuse recipients whose local part
-// starts with "refuse" (550) or "tempfail" (452), answer MAIL FROM or the end of data with a chosen
-// reply, drop the connection at MAIL FROM or in DATA, or delay.
+// starts with "refuse" (550) or "tempfail" (452), answer MAIL FROM, RCPT TO or the end of data with a
+// chosen reply, drop the connection at MAIL FROM or in DATA, or delay. After a 421 reply it closes
+// the connection, as a real server does.
 // A sink that cannot start makes the constructor throw, so the test fails.
 #pragma once
 
@@ -37,6 +38,8 @@ struct SmtpSinkOptions {
     // The reply to every MAIL FROM (any line, one out of the protocol too); "drop" closes the
     // connection there instead; empty: 250.
     std::string mailFromReply;
+    // The reply to every RCPT TO (any line); empty: 250, or the refusals above.
+    std::string rcptToReply;
     double delaySeconds = 0;      // before each RCPT and end-of-data reply
     // The AUTH LOGIN prompts as "<user prompt>|<password prompt>"; empty: "Username:|Password:".
     std::string loginPrompts;

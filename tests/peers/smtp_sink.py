@@ -8,12 +8,12 @@ The envelope file is written last, so a reader that finds it finds the whole mai
 
 Options let a test make it answer every connection with a chosen greeting and close it, answer
 every MAIL FROM with a chosen line (or drop the connection
-there), refuse a recipient (any local part starting with "refuse" for good
-with 550, "tempfail" for now with 452), answer
+there), answer every RCPT TO with a chosen line, refuse a recipient (any local part starting
+with "refuse" for good with 550, "tempfail" for now with 452), answer
 the end of the data with a chosen reply (or refuse only the mails that hold a text, with 554
 or a chosen reply such as a greylisting 451), drop the
 connection in the middle of DATA, delay its replies, require authentication (PLAIN, LOGIN, CRAM-MD5, NTLM with NTLMv2 responses) and
-speak TLS from the first byte.
+speak TLS from the first byte. After any 421 reply it closes the connection, as RFC 5321 3.8 asks.
 """
 
 import argparse
@@ -114,6 +114,8 @@ class Sink:
 
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
         await self.delay()
+        if self.options.rcpt_to_reply:
+            return self.options.rcpt_to_reply
         if address.split("@")[0].lower().startswith("refuse"):
             return "550 5.1.1 <%s>: recipient refused" % address
         if address.split("@")[0].lower().startswith("tempfail"):
@@ -177,6 +179,12 @@ class SinkSMTP(SMTP):
             return line
 
         self._reader.readuntil = recording_readuntil
+
+    async def push(self, status):
+        await super().push(status)
+        # A reply is text; only the AUTH challenges are bytes.
+        if isinstance(status, str) and status.startswith("421"):
+            self.transport.close()
 
     async def _handle_client(self):
         if self.options.greeting_reply:
@@ -278,6 +286,8 @@ def main():
                         help="a greeting that refuses every session (any line); the connection is closed after it")
     parser.add_argument("--mail-from-reply", default="",
                         help="the reply to every MAIL FROM instead of 250 (any line); 'drop' closes the connection")
+    parser.add_argument("--rcpt-to-reply", default="",
+                        help="the reply to every RCPT TO instead of 250 (any line)")
     parser.add_argument("--delay", type=float, default=0.0)
     parser.add_argument("--login-prompts", default="",
                         help="the AUTH LOGIN user and password prompts, separated by '|'")
