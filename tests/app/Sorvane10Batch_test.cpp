@@ -167,9 +167,10 @@ std::vector<std::string> WithSilentServer(FailureSetup& s, int servertype)
 }
 
 // The only job a feed whose link, `scheme` and then "reader:<password>@", leads to a port where
-// nothing listens; the line names the link with its password masked and the download's `error`.
+// nothing listens; the line names the link with its login shown as `shownLogin` and the
+// download's `error`.
 std::vector<std::string> WithFeedLogin(FailureSetup& s, const std::string& scheme, const std::string& password,
-                                       const std::string& error)
+                                       const std::string& shownLogin, const std::string& error)
 {
     s.account.pull = 0;
     kvRSSFramework::CFeedSource feed;
@@ -178,7 +179,7 @@ std::vector<std::string> WithFeedLogin(FailureSetup& s, const std::string& schem
     feed.Destination = "inbox@example.test";
     s.config.m_feeds.push_back(feed);
     const std::vector<std::string> mentions =
-        WriteAnd(s, {"RSS feed " + scheme + "reader:***@" + hostAndPath + ": ", error});
+        WriteAnd(s, {"RSS feed " + scheme + shownLogin + hostAndPath + ": ", error});
     const CLogging silent;
     if (!s.config.SaveRSSXML({silent, s.root.Root()}).Ok())
         throw std::runtime_error("RSS list not written");
@@ -443,13 +444,13 @@ const FailureCase kFailureCases[] = {
     // Fault guarded: the error text of the download library named the whole link, password
     // included, on standard error and in the RSS log.
     {"RssFeedWithALoginNotDownloaded", 7,
-     [](FailureSetup& s) { return WithFeedLogin(s, "http://", kPassword, "Couldn't connect to server"); }},
+     [](FailureSetup& s) { return WithFeedLogin(s, "http://", kPassword, "reader:***@", "Couldn't connect to server"); }},
     // The download library takes a link without its scheme as http.
     {"RssFeedWithALoginButNoSchemeNotDownloaded", 7,
-     [](FailureSetup& s) { return WithFeedLogin(s, "", kPassword, "Couldn't connect to server"); }},
-    // The download library cannot parse the link and names it whole.
+     [](FailureSetup& s) { return WithFeedLogin(s, "", kPassword, "reader:***@", "Couldn't connect to server"); }},
+    // The download library cannot parse the link: nothing of its login shows.
     {"RssFeedWhosePasswordHoldsASlashNotDownloaded", 7,
-     [](FailureSetup& s) { return WithFeedLogin(s, "http://", "a/" + kPassword, "URL"); }},
+     [](FailureSetup& s) { return WithFeedLogin(s, "http://", "a/" + kPassword, "***@", "URL"); }},
     // Fault guarded: every letter of a one-letter database password was masked wherever it
     // stood ("db exce***tion ... (using ***assword: YES)").
     {"OneLetterDatabasePassword", 7,
