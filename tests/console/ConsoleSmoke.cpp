@@ -1750,7 +1750,9 @@ int SchedulerLimits(const fs::path& out, const std::optional<wxSize>& size)
               "a message box says that the task was not saved, why, and what to do instead");
         const std::string& box = prompt.shown.back().text;
         const std::string reason = box.substr(notSavedStart.size(), box.find('\n') - notSavedStart.size());
-        Check(reason.starts_with("open(" + unitFolder.string() + "/"), "the task's file cannot be opened: " + reason);
+        Check(reason.starts_with((unitFolder / "sorvane10.service").string() + " cannot be written: open(" +
+                                 unitFolder.string() + "/"),
+              "the task's file cannot be written: " + reason);
         Check(hours->GetValue() == 23, "the page keeps the duration as typed");
         Check(app->m_config.m_bModified == 1, "the configuration stays modified, so closing asks again");
         Check(fs::exists(rssFile), "the other settings were written");
