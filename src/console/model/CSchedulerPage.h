@@ -9,8 +9,8 @@
 // could not be written) says so in a message box and keeps the page's values, also over later
 // showings, so a later save tries again. The task's own failures are logged by ScheduledTask;
 // the tasks pane's status line says that the task was not saved and why, with a link to the
-// admin log. The task properties dialog of a
-// first start edits the task through this model too. Main (UI) thread only.
+// admin log. The task properties dialog of a first start edits the task through this model
+// too. Main (UI) thread only.
 #pragma once
 
 #include <functional>

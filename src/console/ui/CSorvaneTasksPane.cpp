@@ -27,7 +27,8 @@ constexpr int kMessagesBorder = 6;  // DIP, around the message group
 }  // namespace
 
 CSorvaneTasksPane::CSorvaneTasksPane(wxWindow* parent, const CMasterConfig& config, TasksPaneHandlers handlers)
-    : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, parent->FromDIP(wxSize(kPaneWidth, 200)), wxVSCROLL | wxBORDER_THEME),
+    : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, parent->FromDIP(wxSize(kPaneWidth, 200)),
+                       wxVSCROLL | wxBORDER_THEME),
       m_config(config), m_handlers(std::move(handlers))
 {
     SetSizer(new wxBoxSizer(wxVERTICAL));
