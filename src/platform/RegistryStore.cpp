@@ -2,6 +2,7 @@
 
 #include "platform/DurableFile.h"
 #include "platform/SystemRoot.h"
+#include "platform/TempFile.h"
 
 namespace platform {
 
@@ -104,6 +105,15 @@ Result<void> RegistryStore::WriteValue(std::string_view keyPath, std::string_vie
         return document.Error();
     document.Value().SetValue(keyPath, name, FormatRegistryValue(value));
     return Save(document.Value());
+}
+
+Result<void> RegistryStore::CheckWritable() const
+{
+    // The name a write would take; the probe is removed again when it goes out of scope.
+    auto probe = TempFile::Create(FolderOf(m_file), m_file.filename().string());
+    if (!probe)
+        return probe.Error();
+    return {};
 }
 
 }  // namespace platform

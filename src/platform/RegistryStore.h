@@ -36,6 +36,9 @@ public:
     // Creates the key when missing.
     [[nodiscard]] Result<void> WriteValue(std::string_view keyPath, std::string_view name,
                                           const RegistryValue& value) const;
+    // Whether a write could replace the file: its temporary file can be made beside it (the
+    // file's own mode does not matter, its folder's does). Leaves nothing behind.
+    [[nodiscard]] Result<void> CheckWritable() const;
 
 private:
     Result<IniDocument> Load() const;

@@ -35,6 +35,16 @@ std::string RunningProgram()
     return error ? std::string() : program.string();
 }
 
+// A task file is replaced whole through a temporary file beside it; a failure names the file
+// meant, not only the temporary one.
+Result<void> WriteTaskFile(const std::filesystem::path& file, std::string_view text)
+{
+    auto written = platform::WriteFileAtomically(file, text, kTaskFileMode);
+    if (!written)
+        return platform::Failure{written.Error().kind, file.string() + " cannot be written: " + written.Error().text};
+    return written;
+}
+
 std::string Trimmed(const std::string& text)
 {
     const auto begin = text.find_first_not_of(" \t\r\n");
@@ -176,16 +186,15 @@ Result<void> ScheduledTask::WriteTask(const TaskDefinition& task) const
         auto text = CronFileText(task);
         if (!text)
             return text.Error();
-        return platform::WriteFileAtomically(RecordFile(), text.Value(), kTaskFileMode);
+        return WriteTaskFile(RecordFile(), text.Value());
     }
     auto service = ServiceUnitText(task);
     if (!service)
         return service.Error();
     // The service first: a timer is never left pointing at a unit that does not exist.
-    if (auto ok = platform::WriteFileAtomically(m_where.unitFolder / kServiceUnitName, service.Value(), kTaskFileMode);
-        !ok)
+    if (auto ok = WriteTaskFile(m_where.unitFolder / kServiceUnitName, service.Value()); !ok)
         return ok;
-    if (auto ok = platform::WriteFileAtomically(RecordFile(), TimerUnitText(task), kTaskFileMode); !ok)
+    if (auto ok = WriteTaskFile(RecordFile(), TimerUnitText(task)); !ok)
         return ok;
     return Systemctl({"systemctl", "daemon-reload"});
 }

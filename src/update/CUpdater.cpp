@@ -97,12 +97,19 @@ void CUpdater::AddLocalComponents()
     m_updateInfoList.insert(m_updateInfoList.end(), components.begin(), components.end());
 }
 
-platform::Result<std::string> CUpdater::DownloadList()
+platform::Result<void> CUpdater::MakeWorkingFolder() const
 {
     std::error_code error;
     std::filesystem::create_directories(WorkingFolder(), error);
     if (error)
         return platform::IoFailure("mkdir", WorkingFolder(), error.value());
+    return {};
+}
+
+platform::Result<std::string> CUpdater::DownloadList()
+{
+    if (auto made = MakeWorkingFolder(); !made)
+        return made.Error();
     const std::filesystem::path list = WorkingFolder() / kUpdateListName;
     const std::filesystem::path signature = WorkingFolder() / (std::string(kUpdateListName) + kSignatureSuffix);
     const std::string object = m_settings.listFolder + kUpdateListName;

@@ -66,6 +66,8 @@ public:
 
     const UpdateSettings& Settings() const { return m_settings; }
     std::filesystem::path WorkingFolder() const { return m_programFolder / kWorkingFolderName; }
+    // Creates the working folder when missing (CheckForUpdates does so too).
+    [[nodiscard]] platform::Result<void> MakeWorkingFolder() const;
     // The local file and the object path of an entry's download.
     std::filesystem::path LocalFileOf(const tagINFOVERSION& entry) const;
     std::string ObjectPathOf(const tagINFOVERSION& entry) const;

@@ -11,6 +11,12 @@ void UpdateCommands::Log(const std::string& text) const { m_log.WriteOldLogEntry
 UpdateCheckResult UpdateCommands::CheckUpdateServers()
 {
     UpdateCheckResult outcome;
+    // A list that cannot be stored here fails with every server alike: no server is asked, and
+    // the log says what failed instead of blaming the servers.
+    if (auto made = m_updater.MakeWorkingFolder(); !made) {
+        Log("Update check failed: " + made.Error().text + " (no update server was asked).");
+        return outcome;
+    }
     m_updater.AddLocalComponents();
     CInternet& internet = m_updater.m_internet;
     for (const std::string& server : m_updater.Settings().servers) {

@@ -5,6 +5,8 @@
 // whose signature verifies: a server that cannot be reached, answers with an error, or serves
 // a list that cannot be downloaded or verified counts as failed and the next is tried. When
 // every server failed the result is -1, the failures are listed and no check time is stored.
+// A working folder that cannot be made fails the check (-1) before any server is asked, and
+// the log names that failure.
 // A check that found nothing stores the check time and removes the working folder.
 // GetLatestVersion runs the check (up to five times while none answered), then downloads and
 // installs the needed entries, stores the check time and empties the working folder. Each
@@ -20,7 +22,7 @@
 namespace update {
 
 struct UpdateCheckResult {
-    int result = -1;                   // needed updates; 0 none; -1 no server answered
+    int result = -1;                   // needed updates; 0 none; -1 no server answered (or none asked)
     std::string server;                // the server that answered
     std::vector<std::string> failures; // one text per server that failed
 };

@@ -27,8 +27,9 @@ TEST(AppBackendDataFolder, TheProgramFollowsTheMovedFolder)
     ASSERT_TRUE(registry.CreateKey(kProgramRegistryKey).Ok());
     consoletest::ScriptedPrompt prompt;
     consoletest::RecordingStatusPane pane;
-    CMainFrameModel frame{app.m_config, fixture.backend, prompt, pane};
-    CSettingsSaver saver{app.m_config, fixture.backend, frame, prompt, registry};
+    StatusLine status{pane};
+    CMainFrameModel frame{app.m_config, fixture.backend, prompt, status};
+    CSettingsSaver saver{app.m_config, fixture.backend, frame, prompt, status, registry};
     CSettingsFolderMove move{app.m_config, fixture.backend, saver, prompt};
     const std::string oldLog = app.m_logging.TodaysLogFilePath(LogKindAdmin);
 

@@ -44,8 +44,9 @@ protected:
     platform::RegistryStore registry{etc.Path() / "registry.ini"};
     consoletest::ScriptedPrompt prompt;
     consoletest::RecordingStatusPane pane;
-    CMainFrameModel frame{config, backend, prompt, pane};
-    CSettingsSaver saver{config, backend, frame, prompt, registry};
+    StatusLine status{pane};
+    CMainFrameModel frame{config, backend, prompt, status};
+    CSettingsSaver saver{config, backend, frame, prompt, status, registry};
     CSettingsFolderMove move{config, backend, saver, prompt};
     std::string oldFolder;
 };

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -57,10 +59,23 @@ protected:
     platform::RegistryStore registry{etc.Path() / "registry.ini"};
     consoletest::ScriptedPrompt prompt;
     consoletest::RecordingStatusPane pane;
+    StatusLine status{pane};
     std::vector<std::string> record;
-    CMainFrameModel frame{app.m_config, fixture.backend, prompt, pane};
-    CSettingsSaver saver{app.m_config, fixture.backend, frame, prompt, registry};
+    CMainFrameModel frame{app.m_config, fixture.backend, prompt, status};
+    CSettingsSaver saver{app.m_config, fixture.backend, frame, prompt, status, registry};
 };
+
+// Every command succeeds without output (cron needs none).
+struct QuietRunner final : tasks::ICommandRunner {
+    platform::Result<tasks::CommandOutput> Run(const std::vector<std::string>&) override { return tasks::CommandOutput{}; }
+};
+
+// A text with the random part of a temporary file's name (".~sorvane-tmp.<name>.Ab12Cd") as '*'.
+std::string WithoutTempSuffix(const std::string& text)
+{
+    static const std::regex suffix(R"((\.~sorvane-tmp\.[^/ ]+\.)[A-Za-z0-9]{6}\b)");
+    return std::regex_replace(text, suffix, "$1*");
+}
 
 TEST_F(SettingsSaverTest, CommitsSettingsPagesThenReceiveViewsThenRouting)
 {
@@ -108,55 +123,79 @@ TEST_F(SettingsSaverTest, MissingRegistryKeyIsNotCreated)
 {
     testsupport::TempDir otherEtc;
     const platform::RegistryStore empty(otherEtc.Path() / "registry.ini");
-    CSettingsSaver other(app.m_config, fixture.backend, frame, prompt, empty);
+    CSettingsSaver other(app.m_config, fixture.backend, frame, prompt, status, empty);
     ASSERT_TRUE(other.Save());
     EXPECT_FALSE(empty.HasKey(kProgramRegistryKey).Value());
 }
 
-// A registry store whose folder the console's user may not write was created neither at the
-// start nor at a save, and nothing said so: the runs then kept the default data folder. The
-// start and each save now say it in the status line and the admin log, and the first save after
-// the folder became writable creates the key and keeps the data folder there.
+// A registry store the console's user may not write was told neither at the start nor at a
+// save: where its folder could not be made the runs kept the default data folder unnoticed, and
+// where the store was there (root's, in root's folder, after a first start by root) every save
+// failed whole, with TelmoraSorvane.xml unwritten. The start and each save now say it in the
+// status line and the admin log, the save writes the configuration files all the same, and the
+// first save after the folder became writable keeps the data folder in the store.
 TEST_F(SettingsSaverTest, UnwritableRegistryStoreIsToldAtStartAndAtEachSave)
 {
-    testsupport::TempDir machine;
-    const fs::path folder = machine.Path() / "etc";
-    fs::create_directory(folder);
-    const platform::RegistryStore store(folder / "dravel/sorvane/registry.ini");
-    CSettingsSaver console(app.m_config, fixture.backend, frame, prompt, store);
-    auto locked = std::make_unique<testsupport::ImmutableFile>(folder);  // root may not write it either
-    const std::string reason = "mkdir(" + (folder / "dravel/sorvane").string() + "): Operation not permitted";
-    const std::string told = PageText(string_id::kRegistryStoreNotWritten, {store.File().string(), reason});
-    const std::string logged = "The registry store " + store.File().string() + " cannot be written: " + reason;
-    const auto adminLog = [this] { return testsupport::ReadFileText(app.m_logging.TodaysLogFilePath(LogKindAdmin)); };
-    const auto timesLogged = [&] {
-        const std::string text = adminLog();
-        size_t count = 0;
-        for (size_t at = text.find(logged); at != std::string::npos; at = text.find(logged, at + 1))
-            ++count;
-        return count;
+    const struct {
+        const char* label;
+        bool storeThere;  // the store with the program's key, or not even its folder
+        const char* reason;  // how the write fails; <folder> is the locked folder
+    } cases[] = {
+        {"a folder it cannot create", false, "mkdir(<folder>/dravel/sorvane): Operation not permitted"},
+        {"a store in a folder it cannot write", true,
+         "open(<folder>/.~sorvane-tmp.registry.ini.*): Operation not permitted"},
     };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        pane.tasks.clear();
+        RemoveWrittenFiles();
+        testsupport::TempDir machine;
+        fs::path folder = machine.Path() / "etc";
+        fs::create_directory(folder);
+        const platform::RegistryStore store(folder / "dravel/sorvane/registry.ini");
+        if (c.storeThere) {
+            ASSERT_TRUE(store.WriteValue(kProgramRegistryKey, kDataFolderValueName, platform::RegistryValue(std::string("/old/"))).Ok());
+            folder = store.File().parent_path();
+        }
+        CSettingsSaver console(app.m_config, fixture.backend, frame, prompt, status, store);
+        auto locked = std::make_unique<testsupport::ImmutableFile>(folder);  // root may not write it either
+        std::string reason = c.reason;
+        reason.replace(reason.find("<folder>"), 8, folder.string());
+        const std::string told = PageText(string_id::kRegistryStoreNotWritten, {store.File().string(), reason});
+        const std::string logged = "The registry store " + store.File().string() + " cannot be written: " + reason;
+        const auto adminLog = [this] {
+            return WithoutTempSuffix(testsupport::ReadFileText(app.m_logging.TodaysLogFilePath(LogKindAdmin)));
+        };
+        const auto timesLogged = [&] {
+            const std::string text = adminLog();
+            size_t count = 0;
+            for (size_t at = text.find(logged); at != std::string::npos; at = text.find(logged, at + 1))
+                ++count;
+            return count;
+        };
 
-    console.CreateRegistryKey();
-    ASSERT_EQ(pane.tasks.size(), 1u);
-    EXPECT_EQ(pane.tasks[0].text, told);
-    EXPECT_EQ(pane.tasks[0].logKind, LogKindAdmin);
-    EXPECT_EQ(timesLogged(), 1u) << adminLog();
+        console.CreateRegistryKey();
+        ASSERT_EQ(pane.tasks.size(), 1u);
+        EXPECT_EQ(WithoutTempSuffix(pane.tasks[0].text), told);
+        EXPECT_EQ(pane.tasks[0].logKind, LogKindAdmin);
+        EXPECT_EQ(timesLogged(), 1u) << adminLog();
 
-    app.m_config.m_bModified = 1;
-    EXPECT_TRUE(console.Save());  // the configuration files do not depend on the store
-    EXPECT_EQ(app.m_config.m_bModified, 0);
-    EXPECT_TRUE(fs::exists(DataFile("TelmoraSorvane.xml")));
-    ASSERT_EQ(pane.tasks.size(), 2u);
-    EXPECT_EQ(pane.tasks[1].text, told);
-    EXPECT_EQ(timesLogged(), 2u);
-    EXPECT_TRUE(prompt.shown.empty());
+        app.m_config.m_bModified = 1;
+        EXPECT_TRUE(console.Save());  // the configuration files do not depend on the store
+        EXPECT_EQ(app.m_config.m_bModified, 0);
+        EXPECT_TRUE(fs::exists(DataFile("TelmoraSorvane.xml")));
+        EXPECT_TRUE(fs::exists(DataFile("TelmoraSorvaneRss.xml")));
+        ASSERT_EQ(pane.tasks.size(), 2u);
+        EXPECT_EQ(WithoutTempSuffix(pane.tasks[1].text), told);
+        EXPECT_EQ(timesLogged(), 2u);
+        EXPECT_TRUE(prompt.shown.empty());
 
-    locked.reset();
-    EXPECT_TRUE(console.Save());
-    EXPECT_EQ(ReadDataFolderFromRegistry(store), app.m_strDataFolder);
-    EXPECT_EQ(pane.tasks.size(), 2u);
-    EXPECT_EQ(timesLogged(), 2u);
+        locked.reset();
+        EXPECT_TRUE(console.Save());
+        EXPECT_EQ(ReadDataFolderFromRegistry(store), app.m_strDataFolder);
+        EXPECT_EQ(pane.tasks.size(), 2u);
+        EXPECT_EQ(timesLogged(), 2u);
+    }
 }
 
 // A failed save used to clear the modified flag and tell nobody. The main file's name is
@@ -259,11 +298,11 @@ TEST_F(SettingsSaverTest, ClosingWithAScheduleThatCannotBeWrittenSavesTheRestAnd
     ConsoleTask task(app.m_config, app.m_logging, where);
     EXPECT_FALSE(task.Open().InitTaskScheduler().Ok());
     CSchedulerPage* scheduler = nullptr;
-    CMainFrameModel withScheduler{app.m_config, fixture.backend, prompt, pane};
+    CMainFrameModel withScheduler{app.m_config, fixture.backend, prompt, status};
     withScheduler.CreateViews([&](int id, CMasterConfig& config) -> std::unique_ptr<CFormViewEx> {
         if (id != ID_VIEW_SCHEDULER)
             return std::make_unique<RecordingPage>(config, id, record);
-        auto page = std::make_unique<CSchedulerPage>(std::move(task), prompt, pane);
+        auto page = std::make_unique<CSchedulerPage>(std::move(task), prompt, status);
         scheduler = page.get();
         return page;
     });
@@ -272,7 +311,7 @@ TEST_F(SettingsSaverTest, ClosingWithAScheduleThatCannotBeWrittenSavesTheRestAnd
     SchedulerForm form = scheduler->Form();
     form.durationHours = 23;
     scheduler->SetForm(form);
-    CSettingsSaver closing(app.m_config, fixture.backend, withScheduler, prompt, registry);
+    CSettingsSaver closing(app.m_config, fixture.backend, withScheduler, prompt, status, registry);
 
     prompt.answers = {true};
     EXPECT_FALSE(closing.CloseFrame());
@@ -281,6 +320,60 @@ TEST_F(SettingsSaverTest, ClosingWithAScheduleThatCannotBeWrittenSavesTheRestAnd
     EXPECT_TRUE(fs::exists(DataFile("TelmoraSorvane.xml")));
     EXPECT_EQ(app.m_config.m_bModified, 1);
     EXPECT_EQ(scheduler->Form().durationHours, 23);
+}
+
+// After a schedule save that failed on its file, the status line showed only
+// "open(<cron.d>/.~sorvane-tmp.sorvane10.Ab12Cd): ...", which names a temporary file and not that
+// the schedule was not saved, and it replaced the registry store's line. It now reads as the
+// message box begins (the task was not saved, the file it meant to write, why), and the store's
+// line stands below it.
+TEST_F(SettingsSaverTest, FailedScheduleSaveIsToldBesideTheRegistryStore)
+{
+    testsupport::TempDir machine;
+    const fs::path cronFolder = machine.Path() / "cron.d";
+    fs::create_directory(cronFolder);
+    QuietRunner runner;
+    tasks::TaskPlatform where = taskstest::MachineIn(machine.Path());
+    where.runner = &runner;
+    ConsoleTask task(app.m_config, app.m_logging, where);
+    ASSERT_TRUE(task.Open().InitTaskScheduler().Ok());
+    app.m_config.TaskUser = taskstest::CurrentUser();
+    CSchedulerPage* scheduler = nullptr;
+    CMainFrameModel withScheduler{app.m_config, fixture.backend, prompt, status};
+    withScheduler.CreateViews([&](int id, CMasterConfig& config) -> std::unique_ptr<CFormViewEx> {
+        if (id != ID_VIEW_SCHEDULER)
+            return std::make_unique<RecordingPage>(config, id, record);
+        auto page = std::make_unique<CSchedulerPage>(std::move(task), prompt, status);
+        scheduler = page.get();
+        return page;
+    });
+    ASSERT_NE(scheduler, nullptr);
+    withScheduler.SelectView(ID_VIEW_SCHEDULER);
+    const platform::RegistryStore store(machine.Path() / "etc/registry.ini");
+    ASSERT_TRUE(store.CreateKey(kProgramRegistryKey).Ok());
+    CSettingsSaver console(app.m_config, fixture.backend, withScheduler, prompt, status, store);
+    // Both folders root's, as the tests run as root.
+    const testsupport::ImmutableFile lockedStore(store.File().parent_path());
+    const testsupport::ImmutableFile lockedCron(cronFolder);
+    console.CreateRegistryKey();
+    ASSERT_FALSE(pane.tasks.empty());
+    const std::string storeLine = WithoutTempSuffix(pane.tasks.back().text);
+    EXPECT_EQ(storeLine, PageText(string_id::kRegistryStoreNotWritten,
+                                  {store.File().string(), "open(" + store.File().parent_path().string() +
+                                                              "/.~sorvane-tmp.registry.ini.*): Operation not permitted"}));
+
+    SchedulerForm form = scheduler->Form();
+    form.durationHours = 23;
+    scheduler->SetForm(form);
+    EXPECT_FALSE(console.Save());
+    const std::string notSaved =
+        PageText(string_id::kTaskNotSaved, {(cronFolder / "sorvane10").string() + " cannot be written: open(" +
+                                            cronFolder.string() + "/.~sorvane-tmp.sorvane10.*): Operation not permitted"});
+    EXPECT_EQ(WithoutTempSuffix(pane.tasks.back().text), notSaved + "\n\n" + storeLine);
+    EXPECT_EQ(pane.tasks.back().logKind, LogKindAdmin);
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    EXPECT_TRUE(WithoutTempSuffix(prompt.shown[0].text).starts_with(notSaved)) << prompt.shown[0].text;
+    EXPECT_TRUE(fs::exists(DataFile("TelmoraSorvane.xml")));
 }
 
 }  // namespace

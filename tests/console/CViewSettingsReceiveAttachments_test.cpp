@@ -44,8 +44,9 @@ protected:
     CMasterConfig& config = app.m_config;
     consoletest::ScriptedPrompt prompt;
     consoletest::RecordingStatusPane pane;
-    CMainFrameModel frame{app.m_config, fixture.backend, prompt, pane};
-    CSettingsSaver saver{app.m_config, fixture.backend, frame, prompt};
+    StatusLine status{pane};
+    CMainFrameModel frame{app.m_config, fixture.backend, prompt, status};
+    CSettingsSaver saver{app.m_config, fixture.backend, frame, prompt, status};
     CViewSettingsReceiveAttachments page{config, prompt};
     EditableListModel blacklist{page.BlacklistEvents()};
     EditableListModel whitelist{page.WhitelistEvents()};

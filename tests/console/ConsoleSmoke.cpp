@@ -1682,9 +1682,9 @@ void CheckStatusWhole(CMainFrame& frame, const std::string& text)
 // console's settings are limited, and in the status line that the registry store cannot be
 // written (its folder is root's); the scheduler page says why the task cannot be saved, whole
 // and in sight. A save after a change of the repetition's duration says so in a message box,
-// and the failure's reason stands whole in the status line; the save writes the other settings
-// and leaves the configuration modified and the typed value on the page. PNGs of the page before
-// and after, and of the message box, land in `out`.
+// and the status line says it too, whole, above the registry store's line; the save writes the
+// other settings and leaves the configuration modified and the typed value on the page. PNGs of
+// the page before and after, and of the message box, land in `out`.
 int SchedulerLimits(const fs::path& out, const std::optional<wxSize>& size)
 {
     const passwd* found = ::getpwnam("nobody");
@@ -1720,9 +1720,10 @@ int SchedulerLimits(const fs::path& out, const std::optional<wxSize>& size)
             return 1;
         CMainFrame& frame = *started;
         SizeWindow(frame, size);
-        CheckStatusWhole(frame, PageText(string_id::kRegistryStoreNotWritten,
-                                         {store.File().string(), "mkdir(" + store.File().parent_path().string() +
-                                                                     "): " + std::strerror(EACCES)}));
+        const std::string storeLine = PageText(string_id::kRegistryStoreNotWritten,
+                                               {store.File().string(), "mkdir(" + store.File().parent_path().string() +
+                                                                           "): " + std::strerror(EACCES)});
+        CheckStatusWhole(frame, storeLine);
         Screenshot(&frame, out / "registry-store-not-written.png");
         frame.SelectView(ID_VIEW_SCHEDULER);
         CheckControlsReachable(frame);
@@ -1750,14 +1751,16 @@ int SchedulerLimits(const fs::path& out, const std::optional<wxSize>& size)
               "a message box says that the task was not saved, why, and what to do instead");
         const std::string& box = prompt.shown.back().text;
         const std::string reason = box.substr(notSavedStart.size(), box.find('\n') - notSavedStart.size());
-        Check(reason.starts_with("open(" + unitFolder.string() + "/"), "the task's file cannot be opened: " + reason);
+        Check(reason.starts_with((unitFolder / "sorvane10.service").string() + " cannot be written: open(" +
+                                 unitFolder.string() + "/"),
+              "the task's file cannot be written: " + reason);
         Check(hours->GetValue() == 23, "the page keeps the duration as typed");
         Check(app->m_config.m_bModified == 1, "the configuration stays modified, so closing asks again");
         Check(fs::exists(rssFile), "the other settings were written");
         Check(fs::is_empty(unitFolder), "nothing was written into the unit folder");
         WaitForLayout(frame);
         CheckWriteLimitShown(frame, limit);
-        CheckStatusWhole(frame, reason);
+        CheckStatusWhole(frame, PageText(string_id::kTaskNotSaved, {reason}) + "\n\n" + storeLine);
         Screenshot(&frame, out / "scheduler-after-failed-save.png");
         frame.Close(true);  // the question on closing is answered No
         Settle();

@@ -23,6 +23,7 @@
 #include "peers/HttpServer.h"
 #include "peers/PeerProcess.h"
 #include "testsupport/CapturedLog.h"
+#include "testsupport/ImmutableFile.h"
 #include "testsupport/ParamLabel.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/WaitUntil.h"
@@ -442,6 +443,26 @@ TEST_F(UpdateCommandsTest, EveryServerFailingStoresNoCheckTime)
     EXPECT_EQ(empty.Requests().size(), static_cast<size_t>(UpdateCommands::kMaxChecks));
     EXPECT_NE(m_log.AllText().find("no update server answered"), std::string::npos);
     EXPECT_EQ(ReadText(m_program.Path() / "sorvane10"), kOldProgram);
+}
+
+// A program folder the console's user may not write failed every server alike ("mkdir(<program
+// folder>/updates): Permission denied"), and the update log ended with "no update server
+// answered". The log says what failed, and no server is asked.
+TEST_F(UpdateCommandsTest, AWorkingFolderThatCannotBeMadeIsToldAsTheFailure)
+{
+    HttpServer server;
+    PublishGood(server);
+    const testsupport::ImmutableFile locked(m_program.Path());  // root may not write it either
+    const LatestVersionResult result = Run({Origin(server)});
+    EXPECT_TRUE(result.checkFailed);
+    EXPECT_EQ(result.check.result, -1);
+    EXPECT_TRUE(server.Requests().empty());
+    const std::string log = m_log.AllText();
+    EXPECT_NE(log.find("Update check failed: mkdir(" + (m_program.Path() / "updates").string() +
+                       "): Operation not permitted (no update server was asked)."),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("no update server answered"), std::string::npos) << log;
 }
 
 TEST_F(UpdateCommandsTest, FailedDownloadIsNotReportedInstalled)

@@ -133,12 +133,14 @@ void CSchedulerPage::CommitSettings()
     auto saved = task.SetTaskTrigger(trigger.Value());
     if (saved)
         saved = task.EnableTask(m_bEnabled);
-    ReportSaved(saved);
     if (!saved) {
+        // The status line says what the message box says first; the box adds what to do.
+        m_statusPane.SetLogTask(PageText(string_id::kTaskNotSaved, {saved.Error().text}), true, LogKindAdmin);
         ReadWriteLimit(task);  // the advice that holds now, not at the page's last load
         KeepUnstored(saved.Error().text);  // logged by the task
         return;
     }
+    m_statusPane.SetLogTask(tasks::kTaskSavedText, true, -1);
     m_bUnstored = false;
     Load();
 }
@@ -176,14 +178,6 @@ int CSchedulerPage::ShowTaskSchedulerWizard(const std::function<std::optional<st
             return 0;
     }
     return m_bUnstored ? 1 : 0;
-}
-
-void CSchedulerPage::ReportSaved(const platform::Result<void>& saved)
-{
-    if (saved)
-        m_statusPane.SetLogTask(tasks::kTaskSavedText, true, -1);
-    else
-        m_statusPane.SetLogTask(saved.Error().text, true, LogKindAdmin);
 }
 
 }  // namespace console

@@ -7,9 +7,10 @@
 // written on this machine or by this user, or when no run-as user is set, why, and what to do
 // instead. A commit that stored nothing (a form the task could not run as shown, or a task that
 // could not be written) says so in a message box and keeps the page's values, also over later
-// showings, so a later save tries again. The task's own failures are logged by ScheduledTask
-// and shown in the tasks pane with a link to the admin log. The task properties dialog of a
-// first start edits the task through this model too. Main (UI) thread only.
+// showings, so a later save tries again. The task's own failures are logged by ScheduledTask;
+// the tasks pane's status line says that the task was not saved and why, with a link to the
+// admin log. The task properties dialog of a first start edits the task through this model
+// too. Main (UI) thread only.
 #pragma once
 
 #include <functional>
@@ -62,7 +63,6 @@ public:
 
 private:
     void LoadTrigger(tasks::ScheduledTask& task);
-    void ReportSaved(const platform::Result<void>& saved);
     void ReadWriteLimit(const tasks::ScheduledTask& task);
     // The commit stored nothing: tells the user why and keeps the form as it is.
     void KeepUnstored(const std::string& reason);

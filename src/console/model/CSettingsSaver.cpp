@@ -11,23 +11,23 @@
 namespace console {
 
 CSettingsSaver::CSettingsSaver(CMasterConfig& config, ConsoleBackend& backend, CMainFrameModel& frame, Prompt& prompt,
-                               platform::RegistryStore registry)
-    : m_config(config), m_backend(backend), m_frame(frame), m_prompt(prompt), m_registry(std::move(registry))
+                               StatusLine& status, platform::RegistryStore registry)
+    : m_config(config), m_backend(backend), m_frame(frame), m_prompt(prompt), m_status(status),
+      m_registry(std::move(registry))
 {
 }
 
 bool CSettingsSaver::Save()
 {
-    // Without the key the data folder is not kept: said again while it fails, before the pages,
-    // so that what the scheduler page says of its own save stays in the status line.
-    if (m_bRegistryKeyMissing)
-        CreateRegistryKey();
+    m_status.ForgetShownText();  // what the save says stands together, not beside older texts
     const bool pagesStored = CommitPages();
     auto written = AccountsHaveFoldersOfTheirOwn();
-    if (written)
-        written = WriteDataFolderValue();
-    if (written)
+    if (written) {
+        // The store only tells the runs where the data folder is: the files are written without it.
+        if (auto kept = KeepDataFolderInRegistry(); !kept)
+            TellRegistryStoreNotWritten(kept.Error().text);
         written = m_backend.SaveConfiguration();
+    }
     if (!written) {
         m_backend.Log(LogKindAdmin, "Saving the configuration failed: " + written.Error().text);
         m_prompt.Show("The configuration was not saved:\n" + written.Error().text, PromptIcon::Error);
@@ -74,14 +74,31 @@ platform::Result<void> CSettingsSaver::AccountsHaveFoldersOfTheirOwn()
 
 void CSettingsSaver::CreateRegistryKey()
 {
-    const auto created = m_registry.CreateKey(kProgramRegistryKey);
-    m_bRegistryKeyMissing = !created;
-    if (created)
-        return;
+    auto ready = m_registry.CreateKey(kProgramRegistryKey);
+    m_bRegistryKeyMissing = !ready;
+    if (ready)
+        ready = m_registry.CheckWritable();  // an existing key is not written now, only at a save
+    if (!ready) {
+        m_status.ForgetShownText();
+        TellRegistryStoreNotWritten(ready.Error().text);
+    }
+}
+
+platform::Result<void> CSettingsSaver::KeepDataFolderInRegistry()
+{
+    if (m_bRegistryKeyMissing) {
+        if (auto created = m_registry.CreateKey(kProgramRegistryKey); !created)
+            return created;
+        m_bRegistryKeyMissing = false;
+    }
+    return WriteDataFolderValue();
+}
+
+void CSettingsSaver::TellRegistryStoreNotWritten(const std::string& reason)
+{
     const std::string file = m_registry.File().string();
-    m_backend.Log(LogKindAdmin, "The registry store " + file + " cannot be written: " + created.Error().text);
-    m_frame.SetTasksPaneStatus(PageText(string_id::kRegistryStoreNotWritten, {file, created.Error().text}), true,
-                               LogKindAdmin);
+    m_backend.Log(LogKindAdmin, "The registry store " + file + " cannot be written: " + reason);
+    m_status.AddLogTask(PageText(string_id::kRegistryStoreNotWritten, {file, reason}), LogKindAdmin);
 }
 
 platform::Result<void> CSettingsSaver::WriteDataFolderValue() const

@@ -1,12 +1,14 @@
 // CSettingsSaver: the console's one place that writes the configuration. Save commits every
 // settings page in the frame's order, writes the data folder into the registry store and the
-// main, RSS and (when changed) spam-lists files. Only a save that wrote everything clears the
+// main, RSS and (when changed) spam-lists files. Only a save that wrote the files clears the
 // configuration-modified flag; a failed one keeps it and tells the user why (the file writers
 // have logged the detail already). A page that could not store its values (the scheduled task)
 // has told the user itself; the files are still written and the flag stays. CloseFrame is the
 // question on closing. The registry store gets the program's key at the console's start
-// (CreateRegistryKey); a store this user cannot write is told in the tasks pane's status line
-// and the admin log, and each save tries again and tells it again until the key is there.
+// (CreateRegistryKey). A store this user cannot write (its folder is another user's, whether
+// the store is there or not) is told in the tasks pane's status line and the admin log at the
+// start and at each save, below what a page said during that save; it does not stop the save,
+// which writes the files all the same, and each save tries the store again.
 // Main thread only.
 #pragma once
 
@@ -14,6 +16,7 @@
 
 #include "console/model/CMainFrameModel.h"
 #include "console/model/ConsoleServices.h"
+#include "console/model/StatusLine.h"
 #include "platform/RegistryStore.h"
 #include "platform/Result.h"
 
@@ -31,8 +34,9 @@ public:
 
 class CSettingsSaver {
 public:
+    // `status` is the status line the pages show their texts in.
     CSettingsSaver(CMasterConfig& config, ConsoleBackend& backend, CMainFrameModel& frame, Prompt& prompt,
-                   platform::RegistryStore registry = platform::RegistryStore());
+                   StatusLine& status, platform::RegistryStore registry = platform::RegistryStore());
 
     // True when everything was written and every page stored its values.
     bool Save();
@@ -41,7 +45,8 @@ public:
     [[nodiscard]] bool CloseFrame();
 
     // At the console's start: the program's key in the registry store, created (with the
-    // store) when missing, so that the saves can keep the data folder there.
+    // store) when missing, so that the saves can keep the data folder there; an existing store
+    // is checked for a save's write.
     void CreateRegistryKey();
     // Writes the data folder into the registry value, when the program's key exists.
     [[nodiscard]] platform::Result<void> WriteDataFolderValue() const;
@@ -51,11 +56,16 @@ private:
     [[nodiscard]] bool CommitPages();
     // A failure naming two accounts that share a spool folder, and the folder.
     [[nodiscard]] platform::Result<void> AccountsHaveFoldersOfTheirOwn();
+    // The data folder into the registry store, with the program's key the start could not make.
+    [[nodiscard]] platform::Result<void> KeepDataFolderInRegistry();
+    // Logs and shows (below what the save's pages said) that the store cannot be written.
+    void TellRegistryStoreNotWritten(const std::string& reason);
 
     CMasterConfig& m_config;
     ConsoleBackend& m_backend;
     CMainFrameModel& m_frame;
     Prompt& m_prompt;
+    StatusLine& m_status;
     platform::RegistryStore m_registry;
     bool m_bRegistryKeyMissing = false;  // the last try to create the program's key failed
 };

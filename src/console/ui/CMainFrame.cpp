@@ -66,9 +66,9 @@ CMainFrame::CMainFrame(CSorvane10App& app, Prompt& prompt, Launcher& launcher, p
       m_app(app), m_prompt(prompt), m_launcher(launcher),
       m_memberPicker(this, app, prompt),
       m_backend(app),
-      m_pageServices{app, m_backend, prompt, m_paneForward, launcher, m_memberPicker, *this},
-      m_model(app.m_config, m_backend, prompt, m_paneForward),
-      m_saver(app.m_config, m_backend, m_model, prompt, std::move(registry)),
+      m_pageServices{app, m_backend, prompt, m_statusLine, launcher, m_memberPicker, *this},
+      m_model(app.m_config, m_backend, prompt, m_statusLine),
+      m_saver(app.m_config, m_backend, m_model, prompt, m_statusLine, std::move(registry)),
       m_folderMove(app.m_config, m_backend, m_saver, prompt)
 {
     m_backend.SetUpdateCredentialPrompt(

@@ -19,6 +19,7 @@
 #include "console/model/CMainFrameModel.h"
 #include "console/model/CSettingsFolderMove.h"
 #include "console/model/CSettingsSaver.h"
+#include "console/model/StatusLine.h"
 #include "console/ui/CSettingsReceiveBar.h"
 #include "console/ui/CSorvaneTasksPane.h"
 #include "console/ui/ConsolePages.h"
@@ -92,6 +93,7 @@ private:
         }
         CSorvaneTasksPane* pane = nullptr;
     } m_paneForward;
+    StatusLine m_statusLine{m_paneForward};  // what the pages and the save show in the pane
     CSorvaneTasksPane* m_tasksPane = nullptr;
     WxMemberPicker m_memberPicker;
     AppBackend m_backend;  // before the pages, which use it up to their end

@@ -6,6 +6,7 @@
 #include <wx/sizer.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
+#include <wx/settings.h>
 
 #include "config/CMasterConfig.h"
 #include "console/model/ConsoleIds.h"
@@ -20,12 +21,14 @@ namespace {
 
 constexpr int kSourceTexts[] = {string_id::kSourceFilesystem, string_id::kSourceDatabase, string_id::kSourceMailbox};
 constexpr int kLinkedLogKinds[] = {0, 1, 2, 6, 7, 8};
-constexpr int kStatusWidth = 160;  // DIP: the status text's lines, inside the pane's width
+constexpr int kPaneWidth = 180;  // DIP
+constexpr int kMessagesBorder = 6;  // DIP, around the message group
 
 }  // namespace
 
 CSorvaneTasksPane::CSorvaneTasksPane(wxWindow* parent, const CMasterConfig& config, TasksPaneHandlers handlers)
-    : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, parent->FromDIP(wxSize(180, 200)), wxVSCROLL | wxBORDER_THEME),
+    : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, parent->FromDIP(wxSize(kPaneWidth, 200)),
+                       wxVSCROLL | wxBORDER_THEME),
       m_config(config), m_handlers(std::move(handlers))
 {
     SetSizer(new wxBoxSizer(wxVERTICAL));
@@ -65,7 +68,7 @@ CSorvaneTasksPane::CSorvaneTasksPane(wxWindow* parent, const CMasterConfig& conf
     GetSizer()->AddStretchSpacer();
     m_messages = new wxPanel(this);
     m_messages->SetSizer(new wxBoxSizer(wxVERTICAL));
-    GetSizer()->Add(m_messages, 0, wxEXPAND | wxALL, FromDIP(6));
+    GetSizer()->Add(m_messages, 0, wxEXPAND | wxALL, FromDIP(kMessagesBorder));
     SetLogTask(LongDateText(platform::LocalTime(platform::DefaultClock().Now()), platform::UserLanguage()), false, -1);
 }
 
@@ -109,13 +112,21 @@ void CSorvaneTasksPane::SetLogTask(const std::string& text, bool expand, int log
     wxSizer* sizer = m_messages->GetSizer();
     sizer->Clear();
     auto* label = new wxStaticText(m_messages, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0, "status");
-    label->SetLabel(WrappedText(*label, wxString::FromUTF8(util::MaskPasswordValues(text)), FromDIP(kStatusWidth)));
+    label->SetLabel(WrappedText(*label, wxString::FromUTF8(util::MaskPasswordValues(text)), StatusWidth()));
     sizer->Add(label, 0, wxEXPAND | wxBOTTOM, FromDIP(4));
     for (int kind : kLinkedLogKinds)
         if (kind == logKind)
             AddTask(m_messages, sizer, "View log file...", [this, kind] { m_handlers.viewLogFile(kind); });
     (void)expand;  // the message group is always open: it has no caption to collapse
     Relayout();
+}
+
+// The status text's lines fit inside the pane with its scroll bar, which a long text brings;
+// the label may measure a line a pixel wider than the text's extent.
+int CSorvaneTasksPane::StatusWidth() const
+{
+    return FromDIP(kPaneWidth) - GetWindowBorderSize().x - 2 * FromDIP(kMessagesBorder) -
+           wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this) - FromDIP(2);
 }
 
 void CSorvaneTasksPane::ExpandMailsGroup(bool expand)

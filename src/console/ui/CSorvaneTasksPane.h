@@ -51,6 +51,7 @@ private:
     wxCollapsiblePane* AddGroup(int captionId);
     wxGenericHyperlinkCtrl* AddTask(wxWindow* parent, wxSizer* sizer, const wxString& text, std::function<void()> action);
     void Relayout();
+    int StatusWidth() const;
 
     const CMasterConfig& m_config;
     TasksPaneHandlers m_handlers;
