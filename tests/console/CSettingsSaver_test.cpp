@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -71,10 +72,25 @@ struct QuietRunner final : tasks::ICommandRunner {
 };
 
 // A text with the random part of a temporary file's name (".~sorvane-tmp.<name>.Ab12Cd") as '*'.
-std::string WithoutTempSuffix(const std::string& text)
+std::string WithoutTempSuffix(std::string text)
 {
-    static const std::regex suffix(R"((\.~sorvane-tmp\.[^/ ]+\.)[A-Za-z0-9]{6}\b)");
-    return std::regex_replace(text, suffix, "$1*");
+    constexpr std::string_view kMark = ".~sorvane-tmp.";
+    const auto isAlnum = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+    for (size_t at = text.find(kMark); at != std::string::npos; at = text.find(kMark, at + kMark.size())) {
+        const size_t nameEnd = std::min(text.find_first_of("/ ", at + kMark.size()), text.size());
+        for (size_t dot = text.rfind('.', nameEnd - 1); dot != std::string::npos && dot >= at + kMark.size();
+             dot = dot == 0 ? std::string::npos : text.rfind('.', dot - 1)) {
+            const size_t end = dot + 7;
+            if (end > text.size() || !std::all_of(text.begin() + static_cast<std::ptrdiff_t>(dot) + 1,
+                                                  text.begin() + static_cast<std::ptrdiff_t>(end), isAlnum))
+                continue;
+            if (end < text.size() && (isAlnum(text[end]) || text[end] == '_'))
+                continue;
+            text.replace(dot + 1, 6, "*");
+            break;
+        }
+    }
+    return text;
 }
 
 TEST_F(SettingsSaverTest, CommitsSettingsPagesThenReceiveViewsThenRouting)
