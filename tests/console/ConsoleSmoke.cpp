@@ -657,8 +657,10 @@ void VisitRouting(CMainFrame& frame, CSorvane10App& app, const fs::path& out)
     });
     cancel.Start(100);
     const wxRect cell = grid.CellToRect(templates, 1);
-    consoletest::ClickAt(*grid.GetGridWindow(), grid.CalcScrolledPosition(wxPoint(cell.GetRight() - 5, cell.y + cell.height / 2)));
-    Check(WaitFor([&opened] { return opened; }), "the ellipsis opens the conditions dialog");
+    Check(consoletest::ClickAt(*grid.GetGridWindow(),
+                               grid.CalcScrolledPosition(wxPoint(cell.GetRight() - 5, cell.y + cell.height / 2)),
+                               [&opened] { return opened; }),
+          "the ellipsis opens the conditions dialog");
     cancel.Stop();
     Check(app.m_config.m_routingTemplates.back().ConditionAttribute.empty() && grid.Text(templates, 1) == "Edit",
           "Cancel keeps the template and its cell text");
@@ -803,11 +805,17 @@ void VisitReceiveSettingsPages(CMainFrame& frame, CSorvane10App& app, consoletes
         CFormViewEx& model = *frame.Model().ReceiveView(ID_RECEIVE_HEADER_FIELDS - kReceiveCommandBase);
         // A real click on a row's box toggles it; the save takes the state over.
         const auto clickBox = [&grid](wxPGProperty* row) {
+            auto* box = dynamic_cast<CCheckBoxEditProp*>(row);
+            Check(box != nullptr, "a header field row has a box");
+            if (box == nullptr)
+                return;
             grid.Update();
             Settle();
             const wxRect cell = grid.GetPropertyRect(row, row);
-            consoletest::ClickAt(grid, wxPoint(grid.GetSplitterPosition() / 2, cell.GetTop() + cell.GetHeight() / 2));
-            Settle();
+            const bool wasChecked = box->IsChecked();
+            Check(consoletest::ClickAt(grid, wxPoint(grid.GetSplitterPosition() / 2, cell.GetTop() + cell.GetHeight() / 2),
+                                       [box, wasChecked] { return box->IsChecked() != wasChecked; }),
+                  "a click on a header field's box toggles it");
         };
         // A built-in row keeps its name read-only, yet its box toggles: CC unchecked is stored.
         app.m_config.m_bModified = 0;
@@ -831,8 +839,13 @@ void VisitReceiveSettingsPages(CMainFrame& frame, CSorvane10App& app, consoletes
             if (auto* editor = wxDynamicCast(grid.GetEditorControl(), wxTextCtrl)) {
                 editor->SetValue(typed);
                 editor->SetFocus();
-                wxUIActionSimulator().Char(WXK_RETURN);
-                Settle();
+                // Return stores a valid name, or refuses it with a message.
+                Check(consoletest::PressKey(WXK_RETURN,
+                                            [&] {
+                                                return valid ? app.m_config.m_preparsed.back().header == typed
+                                                             : prompt.shown.size() == messages + 1;
+                                            }),
+                      std::string("Return after typing ") + typed + " is handled");
             }
             const std::string expected = valid ? typed : CViewSettingsReceiveHeader::kNewFieldName;
             Check(app.m_config.m_preparsed.back().header == expected, std::string("header name after typing ") + typed);
@@ -1455,8 +1468,11 @@ void LookAtAccounts(CMainFrame& frame, const std::function<void(const std::strin
         const int splitter = grid.GetSplitterPosition();
         wxPGProperty* hostRow = grid.GetPropertyByName(accountrows::kHostName);
         const wxRect host = grid.GetPropertyRect(hostRow, hostRow);
-        consoletest::ClickAt(grid, grid.CalcScrolledPosition(wxPoint(splitter / 2, host.y + host.height / 2)));
-        Check(grid.GetSelection() == hostRow, "a click on the host name selects its row");
+        // Whether the click moved the splitter shows once its release is handled too.
+        const consoletest::Heard released(grid, wxEVT_LEFT_UP);
+        Check(consoletest::ClickAt(grid, grid.CalcScrolledPosition(wxPoint(splitter / 2, host.y + host.height / 2)),
+                                   [&] { return grid.GetSelection() == hostRow && released(); }),
+              "a click on the host name selects its row");
         Check(grid.GetSplitterPosition() == splitter,
               wxString::Format("the first click moved the splitter from %d to %d", splitter, grid.GetSplitterPosition())
                   .utf8_string());
@@ -1840,10 +1856,7 @@ void RightClickFirstRow(CReportPageView& view)
     wxWindow& area = *grid.GetMainWindow();
     // Inside the list's visible width also when a kept layout makes the row wider.
     const int x = rect.x + std::min(rect.width, area.GetClientSize().x) / 2;
-    wxUIActionSimulator simulator;
-    simulator.MouseMove(area.ClientToScreen(wxPoint(x, rect.y + rect.height / 2)));
-    Settle();
-    simulator.MouseClick(wxMOUSE_BTN_RIGHT);
+    consoletest::SendClick(area, wxPoint(x, rect.y + rect.height / 2), wxMOUSE_BTN_RIGHT);
 }
 
 // The first row selected and focused, then the keyboard's Menu key, pressed and released.
@@ -2156,10 +2169,7 @@ struct ClosingClick {
         dialog = &target;
         button = buttonId;
         wxWindow& window = *target.FindWindow(buttonId);
-        wxUIActionSimulator simulator;
-        simulator.MouseMove(window.ClientToScreen(wxPoint(window.GetSize().x / 2, window.GetSize().y / 2)));
-        Settle();
-        simulator.MouseClick();
+        consoletest::SendClick(window, consoletest::CentreOf(window));
         timer.StartOnce(30000);
     }
     void Done()
@@ -2219,8 +2229,9 @@ void VisitMemberDialogs(const fs::path& out)
               "person and two-persons images");
         wxRect text;
         tree.GetBoundingRect(sales, text, true);
-        consoletest::ClickAt(tree, wxPoint(text.x + text.width / 2, text.y + text.height / 2));
-        Check(tree.GetSelection() == sales, "a click selects the entry");
+        Check(consoletest::ClickAt(tree, wxPoint(text.x + text.width / 2, text.y + text.height / 2),
+                                   [&tree, sales] { return tree.GetSelection() == sales; }),
+              "a click selects the entry");
         tree.Expand(group);
         Screenshot(&dialog, out / "member-single-pick.png");
         closing.Click(dialog, wxID_OK);
@@ -2238,20 +2249,23 @@ void VisitMemberDialogs(const fs::path& out)
         CMemberTreeCtrl& tree = dialog.Tree();
         Check(dialog.SelectAllButton().GetLabel() == "Select all" && dialog.SelectAllButton().IsShown(),
               "multiple pick shows Select all");
-        consoletest::ClickCentre(dialog.SelectAllButton());
-        Check(dialog.Model().CheckedTexts() == std::vector<std::string>{"sales@example.com", "Office", "a", "b"},
+        const auto checked = [&dialog](std::vector<std::string> texts) {
+            return [&dialog, texts = std::move(texts)] { return dialog.Model().CheckedTexts() == texts; };
+        };
+        Check(consoletest::ClickCentre(dialog.SelectAllButton(), checked({"sales@example.com", "Office", "a", "b"})),
               "Select all checks every entry and member");
         Check(tree.GetItemState(tree.FindItem("b")) == CheckedImage, "a checked member shows its check box checked");
-        consoletest::ClickCentre(dialog.SelectAllButton());
-        Check(dialog.Model().CheckedTexts().empty(), "Select all again clears every entry");
+        Check(consoletest::ClickCentre(dialog.SelectAllButton(), checked({})), "Select all again clears every entry");
+        const auto shownChecked = [&tree](const wxTreeItemId& item) {
+            return [&tree, item] { return tree.GetItemState(item) == CheckedImage; };
+        };
         const wxTreeItemId group = tree.FindItem("Office");
         tree.Expand(group);
         Settle();
-        consoletest::ClickAt(tree, CheckBoxPoint(tree, group));
-        Check(tree.GetItemState(group) == CheckedImage, "a click on Office's check box checks it");
+        Check(consoletest::ClickAt(tree, CheckBoxPoint(tree, group), shownChecked(group)),
+              "a click on Office's check box checks it");
         const wxTreeItemId a = tree.FindItem("a");
-        consoletest::ClickAt(tree, CheckBoxPoint(tree, a));
-        Check(tree.GetItemState(a) == CheckedImage, "a click on a's check box checks it");
+        Check(consoletest::ClickAt(tree, CheckBoxPoint(tree, a), shownChecked(a)), "a click on a's check box checks it");
         if (tree.GetItemState(a) != CheckedImage)
             tree.Toggle(a);
         Screenshot(&dialog, out / "member-multiple-pick.png");
@@ -2264,7 +2278,9 @@ void VisitMemberDialogs(const fs::path& out)
 
     WhenShown<CDlgMultiMembersImport>([](CDlgMultiMembersImport& dialog) {
         Check(dialog.Tree().GetCount() == 0, "an unknown mode shows an empty tree");
-        consoletest::ClickCentre(dialog.SelectAllButton());  // nothing to check
+        const consoletest::Heard pressed(dialog.SelectAllButton(), wxEVT_BUTTON);
+        Check(consoletest::ClickCentre(dialog.SelectAllButton(), std::cref(pressed)),  // nothing to check
+              "Select all on an empty tree is pressed");
         PressClosing(dialog, wxID_OK);
     });
     Check(picker.PickMany(7) == std::optional<std::vector<std::string>>(std::vector<std::string>{}),
@@ -2326,12 +2342,16 @@ int Closing()
         WhenShown<QuestionDialog>([&](QuestionDialog& question) {
             asked = wxWindow::FindWindowByLabel(WxText(string_id::kSaveQuestion), &question) != nullptr;
             Check(WaitFor([&question] { return question.IsActive(); }), "the question has the keyboard" + by);
-            wxUIActionSimulator keys;
-            keys.Char(WXK_ESCAPE);
-            Settle();
-            if (question.IsActive())
-                keys.Char(WXK_F4, wxMOD_ALT);  // the window manager's close key
-            Settle();
+            {
+                const consoletest::Heard escape(question, wxEVT_CHAR_HOOK);
+                Check(consoletest::PressKey(WXK_ESCAPE, std::cref(escape)), "Escape reaches the question" + by);
+            }
+            if (question.IsActive()) {
+                // The window manager takes the key and asks the question to close.
+                const consoletest::Heard closeRequest(question, wxEVT_CLOSE_WINDOW);
+                Check(consoletest::PressKey(WXK_F4, std::cref(closeRequest), wxMOD_ALT),
+                      "the window manager's close key reaches the question" + by);
+            }
             (void)question.Close();  // as the title bar's close button asks
             Settle();
             Check(question.IsModal() && question.IsShown(), "Escape and a close request leave the question open" + by);

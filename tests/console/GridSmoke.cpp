@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@ using consoletest::ClickAt;
 using consoletest::ClickCentre;
 using consoletest::Screenshot;
 using consoletest::Settle;
+using consoletest::TypeText;
 namespace fs = std::filesystem;
 
 namespace {
@@ -42,6 +44,12 @@ wxPoint CellCentre(wxPropertyGrid& grid, wxPGProperty* row, int column)
     const int splitter = grid.GetSplitterPosition();
     const int x = column == 0 ? splitter / 2 : splitter + (grid.GetClientSize().x - splitter) / 2;
     return grid.CalcScrolledPosition(wxPoint(x, rect.y + rect.height / 2));
+}
+
+// What a click on a row causes: the row selected.
+std::function<bool()> Selects(const wxPropertyGrid& grid, const wxPGProperty* row)
+{
+    return [&grid, row] { return grid.GetSelection() == row; };
 }
 
 void PasswordAndCheckBoxRows(const fs::path& out)
@@ -64,24 +72,24 @@ void PasswordAndCheckBoxRows(const fs::path& out)
     wxPropertyGrid& pg = *grid->GetGrid();
     Check(password->GetDisplayedString() == "******", "password shown as one star per character");
 
-    ClickAt(pg, CellCentre(pg, password, 1));
-    const auto* editor = wxDynamicCast(pg.GetEditorControl(), wxTextCtrl);
-    Check(editor != nullptr && editor->GetValue().empty(), "the password editor starts empty");
-    ClickAt(pg, CellCentre(pg, server, 1));
+    const auto passwordEditor = [&pg] { return wxDynamicCast(pg.GetEditorControl(), wxTextCtrl); };
+    Check(ClickAt(pg, CellCentre(pg, password, 1), Selects(pg, password)), "a click selects the password row");
+    Check(passwordEditor() != nullptr && passwordEditor()->GetValue().empty(), "the password editor starts empty");
+    // The row is left when the click has selected the next one.
+    Check(ClickAt(pg, CellCentre(pg, server, 1), Selects(pg, server)), "a click selects the server row");
     Check(password->GetValue().GetString() == "secret", "password row clicked and left keeps its password, has " + password->GetValue().GetString().utf8_string());
     Check(config.m_bModified == 0, "password row clicked and left marks nothing");
 
-    ClickAt(pg, CellCentre(pg, password, 1));
-    wxUIActionSimulator simulator;
-    simulator.Text("new");
-    Settle();
-    ClickAt(pg, CellCentre(pg, server, 1));
+    Check(ClickAt(pg, CellCentre(pg, password, 1), Selects(pg, password)), "a click selects the password row again");
+    Check(TypeText("new", [&] { return passwordEditor() != nullptr && passwordEditor()->GetValue() == "new"; }),
+          "the typed password is in the editor");
+    Check(ClickAt(pg, CellCentre(pg, server, 1), Selects(pg, server)), "a click selects the server row again");
     Check(password->GetValue().GetString() == "new", "typing replaces the password, has " + password->GetValue().GetString().utf8_string());
     Check(config.m_bModified == 1, "a typed password marks the configuration modified");
 
     config.m_bModified = 0;
-    ClickAt(pg, CellCentre(pg, check, 0));
-    Check(check->IsChecked(), "a click on the box toggles it");
+    Check(ClickAt(pg, CellCentre(pg, check, 0), [check] { return check->IsChecked(); }),
+          "a click on the box toggles it");
     Check(config.m_bModified == 1, "a toggle marks the configuration modified");
     Screenshot(&window, out / "grid-rows.png");
 }
@@ -131,16 +139,20 @@ void ConnectionTestRowRunsOnEveryClick()
     pg.SelectProperty(host);
     pg.SelectProperty(test);
     Check(runs == 0, "selecting the test row without a click starts no test");
-    ClickAt(pg, CellCentre(pg, test, 0));
+    {
+        const consoletest::Heard released(pg, wxEVT_LEFT_UP);
+        Check(ClickAt(pg, CellCentre(pg, test, 0), std::cref(released)), "the click on the test row's name arrives");
+    }
     Check(runs == 0, "a click on the test row's name starts no test");
-    ClickAt(pg, CellCentre(pg, test, 1));
+    const auto ran = [&runs](int expected) { return [&runs, expected] { return runs == expected; }; };
+    Check(ClickAt(pg, CellCentre(pg, test, 1), ran(1)), "a click on the test row's value runs the test");
     Settle(700);  // not a double click
-    ClickAt(pg, CellCentre(pg, test, 1));
-    Check(runs == 2, "every click on the test row's value runs the test, ran " + std::to_string(runs));
-    ClickAt(pg, CellCentre(pg, host, 0));
+    const bool ranAgain = ClickAt(pg, CellCentre(pg, test, 1), ran(2));
+    Check(ranAgain, "every click on the test row's value runs the test, ran " + std::to_string(runs));
+    Check(ClickAt(pg, CellCentre(pg, host, 0), Selects(pg, host)), "a click selects the host row");
     Settle(700);
-    ClickAt(pg, CellCentre(pg, test, 1));
-    Check(runs == 3, "a click on the value of the test row while another row is selected runs the test");
+    Check(ClickAt(pg, CellCentre(pg, test, 1), ran(3)),
+          "a click on the value of the test row while another row is selected runs the test");
 }
 
 struct RecordingPage : ListEvents {
@@ -173,13 +185,18 @@ void ListBoxDelete(const fs::path& out)
     Settle();
     wxRect item;
     list->List().GetItemRect(1, item);
-    ClickAt(list->List(), wxPoint(item.x + 10, item.y + item.height / 2));
-    Check(list->GetSelItem() == 1, "a click selects the entry");
+    Check(ClickAt(list->List(), wxPoint(item.x + 10, item.y + item.height / 2),
+                  [list] { return list->GetSelItem() == 1; }),
+          "a click selects the entry");
     wxWindow* remove = list->FindWindow(wxID_DELETE);
-    ClickCentre(*remove);
+    const auto asked = [&prompt](size_t questions) {
+        return [&prompt, questions] { return prompt.asked.size() == questions; };
+    };
+    // The question's answer is handled in the click that asked it.
+    Check(ClickCentre(*remove, asked(1)), "delete asks");
     Check(prompt.asked == std::vector<std::string>{"Really delete beta?"}, "delete asks about the entry");
     Check(page.removed.empty() && list->GetCount() == 3, "No on delete changes nothing");
-    ClickCentre(*remove);
+    Check(ClickCentre(*remove, asked(2)), "delete asks again");
     Check(page.removed == std::vector<int>{1}, "Yes on delete tells the page");
     Check(page.entriesWhenRemoved == std::vector<std::string>{"alpha", "beta", "gamma"},
           "the page hears of the removal while the entry is there");

@@ -88,4 +88,35 @@ bool WaitFor(const std::function<bool()>& reached, std::chrono::seconds bound)
     return reached();
 }
 
+void SendClick(wxWindow& window, const wxPoint& client, int button)
+{
+    wxUIActionSimulator simulator;
+    simulator.MouseMove(window.ClientToScreen(client));
+    Settle();
+    simulator.MouseClick(button);
+}
+
+bool ClickAt(wxWindow& window, const wxPoint& client, const std::function<bool()>& effect)
+{
+    SendClick(window, client);
+    return WaitFor(effect);
+}
+
+bool ClickCentre(wxWindow& window, const std::function<bool()>& effect)
+{
+    return ClickAt(window, CentreOf(window), effect);
+}
+
+bool PressKey(int key, const std::function<bool()>& effect, int modifiers)
+{
+    wxUIActionSimulator().Char(key, modifiers);
+    return WaitFor(effect);
+}
+
+bool TypeText(const char* text, const std::function<bool()>& effect)
+{
+    wxUIActionSimulator().Text(text);
+    return WaitFor(effect);
+}
+
 }  // namespace consoletest
