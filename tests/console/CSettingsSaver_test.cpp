@@ -53,6 +53,20 @@ protected:
         for (const char* name : {"TelmoraSorvane.xml", "TelmoraSorvaneRss.xml", "TelmoraSpamLists.xml"})
             fs::remove(DataFile(name));
     }
+    // Gives `withScheduler` a real scheduler page over `task` among recording pages and shows it.
+    CSchedulerPage* ShowSchedulerPage(CMainFrameModel& withScheduler, ConsoleTask task)
+    {
+        CSchedulerPage* scheduler = nullptr;
+        withScheduler.CreateViews([&](int id, CMasterConfig& config) -> std::unique_ptr<CFormViewEx> {
+            if (id != ID_VIEW_SCHEDULER)
+                return std::make_unique<RecordingPage>(config, id, record);
+            auto page = std::make_unique<CSchedulerPage>(std::move(task), prompt, status);
+            scheduler = page.get();
+            return page;
+        });
+        withScheduler.SelectView(ID_VIEW_SCHEDULER);
+        return scheduler;
+    }
 
     consoletest::ConsoleAppBackend fixture;
     CSorvane10App& app = fixture.app;
@@ -313,17 +327,9 @@ TEST_F(SettingsSaverTest, ClosingWithAScheduleThatCannotBeWrittenSavesTheRestAnd
     where.runner = &runner;
     ConsoleTask task(app.m_config, app.m_logging, where);
     EXPECT_FALSE(task.Open().InitTaskScheduler().Ok());
-    CSchedulerPage* scheduler = nullptr;
     CMainFrameModel withScheduler{app.m_config, fixture.backend, prompt, status};
-    withScheduler.CreateViews([&](int id, CMasterConfig& config) -> std::unique_ptr<CFormViewEx> {
-        if (id != ID_VIEW_SCHEDULER)
-            return std::make_unique<RecordingPage>(config, id, record);
-        auto page = std::make_unique<CSchedulerPage>(std::move(task), prompt, status);
-        scheduler = page.get();
-        return page;
-    });
+    CSchedulerPage* scheduler = ShowSchedulerPage(withScheduler, std::move(task));
     ASSERT_NE(scheduler, nullptr);
-    withScheduler.SelectView(ID_VIEW_SCHEDULER);
     SchedulerForm form = scheduler->Form();
     form.durationHours = 23;
     scheduler->SetForm(form);
@@ -354,17 +360,9 @@ TEST_F(SettingsSaverTest, FailedScheduleSaveIsToldBesideTheRegistryStore)
     ConsoleTask task(app.m_config, app.m_logging, where);
     ASSERT_TRUE(task.Open().InitTaskScheduler().Ok());
     app.m_config.TaskUser = taskstest::CurrentUser();
-    CSchedulerPage* scheduler = nullptr;
     CMainFrameModel withScheduler{app.m_config, fixture.backend, prompt, status};
-    withScheduler.CreateViews([&](int id, CMasterConfig& config) -> std::unique_ptr<CFormViewEx> {
-        if (id != ID_VIEW_SCHEDULER)
-            return std::make_unique<RecordingPage>(config, id, record);
-        auto page = std::make_unique<CSchedulerPage>(std::move(task), prompt, status);
-        scheduler = page.get();
-        return page;
-    });
+    CSchedulerPage* scheduler = ShowSchedulerPage(withScheduler, std::move(task));
     ASSERT_NE(scheduler, nullptr);
-    withScheduler.SelectView(ID_VIEW_SCHEDULER);
     const platform::RegistryStore store(machine.Path() / "etc/registry.ini");
     ASSERT_TRUE(store.CreateKey(kProgramRegistryKey).Ok());
     CSettingsSaver console(app.m_config, fixture.backend, withScheduler, prompt, status, store);
