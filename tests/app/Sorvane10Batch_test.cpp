@@ -258,16 +258,6 @@ size_t TimesSent(const testsupport::SmtpSink& sink, const std::string& id)
     return times;
 }
 
-// The names in `folder`, sorted.
-std::vector<std::string> NamesIn(const std::filesystem::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 const std::string kBusyReply = "421 4.3.2 busy, try later";
 
 // The SMTP server "mail", a sink answering as `busy` says, and the two mails of SpoolMails
@@ -285,13 +275,23 @@ std::vector<std::string> WithBusySmtpServer(FailureSetup& s, const testsupport::
                         kBusyReply + "; 2 mails wait\n"});
 }
 
+// The arrangement of a server that answers kBusyReply where `reply` says.
+std::function<std::vector<std::string>(FailureSetup&)> BusyAt(std::string testsupport::SmtpSinkOptions::*reply)
+{
+    return [reply](FailureSetup& s) {
+        testsupport::SmtpSinkOptions busy;
+        busy.*reply = kBusyReply;
+        return WithBusySmtpServer(s, busy);
+    };
+}
+
 // The mails of a busy server wait as they were: none delivered, none refused for now, none given
 // up. Once the server is back, the next run delivers each of them once.
 void MailsWaitUntilTheServerIsBack(FailureSetup& s)
 {
     const std::filesystem::path folder = s.root.DefaultDataFolder() + "sales";
     const std::vector<std::string> ids{"20261212101010-1", "20261212101010-2"};
-    EXPECT_EQ(NamesIn(folder), (std::vector<std::string>{ids[0] + ".mail", ids[1] + ".mail"}));
+    EXPECT_EQ(testsupport::FolderEntries(folder), (std::vector<std::string>{ids[0] + ".mail", ids[1] + ".mail"}));
     const auto& busy = *std::static_pointer_cast<testsupport::SmtpSink>(s.otherPeer);
     for (const std::string& id : ids)
         EXPECT_EQ(TimesSent(busy, id), 0u) << id;
@@ -302,7 +302,7 @@ void MailsWaitUntilTheServerIsBack(FailureSetup& s)
     const ProcessResult again = s.root.Run({"/send"});
     EXPECT_EQ(again.exitCode, 0) << again.err;
     EXPECT_EQ(again.err, "");
-    EXPECT_EQ(NamesIn(folder), (std::vector<std::string>{ids[0] + ".send", ids[1] + ".send"}));
+    EXPECT_EQ(testsupport::FolderEntries(folder), (std::vector<std::string>{ids[0] + ".send", ids[1] + ".send"}));
     for (const std::string& id : ids)
         EXPECT_EQ(TimesSent(back, id), 1u) << id;
 }
@@ -349,27 +349,15 @@ const FailureCase kFailureCases[] = {
     // Fault guarded: a server that refused the session in its greeting and closed the connection
     // was named "unreachable: ; 2 mails wait": the failed QUIT after the greeting took its place.
     {"SmtpServerBusyWithMailsWaiting", 7,
-     [](FailureSetup& s) {
-         testsupport::SmtpSinkOptions busy;
-         busy.greetingReply = kBusyReply;
-         return WithBusySmtpServer(s, busy);
-     },
+     BusyAt(&testsupport::SmtpSinkOptions::greetingReply),
      MailsWaitUntilTheServerIsBack},
     // Fault guarded: a 421 after the greeting counted as that one mail refused for now; runs
     // ended 0 with nothing said for a day while nothing went out, then gave each mail up.
     {"SmtpServerBusyAtMailFrom", 7,
-     [](FailureSetup& s) {
-         testsupport::SmtpSinkOptions busy;
-         busy.mailFromReply = kBusyReply;
-         return WithBusySmtpServer(s, busy);
-     },
+     BusyAt(&testsupport::SmtpSinkOptions::mailFromReply),
      MailsWaitUntilTheServerIsBack},
     {"SmtpServerBusyAtRcptTo", 7,
-     [](FailureSetup& s) {
-         testsupport::SmtpSinkOptions busy;
-         busy.rcptToReply = kBusyReply;
-         return WithBusySmtpServer(s, busy);
-     },
+     BusyAt(&testsupport::SmtpSinkOptions::rcptToReply),
      MailsWaitUntilTheServerIsBack},
     // The mails' content is refused, not the warning mail's: it reaches the postmaster.
     {"SmtpServerBusyAfterTheData", 7,

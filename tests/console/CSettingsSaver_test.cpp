@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -16,6 +15,7 @@
 #include "console/model/CSchedulerPage.h"
 #include "console/model/PageText.h"
 #include "platform/StringIds.h"
+#include "platform/TempFile.h"
 #include "tasks/TaskTestSupport.h"
 #include "testsupport/FileText.h"
 #include "testsupport/ImmutableFile.h"
@@ -85,24 +85,17 @@ struct QuietRunner final : tasks::ICommandRunner {
     platform::Result<tasks::CommandOutput> Run(const std::vector<std::string>&) override { return tasks::CommandOutput{}; }
 };
 
-// A text with the random part of a temporary file's name (".~sorvane-tmp.<name>.Ab12Cd") as '*'.
+// A text with the random part of each temporary file's name (".~sorvane-tmp.<name>.Ab12Cd") as '*'.
 std::string WithoutTempSuffix(std::string text)
 {
-    constexpr std::string_view kMark = ".~sorvane-tmp.";
-    const auto isAlnum = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
-    for (size_t at = text.find(kMark); at != std::string::npos; at = text.find(kMark, at + kMark.size())) {
-        const size_t nameEnd = std::min(text.find_first_of("/ ", at + kMark.size()), text.size());
-        for (size_t dot = text.rfind('.', nameEnd - 1); dot != std::string::npos && dot >= at + kMark.size();
-             dot = dot == 0 ? std::string::npos : text.rfind('.', dot - 1)) {
-            const size_t end = dot + 7;
-            if (end > text.size() || !std::all_of(text.begin() + static_cast<std::ptrdiff_t>(dot) + 1,
-                                                  text.begin() + static_cast<std::ptrdiff_t>(end), isAlnum))
-                continue;
-            if (end < text.size() && (isAlnum(text[end]) || text[end] == '_'))
-                continue;
-            text.replace(dot + 1, 6, "*");
-            break;
-        }
+    constexpr std::string_view kPrefix = ".~sorvane-tmp.";
+    for (size_t at = text.find(kPrefix); at != std::string::npos; at = text.find(kPrefix, at + 1)) {
+        const size_t end = std::min(text.find_first_of("/ ):", at), text.size());
+        const size_t hint = at + kPrefix.size();
+        const size_t dot = text.rfind('.', end - 1);
+        if (dot > hint && platform::IsTempFileNameFor(std::string_view(text).substr(at, end - at),
+                                                      std::string_view(text).substr(hint, dot - hint)))
+            text.replace(dot + 1, end - dot - 1, "*");
     }
     return text;
 }
