@@ -144,11 +144,6 @@ std::string MaskUrlPasswords(std::string_view text)
     return MaskPasswords(text, TextPasswords(text));
 }
 
-std::vector<std::string> UrlPasswords(std::string_view text)
-{
-    return Texts(text, TextPasswords(text));
-}
-
 std::string MaskLinkPasswords(std::string_view link)
 {
     return MaskPasswords(link, WholeLinkPasswords(link));
