@@ -96,6 +96,13 @@ const LinkCase kLinkCases[] = {
     {"AtSlashAndHashInPassword", "http://u:a/b@c#d@host/f", "http://***@host/f", {"a/b@c#d"}},
     {"QuestionMarkInPasswordAndQuery", "http://u:Qmark?Pw@host/f?pwd=Q", "http://***@host/f?pwd=***",
      {"Qmark?Pw", "Q"}},
+    // Fault guarded: the library refuses a bracketed host that is no IPv6 address (here hex
+    // digits and colons that make none) and a scheme longer than 40 characters (it then reads
+    // no scheme); such links showed their user name, and the first also part of its password.
+    {"BracketedHostThatIsNoIpv6Address", "https://bob:p@[2001:db8::1::1]/secret@host/rss", "https://***@host/rss",
+     {"p@[2001:db8::1::1]/secret"}},
+    {"SchemeOf41Characters", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa://alice:pw@host/rss",
+     "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa://***@host/rss", {"pw"}},
     // Password parameters of the query: whole names, any case, the value whatever it holds.
     {"QueryPassword", "http://host/f?user=u&password=X", "http://host/f?user=u&password=***", {"X"}},
     {"QueryPwd", "http://host/f?pwd=X", "http://host/f?pwd=***", {"X"}},
