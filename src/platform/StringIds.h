@@ -140,5 +140,7 @@ inline constexpr int kTaskUserMayNotWrite = 2781;
 inline constexpr int kTaskNotSaved = 2782;
 inline constexpr int kTaskNoRunAs = 2783;
 inline constexpr int kRegistryStoreNotWritten = 2790;
+inline constexpr int kRegistryStoreArchiving = 2791;
+inline constexpr int kRegistryStoreDataFolder = 2792;
 
 }  // namespace string_id

@@ -1,5 +1,8 @@
 #include "util/LinkReader.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <algorithm>
 
 #include "platform/Hex.h"
@@ -91,6 +94,34 @@ bool IsHostName(std::string_view name)
     return !name.empty();
 }
 
+// Whether `host`, "[...]" up to its first ']', is an IPv6 address as the download library takes
+// it: hex digits, ':' and '.' that inet_pton reads as an address, optionally followed by a zone
+// of 1 to 15 characters ("%eth0", also written "%25eth0"). Anything else in the brackets ("[x]",
+// "[200!:db8::1]") makes the library refuse the link.
+bool IsBracketedAddress(std::string_view host)
+{
+    if (host.size() < 4)  // "[::]" is the shortest
+        return false;
+    const std::string_view inside = host.substr(1, host.size() - 2);
+    const size_t addressEnd = std::min(inside.find_first_not_of("0123456789abcdefABCDEF:."), inside.size());
+    if (addressEnd < inside.size()) {
+        if (inside[addressEnd] != '%')
+            return false;
+        std::string_view zone = inside.substr(addressEnd + 1);
+        // "%25" is a '%' written percent-encoded, unless the "25" is the whole zone.
+        if (zone.starts_with("25") && zone.size() > 2)
+            zone.remove_prefix(2);
+        if (zone.empty() || zone.size() > 15)
+            return false;
+    }
+    char address[INET6_ADDRSTRLEN + 1] = {};
+    if (addressEnd >= sizeof(address))
+        return false;
+    inside.copy(address, addressEnd);
+    in6_addr parsed{};
+    return ::inet_pton(AF_INET6, address, &parsed) == 1;
+}
+
 // Whether `authority` (without a login) is a host with an optional port as the download library
 // takes it: "host", "host:8080", "[::1]:8080"; "host:" where `emptyPortTaken`.
 bool IsHostAndPort(std::string_view authority, bool emptyPortTaken)
@@ -98,7 +129,7 @@ bool IsHostAndPort(std::string_view authority, bool emptyPortTaken)
     size_t hostEnd = 0;
     if (authority.starts_with('[')) {
         hostEnd = authority.find(']');
-        if (hostEnd == npos)
+        if (hostEnd == npos || !IsBracketedAddress(authority.substr(0, hostEnd + 1)))
             return false;
         ++hostEnd;
     } else {
@@ -146,7 +177,6 @@ LinkReader::LinkReader(std::string_view text, Form form)
     : m_text(text),
       m_inText(form == Form::InText),
       m_emptyPortTaken(form != Form::WholeWithoutScheme),
-      m_refused(form == Form::WholeRefused),
       m_linkEnds(text, EndsLinkInText),
       m_endsBehindLogins(text, EndsLinkInText),
       m_endsBehindLastAts(text, EndsLinkInText),
@@ -160,10 +190,11 @@ LinkReader::LinkReader(std::string_view text, Form form)
 {
 }
 
-void LinkReader::Read(size_t start, std::vector<LinkPassword>& passwords, std::vector<LinkRegion>& regions)
+void LinkReader::Read(size_t start, bool refusedForm, std::vector<LinkPassword>& passwords,
+                      std::vector<LinkRegion>& regions)
 {
     const size_t linkEnd = m_inText ? m_linkEnds.From(start) : m_text.size();
-    LoginReading reading = m_refused || m_refusedCharacters.From(start) < linkEnd
+    LoginReading reading = refusedForm || m_refusedCharacters.From(start) < linkEnd
                                ? ReadRefusedLogin(start, linkEnd)
                                : ReadLogin(start, linkEnd, m_atsInLink);
     // A blank, a double quote, an angle bracket or a ': ' in a password ended the link too early.

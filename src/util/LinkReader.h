@@ -4,8 +4,9 @@
 // in a text (a log line, a warning mail) or one link is the whole text (a feed's address).
 //
 // The library ends a link's authority at the first '/', '?' or '#' behind the scheme and its
-// login at the authority's first '@'. A link it refuses (a login or host it does not take, a
-// blank or a control character anywhere, more than three slashes behind the scheme) is never
+// login at the authority's first '@'. A link it refuses (a scheme longer than it takes, a login
+// or host it does not take, such as a bracketed host that is no IPv6 address, a blank or a
+// control character anywhere, more than three slashes behind the scheme) is never
 // fetched and has nothing true to show: its login is read to its last '@', so whatever the
 // password holds is masked, and the user name with it. A host and port it takes may still be a
 // login whose password begins with digits or nothing ("u:2024/Summer@host"): where the name is
@@ -41,16 +42,16 @@ struct LinkRegion {
 class LinkReader {
 public:
     // How the text holds its links: standing in a text, where a blank, a double quote, an angle
-    // bracket or a ': ' ends them, or as one whole link: written with its scheme, without it
-    // (the library refuses an empty port there), or with more slashes behind its scheme than the
-    // library takes.
-    enum class Form { InText, Whole, WholeWithoutScheme, WholeRefused };
+    // bracket or a ': ' ends them, or as one whole link: written with its scheme or without it
+    // (the library refuses an empty port there).
+    enum class Form { InText, Whole, WholeWithoutScheme };
 
     LinkReader(std::string_view text, Form form);
 
     // Reads the link whose login would start at `start` (behind its scheme and slashes): adds
-    // its login's password and its regions. Starts only grow from call to call.
-    void Read(size_t start, std::vector<LinkPassword>& passwords, std::vector<LinkRegion>& regions);
+    // its login's password and its regions. `refusedForm`: the library refuses the link for what
+    // stands before `start` (its scheme, its slashes). Starts only grow from call to call.
+    void Read(size_t start, bool refusedForm, std::vector<LinkPassword>& passwords, std::vector<LinkRegion>& regions);
 
 private:
     // None: a host without a login; Ends: the login ends at `at`; MayBe: a host and port the
@@ -85,7 +86,6 @@ private:
     std::string_view m_text;
     bool m_inText;
     bool m_emptyPortTaken;
-    bool m_refused;
     ForwardSearch m_linkEnds;
     ForwardSearch m_endsBehindLogins;
     ForwardSearch m_endsBehindLastAts;

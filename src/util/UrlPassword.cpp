@@ -11,6 +11,10 @@ namespace {
 
 constexpr size_t npos = std::string_view::npos;
 
+// The longest scheme the library takes. A longer one is no scheme to it: it reads the link as a
+// host with an empty port, which it refuses.
+constexpr size_t kLongestScheme = 40;
+
 // The first of the characters `what` in text[from, end), npos when none is there.
 size_t FindIn(std::string_view text, std::string_view what, size_t from, size_t end)
 {
@@ -54,6 +58,22 @@ void AddRegionPasswords(std::string_view text, std::vector<LinkRegion> regions, 
     }
 }
 
+bool IsSchemeCharacter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
+           c == '.';
+}
+
+// Whether the library takes the scheme that ends at `colon` in a text: the letters, digits, '+',
+// '-' and '.' before it, one to kLongestScheme of them. Looks at no more characters than that.
+bool TakesSchemeBefore(std::string_view text, size_t colon)
+{
+    size_t length = 0;
+    while (length <= kLongestScheme && length < colon && IsSchemeCharacter(text[colon - 1 - length]))
+        ++length;
+    return length > 0 && length <= kLongestScheme;
+}
+
 // The passwords of every link in `text`, in order. A link in another's query is read as well.
 std::vector<LinkPassword> TextPasswords(std::string_view text)
 {
@@ -63,16 +83,10 @@ std::vector<LinkPassword> TextPasswords(std::string_view text)
     for (size_t pos = text.find("://"); pos != npos; pos = text.find("://", pos + 3)) {
         // The library takes a third slash as well.
         const size_t start = pos + 3 < text.size() && text[pos + 3] == '/' ? pos + 4 : pos + 3;
-        reader.Read(start, passwords, regions);
+        reader.Read(start, !TakesSchemeBefore(text, pos), passwords, regions);
     }
     AddRegionPasswords(text, std::move(regions), passwords);
     return passwords;
-}
-
-bool IsSchemeCharacter(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
-           c == '.';
 }
 
 // Where the login of the one link `link` starts: behind "scheme:" and its slashes, else at its
@@ -86,22 +100,23 @@ size_t LoginStart(std::string_view link)
     return std::min(link.find_first_not_of('/', colon + 1), link.size());
 }
 
-// The library takes one to three slashes behind a scheme.
-LinkReader::Form WholeLinkForm(std::string_view link, size_t loginStart)
+// Whether the library refuses the link written with a scheme, whose login starts at
+// `loginStart`, for its form: it takes a scheme of up to kLongestScheme characters and one to
+// three slashes behind it.
+bool IsRefusedForm(std::string_view link, size_t loginStart)
 {
-    if (loginStart == 0)
-        return LinkReader::Form::WholeWithoutScheme;
-    const size_t slashes = loginStart - link.find(':') - 1;
-    return slashes > 3 ? LinkReader::Form::WholeRefused : LinkReader::Form::Whole;
+    const size_t colon = link.find(':');
+    return colon > kLongestScheme || loginStart - colon - 1 > 3;
 }
 
 std::vector<LinkPassword> WholeLinkPasswords(std::string_view link)
 {
     const size_t start = LoginStart(link);
-    LinkReader reader(link, WholeLinkForm(link, start));
+    const bool withScheme = start != 0;
+    LinkReader reader(link, withScheme ? LinkReader::Form::Whole : LinkReader::Form::WholeWithoutScheme);
     std::vector<LinkPassword> passwords;
     std::vector<LinkRegion> regions;
-    reader.Read(start, passwords, regions);
+    reader.Read(start, withScheme && IsRefusedForm(link, start), passwords, regions);
     AddRegionPasswords(link, std::move(regions), passwords);
     return passwords;
 }
@@ -142,11 +157,6 @@ std::vector<std::string> Texts(std::string_view text, std::vector<LinkPassword> 
 std::string MaskUrlPasswords(std::string_view text)
 {
     return MaskPasswords(text, TextPasswords(text));
-}
-
-std::vector<std::string> UrlPasswords(std::string_view text)
-{
-    return Texts(text, TextPasswords(text));
 }
 
 std::string MaskLinkPasswords(std::string_view link)

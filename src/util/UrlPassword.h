@@ -27,14 +27,10 @@ namespace util {
 // its password) is read on to its '@' within the line.
 std::string MaskUrlPasswords(std::string_view text);
 
-// The passwords of the links in `text`, as they stand there (percent-encoded as the link has
-// them), the login's before the query's; empty ones left out. Of a refused link's login, the
-// part after its first ':'.
-std::vector<std::string> UrlPasswords(std::string_view text);
-
 // One whole link, read to its end: the download library also takes a link without its scheme
 // ("user:secret@host/feed" as http). `link` with its passwords replaced by "***", and those
-// passwords as they stand there.
+// passwords as they stand there (percent-encoded as the link has them), the login's before the
+// query's, empty ones left out; of a refused link's login, the part after its first ':'.
 std::string MaskLinkPasswords(std::string_view link);
 std::vector<std::string> LinkPasswords(std::string_view link);
 

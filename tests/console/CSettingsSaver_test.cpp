@@ -157,34 +157,51 @@ TEST_F(SettingsSaverTest, MissingRegistryKeyIsNotCreated)
 // failed whole, with TelmoraSorvane.xml unwritten. The start and each save now say it in the
 // status line and the admin log, the save writes the configuration files all the same, and the
 // first save after the folder became writable keeps the data folder in the store.
+// Fault guarded: the status line spoke of the data folder also where the runs take the
+// console's, and not of the exit code 7 that every run with archiving on then ends with.
 TEST_F(SettingsSaverTest, UnwritableRegistryStoreIsToldAtStartAndAtEachSave)
 {
     const struct {
         const char* label;
-        bool storeThere;  // the store with the program's key, or not even its folder
+        const char* stored;  // the store's data folder ("<data>" the console's), null: not even its folder
+        bool archiving;
         const char* reason;  // how the write fails; <folder> is the locked folder
+        const char* runsFolder;  // the data folder the runs take where it is not the console's
     } cases[] = {
-        {"a folder it cannot create", false, "mkdir(<folder>/dravel/sorvane): Operation not permitted"},
-        {"a store in a folder it cannot write", true,
-         "open(<folder>/.~sorvane-tmp.registry.ini.*): Operation not permitted"},
+        {"a folder it cannot create", nullptr, false, "mkdir(<folder>/dravel/sorvane): Operation not permitted",
+         "<default>"},
+        {"a store in a folder it cannot write", "/old/", false,
+         "open(<folder>/.~sorvane-tmp.registry.ini.*): Operation not permitted", "/old/"},
+        {"a store naming the console's data folder, archiving on", "<data>", true,
+         "open(<folder>/.~sorvane-tmp.registry.ini.*): Operation not permitted", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         pane.tasks.clear();
         RemoveWrittenFiles();
+        app.m_config.m_bArchive = c.archiving ? 1 : 0;
         testsupport::TempDir machine;
         fs::path folder = machine.Path() / "etc";
         fs::create_directory(folder);
         const platform::RegistryStore store(folder / "dravel/sorvane/registry.ini");
-        if (c.storeThere) {
-            ASSERT_TRUE(store.WriteValue(kProgramRegistryKey, kDataFolderValueName, platform::RegistryValue(std::string("/old/"))).Ok());
+        if (c.stored != nullptr) {
+            const std::string stored = c.stored == std::string("<data>") ? app.m_strDataFolder : c.stored;
+            ASSERT_TRUE(store.WriteValue(kProgramRegistryKey, kDataFolderValueName, platform::RegistryValue(stored)).Ok());
             folder = store.File().parent_path();
         }
         CSettingsSaver console(app.m_config, fixture.backend, frame, prompt, status, store);
         auto locked = std::make_unique<testsupport::ImmutableFile>(folder);  // root may not write it either
         std::string reason = c.reason;
         reason.replace(reason.find("<folder>"), 8, folder.string());
-        const std::string told = PageText(string_id::kRegistryStoreNotWritten, {store.File().string(), reason});
+        std::string told = PageText(string_id::kRegistryStoreNotWritten, {store.File().string(), reason});
+        const std::string storeFolder = store.File().parent_path().string();
+        if (c.archiving)
+            told += " " + PageText(string_id::kRegistryStoreArchiving, {storeFolder, "sorvane", "sorvane", storeFolder});
+        if (c.runsFolder != nullptr)
+            told += " " + PageText(string_id::kRegistryStoreDataFolder,
+                                   {app.m_strDataFolder, c.runsFolder == std::string("<default>")
+                                                             ? ChooseDataFolder("").folder
+                                                             : c.runsFolder});
         const std::string logged = "The registry store " + store.File().string() + " cannot be written: " + reason;
         const auto adminLog = [this] {
             return WithoutTempSuffix(testsupport::ReadFileText(app.m_logging.TodaysLogFilePath(LogKindAdmin)));
@@ -357,7 +374,9 @@ TEST_F(SettingsSaverTest, FailedScheduleSaveIsToldBesideTheRegistryStore)
     CSchedulerPage* scheduler = ShowSchedulerPage(withScheduler, std::move(task));
     ASSERT_NE(scheduler, nullptr);
     const platform::RegistryStore store(machine.Path() / "etc/registry.ini");
-    ASSERT_TRUE(store.CreateKey(kProgramRegistryKey).Ok());
+    // The store names the console's data folder: its line is the bare one.
+    ASSERT_TRUE(
+        store.WriteValue(kProgramRegistryKey, kDataFolderValueName, platform::RegistryValue(app.m_strDataFolder)).Ok());
     CSettingsSaver console(app.m_config, fixture.backend, withScheduler, prompt, status, store);
     // Both folders root's, as the tests run as root.
     const testsupport::ImmutableFile lockedStore(store.File().parent_path());

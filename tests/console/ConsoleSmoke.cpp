@@ -4,6 +4,8 @@
 // name, the receive toolbar only on Receiving, no tasks pane on the forum page, one task per
 // account, the configuration not modified by looking. Other modes check the screen-size warning.
 //   ConsoleSmoke pages <png folder>     (any screen of at least 800 x 600)
+//   ConsoleSmoke feeds <png folder>     (the RSS feeds page on links with passwords, under a
+//                                 window manager: shown masked, opened and saved as stored)
 //   ConsoleSmoke small-screen           (a 640 x 480 screen: the warning, "No" ends with 1)
 //   ConsoleSmoke enough-screen          (an 800 x 600 screen: no warning)
 //   ConsoleSmoke geometry <png folder> [<width>x<height>] (every page under a window manager on
@@ -598,6 +600,121 @@ void VisitStatusPages(CMainFrame& frame, consoletest::ScriptedPrompt& prompt, co
     prompt.answers.push_back(true);
     Check(rss->List().Model().UserDelete(prompt), "the feed is deleted after Yes");
     Check(rss->Grid().GetGrid()->GetPropertyByName(kFeedDescription) == nullptr, "deleting the feed empties the grid");
+}
+
+// Feeds whose links carry passwords, in the login (percent-encoded as README asks) and in the
+// query, and how every shown text gives them.
+struct PasswordFeed {
+    const char* description;
+    const char* link;
+    const char* shown;
+};
+const PasswordFeed kPasswordFeeds[] = {
+    {"Members", "http://rssuser:Pa%40ss%3Aw0rd%2F1@feeds.example.test/rss", "http://rssuser:***@feeds.example.test/rss"},
+    {"Updates", "https://feeds.example.test/news?user=x&password=Q7w&lang=en",
+     "https://feeds.example.test/news?user=x&password=***&lang=en"},
+};
+// A new link typed into the first feed's editor.
+const PasswordFeed kTypedFeedLink{"Members", "https://reader:N3wPass@members.example.test/feed",
+                                  "https://reader:***@members.example.test/feed"};
+
+void AddPasswordFeeds(CMasterConfig& config)
+{
+    for (const PasswordFeed& f : kPasswordFeeds) {
+        kvRSSFramework::CFeedSource feed;
+        feed.Description = f.description;
+        feed.Link = f.link;
+        feed.Destination = "news@example.org";
+        feed.RefreshRate = kvRSSFramework::RefreshHourly;
+        config.m_feeds.push_back(feed);
+    }
+}
+
+// The feeds page showing feed `index`, with its link row selected so that its editor is open.
+// Null when the page or the row is missing.
+wxPGProperty* OpenFeedLink(CMainFrame& frame, int index)
+{
+    frame.SelectView(ID_VIEW_RECEIVING);
+    frame.SelectReceiveView(ID_RECEIVE_RSS);
+    auto* rss = dynamic_cast<CRSSFeedsPageView*>(frame.ShownWindow());
+    Check(rss != nullptr, "the RSS feeds page is its own window");
+    if (rss == nullptr)
+        return nullptr;
+    rss->List().Model().UserSelect(index);  // as a click on the entry: the page shows the feed
+    rss->List().SelectItem(index);
+    Settle();
+    wxPGProperty* link = rss->Grid().GetGrid()->GetPropertyByName(kFeedLink);
+    Check(link != nullptr, "a feed shows its link row");
+    if (link != nullptr)
+        rss->Grid().GetGrid()->SelectProperty(link, true);
+    Settle();
+    return link;
+}
+
+// Fault guarded: the feeds page showed each link's password in the clear, where every other
+// place shows a link masked. The grid shows it masked; the editor opened on the row holds the
+// link as stored; left without typing, the feed keeps it and nothing is marked modified.
+void VisitPasswordFeeds(CMainFrame& frame, CMasterConfig& config, const fs::path& out)
+{
+    for (int index = 0; index < static_cast<int>(std::size(kPasswordFeeds)); ++index) {
+        const PasswordFeed& feed = kPasswordFeeds[index];
+        wxPGProperty* link = OpenFeedLink(frame, index);
+        if (link == nullptr)
+            return;
+        wxPropertyGrid& grid = *link->GetGrid();
+        const auto* editor = wxDynamicCast(grid.GetEditorControl(), wxTextCtrl);
+        Check(editor != nullptr && editor->GetValue().utf8_string() == feed.link,
+              std::string("the opened link row of ") + feed.description + " holds the link as stored");
+        Screenshot(&frame, out / ("rss-feed-" + std::to_string(index) + "-link-opened.png"));
+        grid.SelectProperty(grid.GetPropertyByName(kFeedDescription), true);
+        Settle();
+        Check(link->GetDisplayedString().utf8_string() == feed.shown,
+              std::string("the grid shows the link of ") + feed.description + " masked: " +
+                  link->GetDisplayedString().utf8_string());
+        Screenshot(&frame, out / ("rss-feed-" + std::to_string(index) + "-link.png"));
+    }
+    Check(config.m_bModified == 0, "opening and leaving the link rows changes nothing");
+}
+
+// A new link typed into the first feed's link row and taken with Return: the editor keeps it as
+// typed, the grid shows it masked (the save below stores it as typed).
+void TypeFeedLink(CMainFrame& frame, CMasterConfig& config, const fs::path& out)
+{
+    wxPGProperty* link = OpenFeedLink(frame, 0);
+    auto* editor = link != nullptr ? wxDynamicCast(link->GetGrid()->GetEditorControl(), wxTextCtrl) : nullptr;
+    Check(editor != nullptr, "the first feed's link row has its editor");
+    if (editor == nullptr)
+        return;
+    // Escape undoes what was typed: the editor holds the stored link again, not the one shown.
+    editor->SetFocus();
+    editor->SetValue("https://typo");
+    Check(consoletest::PressKey(WXK_ESCAPE, [editor] { return editor->GetValue() != "https://typo"; }),
+          "Escape undoes the typing");
+    Check(editor->GetValue().utf8_string() == kPasswordFeeds[0].link,
+          "after Escape the editor holds the stored link, has " + editor->GetValue().utf8_string());
+    config.m_bModified = 0;
+    editor->SetFocus();
+    Settle();
+    editor->SetValue(wxString::FromUTF8(kTypedFeedLink.link));
+    Check(consoletest::PressKey(WXK_RETURN, [&config] { return config.m_bModified == 1; }),
+          "Return hands the typed link to the page");
+    Check(editor->GetValue().utf8_string() == kTypedFeedLink.link,
+          "the editor keeps the typed link, has " + editor->GetValue().utf8_string());
+    link->GetGrid()->RefreshEditor();  // as wx does when a value is set while the editor is open
+    Check(editor->GetValue().utf8_string() == kTypedFeedLink.link,
+          "the refreshed editor holds the link as stored, has " + editor->GetValue().utf8_string());
+    Check(link->GetDisplayedString().utf8_string() == kTypedFeedLink.shown, "the grid shows the typed link masked");
+    Screenshot(&frame, out / "rss-feed-link-typed.png");
+}
+
+// The saved feed list holds the links as stored or typed: the second feed's as it was, the
+// first's as typed.
+void CheckFeedLinksSaved(const std::string& dataFolder)
+{
+    const std::string saved = testsupport::ReadFileText(dataFolder + "TelmoraSorvaneRss.xml");
+    for (const char* link : {kTypedFeedLink.link, "https://feeds.example.test/news?user=x&amp;password=Q7w&amp;lang=en"})
+        Check(saved.find(std::string("<Link>") + link + "</Link>") != std::string::npos,
+              std::string("the feed list stores ") + link + ":\n" + saved);
 }
 
 // The routing page: New template, then New rule with the new template's row focused, each add a
@@ -1506,6 +1623,37 @@ void SizeWindow(CMainFrame& frame, const std::optional<wxSize>& size)
     } else {
         CheckOpenedWindow(frame);
     }
+}
+
+// The RSS feeds page on feeds whose links carry passwords, under a window manager: each link
+// shown masked and opened as stored, one typed anew; the save stores the links as stored and as
+// typed. PNGs of the page with each link shown and opened, and after typing, land in `out`.
+int Feeds(const fs::path& out)
+{
+    UseTemporarySystemRoot();
+    fs::create_directories(out);
+    testsupport::WindowManager windowManager;
+    consoletest::ConsoleApp fixture;
+    CMasterConfig& config = fixture.app.m_config;
+    MakeFixture(fixture.app);
+    AddPasswordFeeds(config);
+    config.CheckUpdates = 0;  // no update servers in a test
+    testsupport::TempDir etc;
+    consoletest::ScriptedPrompt prompt;
+    consoletest::RecordingLauncher launcher;
+    if (CMainFrame* frame = StartWithoutFolderChooser(fixture.app, prompt, launcher,
+                                                      platform::RegistryStore(etc.Path() / "registry.ini"))) {
+        SizeWindow(*frame, wxSize(1200, 600));  // wide enough for the links whole
+        VisitPasswordFeeds(*frame, config, out);
+        TypeFeedLink(*frame, config, out);
+        Check(frame->SaveSettings(), "save");
+        CheckFeedLinksSaved(fixture.app.m_strDataFolder);
+        frame->Close(true);
+        Settle();
+    } else {
+        Check(false, "the frame opens");
+    }
+    return consoletest::g_smokeFailures == 0 ? 0 : 1;
 }
 
 // Every page, the receive pages and the mail list, under a window manager, on the sample
@@ -2635,6 +2783,8 @@ int main(int argc, char** argv)
     int code = 2;
     if (std::strcmp(argv[1], "pages") == 0 && argc == 3)
         code = Pages(argv[2]);
+    else if (std::strcmp(argv[1], "feeds") == 0 && argc == 3)
+        code = Feeds(argv[2]);
     else if (std::strcmp(argv[1], "small-screen") == 0)
         code = ScreenCheck(true);
     else if (std::strcmp(argv[1], "enough-screen") == 0)

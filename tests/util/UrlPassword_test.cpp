@@ -15,7 +15,6 @@ struct UrlCase {
     const char* label;
     const char* text;
     const char* masked;
-    std::vector<std::string> passwords;
 };
 
 class UrlPasswordTest : public ::testing::TestWithParam<UrlCase> {};
@@ -23,33 +22,29 @@ class UrlPasswordTest : public ::testing::TestWithParam<UrlCase> {};
 TEST_P(UrlPasswordTest, HidesOnlyThePasswordsOfUserParts)
 {
     EXPECT_EQ(util::MaskUrlPasswords(GetParam().text), GetParam().masked);
-    EXPECT_EQ(util::UrlPasswords(GetParam().text), GetParam().passwords);
 }
 
 const UrlCase kUrlCases[] = {
     {"LogLine", "10:00 Update RSS Feed for a@b.test : https://reader:s3cret@feeds.example.test/rss done",
-     "10:00 Update RSS Feed for a@b.test : https://reader:***@feeds.example.test/rss done", {"s3cret"}},
+     "10:00 Update RSS Feed for a@b.test : https://reader:***@feeds.example.test/rss done"},
     {"XmlAttributeWithEntities", "<RSSLinks Link=\"http://reader:p&amp;w@feeds.example.test/x\" Destination=\"a@b\"/>",
-     "<RSSLinks Link=\"http://reader:***@feeds.example.test/x\" Destination=\"a@b\"/>", {"p&amp;w"}},
-    {"TwoUrlsOnALine", "ftp://u:one@h1 and http://v:two@h2:8080?x=y", "ftp://u:***@h1 and http://v:***@h2:8080?x=y",
-     {"one", "two"}},
-    {"PercentEncodedAt", "http://user:p%40ss@h/", "http://user:***@h/", {"p%40ss"}},
-    {"UserWithoutPassword", "https://user@h/rss", "https://user@h/rss", {}},
-    {"AtInTheQueryOnly", "https://h.test:443/rss?mail=a@b.test", "https://h.test:443/rss?mail=a@b.test", {}},
+     "<RSSLinks Link=\"http://reader:***@feeds.example.test/x\" Destination=\"a@b\"/>"},
+    {"TwoUrlsOnALine", "ftp://u:one@h1 and http://v:two@h2:8080?x=y", "ftp://u:***@h1 and http://v:***@h2:8080?x=y"},
+    {"PercentEncodedAt", "http://user:p%40ss@h/", "http://user:***@h/"},
+    {"UserWithoutPassword", "https://user@h/rss", "https://user@h/rss"},
+    {"AtInTheQueryOnly", "https://h.test:443/rss?mail=a@b.test", "https://h.test:443/rss?mail=a@b.test"},
     // A single-label name, a port and an '@' behind it read as a login whose password begins
     // with digits.
-    {"SingleLabelNamePortAndAtInTheQuery", "https://h:443/rss?mail=a@b.test", "https://h:***@b.test",
-     {"443/rss?mail=a"}},
-    {"EmptyPassword", "http://user:@h/", "http://user:***@h/", {}},
-    {"NoUrl", "PASS *** and a@b:c", "PASS *** and a@b:c", {}},
+    {"SingleLabelNamePortAndAtInTheQuery", "https://h:443/rss?mail=a@b.test", "https://h:***@b.test"},
+    {"EmptyPassword", "http://user:@h/", "http://user:***@h/"},
+    {"NoUrl", "PASS *** and a@b:c", "PASS *** and a@b:c"},
     // A link without its host is refused: nothing of its login shows.
-    {"CutOffAtTheEnd", "see http://u:pw@", "see http://***@", {"pw"}},
+    {"CutOffAtTheEnd", "see http://u:pw@", "see http://***@"},
     // Fault guarded: an apostrophe, legal in a user part, ended the URL and left the password shown.
-    {"ApostropheInUserName", "https://o'brien:s3cret@host/", "https://o'brien:***@host/", {"s3cret"}},
-    {"SubDelimitersInPassword", "https://u:a!$&'()*+,;=b@h/", "https://u:***@h/", {"a!$&'()*+,;=b"}},
-    {"SingleQuotedAttribute", "<a Link='https://u:pw@h/x'/>", "<a Link='https://u:***@h/x'/>", {"pw"}},
-    {"XmlEscapedQuery", "<Link>http://h/f?a=1&amp;pass=X&amp;b=2</Link>", "<Link>http://h/f?a=1&amp;pass=***&amp;b=2</Link>",
-     {"X"}},
+    {"ApostropheInUserName", "https://o'brien:s3cret@host/", "https://o'brien:***@host/"},
+    {"SubDelimitersInPassword", "https://u:a!$&'()*+,;=b@h/", "https://u:***@h/"},
+    {"SingleQuotedAttribute", "<a Link='https://u:pw@h/x'/>", "<a Link='https://u:***@h/x'/>"},
+    {"XmlEscapedQuery", "<Link>http://h/f?a=1&amp;pass=X&amp;b=2</Link>", "<Link>http://h/f?a=1&amp;pass=***&amp;b=2</Link>"},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, UrlPasswordTest, ::testing::ValuesIn(kUrlCases), testsupport::ByLabel());
 
@@ -101,6 +96,13 @@ const LinkCase kLinkCases[] = {
     {"AtSlashAndHashInPassword", "http://u:a/b@c#d@host/f", "http://***@host/f", {"a/b@c#d"}},
     {"QuestionMarkInPasswordAndQuery", "http://u:Qmark?Pw@host/f?pwd=Q", "http://***@host/f?pwd=***",
      {"Qmark?Pw", "Q"}},
+    // Fault guarded: the library refuses a bracketed host that is no IPv6 address (here hex
+    // digits and colons that make none) and a scheme longer than 40 characters (it then reads
+    // no scheme); such links showed their user name, and the first also part of its password.
+    {"BracketedHostThatIsNoIpv6Address", "https://bob:p@[2001:db8::1::1]/secret@host/rss", "https://***@host/rss",
+     {"p@[2001:db8::1::1]/secret"}},
+    {"SchemeOf41Characters", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa://alice:pw@host/rss",
+     "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa://***@host/rss", {"pw"}},
     // Password parameters of the query: whole names, any case, the value whatever it holds.
     {"QueryPassword", "http://host/f?user=u&password=X", "http://host/f?user=u&password=***", {"X"}},
     {"QueryPwd", "http://host/f?pwd=X", "http://host/f?pwd=***", {"X"}},

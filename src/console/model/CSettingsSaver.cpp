@@ -1,5 +1,7 @@
 #include "console/model/CSettingsSaver.h"
 
+#include <filesystem>
+
 #include "config/CMasterConfig.h"
 #include "config/DataFolder.h"
 #include "console/model/PageText.h"
@@ -9,6 +11,8 @@
 #include "util/FormatText.h"
 
 namespace console {
+
+namespace fs = std::filesystem;
 
 CSettingsSaver::CSettingsSaver(CMasterConfig& config, ConsoleBackend& backend, CMainFrameModel& frame, Prompt& prompt,
                                StatusLine& status, platform::RegistryStore registry)
@@ -98,7 +102,26 @@ void CSettingsSaver::TellRegistryStoreNotWritten(const std::string& reason)
 {
     const std::string file = m_registry.File().string();
     m_backend.Log(LogKindAdmin, "The registry store " + file + " cannot be written: " + reason);
-    m_status.AddLogTask(PageText(string_id::kRegistryStoreNotWritten, {file, reason}), LogKindAdmin);
+    m_status.AddLogTask(RegistryStoreNotWrittenText(reason), LogKindAdmin);
+}
+
+// What a store this user cannot write costs: with archiving on, the runs cannot keep the
+// archiving times there either while they run as a user who cannot write it; and the data
+// folder where the console's is not the one the runs take.
+std::string CSettingsSaver::RegistryStoreNotWrittenText(const std::string& reason) const
+{
+    std::string text = PageText(string_id::kRegistryStoreNotWritten, {m_registry.File().string(), reason});
+    if (m_config.m_bArchive != 0 || m_config.m_bLogArchive != 0) {
+        const std::string folder = m_registry.File().parent_path().string();
+        // README's service user where no run-as user is set.
+        const std::string user = m_config.TaskUser.empty() ? "sorvane" : m_config.TaskUser;
+        text += " " + PageText(string_id::kRegistryStoreArchiving, {folder, user, user, folder});
+    }
+    const std::string dataFolder = m_backend.DataFolder();
+    const std::string runsFolder = ChooseDataFolder(ReadDataFolderFromRegistry(m_registry)).folder;
+    if (fs::path(runsFolder).lexically_normal() != fs::path(dataFolder).lexically_normal())
+        text += " " + PageText(string_id::kRegistryStoreDataFolder, {dataFolder, runsFolder});
+    return text;
 }
 
 platform::Result<void> CSettingsSaver::WriteDataFolderValue() const

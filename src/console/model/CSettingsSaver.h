@@ -7,8 +7,11 @@
 // question on closing. The registry store gets the program's key at the console's start
 // (CreateRegistryKey). A store this user cannot write (its folder is another user's, whether
 // the store is there or not) is told in the tasks pane's status line and the admin log at the
-// start and at each save, below what a page said during that save; it does not stop the save,
-// which writes the files all the same, and each save tries the store again.
+// start and at each save, below what a page said during that save; the status line adds what it
+// costs the runs: with archiving on, that runs as a user who cannot write it either skip
+// archiving and end with 7; where the console's data folder is not the one the runs take, that
+// they take the other. It does not stop the save, which writes the files all the same, and each
+// save tries the store again.
 // Main thread only.
 #pragma once
 
@@ -60,6 +63,8 @@ private:
     [[nodiscard]] platform::Result<void> KeepDataFolderInRegistry();
     // Logs and shows (below what the save's pages said) that the store cannot be written.
     void TellRegistryStoreNotWritten(const std::string& reason);
+    // The status line's text of it: why, and what it costs the runs where it costs them.
+    std::string RegistryStoreNotWrittenText(const std::string& reason) const;
 
     CMasterConfig& m_config;
     ConsoleBackend& m_backend;

@@ -76,7 +76,9 @@ void CRSSFeedsPageView::AppendFeedRows()
 {
     const FeedFields& feed = m_page.Shown();
     m_grid->Append(TextRow(WxText(483), kFeedDescription, feed.description, WxText(484)));
-    m_grid->Append(TextRow(WxText(481), kFeedLink, feed.link, WxText(482)));
+    auto* link = new CLinkProp(WxText(481), kFeedLink, feed.link);
+    link->SetHelpString(WxText(482));
+    m_grid->Append(link);
     m_grid->Append(OptionRow(WxText(479), kFeedRefreshRate, CRSSFeedsPage::RefreshRateOptions(), feed.refreshRate,
                              false, WxText(480)));
     auto* destination = new CCustomDlgProp(WxText(476), kFeedDestination, wxString::FromUTF8(feed.destination),

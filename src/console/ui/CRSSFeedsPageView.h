@@ -1,6 +1,7 @@
 // CRSSFeedsPageView: the window of the RSS feeds page: the feed list box (New, Delete) and the
-// grid of the shown feed (description, link, refresh interval, destination with the member
-// picker). Every list event and grid edit goes to CRSSFeedsPage at once. Main (UI) thread only.
+// grid of the shown feed (description, link with its passwords shown masked, refresh interval,
+// destination with the member picker). Every list event and grid edit goes to CRSSFeedsPage at
+// once. Main (UI) thread only.
 #pragma once
 
 #include "console/model/CRSSFeedsPage.h"

@@ -3,9 +3,11 @@
 #include <wx/propgrid/advprops.h>
 #include <wx/dcmemory.h>
 #include <wx/propgrid/propgrid.h>
+#include <wx/textctrl.h>
 
 #include "console/model/PropertyRows.h"
 #include "console/ui/CSpinRowEditor.h"
+#include "util/UrlPassword.h"
 
 namespace console {
 
@@ -42,6 +44,54 @@ CPasswordProp::CPasswordProp(const wxString& label, const wxString& name, const 
 {
     // The attribute would recreate an editor, which needs a grid; the flag is what it sets.
     ChangeFlag(wxPG_PROP_PASSWORD, true);
+}
+
+namespace {
+
+// The grid's text editor, but wherever wx puts the row's text into it anew (a value set while
+// it is open; Escape, which undoes the typing) it puts the stored text: wx's own puts the text
+// the grid shows, which for a link row is the masked link, and typing on from there or leaving
+// the editor would store that.
+class CStoredTextEditor : public wxPGTextCtrlEditor {
+public:
+    static wxPGEditor* Get()
+    {
+        static wxPGEditor* const editor = wxPropertyGrid::RegisterEditorClass(new CStoredTextEditor, "SorvaneStoredText");
+        return editor;
+    }
+
+    wxString GetName() const override { return "SorvaneStoredText"; }
+
+    void UpdateControl(wxPGProperty* property, wxWindow* control) const override
+    {
+        auto* text = wxDynamicCast(control, wxTextCtrl);
+        if (text == nullptr)
+            return;
+        const wxString stored = property->GetValueAsString(wxPG_EDITABLE_VALUE);
+        property->GetGrid()->SetupTextCtrlValue(stored);
+        text->SetValue(stored);
+    }
+
+    void SetControlStringValue(wxPGProperty* property, wxWindow* control, const wxString& /*shown*/) const override
+    {
+        wxPGTextCtrlEditor::SetControlStringValue(property, control, property->GetValueAsString(wxPG_EDITABLE_VALUE));
+    }
+};
+
+}  // namespace
+
+CLinkProp::CLinkProp(const wxString& label, const wxString& name, const std::string& link)
+    : wxStringProperty(label, name, wxString::FromUTF8(link))
+{
+    SetEditor(CStoredTextEditor::Get());
+}
+
+wxString CLinkProp::ValueToString(wxVariant& value, int argFlags) const
+{
+    const wxString link = wxStringProperty::ValueToString(value, argFlags);
+    if ((argFlags & (wxPG_FULL_VALUE | wxPG_EDITABLE_VALUE)) != 0)
+        return link;
+    return wxString::FromUTF8(util::MaskLinkPasswords(link.utf8_string()));
 }
 
 CSliderProp::CSliderProp(const wxString& label, const wxString& name, int value)

@@ -1,5 +1,5 @@
 // The property classes the console adds to the grid's own: a check box with a text, a masked
-// password row, the 1-3
+// password row, a link row that shows its link's passwords masked, the 1-3
 // slider row (a spin editor), the member picker row with its "..." button and the coloured
 // connection-test row that runs its page's test when clicked (CPageGrid hands the click on).
 // They are small adaptions of wx's properties that share one purpose, so they share this file.
@@ -34,6 +34,16 @@ private:
 class CPasswordProp : public wxStringProperty {
 public:
     CPasswordProp(const wxString& label, const wxString& name, const std::string& password);
+};
+
+// A link (a feed's address): the grid, its tooltips and every other text shown of the row give
+// it as a link is shown everywhere, its passwords replaced by "***"; the editor, once the row is
+// opened to change it, holds the link as stored, so a row opened and left keeps its value. A
+// page reads the stored link with RowText.
+class CLinkProp : public wxStringProperty {
+public:
+    CLinkProp(const wxString& label, const wxString& name, const std::string& link);
+    wxString ValueToString(wxVariant& value, int argFlags = 0) const override;
 };
 
 class CSliderProp : public wxIntProperty {

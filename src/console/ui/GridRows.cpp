@@ -88,7 +88,8 @@ wxPGProperty* FileRow(const wxString& label, const wxString& name, const std::st
 
 std::string RowText(const wxPGProperty& row)
 {
-    return row.GetValueAsString().utf8_string();
+    // The whole value: what the grid shows may be masked.
+    return row.GetValueAsString(wxPG_FULL_VALUE).utf8_string();
 }
 
 int RowYesNo(const wxPGProperty& row)

@@ -25,7 +25,8 @@ wxPGProperty* FolderRow(const wxString& label, const wxString& name, const std::
 wxPGProperty* FileRow(const wxString& label, const wxString& name, const std::string& file, const wxString& wildcard,
                       const wxString& help);
 
-// What a page stores from a row: the text, 0/1 of a Yes/No row.
+// What a page stores from a row: its whole text (never the masked one the grid shows), 0/1 of a
+// Yes/No row.
 std::string RowText(const wxPGProperty& row);
 int RowYesNo(const wxPGProperty& row);
 
