@@ -135,7 +135,7 @@ ExitCode CSorvane10App::RunSteps(const RunMode& mode, const std::string& fullCom
 ExitCode CSorvane10App::ShowUsage(const RunMode& mode)
 {
     if (!mode.helpAsked)
-        std::fprintf(stderr, "sorvane10: unknown option '%s'\n", mode.notUnderstood.c_str());
+        std::fprintf(stderr, "sorvane10: %s\n", mode.refusal.c_str());
     std::printf("Sorvane %s\nAvailable command line parameters are : \n\n %s\n", m_strVersion.c_str(),
                 m_strUsage.c_str());
     return mode.helpAsked ? ExitCode::Success : ExitCode::UsageError;

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
-#include <initializer_list>
+#include <optional>
+#include <vector>
 
 namespace {
 
-constexpr std::string_view kPullNow = "/pullnow";
+bool IsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
 std::string LowerCase(std::string_view text)
 {
@@ -17,21 +18,87 @@ std::string LowerCase(std::string_view text)
     return lower;
 }
 
-bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
-
-bool ContainsAny(std::string_view text, std::initializer_list<std::string_view> parts)
+std::vector<std::string_view> Words(std::string_view line)
 {
-    for (const std::string_view part : parts)
-        if (Contains(text, part))
-            return true;
-    return false;
+    std::vector<std::string_view> words;
+    size_t pos = 0;
+    while (pos < line.size()) {
+        while (pos < line.size() && IsBlank(line[pos]))
+            ++pos;
+        const size_t start = pos;
+        while (pos < line.size() && !IsBlank(line[pos]))
+            ++pos;
+        if (pos > start)
+            words.push_back(line.substr(start, pos - start));
+    }
+    return words;
 }
 
-// "/pullnow" needs something after it to read a number from; the option alone runs the batch.
-bool PullNowHasArgument(std::string_view text)
+// What the words of a command line ask for.
+struct Request {
+    bool help = false;
+    bool admin = false;
+    bool regex = false;
+    std::optional<std::string_view> pullNowArgument;  // the word after the first "/pullnow"
+    bool recv = false;
+    bool send = false;
+    bool rss = false;
+    bool archive = false;
+    std::string stepsGiven;      // the step options as written, blank-separated
+    std::string_view unknown;    // the first word that is no option
+
+    int StepCount() const { return int(recv) + int(send) + int(rss) + int(archive); }
+};
+
+// The flag of the step option `word` (lower-cased), null for any other word.
+bool* StepFlag(Request& request, const std::string& word)
 {
-    const size_t at = text.find(kPullNow);
-    return at != std::string_view::npos && at + kPullNow.size() < text.size();
+    if (word == "/recv")
+        return &request.recv;
+    if (word == "/send")
+        return &request.send;
+    if (word == "/rss")
+        return &request.rss;
+    if (word == "/archive")
+        return &request.archive;
+    return nullptr;
+}
+
+bool IsHelpSwitch(const std::string& word) { return word == "/?" || word == "-?" || word == "/h" || word == "-h"; }
+
+Request ReadWords(std::string_view commandLine)
+{
+    Request request;
+    const std::vector<std::string_view> words = Words(commandLine);
+    for (size_t i = 0; i < words.size(); ++i) {
+        const std::string word = LowerCase(words[i]);
+        if (bool* step = StepFlag(request, word)) {
+            *step = true;
+            request.stepsGiven += (request.stepsGiven.empty() ? "" : " ") + std::string(words[i]);
+        } else if (word == "/pullnow") {
+            // Whatever follows is its index, as "/pullnow" always read the text after it.
+            if (i + 1 < words.size() && !request.pullNowArgument)
+                request.pullNowArgument = words[i + 1];
+            ++i;
+        } else if (word == "/admin") {
+            request.admin = true;
+        } else if (word == "/regex") {
+            request.regex = true;
+        } else if (IsHelpSwitch(word)) {
+            request.help = true;
+        } else if (request.unknown.empty()) {
+            request.unknown = words[i];
+        }
+    }
+    return request;
+}
+
+RunMode Refused(std::string why)
+{
+    RunMode mode;
+    mode.kind = RunModeKind::Usage;
+    mode.refusal = std::move(why);
+    return mode;
 }
 
 }  // namespace
@@ -47,53 +114,50 @@ std::string JoinArguments(int argc, const char* const* argv, int first)
     return line;
 }
 
-int PullNowIndex(std::string_view text)
+int PullNowIndex(std::string_view argument)
 {
-    const size_t at = text.find(kPullNow);
-    if (at == std::string_view::npos)
-        return 0;
-    size_t pos = at + kPullNow.size();
-    while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos])))
-        ++pos;
+    size_t pos = 0;
     bool negative = false;
-    if (pos < text.size() && (text[pos] == '-' || text[pos] == '+'))
-        negative = text[pos++] == '-';
+    if (pos < argument.size() && (argument[pos] == '-' || argument[pos] == '+'))
+        negative = argument[pos++] == '-';
     long long value = 0;
-    for (; pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos])); ++pos)
-        value = std::min<long long>(value * 10 + (text[pos] - '0'), static_cast<long long>(INT_MAX) + 1);
+    for (; pos < argument.size() && std::isdigit(static_cast<unsigned char>(argument[pos])); ++pos)
+        value = std::min<long long>(value * 10 + (argument[pos] - '0'), static_cast<long long>(INT_MAX) + 1);
     value = negative ? -value : value;
     return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
 }
 
 RunMode DecideRunMode(std::string_view commandLine, bool noConfiguration)
 {
-    const std::string text = LowerCase(commandLine);
+    const Request request = ReadWords(commandLine);
+    if (!request.unknown.empty())
+        return Refused("unknown option '" + std::string(request.unknown) + "'");
     RunMode mode;
-    if (!text.empty()) {
-        mode.helpAsked = ContainsAny(text, {"/?", "-?", "/h", "-h"});
-        const bool understood =
-            !mode.helpAsked && ContainsAny(text, {"/pullnow", "/recv", "/send", "/admin", "/archive", "/rss"});
-        if (!understood && !Contains(text, "/regex")) {
-            mode.kind = RunModeKind::Usage;
-            if (!mode.helpAsked)
-                mode.notUnderstood = commandLine;
-            return mode;
-        }
+    if (request.help && !request.regex) {
+        mode.kind = RunModeKind::Usage;
+        mode.helpAsked = true;
+        return mode;
     }
-    mode.helpAsked = false;
-    mode.consoleAsked = Contains(text, "/admin");
-    if (mode.consoleAsked || noConfiguration) {
+    mode.consoleAsked = request.admin;
+    if (request.admin) {
         mode.kind = RunModeKind::Console;
-    } else if (PullNowHasArgument(text)) {
-        mode.kind = RunModeKind::PullNow;
-        mode.accountIndex = PullNowIndex(text);
-    } else if (Contains(text, "/regex")) {
-        mode.kind = RunModeKind::RegexTester;
+    } else if (request.pullNowArgument) {
+        mode.kind = noConfiguration ? RunModeKind::Console : RunModeKind::PullNow;
+        mode.accountIndex = PullNowIndex(*request.pullNowArgument);
+    } else if (request.regex) {
+        mode.kind = noConfiguration ? RunModeKind::Console : RunModeKind::RegexTester;
+    } else if (request.StepCount() > 1) {
+        // Told before the configuration is looked at: the line is wrong with or without one.
+        return Refused("'" + request.stepsGiven +
+                       "' names more than one step; a run takes one step at a time, and no option runs them "
+                       "all: without options it runs every step");
+    } else if (noConfiguration) {
+        mode.kind = RunModeKind::Console;
     } else {
-        mode.recvOnly = Contains(text, "/recv");
-        mode.sendOnly = Contains(text, "/send");
-        mode.rssOnly = Contains(text, "/rss");
-        mode.archiveOnly = Contains(text, "/archive");
+        mode.recvOnly = request.recv;
+        mode.sendOnly = request.send;
+        mode.rssOnly = request.rss;
+        mode.archiveOnly = request.archive;
     }
     return mode;
 }

@@ -1,8 +1,11 @@
 // RunMode: what one start of sorvane10 does, decided from its command line. The command line
-// is the program's arguments joined by blanks (without the program path), lower-cased; every
-// test is a substring search, so options may stand anywhere, in any case, and are recognised
-// inside longer words ("/hello" asks for help because it holds "/h"). Pure functions; any
-// thread.
+// is the program's arguments joined by blanks (without the program path); it is read word by
+// word, each word an option in any case, anywhere on the line: "/recv", "/send", "/rss",
+// "/archive", "/pullnow" (the word after it is its account index), "/admin", "/regex" and the
+// help switches "/?", "-?", "/h", "-h". A command line is refused, with the usage, when a word
+// is none of these, or when it names two or more of the four steps, which no run takes
+// together: a line that runs nothing ends as a usage error unless it only asked for help.
+// Pure functions; any thread.
 #pragma once
 
 #include <string>
@@ -13,16 +16,16 @@ enum class RunModeKind {
     Console,         // the administrator console ("/admin", or no configuration yet)
     PullNow,         // receive one account by its index
     RegexTester,     // the regular-expression tester
-    Batch,           // the batch run, all steps or the ones the step options select
+    Batch,           // the batch run, all steps or the one the step option selects
 };
 
 struct RunMode {
     RunModeKind kind = RunModeKind::Batch;
-    bool helpAsked = false;     // Usage because of "/?", "-?", "/h" or "-h" (else: not understood)
-    std::string notUnderstood;  // Usage without helpAsked: the command line as it was given
+    bool helpAsked = false;     // Usage because of a help switch (else: the command line was refused)
+    std::string refusal;        // Usage without helpAsked: why, for standard error, one line without its end
     bool consoleAsked = false;  // Console because of "/admin" (else: no configuration yet)
     int accountIndex = 0;    // PullNow
-    bool recvOnly = false;   // Batch: the step options given
+    bool recvOnly = false;   // Batch: the step option given (none: every step)
     bool sendOnly = false;
     bool rssOnly = false;
     bool archiveOnly = false;
@@ -31,10 +34,10 @@ struct RunMode {
 // The arguments after the program path, joined by single blanks.
 std::string JoinArguments(int argc, const char* const* argv, int first = 1);
 
-// `noConfiguration`: no configuration file was loaded, so every start that is not a usage
-// request goes to the console.
+// `noConfiguration`: no configuration file was loaded, so every start that is not refused or
+// a usage request goes to the console.
 RunMode DecideRunMode(std::string_view commandLine, bool noConfiguration);
 
-// The number after "/pullnow" (blanks skipped, an optional sign, decimal digits; 0 when no
-// number follows), read wherever the option stands. `text` is lower-cased already.
-int PullNowIndex(std::string_view text);
+// The account index that the argument of "/pullnow" gives: an optional sign and the decimal
+// digits at its start, clamped to int; 0 when it starts with no number.
+int PullNowIndex(std::string_view argument);

@@ -125,12 +125,15 @@ void CPOP3Connection::LoginPOP3(const std::string& user, const std::string& pass
             ThrowPOP3Exception(kPOP3FacilitySystem, ENOMEM, "", m_log, ReplyClass::TemporaryFailure);
         std::string command = "APOP " + user + " " + digest + "\r\n";
         WipeOnExit wipeCommand(command);
+        NoteSentSecret(password);
+        NoteSentSecret(digest);
         SimpleCommand(command, "APOP " + user + " ***", IDS_POP3_UNEXPECTED_LOGIN);
         return;
     }
     SimpleCommand("USER " + user + "\r\n", "USER " + user, IDS_POP3_UNEXPECTED_LOGIN);
     std::string command = "PASS " + password + "\r\n";
     WipeOnExit wipeCommand(command);
+    NoteSentSecret(password);
     SimpleCommand(command, "PASS ***", IDS_POP3_UNEXPECTED_LOGIN);
 }
 
@@ -234,7 +237,7 @@ std::vector<std::pair<int, std::string>> CPOP3Connection::ReadListing(const std:
     std::string body;
     ReadMultiline([&body](std::string_view piece) { body.append(piece); }, kMaxListingBytes, receiveFailedId);
     // The whole listing is the last response, as the caller's error texts show it.
-    m_strLastResponse = status + body + ".\r\n";
+    m_strLastResponse = Masked(status + body + ".\r\n");
     std::vector<std::pair<int, std::string>> entries;
     std::size_t start = 0;
     while (start < body.size()) {
@@ -244,7 +247,7 @@ std::vector<std::pair<int, std::string>> CPOP3Connection::ReadListing(const std:
         int number = 0;
         std::string word;
         if (!SplitListLine(line, number, word))
-            Raise(refusedId, line, ReplyClass::PermanentFailure);
+            Raise(refusedId, Masked(line), ReplyClass::PermanentFailure);
         entries.emplace_back(number, std::move(word));
     }
     return entries;
@@ -263,7 +266,8 @@ void CPOP3Connection::List()
         const auto parsed = std::from_chars(sizeText.data(), sizeText.data() + sizeText.size(), size);
         if (parsed.ec != std::errc() || parsed.ptr != sizeText.data() + sizeText.size() ||
             static_cast<std::size_t>(number) > limit)
-            Raise(IDS_POP3_UNEXPECTED_LIST, std::to_string(number) + " " + sizeText, ReplyClass::PermanentFailure);
+            Raise(IDS_POP3_UNEXPECTED_LIST, Masked(std::to_string(number) + " " + sizeText),
+                  ReplyClass::PermanentFailure);
         if (static_cast<std::size_t>(number) > m_sizes.size())
             m_sizes.resize(static_cast<std::size_t>(number), 0);
         m_sizes[static_cast<std::size_t>(number) - 1] = size;
@@ -279,8 +283,7 @@ void CPOP3Connection::ListUIDs()
     m_uids.assign(entries.size(), std::string());
     for (const auto& [number, uid] : entries) {
         if (!IsValidUid(uid) || static_cast<std::size_t>(number) > m_uids.size())
-            Raise(IDS_POP3_UNEXPECTED_UIDL, std::to_string(number) + " " + uid,
-                  ReplyClass::PermanentFailure);
+            Raise(IDS_POP3_UNEXPECTED_UIDL, Masked(std::to_string(number) + " " + uid), ReplyClass::PermanentFailure);
         m_uids[static_cast<std::size_t>(number) - 1] = uid;
     }
     for (const std::string& uid : m_uids)

@@ -143,6 +143,7 @@ void CPOP3Connection::ResetSession()
     m_markedUids.clear();
     m_capabilities.clear();
     m_bAnswerBegun = false;
+    m_sentSecrets.Clear();
 }
 
 void CPOP3Connection::NoteMissingGreeting() { m_bNoGreeting = m_bTimedOut && !m_bAnswerBegun; }
@@ -218,7 +219,7 @@ bool CPOP3Connection::ReadLine(std::string& line)
     const ReadStatus status = GuardedRead([&] { return m_reader.ReadLine(line); });
     if (status == ReadStatus::Ok)
         return true;
-    m_strLastResponse = std::string(m_reader.Unread());
+    m_strLastResponse = Masked(m_reader.Unread());
     m_bAnswerBegun = m_bAnswerBegun || !m_strLastResponse.empty();
     return ReadFailed(status);
 }
@@ -256,8 +257,8 @@ bool CPOP3Connection::ReadFailed(ReadStatus status)
 
 void CPOP3Connection::NoteResponse(const std::string& reply)
 {
-    m_strLastResponse = reply;
-    const std::string shown(kvEmailFramework::WithoutLineEnd(reply));
+    m_strLastResponse = Masked(reply);
+    const std::string shown(kvEmailFramework::WithoutLineEnd(m_strLastResponse));
     if (reply.size() < kLoggedReplyLimit)
         m_log->WriteOldLogEntry(LogLevelVerbose, LogKindReceive, "response: " + kvEmailFramework::LoggableText(shown));
     Record("S: " + shown.substr(0, kLoggedReplyLimit));

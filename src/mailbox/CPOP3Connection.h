@@ -18,7 +18,10 @@
 // throw CPOP3Exception when the connection closes or fails. TryConnect is Connect with its
 // failure as such a value. A failed Connect always leaves both connected flags cleared, the
 // connection closed and GetLastErrorText() non-empty. Every wait is limited by m_dwTimeout.
-// Commands are logged at level 3 ("send: %s") with passwords and APOP digests as "***".
+// Commands are logged at level 3 ("send: %s") with passwords and APOP digests as "***". A
+// server's reply is kept, logged, recorded and raised with every secret this session sent
+// (the password, as sent and as quoted for IMAP, and the APOP digest) masked as "***" where it
+// stands alone (util::KnownSecrets), so a server that quotes them back shows them nowhere.
 #pragma once
 
 #include <chrono>
@@ -35,6 +38,7 @@
 #include "net/ReplyClass.h"
 #include "platform/Clock.h"
 #include "platform/Result.h"
+#include "util/KnownSecrets.h"
 
 class CLogging;
 struct IMAPResponse;
@@ -163,7 +167,12 @@ private:
     bool ReadLineInPieces(const kvEmailFramework::PieceSink& sink);
     kvEmailFramework::ReadStatus GuardedRead(const std::function<kvEmailFramework::ReadStatus()>& read);
     bool ReadFailed(kvEmailFramework::ReadStatus status);
+    // Keeps `reply` as the last response, logs and records it, secrets masked.
     void NoteResponse(const std::string& reply);
+    // Notes a secret about to be sent: every reply of this session shows it as "***".
+    void NoteSentSecret(std::string_view secret) { m_sentSecrets.Add(secret); }
+    // `reply` as it may leave the process: the secrets this session sent masked.
+    std::string Masked(std::string_view reply) const { return m_sentSecrets.Mask(reply); }
     void Record(const std::string& line);
     // Writes `text` at level 1 to the receive log, CR and LF inside it made visible.
     void LogPOP3(const std::string& text) const;
@@ -260,4 +269,6 @@ private:
     // POP3 DELE commands accepted in this session.
     std::size_t m_nDeletedCount = 0;
     std::vector<std::string> m_transcript;
+    // What this session sent that a reply must not show; forgotten (wiped) with the session.
+    util::KnownSecrets m_sentSecrets;
 };

@@ -131,7 +131,14 @@ void CPOP3Connection::SendIMAPLogin(const std::string& tag, const std::string& u
     };
     for (const Argument& argument : {Argument{user, false}, Argument{password, true}}) {
         std::string quoted;
-        if (QuoteIMAPString(argument.value, quoted)) {
+        const bool canQuote = QuoteIMAPString(argument.value, quoted);
+        if (argument.secret) {
+            // A server may quote the password back as it was sent or as it read it.
+            NoteSentSecret(argument.value);
+            if (canQuote)
+                NoteSentSecret(std::string_view(quoted).substr(1, quoted.size() - 2));
+        }
+        if (canQuote) {
             command += " " + quoted;
             logged += argument.secret ? " ***" : " " + quoted;
             platform::SecureClear(quoted);
@@ -237,7 +244,7 @@ platform::Result<void> CPOP3Connection::ListIMAP(int& found)
             platform::Failure failure = ImapFailure(IDS_POP3_LIST_RECEIVE_FAILED, IDS_POP3_UNEXPECTED_LIST);
             // The tagged reply accepted the listing; what was wrong is the UID.
             if (listed)
-                failure.text = "the server listed a UID that is not a number: '" + *invalidUid + "'";
+                failure.text = "the server listed a UID that is not a number: '" + Masked(*invalidUid) + "'";
             return failure;
         }
     }

@@ -94,9 +94,9 @@ void CSMTPConnection::BreakAndThrow(int facility, int code, const std::string& r
 
 bool CSMTPConnection::ReplyBroke(std::string response, std::string note, std::string reason)
 {
-    m_sLastCommandResponse = std::move(response);
-    Record(std::move(note));
-    Broke(std::move(reason));
+    m_sLastCommandResponse = Masked(response);
+    Record(Masked(note));
+    Broke(Masked(reason));
     return false;
 }
 
@@ -119,6 +119,7 @@ void CSMTPConnection::CloseConnection() noexcept
 {
     m_transport.Close();
     m_dataEncoder = SmtpDataEncoder();
+    m_sentSecrets.Clear();
 }
 
 bool CSMTPConnection::Connect(const std::string& host, int authMethod, const std::string& user,
@@ -314,8 +315,8 @@ bool CSMTPConnection::ReadResponse(std::string& reply)
         firstCode = parsed.code;
         if (parsed.kind == SmtpReplyLineKind::Last) {
             m_nLastReplyCode = parsed.code;
-            m_sLastCommandResponse = reply;
-            Record(reply);
+            m_sLastCommandResponse = Masked(reply);
+            Record(m_sLastCommandResponse);
             return true;
         }
     }
@@ -325,11 +326,13 @@ bool CSMTPConnection::CheckResponse(int expectedCode) { return ExpectReply({expe
 
 bool CSMTPConnection::CheckResponseOneOf(int code1, int code2) { return ExpectReply({code1, code2}); }
 
-bool CSMTPConnection::ExpectReply(std::initializer_list<int> expected)
+bool CSMTPConnection::ExpectReply(std::initializer_list<int> expected, std::string* received)
 {
     std::string reply;
     const bool read = ReadResponse(reply);
     m_lastReplyClass = read ? ClassifySmtpReply(m_nLastReplyCode, expected) : ReplyClass::BrokenConnection;
+    if (received != nullptr)
+        *received = std::move(reply);
     return m_lastReplyClass == ReplyClass::Accepted;
 }
 

@@ -8,7 +8,10 @@
 // What goes between DATA and the end marker always passes through one SmtpDataEncoder: lines
 // that start with "." are doubled and every line end is CR LF, for composed mails and stored
 // mail files alike. MAIL FROM and RCPT TO addresses holding CR, LF, NUL, "<" or ">" are refused
-// before anything is sent. Credentials never reach the log or the transcript ("***").
+// before anything is sent. Credentials never reach the log or the transcript ("***"), nor do
+// they in a server's reply: every reply is kept, logged, recorded and raised with the secrets
+// this session sent (the password, each credential line as sent, the CRAM-MD5 digest) masked
+// as "***" where they stand alone (util::KnownSecrets).
 // Every wait (connect, TLS handshake, each reply, each send) is limited by m_dwTimeout.
 //
 // Failures: Connect and the transaction steps return false after one log line to the send log
@@ -38,6 +41,7 @@
 #include "smtp/CNTLMClientAuth.h"
 #include "smtp/SmtpDataEncoder.h"
 #include "smtp/SmtpTransaction.h"
+#include "util/KnownSecrets.h"
 
 class CLogging;
 class CSMTPBodyPart;
@@ -155,7 +159,9 @@ private:
     // so the session can end with QUIT instead of QUIT being taken for a credential.
     void CancelAuthExchange();
     void CloseConnection() noexcept;
-    bool ExpectReply(std::initializer_list<int> expected);
+    // Reads a reply and classifies it; `received`, when given, gets the reply as it came
+    // (secrets unmasked: for the exchange only, never to be shown).
+    bool ExpectReply(std::initializer_list<int> expected, std::string* received = nullptr);
     // Sends bytes already encoded as they go on the wire.
     // Throws: CSMTPException (facility 7 with the socket error, 564 for TLS).
     void Transmit(std::string_view bytes);
@@ -172,15 +178,20 @@ private:
     bool Authenticate(int method, const std::string& user, const std::string& password);
     bool RunAuthExchange(int method, const std::string& user, const std::string& password);
     int AuthMethodFromEhloReply();
-    // Sends a credential line (never logged) and wipes it; a failed send logs `failureLine`.
+    // Sends a credential line (never logged, masked in every later reply) and wipes it; a
+    // failed send logs `failureLine`.
     // Throws: as SendData.
     void SendSecretLine(std::string& line, const std::string& failureLine);
+    // `reply` as it may leave the process: the secrets this session sent masked.
+    std::string Masked(std::string_view reply) const { return m_sentSecrets.Mask(reply); }
     // Runs one send of a protocol step; when it fails, logs the step's own failure line
     // (`failureLine`, with the system error code when `withCode`; none when empty) before the
     // exception goes on.
     // Throws: as SendData.
     void SendStep(const std::string& failureLine, bool withCode, const std::function<void()>& send);
-    std::string DecodedPrompt() const;
+    // Reads the 334 reply of an exchange and decodes its Base64 text into `challenge`; false
+    // (nothing decoded) for any other reply.
+    bool ReadChallenge(std::string& challenge);
     // After the transport is open: greeting, EHLO or HELO, authentication; QUIT when refused.
     bool StartSession(const std::string& host, int authMethod, const std::string& user, const std::string& password);
     bool SendComposed(const CSMTPMessage& message);
@@ -199,4 +210,6 @@ private:
     kvEmailFramework::ReplyClass m_lastReplyClass = kvEmailFramework::ReplyClass::BrokenConnection;
     std::vector<std::string> m_transcript;
     std::string m_breakReason;
+    // What this session sent that a reply must not show; forgotten (wiped) when it closes.
+    util::KnownSecrets m_sentSecrets;
 };

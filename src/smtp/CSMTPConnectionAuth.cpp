@@ -1,6 +1,7 @@
 // The greeting and authentication steps of CSMTPConnection: EHLO/HELO, the choice of the AUTH
 // mechanism and the CRAM-MD5, LOGIN, PLAIN and NTLM exchanges. Every line that carries a
-// credential is sent through SendSecretLine: logged and recorded as "***", wiped after use.
+// credential is sent through SendSecretLine: logged and recorded as "***", masked in the
+// replies that follow, wiped after use.
 #include "config/CSMTPConfig.h"
 #include "logging/CLogging.h"
 #include "smtp/CSMTPConnection.h"
@@ -78,6 +79,9 @@ int CSMTPConnection::ChooseAuthMethod(std::string_view authList)
 
 bool CSMTPConnection::Authenticate(int method, const std::string& user, const std::string& password)
 {
+    // A server may decode a credential line and quote the password in its refusal. The
+    // challenges of the exchange are read as they came, so masking cannot change them.
+    m_sentSecrets.Add(password);
     const bool done = RunAuthExchange(method, user, password);
     if (!done && m_nLastReplyCode == 334)
         CancelAuthExchange();
@@ -127,6 +131,7 @@ bool CSMTPConnection::RunAuthExchange(int method, const std::string& user, const
 
 void CSMTPConnection::SendSecretLine(std::string& line, const std::string& failureLine)
 {
+    m_sentSecrets.Add(WithoutLineEnd(line));
     try {
         SendStep(failureLine, false, [&] { SendData(line, false, "***"); });
     } catch (const CSMTPException&) {
@@ -136,10 +141,13 @@ void CSMTPConnection::SendSecretLine(std::string& line, const std::string& failu
     platform::SecureClear(line);
 }
 
-std::string CSMTPConnection::DecodedPrompt() const
+bool CSMTPConnection::ReadChallenge(std::string& challenge)
 {
-    const std::string_view reply = m_sLastCommandResponse;
-    return CUtility::Base64Decode(reply.size() > 4 ? reply.substr(4) : std::string_view()).bytes;
+    std::string reply;
+    if (!ExpectReply({334}, &reply))
+        return false;
+    challenge = CUtility::Base64Decode(reply.size() > 4 ? std::string_view(reply).substr(4) : std::string_view()).bytes;
+    return true;
 }
 
 bool CSMTPConnection::AuthLogin(const std::string& user, const std::string& password)
@@ -191,11 +199,11 @@ bool CSMTPConnection::CramLogin(const std::string& user, const std::string& pass
 {
     SendStep(" CramLogin, An unexpected error occurred while sending the AUTH command", false,
              [&] { SendData("AUTH CRAM-MD5\r\n"); });
-    if (!CheckResponse(334)) {
+    std::string challenge;
+    if (!ReadChallenge(challenge)) {
         LogSMTP("CramLogin, Server does not support AUTH CRAM-MD5:  " + m_sLastCommandResponse + "\n", LogLevelError);
         return false;
     }
-    std::string challenge = DecodedPrompt();
     challenge = challenge.substr(0, challenge.find('\0'));
     const CMD5 md5;
     CMD5::Digest digest{};
@@ -204,8 +212,11 @@ bool CSMTPConnection::CramLogin(const std::string& user, const std::string& pass
                 LogLevelError);
         return false;
     }
-    std::string response = user + " " + CMD5::ToHexString(digest);
+    std::string hexDigest = CMD5::ToHexString(digest);
+    m_sentSecrets.Add(hexDigest);
+    std::string response = user + " " + hexDigest;
     std::string line = Base64Line(response);
+    platform::SecureClear(hexDigest);
     platform::SecureClear(response);
     SendSecretLine(line, " CramLogin, An unexpected error occurred while sending the username");
     if (CheckResponse(235))
@@ -223,9 +234,8 @@ std::int32_t CSMTPConnection::SendNegotiateToken(std::string_view token)
 
 std::int32_t CSMTPConnection::ReceiveChallengeToken(std::string& challenge)
 {
-    if (!CheckResponse(334))
+    if (!ReadChallenge(challenge))
         ThrowSMTPException(kSMTPFacilityString, IDS_SMTP_UNEXPECTED_NTLM, m_sLastCommandResponse, GetLastReplyClass());
-    challenge = DecodedPrompt();
     return challenge.size() >= kNtlmTokenBufferSize ? SEC_E_INSUFFICIENT_MEMORY : SEC_E_OK;
 }
 

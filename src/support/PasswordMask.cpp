@@ -118,19 +118,6 @@ size_t CopyStartTag(std::string_view xml, size_t pos, std::string& out, bool& se
     return pos;
 }
 
-// Whether `form`, found at `pos` of `text`, stands there as a value of its own and is not a
-// piece of a longer word ("p" in "packet"): masking such pieces would garble the text and
-// show which letters a short password has. Only letters, digits and '_' join a word: a
-// password before a full stop or a hyphen ("is hunter2.", "hunter2-x") stands alone, and a
-// one-letter password "e" is masked in "e-mail" as well.
-bool StandsAlone(std::string_view text, size_t pos, std::string_view form)
-{
-    const size_t end = pos + form.size();
-    const bool joinedBefore = pos > 0 && util::IsWordCharacter(text[pos - 1]) && util::IsWordCharacter(form.front());
-    const bool joinedAfter = end < text.size() && util::IsWordCharacter(text[end]) && util::IsWordCharacter(form.back());
-    return !joinedBefore && !joinedAfter;
-}
-
 }  // namespace
 
 PasswordMask PasswordMask::FromConfig(const CMasterConfig& config)
@@ -152,46 +139,15 @@ void PasswordMask::AddPassword(std::string_view password)
 {
     if (password.empty())
         return;
-    AddForm(std::string(password));
-    AddForm(XmlEscaped(password, false));
-    AddForm(XmlEscaped(password, true));
-    AddForm(CUtility::EncodeBase64Text(password));
-}
-
-void PasswordMask::AddForm(std::string form)
-{
-    if (std::find(m_forms.begin(), m_forms.end(), form) != m_forms.end())
-        return;
-    const auto at = std::find_if(m_forms.begin(), m_forms.end(),
-                                 [&form](const std::string& known) { return known.size() < form.size(); });
-    m_forms.insert(at, std::move(form));
+    m_forms.Add(password);
+    m_forms.Add(XmlEscaped(password, false));
+    m_forms.Add(XmlEscaped(password, true));
+    m_forms.Add(CUtility::EncodeBase64Text(password));
 }
 
 std::string PasswordMask::Mask(std::string_view text) const
 {
-    return util::MaskPasswordValues(MaskKnownForms(text));
-}
-
-std::string PasswordMask::MaskKnownForms(std::string_view text) const
-{
-    // One pass from left to right: a replaced form is never looked at again, so "***" cannot
-    // become part of a later match.
-    std::string masked;
-    masked.reserve(text.size());
-    size_t pos = 0;
-    while (pos < text.size()) {
-        const std::string_view rest = text.substr(pos);
-        const auto form = std::find_if(m_forms.begin(), m_forms.end(), [&](const std::string& known) {
-            return rest.starts_with(known) && StandsAlone(text, pos, known);
-        });
-        if (form == m_forms.end()) {
-            masked += text[pos++];
-            continue;
-        }
-        masked += kMasked;
-        pos += form->size();
-    }
-    return masked;
+    return util::MaskPasswordValues(m_forms.Mask(text));
 }
 
 std::string MaskXmlPasswords(std::string_view xml)

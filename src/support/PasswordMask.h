@@ -2,16 +2,16 @@
 // that may hold them. Each password is known in every form a log or configuration file may
 // show it: as typed, as XML element text and attribute value (entities for & < > and ") and as
 // stored (Base64 of its UTF-8 bytes). Masking replaces every occurrence of any form that stands
-// as a value of its own by "***": not where it is a piece of a longer word ("p" in "packet"),
-// so a short password leaves the text readable. The longest form goes first, so a password that
-// is part of another leaves no tail behind. Then it hides the passwords of every URL and
+// as a value of its own by "***" (util::KnownSecrets: not where it is a piece of a longer word,
+// so a short password leaves the text readable). Then it hides the passwords of every URL and
 // connection text in the text (util::MaskPasswordValues, as the log lines do), known or not.
 // A copyable value; const use from any thread.
 #pragma once
 
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "util/KnownSecrets.h"
 
 class CMasterConfig;
 
@@ -28,10 +28,7 @@ public:
     std::string Mask(std::string_view text) const;
 
 private:
-    void AddForm(std::string form);
-    std::string MaskKnownForms(std::string_view text) const;
-
-    std::vector<std::string> m_forms;  // longest first
+    util::KnownSecrets m_forms;
 };
 
 // The XML text with the value of every password attribute and the content of every password

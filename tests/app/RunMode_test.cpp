@@ -37,6 +37,8 @@ TEST_P(RunModeDecision, FollowsTheCommandLine)
     }
     if (c.kind == RunModeKind::Usage) {
         EXPECT_EQ(mode.helpAsked, c.helpAsked);
+        // A refused line says why; a help request is no refusal.
+        EXPECT_EQ(mode.refusal.empty(), c.helpAsked) << mode.refusal;
     }
 }
 
@@ -50,8 +52,16 @@ INSTANTIATE_TEST_SUITE_P(
         RunModeCase{"Send", "/SEND", false, RunModeKind::Batch, 0, "s"},
         RunModeCase{"Rss", "/rss", false, RunModeKind::Batch, 0, "f"},
         RunModeCase{"Archive", "/Archive", false, RunModeKind::Batch, 0, "a"},
-        RunModeCase{"TwoSteps", "/recv /send", false, RunModeKind::Batch, 0, "rs"},
-        RunModeCase{"OtherWordsBesideAnOptionAreIgnored", "foo /bogus /recv", false, RunModeKind::Batch, 0, "r"},
+        // Fault guarded: two step options ran no step and ended as a run that did its work.
+        RunModeCase{"TwoStepsAreRefused", "/recv /send", false, RunModeKind::Usage},
+        // The line is wrong with or without a configuration: it is refused before the console.
+        RunModeCase{"TwoStepsAreRefusedWithoutConfiguration", "/SEND /recv", true, RunModeKind::Usage},
+        RunModeCase{"SameStepTwiceIsOneStep", "/recv /RECV", false, RunModeKind::Batch, 0, "r"},
+        // Fault guarded: other words beside an option were ignored ("foo /recv" ran /recv), and a
+        // word holding "-h" or "/h" (a host name, a path below /home) asked for the usage.
+        RunModeCase{"StrayWordBesideAnOptionIsRefused", "foo /recv", false, RunModeKind::Usage},
+        RunModeCase{"WordHoldingDashHIsNoHelpRequest", "/recv mail-hub.example", false, RunModeKind::Usage},
+        RunModeCase{"OptionInsideALongerWordIsNoOption", "/recvall", false, RunModeKind::Usage},
         RunModeCase{"RecvWithoutConfiguration", "/recv", true, RunModeKind::Console},
         RunModeCase{"PullNowUpperCase", "/PULLNOW 2", false, RunModeKind::PullNow, 2},
         RunModeCase{"PullNowNegative", "/pullnow -1", false, RunModeKind::PullNow, -1},
@@ -59,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         RunModeCase{"PullNowWithoutNumberIsFirst", "/pullnow x", false, RunModeKind::PullNow, 0},
         RunModeCase{"PullNowAfterAnotherOption", "/recv /pullnow 7", false, RunModeKind::PullNow, 7},
         RunModeCase{"PullNowLastWithoutNumber", "/recv /pullnow", false, RunModeKind::Batch, 0, "r"},
-        RunModeCase{"Hello", "/hello", false, RunModeKind::Usage, 0, "", true},
+        RunModeCase{"Hello", "/hello", false, RunModeKind::Usage},
         RunModeCase{"Unknown", "xyz", false, RunModeKind::Usage},
         RunModeCase{"UnknownWithoutConfiguration", "xyz", true, RunModeKind::Usage},
         RunModeCase{"HelpBeatsAdmin", "/admin /?", false, RunModeKind::Usage, 0, "", true},
@@ -69,14 +79,14 @@ INSTANTIATE_TEST_SUITE_P(
         RunModeCase{"RegexWithoutConfiguration", "/regex", true, RunModeKind::Console}),
     [](const testing::TestParamInfo<RunModeCase>& param) { return std::string(param.param.label); });
 
-TEST(PullNowIndex, ReadsTheNumberAfterTheOptionWhereverItStands)
+TEST(PullNowIndex, ReadsTheNumberAtTheStartOfItsArgument)
 {
-    EXPECT_EQ(PullNowIndex("/pullnow 12"), 12);
-    EXPECT_EQ(PullNowIndex("/send /pullnow   +3 /recv"), 3);
-    EXPECT_EQ(PullNowIndex("/pullnow12abc"), 12);
-    EXPECT_EQ(PullNowIndex("/pullnow -"), 0);
-    EXPECT_EQ(PullNowIndex("/pullnow 99999999999999999999"), 2147483647);
-    EXPECT_EQ(PullNowIndex("/pullnow -99999999999999999999"), -2147483648LL);
+    EXPECT_EQ(PullNowIndex("12"), 12);
+    EXPECT_EQ(PullNowIndex("+3"), 3);
+    EXPECT_EQ(PullNowIndex("12abc"), 12);
+    EXPECT_EQ(PullNowIndex("-"), 0);
+    EXPECT_EQ(PullNowIndex("99999999999999999999"), 2147483647);
+    EXPECT_EQ(PullNowIndex("-99999999999999999999"), -2147483648LL);
 }
 
 TEST(JoinArguments, JoinsWithSingleBlanksFromTheFirstGiven)

@@ -166,6 +166,57 @@ std::vector<std::string> WithSilentServer(FailureSetup& s, int servertype)
                         "time-out)\n"});
 }
 
+// Every form in which the program sends a password on a connection: as it is, and in Base64
+// as an AUTH LOGIN line or (for the user "sales") in the message of AUTH PLAIN.
+std::vector<std::string> SentForms(const std::string& password)
+{
+    std::vector<std::string> forms{password};
+    for (const std::string& plain : {password, std::string("\0sales\0", 7) + password})
+        forms.push_back(CUtility::Base64Encode(plain, CUtility::Base64NoLineBreaks).bytes);
+    return forms;
+}
+
+// An SMTP sink whose postmaster gets the account's warning mails, kept for the run.
+void WithPostmaster(FailureSetup& s)
+{
+    const auto sink = std::make_shared<testsupport::SmtpSink>();
+    s.otherPeer = sink;
+    s.config.m_smtpServers.emplace_back("mail", "127.0.0.1", sink->Port(), "postmaster@example.test", SmtpAuthNone, "",
+                                        "", 0, 1, 1, 1, 1, 1, 1);
+}
+
+// A mailbox server of `servertype` that refuses the log-in quoting the client's line back:
+// `script` up to that line, then `refusal` followed by the line. The account's warning mail
+// goes to the postmaster of WithPostmaster.
+std::vector<std::string> WithQuotingMailbox(FailureSetup& s, int servertype,
+                                            std::vector<testsupport::ScriptedPeer::Step> script,
+                                            const std::string& refusal, const std::string& shown)
+{
+    script.push_back(testsupport::ScriptedPeer::Quote(refusal, "\r\n"));
+    script.push_back(testsupport::ScriptedPeer::Hang());
+    s.peer = std::make_shared<testsupport::ScriptedPeer>(script);
+    s.account.servertype = servertype;
+    s.account.port = s.peer->Port();
+    WithPostmaster(s);
+    return WriteAnd(s, {SalesAt("127.0.0.1", s.account.port) + "Unexpected LOGIN response, Last Response: " + refusal +
+                        shown + "\n"});
+}
+
+// The postmaster was told, and no form of a password reached the mail.
+void WarningMailShowsNoPassword(FailureSetup& s)
+{
+    const auto& sink = *std::static_pointer_cast<testsupport::SmtpSink>(s.otherPeer);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return sink.MailCount() > 0; })) << sink.LogText();
+    for (const testsupport::RecordedMail& mail : sink.Mails()) {
+        const std::string body = CUtility::QPDecode(mail.content).bytes;
+        EXPECT_NE(body.find("***"), std::string::npos) << body;
+        for (const std::string& form : SentForms(kPassword)) {
+            EXPECT_EQ(mail.content.find(form), std::string::npos) << mail.content;
+            EXPECT_EQ(body.find(form), std::string::npos) << body;
+        }
+    }
+}
+
 // The only job a feed whose link, `scheme` and then "reader:<password>@", leads to a port where
 // nothing listens; the line names the link with its login shown as `shownLogin` and the
 // download's `error`.
@@ -497,6 +548,40 @@ const FailureCase kFailureCases[] = {
     // Fault guarded: the line ended "Last Response:" with nothing after it.
     {"Pop3ServerNeverGreets", 7, [](FailureSetup& s) { return WithSilentServer(s, ServerTypePop3); }},
     {"ImapServerNeverGreets", 7, [](FailureSetup& s) { return WithSilentServer(s, ServerTypeImap); }},
+    // Fault guarded: a server that quoted the password back in its refusal showed it in the
+    // clear on standard error, in the receive log and in the postmaster's warning mail.
+    {"Pop3ServerQuotesThePassword", 7,
+     [](FailureSetup& s) {
+         using Peer = testsupport::ScriptedPeer;
+         return WithQuotingMailbox(s, ServerTypePop3, {Peer::Send("+OK ready\r\n"), Peer::ReadLine(), Peer::Send("+OK\r\n")},
+                                   "-ERR wrong password: ", "PASS ***");
+     },
+     WarningMailShowsNoPassword},
+    {"ImapServerQuotesThePassword", 7,
+     [](FailureSetup& s) {
+         return WithQuotingMailbox(s, ServerTypeImap, {testsupport::ScriptedPeer::Send("* OK [CAPABILITY IMAP4rev1] ready\r\n")},
+                                   "a001 NO login refused: ", "a001 LOGIN \"sales\" \"***\"");
+     },
+     WarningMailShowsNoPassword},
+    // Fault guarded: an SMTP server refusing AUTH PLAIN with a 535 that quoted the client's line
+    // showed the Base64 of user and password on standard error and in the send and reporting logs.
+    {"SmtpServerQuotesTheCredentials", 7,
+     [](FailureSetup& s) {
+         using Peer = testsupport::ScriptedPeer;
+         s.account.pull = 0;
+         const auto peer = std::make_shared<Peer>(std::vector<Peer::Step>{
+             Peer::Send("220 ready\r\n"), Peer::ReadLine(), Peer::Send("250-peer.test\r\n250 AUTH PLAIN\r\n"),
+             Peer::ReadLine(), Peer::Send("334 \r\n"), Peer::Quote("535 5.7.8 refused: ", "\r\n"), Peer::ReadLine(),
+             Peer::Send("221 bye\r\n"), Peer::Hang()});
+         s.otherPeer = peer;
+         s.config.m_smtpServers.emplace_back("mail", "127.0.0.1", peer->Port(), "postmaster@example.test",
+                                             SmtpAuthPlain, "sales", kPassword, 0, 1, 1, 1, 1, 1, 1);
+         // The warning mail about it tries this server again, which answers no second client.
+         s.config.m_smtpServers.back().Timeout = 2;
+         SpoolMails(s.root.DefaultDataFolder() + "sales");
+         return WriteAnd(s, {"sorvane10: SMTP server 'mail' (127.0.0.1:" + std::to_string(peer->Port()) +
+                             ") unreachable: 535 5.7.8 refused: ***; 2 mails wait\n"});
+     }},
     {"TwoAccountsShareASpoolFolder", 4,
      [](FailureSetup& s) {
          BackupOfTheSalesMailbox(s).datadir = s.account.datadir + "/";
@@ -589,11 +674,13 @@ TEST_P(BatchFailure, ExitCodeAndOneStderrLineNamingWhatFailedNeverThePassword)
     EXPECT_EQ(run.err.rfind("sorvane10: ", 0), 0u) << run.err;
     for (const std::string& mention : mentions)
         EXPECT_NE(run.err.find(mention), std::string::npos) << mention << " in " << run.err;
-    EXPECT_EQ(run.err.find(kPassword), std::string::npos) << run.err;
-    EXPECT_EQ(run.err.find(kWrongPassword), std::string::npos) << run.err;
     const std::string logs = AllLogsText(root);
-    EXPECT_EQ(logs.find(kPassword), std::string::npos) << logs;
-    EXPECT_EQ(logs.find(kWrongPassword), std::string::npos) << logs;
+    for (const std::string& password : {kPassword, kWrongPassword}) {
+        for (const std::string& form : SentForms(password)) {
+            EXPECT_EQ(run.err.find(form), std::string::npos) << run.err;
+            EXPECT_EQ(logs.find(form), std::string::npos) << logs;
+        }
+    }
     EXPECT_EQ(dovecot.MailCount("sales"), 1u) << "nothing was received";
     if (c.afterwards)
         c.afterwards(setup);

@@ -241,9 +241,9 @@ TEST(StartUp, StartLineGoesToTheReceiveAndTheSendLog)
 {
     SorvaneRoot root;
     WriteThreeAccounts(root);
-    ASSERT_EQ(root.Run({"/rss", "/x"}).exitCode, 0);
+    ASSERT_EQ(root.Run({"/rss", "/RSS"}).exitCode, 0);
     const std::string start = " Starting sorvane 10.";
-    const std::string tail = " - () with /rss /x\n";
+    const std::string tail = " - () with /rss /RSS\n";
     for (const int kind : {LogKindReceive, LogKindSend}) {
         const std::string log = root.LogText(kind);
         EXPECT_EQ(CountOf(log, start), 1u) << kind;
@@ -299,8 +299,9 @@ struct CommandLineCase {
     const char* received;     // accounts with a receive attempt
     bool deliverStep;         // the send log's "SMTP Server list empty" line
     bool batchHeader;
-    const char* errorLine;    // receive-log line expected ("" none)
+    const char* errorLine;    // the one line on standard error ("" not checked)
     bool usage;
+    bool errorLogged = true;  // the receive log holds errorLine too (a refused line writes nothing)
 };
 
 class CommandLine : public testing::TestWithParam<CommandLineCase> {};
@@ -317,7 +318,7 @@ TEST_P(CommandLine, RunsWhatTheOptionsAsk)
     EXPECT_EQ(root.LogText(LogKindSend).find("*** SMTP Server list empty ***") != std::string::npos, c.deliverStep);
     EXPECT_EQ(CountOf(log, kBatchHeader), c.batchHeader ? 1u : 0u);
     if (*c.errorLine != '\0') {
-        EXPECT_NE(log.find(c.errorLine), std::string::npos);
+        EXPECT_EQ(log.find(c.errorLine) != std::string::npos, c.errorLogged) << log;
         EXPECT_EQ(run.err, std::string(c.errorLine) + "\n");
     }
     EXPECT_EQ(run.out.find("Available command line parameters are : \n\n /send - start only sending of emails \n"
@@ -335,13 +336,22 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"Send", {"/send"}, 0, "", true, true, "", false},
         CommandLineCase{"Rss", {"/rss"}, 0, "", false, true, "", false},
         CommandLineCase{"Archive", {"/archive"}, 0, "", false, true, "", false},
-        CommandLineCase{"TwoStepsRunNothing", {"/recv", "/send"}, 0, "", false, true, "", false},
+        // Fault guarded: two step options ran no step, said nothing and ended 0, so a cron line
+        // written that way never received and never complained.
+        CommandLineCase{"TwoStepsAreRefused", {"/send", "/recv"}, 2, "", false, false,
+                        "sorvane10: '/send /recv' names more than one step; a run takes one step at a time, and no "
+                        "option runs them all: without options it runs every step",
+                        true, false},
+        // Fault guarded: a word holding "-h" beside an option asked for the usage and ended 0
+        // (other stray words were ignored); nothing ran either way.
+        CommandLineCase{"StrayWordBesideAnOptionIsRefused", {"/recv", "mail-hub.example"}, 2, "", false, false,
+                        "sorvane10: unknown option 'mail-hub.example'", true, false},
         CommandLineCase{"PullNowUpperCaseTakesTheThird", {"/PULLNOW", "2"}, 7, "c", false, false, "", false},
         CommandLineCase{"PullNowAfterAnotherOption", {"/recv", "/pullnow", "1"}, 7, "b", false, false, "", false},
         CommandLineCase{"PullNowAloneRunsTheBatch", {"/pullnow"}, 7, "abc", true, true, "", false},
         CommandLineCase{"PullNowPastTheEnd", {"/pullnow", "3"}, 5, "", false, false, "invalid account index 3", false},
         CommandLineCase{"PullNowNegative", {"/pullnow", "-1"}, 5, "", false, false, "invalid account index -1", false},
-        CommandLineCase{"Hello", {"/hello"}, 0, "", false, false, "", true},
+        CommandLineCase{"Hello", {"/hello"}, 2, "", false, false, "sorvane10: unknown option '/hello'", true, false},
         CommandLineCase{"HelpBeatsAdmin", {"/admin", "/?"}, 0, "", false, false, "", true},
         CommandLineCase{"Unknown", {"xyz"}, 2, "", false, false, "", true},
         CommandLineCase{"AdminWithoutDisplay", {"/admin"}, 6, "", false, false, "", false},

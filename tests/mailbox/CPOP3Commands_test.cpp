@@ -169,12 +169,14 @@ TEST_F(Pop3Scripted, PasswordLineIsMaskedAndLineBreaksInCredentialsAreRefused)
     EXPECT_FALSE(m_pop3.m_bPOP3Connected);
 }
 
-// RFC 1939 section 7 example.
+// RFC 1939 section 7 example. The server quotes the command back: the digest shows nowhere,
+// in its reply neither.
 TEST_F(Pop3Scripted, ApopSendsTheDigestOfTimestampAndPasswordAndLogsItMasked)
 {
     ScriptedPeer peer({ScriptedPeer::Send("+OK POP3 server ready <1896.697170952@dbc.mtview.ca.us>\r\n"),
-                       ScriptedPeer::ReadLine(), ScriptedPeer::Send("+OK maildrop has 1 message\r\n"), ScriptedPeer::Hang()});
+                       ScriptedPeer::Quote("+OK maildrop has 1 message for ", "\r\n"), ScriptedPeer::Hang()});
     Connect(peer, 10s, true, "mrose", "tanstaaf");
+    EXPECT_EQ(m_pop3.GetLastResponse(), "+OK maildrop has 1 message for APOP mrose ***\r\n");
     m_pop3.FastDisconnect();
     EXPECT_EQ(peer.ReceivedLines().at(0), "APOP mrose c4c9334bac560ecc979e58001b3e22fb");
     ExpectSecretNowhere(m_log, m_pop3, "c4c9334bac560ecc979e58001b3e22fb");

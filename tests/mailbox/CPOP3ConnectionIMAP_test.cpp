@@ -354,6 +354,29 @@ TEST(ImapFailureClass, LoginRefusalCarriesTheClassOfTheAnswer)
     }
 }
 
+// Fault guarded: a LOGIN refusal that quoted the command back showed the password in the
+// clear. A password with quotes goes as a quoted string with escapes; a server may quote it
+// as it came or as it read it, and neither form shows.
+TEST(ImapLoginRefusal, QuotingThePasswordBackShowsItNowhere)
+{
+    const std::string password = "say \"hi\" \\o/";
+    ScriptedPeer peer({ScriptedPeer::Send("* OK [CAPABILITY IMAP4rev1] ready\r\n"),
+                       ScriptedPeer::Quote("a001 NO [AUTHENTICATIONFAILED] refused: ", " (" + password + ")\r\n"),
+                       ScriptedPeer::Hang()});
+    CapturedLog log;
+    CPOP3Connection imap(log.Log());
+    imap.m_dwTimeout = 10s;
+    EXPECT_THROW(imap.Connect("127.0.0.1", peer.Port(), "anna", password, false, false, MailboxProtocolIMAP),
+                 CPOP3Exception);
+    const std::string quoted = "\"say \\\"hi\\\" \\\\o/\"";
+    ASSERT_EQ(peer.ReceivedLines().at(0), "a001 LOGIN \"anna\" " + quoted);
+    EXPECT_EQ(imap.GetLastErrorText(),
+              "Unexpected LOGIN response, Last Response: a001 NO [AUTHENTICATIONFAILED] refused: a001 LOGIN \"anna\" "
+              "\"***\" (***)");
+    ExpectSecretNowhere(log, imap, password);
+    ExpectSecretNowhere(log, imap, quoted.substr(1, quoted.size() - 2));
+}
+
 TEST_F(ImapScripted, RefusedExpungeIsReportedAfterTheConnectionIsClosed)
 {
     ScriptedPeer peer(ImapSelected({ScriptedPeer::ReadLine(), ScriptedPeer::Send("a004 NO expunge failed\r\n"),

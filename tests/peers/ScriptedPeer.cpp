@@ -98,6 +98,12 @@ void ScriptedPeer::Run(std::vector<Step> script)
         } else if (step.kind == Step::Kind::ReadLine) {
             if (!ReadOneLine(connection, pending))
                 break;
+        } else if (step.kind == Step::Kind::Quote) {
+            if (!ReadOneLine(connection, pending))
+                break;
+            const std::string quote = step.text + ReceivedLines().back() + step.after;
+            if (send(connection, quote.data(), quote.size(), MSG_NOSIGNAL) < 0)
+                break;
         } else if (step.kind == Step::Kind::Pause) {
             pollfd wake{m_wake[0], POLLIN, 0};
             if (poll(&wake, 1, static_cast<int>(step.pause.count())) != 0)

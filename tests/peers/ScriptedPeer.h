@@ -1,6 +1,6 @@
 // A TCP peer on 127.0.0.1 that plays a fixed script to the first client that connects, for
 // the faults real servers never make: cut replies, bad greetings, silence, dropped
-// connections, replies split across reads. Runs the script on a thread of its own; the
+// connections, replies split across reads, replies that quote what the client sent. Runs the script on a thread of its own; the
 // destructor ends it (a Hang step included) and joins the thread.
 #pragma once
 
@@ -15,13 +15,20 @@ namespace testsupport {
 class ScriptedPeer {
 public:
     struct Step {
-        enum class Kind { Send, ReadLine, Pause, Hang, Drip, Close } kind;
+        enum class Kind { Send, ReadLine, Quote, Pause, Hang, Drip, Close } kind;
         std::string text;
         std::chrono::milliseconds pause{0};
+        std::string after = {};
     };
     static Step Send(std::string bytes) { return {Step::Kind::Send, std::move(bytes)}; }
     // Reads one line from the client (kept for ReceivedLines).
     static Step ReadLine() { return {Step::Kind::ReadLine, {}}; }
+    // Reads one line (kept) and answers `before`, the line as it came (without CR LF), `after`:
+    // a server that quotes what it was sent.
+    static Step Quote(std::string before, std::string after)
+    {
+        return {Step::Kind::Quote, std::move(before), {}, std::move(after)};
+    }
     // Lets the bytes sent so far arrive on their own before the next step.
     static Step Pause(std::chrono::milliseconds time) { return {Step::Kind::Pause, {}, time}; }
     // Reads and keeps lines, answering nothing, until the client closes or the peer dies.

@@ -590,6 +590,52 @@ TEST_F(SmtpSessionTest, FailedAuthExchangeIsCancelledBeforeQuit)
     EXPECT_EQ(lines[3], "QUIT");
 }
 
+// Fault guarded: a server that refused the credentials quoting the client's line back had that
+// line (the Base64 of the password, the CRAM-MD5 answer, the NTLM authenticate message) shown in
+// the last response, the transcript and the send log. Every line the client sent after its AUTH
+// command shows nowhere, nor does the password, however the server quotes it.
+TEST_F(SmtpSessionTest, CredentialLinesAServerQuotesBackShowNowhere)
+{
+    const ScriptedPeer::Step quoted = ScriptedPeer::Quote("535 5.7.8 refused: ", "\r\n");
+    struct Case {
+        const char* label;
+        int method;
+        std::vector<ScriptedPeer::Step> exchange;  // after the AUTH command, up to the refusal
+    };
+    const Case cases[] = {
+        {"LOGIN", SmtpAuthLogin,
+         {ScriptedPeer::Send("334 VXNlcm5hbWU6\r\n"), ScriptedPeer::ReadLine(), ScriptedPeer::Send("334 UGFzc3dvcmQ6\r\n"),
+          quoted}},
+        // RFC 2195's challenge.
+        {"CRAM-MD5", SmtpAuthCramMd5,
+         {ScriptedPeer::Send("334 PDE4OTYuNjk3MTcwOTUyQHBvc3RvZmZpY2UucmVzdG9uLm1jaS5uZXQ+\r\n"), quoted}},
+        // The challenge of the NTLMv2 example of the published protocol document.
+        {"NTLM", SmtpAuthNtlm,
+         {ScriptedPeer::Send("334 TlRMTVNTUAACAAAADAAMADgAAAAzgoriASNFZ4mrze8AAAAAAAAAACQAJABEAAAABgBwFwAAAA9TAGUAcgB2AGUAc"
+                             "gACAAwARABvAG0AYQBpAG4AAQAMAFMAZQByAHYAZQByAAAAAAA=\r\n"),
+          quoted}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<ScriptedPeer::Step> script = {ScriptedPeer::Send("220 ready\r\n"), ScriptedPeer::ReadLine(),
+                                                  ScriptedPeer::Send("250-peer.test\r\n250 AUTH LOGIN CRAM-MD5 NTLM\r\n"),
+                                                  ScriptedPeer::ReadLine()};
+        script.insert(script.end(), c.exchange.begin(), c.exchange.end());
+        script.insert(script.end(), {ScriptedPeer::ReadLine(), ScriptedPeer::Send("221 bye\r\n"), ScriptedPeer::Hang()});
+        ScriptedPeer peer(script);
+        auto connection = NewConnection();
+        EXPECT_FALSE(connection->Connect("127.0.0.1", c.method, kUser, kPassword, peer.Port(), false));
+        EXPECT_EQ(connection->GetLastReplyCode(), 535);
+        EXPECT_EQ(connection->GetLastCommandResponse(), "535 5.7.8 refused: ***\r\n");
+        const std::vector<std::string> lines = peer.ReceivedLines();
+        ASSERT_GE(lines.size(), 4u);
+        EXPECT_EQ(lines.back(), "QUIT");
+        for (std::size_t i = 2; i + 1 < lines.size(); ++i)
+            ExpectSecretNowhere(m_logs, *connection, lines[i]);
+        ExpectSecretNowhere(m_logs, *connection, kPassword);
+    }
+}
+
 // A host name that does not resolve: the socket's line comes before the exception's line.
 TEST_F(SmtpSessionTest, UnresolvableHostWritesTheSocketLineBeforeTheExceptionLine)
 {

@@ -1,0 +1,39 @@
+// KnownSecrets: secret texts known by their value (a password, a credential line as it was
+// sent) and the masking of a text that may carry them. Masking replaces every occurrence that
+// stands as a value of its own by "***": not where it is a piece of a longer word ("p" in
+// "packet"), so a short secret leaves the text readable and does not tell its letters. Only
+// letters, digits and '_' join a word: a secret before a full stop or a hyphen ("is hunter2.",
+// "hunter2-x") stands alone. The longest secret goes first, so one that is part of another
+// leaves no tail behind. The copies are wiped when they are forgotten. A copyable value; const
+// use from any thread.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace util {
+
+class KnownSecrets {
+public:
+    KnownSecrets() = default;
+    KnownSecrets(const KnownSecrets&) = default;
+    KnownSecrets(KnownSecrets&&) = default;
+    KnownSecrets& operator=(const KnownSecrets& other);
+    KnownSecrets& operator=(KnownSecrets&& other) noexcept;
+    ~KnownSecrets();
+
+    // An empty text is ignored: it hides nothing. A secret known already is kept once.
+    void Add(std::string_view secret);
+    // Wipes and forgets every secret.
+    void Clear() noexcept;
+    bool Empty() const { return m_secrets.empty(); }
+    // `text` with every occurrence of a known secret that stands alone replaced by "***", in
+    // one pass from left to right, so "***" never becomes part of a later match.
+    std::string Mask(std::string_view text) const;
+
+private:
+    std::vector<std::string> m_secrets;  // longest first
+};
+
+}  // namespace util
