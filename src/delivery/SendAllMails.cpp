@@ -35,7 +35,8 @@ constexpr std::chrono::hours kKeepRefusedForNowFor{24};
 enum class AfterMail {
     Next,               // goes on with the next mail
     SessionBroken,      // goes on with the next mail; this one waits, as the server's session broke
-    ServerUnreachable,  // stops: the account's SMTP server could not be reached, or answered 421
+    SessionClosed,      // goes on with the next mail; this one waits, as the server answered it 421
+    ServerUnreachable,  // stops: the account's SMTP server could not be reached
     SpoolStopped,       // stops: the spool folder cannot record a delivery (m_spoolFailure says why)
 };
 
@@ -63,7 +64,7 @@ private:
     void RepairSpool(const AccountSpool& spool) const;
     AfterMail DeliverMail(const std::string& path);
     AfterMail SendAndRecord(const std::string& path, std::string& sentPath);
-    AfterMail AfterNotDelivered(ReplyClass failureClass) const;
+    AfterMail AfterNotDelivered(ReplyClass failureClass, bool sessionClosed = false) const;
     AfterMail Unrecordable(const AccountSpool& spool, const std::string& id, const platform::Failure& refusal);
     void ReportUnrecordable(const std::string& id, const std::string& reason) const;
     void StopSpool(const std::string& reason);
@@ -92,9 +93,9 @@ private:
     CSmtpClient m_client;
     DbConnection m_db;
     // The servers that left queued mails of their accounts waiting for the next run (by index
-    // in the server list): the first trouble (the server could not be reached, or a session
-    // broke), how many mails wait, and whether the server could not be reached at all (then its
-    // later accounts wait without a try).
+    // in the server list): the first trouble (the server could not be reached, a session broke,
+    // or the server closed one with 421), how many mails wait, and whether the server could not
+    // be reached at all (then its later accounts wait without a try).
     struct ServerTrouble {
         std::string failure;
         std::size_t waiting = 0;
@@ -165,6 +166,8 @@ void DeliveryRun::DeliverAccount(CAccounts& account)
         const AfterMail after = DeliverMail(queued[next]);
         if (after == AfterMail::SessionBroken)
             TroubleOf(server, m_client.SessionBreak(), 1);
+        if (after == AfterMail::SessionClosed)
+            TroubleOf(server, m_client.WhyClosed(), 1);
         if (after == AfterMail::ServerUnreachable) {
             Log("SMTP-Error - sending cancelled");
             TroubleOf(server, m_client.WhyUnreachable(), queued.size() - next).unreachable = true;
@@ -254,15 +257,8 @@ AfterMail DeliveryRun::SendAndRecord(const std::string& path, std::string& sentP
             Delivered(path, sentPath);
             return AfterMail::Next;
         }
-        if (failure->serverUnavailable) {
-            // As a server refusing its greeting: the mail was not refused, so nothing counts it;
-            // it waits as it is, and so does every later mail for the server.
-            Report(*failure);
-            m_outcome = QueuedMailOutcome::NoConnection;
-            return AfterMail::ServerUnreachable;
-        }
         NotDelivered(path, *failure);
-        return AfterNotDelivered(failure->failureClass);
+        return AfterNotDelivered(failure->failureClass, failure->sessionClosed);
     } catch (const CSMTPException& error) {
         Log("Mail delivery exception. on " + path + ": " + error.GetErrorMessage() + " " + error.Response());
         // No warning mail tells of an exception.
@@ -280,11 +276,16 @@ AfterMail DeliveryRun::SendAndRecord(const std::string& path, std::string& sentP
     }
 }
 
-// A mail kept because the server's session broke is one of the server's troubles of the run.
-AfterMail DeliveryRun::AfterNotDelivered(ReplyClass failureClass) const
+// A mail kept because the server's session broke, or because the server answered it 421 and
+// closed the session, is one of the server's troubles of the run. The server's next mail gets a
+// session of its own either way.
+AfterMail DeliveryRun::AfterNotDelivered(ReplyClass failureClass, bool sessionClosed) const
 {
-    const bool sessionBroke = failureClass == ReplyClass::BrokenConnection;
-    return m_outcome == QueuedMailOutcome::Kept && sessionBroke ? AfterMail::SessionBroken : AfterMail::Next;
+    if (m_outcome != QueuedMailOutcome::Kept)
+        return AfterMail::Next;
+    if (sessionClosed)
+        return AfterMail::SessionClosed;
+    return failureClass == ReplyClass::BrokenConnection ? AfterMail::SessionBroken : AfterMail::Next;
 }
 
 // A mail that refused its check: when the folder takes no rename at all its account stops, as no
