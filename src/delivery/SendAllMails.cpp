@@ -75,6 +75,7 @@ private:
     void Delivered(const std::string& path, const std::string& sentPath);
     void ForgetRecordOf(const std::string& path) const;
     void NotDelivered(const std::string& path, const DeliveryFailure& failure);
+    void ReportKeptUnwarned(const std::string& id, const LastFailure& last) const;
     std::string CauseOf(ReplyClass failureClass, const std::string& text) const;
     bool KeepOrGiveUp(const std::string& path, const LastFailure& last);
     void GiveUp(const std::string& path, const LastFailure& last);
@@ -397,8 +398,18 @@ void DeliveryRun::NotDelivered(const std::string& path, const DeliveryFailure& f
     const LastFailure last{failure.failureClass, causeIn(text),
                            failure.warningText.empty() ? std::string() : causeIn(failure.warningText)};
     // The warning of a kept mail names it where it waits; that of a given-up mail is GiveUp's.
-    if (KeepOrGiveUp(path, last))
-        Warn(failure.warningText);
+    if (!KeepOrGiveUp(path, last) || failure.warningText.empty() || Warn(failure.warningText))
+        return;
+    // Nobody would hear of the kept mail until its give-up: its warning reached no server, and
+    // no line of its server (a broken or closed session) tells of it.
+    if (AfterNotDelivered(failure.failureClass, failure.sessionClosed) == AfterMail::Next)
+        ReportKeptUnwarned(IdOf(path), last);
+}
+
+void DeliveryRun::ReportKeptUnwarned(const std::string& id, const LastFailure& last) const
+{
+    m_context.log.ReportFailure("account '" + AccountName() + "': mail " + id + " kept in the queue: " + last.cause +
+                                "; no warning mail about it reached the postmaster");
 }
 
 // What failed, in one line: the server and why its session broke, else the failure's own text

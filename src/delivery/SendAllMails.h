@@ -14,6 +14,7 @@
 // A mail given up for passing trouble after its day, or one given up that no warning mail told
 // of (its server sends none, or none reached a server), is a failure line of its own: the mail,
 // its last failure and where it lies now (a mail refused for good is told by its warning mail).
+// So is a mail kept whose warning mail reached no server, unless its server's line tells of it.
 //
 // Durability: a mail file is renamed only after the server accepted it, first thing after the
 // acceptance, and no rename replaces a file, so a process killed at any point leaves every mail

@@ -351,6 +351,35 @@ std::function<void(FailureSetup&)> WaitUntilTheServerIsBack(std::vector<int> wai
     };
 }
 
+// The case's one mail, refused for now with the warning mail about it.
+const std::string kRefusedForNowId = "20261212101010-1";
+const std::string kGreylisted = "451 4.7.1 greylisted, try again later";
+
+// The mail stays queued for its day. When the server then takes the warning mail, a run that
+// keeps the mail again ends 0 with nothing said: greylisting servers refuse first attempts as a
+// matter of course.
+void KeptAndToldOnlyWhileNoWarningGoes(FailureSetup& s)
+{
+    const std::filesystem::path folder = s.root.DefaultDataFolder() + "sales";
+    EXPECT_EQ(testsupport::FolderEntries(folder),
+              (std::vector<std::string>{kRefusedForNowId + ".mail", kRefusedForNowId + ".refused"}));
+    EXPECT_EQ(SinkOf(s).MailCount(), 0u);
+
+    testsupport::SmtpSinkOptions mailOnly;
+    mailOnly.refuseDataContaining = "Subject: " + kRefusedForNowId;
+    mailOnly.refuseReply = kGreylisted;
+    testsupport::SmtpSink warned(mailOnly);
+    s.config.m_smtpServers[0].Port = warned.Port();
+    s.root.WriteConfiguration(s.config);
+    const ProcessResult again = s.root.Run({"/send"});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(again.err, "");
+    ASSERT_EQ(warned.MailCount(), 1u);
+    EXPECT_EQ(warned.Mails()[0].recipients, std::vector<std::string>{"postmaster@example.test"});
+    EXPECT_EQ(testsupport::FolderEntries(folder),
+              (std::vector<std::string>{kRefusedForNowId + ".mail", kRefusedForNowId + ".refused"}));
+}
+
 const FailureCase kFailureCases[] = {
     {"WrongPassword", 7,
      [](FailureSetup& s) {
@@ -420,6 +449,19 @@ const FailureCase kFailureCases[] = {
          return WithBusySmtpServer(s, busy, "closed the session", "1 mail waits");
      },
      WaitUntilTheServerIsBack({1}, true)},
+    // Fault guarded: a mail refused for now whose warning mail was refused as well ended the run
+    // 0 with nothing said, and so did every run of its day.
+    {"RefusedForNowAndItsWarningToo", 7,
+     [](FailureSetup& s) {
+         testsupport::SmtpSinkOptions greylisting;
+         greylisting.rcptToReply = kGreylisted;
+         WithSmtpSink(s, greylisting, 1);
+         return WriteAnd(s, {"sorvane10: account 'sales': mail " + kRefusedForNowId + " kept in the queue: " +
+                             "Sorvane SMTPConnection::SendMessage, SendRCPTForRecipient no recipients accepted: " +
+                             "inbox@example.test (" + kGreylisted +
+                             "); no warning mail about it reached the postmaster\n"});
+     },
+     KeptAndToldOnlyWhileNoWarningGoes},
     // Fault guarded: without any SMTP server the waiting mails were only mentioned in the send
     // log ("*** SMTP Server list empty ***") and the run ended 0.
     {"NoSmtpServerWithMailsWaiting", 7,
