@@ -131,8 +131,8 @@ std::optional<DeliveryFailure> CSmtpClient::Submit(const std::string& path, cons
     if (!failure)
         return failure;
     failure->failureClass = kvEmailFramework::FailureClassOf(failure->failureClass);
-    if (failure->serverUnavailable)
-        m_whyUnreachable = UnreachableLine(m_connection.GetLastCommandResponse());
+    if (failure->sessionClosed)
+        m_whyClosed = m_serverShown + " closed the session: " + util::Trim(m_connection.GetLastCommandResponse());
     return failure;
 }
 

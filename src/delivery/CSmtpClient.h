@@ -41,9 +41,12 @@ public:
     // Opens a session with the account's server; empty when it is ready for a mail. A failure
     // also leaves WhyUnreachable().
     std::optional<DeliveryFailure> Connect();
-    // After Connect failed, or Submit met the server's 421 (serverUnavailable): the server and
-    // the cause in one line, "SMTP server '<name>' (<host>:<port>) unreachable: <cause>".
+    // After Connect failed: the server and the cause in one line,
+    // "SMTP server '<name>' (<host>:<port>) unreachable: <cause>".
     const std::string& WhyUnreachable() const { return m_whyUnreachable; }
+    // After Submit met the server's 421 (sessionClosed): the server and its reply in one line,
+    // "SMTP server '<name>' (<host>:<port>) closed the session: <reply>".
+    const std::string& WhyClosed() const { return m_whyClosed; }
     // After a mail failed because the session broke (BrokenConnection): the server and why the
     // session broke, in one line.
     std::string SessionBreak() const;
@@ -56,14 +59,15 @@ public:
     // path when attachments were extracted.
     std::variant<Envelope, DeliveryFailure> PrepareMail(std::string& path);
     // The SMTP transaction of the prepared mail over the open session: empty when the server took
-    // it. A 421 at any step is a failure with serverUnavailable.
+    // it. A 421 at any step is a failure refused for now with sessionClosed: the server has
+    // closed the session.
     // Throws: CSMTPException (socket and TLS errors before DATA, TLS errors reading a reply).
     std::optional<DeliveryFailure> Submit(const std::string& path, const Envelope& envelope);
     // After the caller recorded the accepted mail in the spool: its transfer-log line (status
     // 200) and the warning mail naming the recipients the server refused.
     void Delivered();
-    // Ends the session with QUIT. A refused or failed QUIT is logged and dropped: the server's
-    // answer to the mail was given before it.
+    // Ends a session still open with QUIT (none after the server's 421 closed it). A refused or
+    // failed QUIT is logged and dropped: the server's answer to the mail was given before it.
     void DisconnectQuietly();
 
     CSMTPConnection& Connection() { return m_connection; }
@@ -124,6 +128,7 @@ private:
     SmtpSubmission m_submission;
     CSMTPConnection& m_connection;  // the submission's, for the transaction of a stored file
     std::string m_whyUnreachable;
+    std::string m_whyClosed;
     std::string m_serverShown;  // "SMTP server '<name>' (<host>:<port>)" of the last Connect
     // Working data of one mail.
     std::string m_senderText;

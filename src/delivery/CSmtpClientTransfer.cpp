@@ -111,7 +111,7 @@ public:
                    replyClass);
             break;
         }
-        m_failure.serverUnavailable = kvEmailFramework::IsSmtpServerUnavailable(refused.replyCode);
+        m_failure.sessionClosed = kvEmailFramework::IsSmtpServerUnavailable(refused.replyCode);
     }
     void RecipientRefused(const CSMTPAddress& recipient, const platform::Failure& refused) override
     {

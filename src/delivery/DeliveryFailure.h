@@ -29,9 +29,10 @@ struct DeliveryFailure {
     std::string replies;
     // The mail cannot be parsed: it will not parse next time either.
     bool hopeless = false;
-    // The server answered a step with 421: it is unavailable and closed the session. The mail
-    // was not refused; it waits as it is, like every later mail for that server.
-    bool serverUnavailable = false;
+    // The server answered a step of the mail's transaction with 421 and closed the session:
+    // the mail is refused for now (the failure's class says so), and the server's other mails
+    // go on in sessions of their own.
+    bool sessionClosed = false;
 
     // A failure told by its send log line alone (none when `text` is empty).
     static DeliveryFailure LogLine(std::string text, int level = LogLevelNormal)

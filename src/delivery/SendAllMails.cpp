@@ -35,7 +35,8 @@ constexpr std::chrono::hours kKeepRefusedForNowFor{24};
 enum class AfterMail {
     Next,               // goes on with the next mail
     SessionBroken,      // goes on with the next mail; this one waits, as the server's session broke
-    ServerUnreachable,  // stops: the account's SMTP server could not be reached, or answered 421
+    SessionClosed,      // goes on with the next mail; this one waits, as the server answered it 421
+    ServerUnreachable,  // stops: the account's SMTP server could not be reached
     SpoolStopped,       // stops: the spool folder cannot record a delivery (m_spoolFailure says why)
 };
 
@@ -63,7 +64,7 @@ private:
     void RepairSpool(const AccountSpool& spool) const;
     AfterMail DeliverMail(const std::string& path);
     AfterMail SendAndRecord(const std::string& path, std::string& sentPath);
-    AfterMail AfterNotDelivered(ReplyClass failureClass) const;
+    AfterMail AfterNotDelivered(ReplyClass failureClass, bool sessionClosed = false) const;
     AfterMail Unrecordable(const AccountSpool& spool, const std::string& id, const platform::Failure& refusal);
     void ReportUnrecordable(const std::string& id, const std::string& reason) const;
     void StopSpool(const std::string& reason);
@@ -74,6 +75,7 @@ private:
     void Delivered(const std::string& path, const std::string& sentPath);
     void ForgetRecordOf(const std::string& path) const;
     void NotDelivered(const std::string& path, const DeliveryFailure& failure);
+    void ReportKeptUnwarned(const std::string& id, const LastFailure& last) const;
     std::string CauseOf(ReplyClass failureClass, const std::string& text) const;
     bool KeepOrGiveUp(const std::string& path, const LastFailure& last);
     void GiveUp(const std::string& path, const LastFailure& last);
@@ -92,9 +94,9 @@ private:
     CSmtpClient m_client;
     DbConnection m_db;
     // The servers that left queued mails of their accounts waiting for the next run (by index
-    // in the server list): the first trouble (the server could not be reached, or a session
-    // broke), how many mails wait, and whether the server could not be reached at all (then its
-    // later accounts wait without a try).
+    // in the server list): the first trouble (the server could not be reached, a session broke,
+    // or the server closed one with 421), how many mails wait, and whether the server could not
+    // be reached at all (then its later accounts wait without a try).
     struct ServerTrouble {
         std::string failure;
         std::size_t waiting = 0;
@@ -165,6 +167,8 @@ void DeliveryRun::DeliverAccount(CAccounts& account)
         const AfterMail after = DeliverMail(queued[next]);
         if (after == AfterMail::SessionBroken)
             TroubleOf(server, m_client.SessionBreak(), 1);
+        if (after == AfterMail::SessionClosed)
+            TroubleOf(server, m_client.WhyClosed(), 1);
         if (after == AfterMail::ServerUnreachable) {
             Log("SMTP-Error - sending cancelled");
             TroubleOf(server, m_client.WhyUnreachable(), queued.size() - next).unreachable = true;
@@ -254,15 +258,8 @@ AfterMail DeliveryRun::SendAndRecord(const std::string& path, std::string& sentP
             Delivered(path, sentPath);
             return AfterMail::Next;
         }
-        if (failure->serverUnavailable) {
-            // As a server refusing its greeting: the mail was not refused, so nothing counts it;
-            // it waits as it is, and so does every later mail for the server.
-            Report(*failure);
-            m_outcome = QueuedMailOutcome::NoConnection;
-            return AfterMail::ServerUnreachable;
-        }
         NotDelivered(path, *failure);
-        return AfterNotDelivered(failure->failureClass);
+        return AfterNotDelivered(failure->failureClass, failure->sessionClosed);
     } catch (const CSMTPException& error) {
         Log("Mail delivery exception. on " + path + ": " + error.GetErrorMessage() + " " + error.Response());
         // No warning mail tells of an exception.
@@ -280,11 +277,16 @@ AfterMail DeliveryRun::SendAndRecord(const std::string& path, std::string& sentP
     }
 }
 
-// A mail kept because the server's session broke is one of the server's troubles of the run.
-AfterMail DeliveryRun::AfterNotDelivered(ReplyClass failureClass) const
+// A mail kept because the server's session broke, or because the server answered it 421 and
+// closed the session, is one of the server's troubles of the run. The server's next mail gets a
+// session of its own either way.
+AfterMail DeliveryRun::AfterNotDelivered(ReplyClass failureClass, bool sessionClosed) const
 {
-    const bool sessionBroke = failureClass == ReplyClass::BrokenConnection;
-    return m_outcome == QueuedMailOutcome::Kept && sessionBroke ? AfterMail::SessionBroken : AfterMail::Next;
+    if (m_outcome != QueuedMailOutcome::Kept)
+        return AfterMail::Next;
+    if (sessionClosed)
+        return AfterMail::SessionClosed;
+    return failureClass == ReplyClass::BrokenConnection ? AfterMail::SessionBroken : AfterMail::Next;
 }
 
 // A mail that refused its check: when the folder takes no rename at all its account stops, as no
@@ -396,8 +398,18 @@ void DeliveryRun::NotDelivered(const std::string& path, const DeliveryFailure& f
     const LastFailure last{failure.failureClass, causeIn(text),
                            failure.warningText.empty() ? std::string() : causeIn(failure.warningText)};
     // The warning of a kept mail names it where it waits; that of a given-up mail is GiveUp's.
-    if (KeepOrGiveUp(path, last))
-        Warn(failure.warningText);
+    if (!KeepOrGiveUp(path, last) || failure.warningText.empty() || Warn(failure.warningText))
+        return;
+    // Nobody would hear of the kept mail until its give-up: its warning reached no server, and
+    // no line of its server (a broken or closed session) tells of it.
+    if (AfterNotDelivered(failure.failureClass, failure.sessionClosed) == AfterMail::Next)
+        ReportKeptUnwarned(IdOf(path), last);
+}
+
+void DeliveryRun::ReportKeptUnwarned(const std::string& id, const LastFailure& last) const
+{
+    m_context.log.ReportFailure("account '" + AccountName() + "': mail " + id + " kept in the queue: " + last.cause +
+                                "; no warning mail about it reached the postmaster");
 }
 
 // What failed, in one line: the server and why its session broke, else the failure's own text

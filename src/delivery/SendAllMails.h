@@ -1,19 +1,20 @@
 // sendallmails: the delivery run. Every queued mail of every account (the spool's queue, by
 // name) goes to the account's SMTP server, one SMTP connection per mail. A delivered mail gets
 // the statistics status 200 and the spool marks it sent (then a pending routing file action
-// copies or moves it); a mail refused for now (4xx but 421, a connection lost in the
+// copies or moves it); a mail refused for now (4xx, 421 included, a connection lost in the
 // transaction) stays queued and is tried at every run for a day from its first refusal; a mail
 // refused for good (5xx) stays while the retry gate counts it (with statistics only); given up,
 // it gets the status 400 and moves to BadEmails, and the postmaster's warning mail names it there.
-// When an account's server cannot be reached, or answers 421 at any step (it is unavailable; the
-// mail was not refused), the accounts using that server wait for the next run, their mails
-// untouched and uncounted; the others go on. A mail kept because the server's session broke
-// after it began (cut, timed out, a reply out of the protocol) waits too, and the account goes
-// on. The run ends with one failure line per server that left mails waiting: its first trouble
-// and how many mails wait. A mail given up for passing trouble after its day, or one given up
-// that no warning mail told of (its server sends none, or none reached a server), is a failure
-// line of its own: the mail, its last failure and where it lies now (a mail refused for good is
-// told by its warning mail).
+// When an account's server cannot be reached (or refuses the session in its greeting), the
+// accounts using that server wait for the next run, their mails untouched and uncounted; the
+// others go on. A mail kept because the server's session broke after it began (cut, timed out,
+// a reply out of the protocol), or because the server answered it 421 and closed the session,
+// waits too, and the account goes on with its next mail in a new session. The run ends with one
+// failure line per server that left mails waiting: its first trouble and how many mails wait.
+// A mail given up for passing trouble after its day, or one given up that no warning mail told
+// of (its server sends none, or none reached a server), is a failure line of its own: the mail,
+// its last failure and where it lies now (a mail refused for good is told by its warning mail).
+// So is a mail kept whose warning mail reached no server, unless its server's line tells of it.
 //
 // Durability: a mail file is renamed only after the server accepted it, first thing after the
 // acceptance, and no rename replaces a file, so a process killed at any point leaves every mail
@@ -47,7 +48,7 @@ enum class QueuedMailOutcome {
     DeliveredUnrecorded,  // accepted, status 200, but the spool could not mark it sent: still queued
     Kept,                 // refused, kept queued for another attempt (also when a given-up mail could not leave)
     GivenUp,              // refused for good or out of retries: status 400, out of the queue (BadEmails or ".bad")
-    NoConnection,         // the account's SMTP server could not be reached, or answered 421: the file is untouched
+    NoConnection,         // nothing was tried: the account's SMTP server could not be reached; the file is untouched
     Unrecordable,         // nothing was tried: the mail (or its whole folder) takes no rename, so its
                           // delivery could not be recorded; the file is queued as before, or under
                           // its check name until the next run puts it back

@@ -24,8 +24,8 @@ ReplyClass ClassifySmtpReply(int code);
 // The same for a step that waits for one of `expected`: a positive code the step did not ask
 // for (250 where 354 should come) is PermanentFailure, as the session cannot go on with it.
 ReplyClass ClassifySmtpReply(int code, std::initializer_list<int> expected);
-// 421 (RFC 5321 3.8): the server itself is unavailable, whatever the step, and closes the
-// session; not a refusal of the mail or the recipient the step was about.
+// 421 (RFC 5321 3.8): the server is not available and closes the session, whatever the step;
+// a transaction it answers has failed for now, and nothing more can be sent in that session.
 constexpr bool IsSmtpServerUnavailable(int code) { return code == 421; }
 
 // A POP3 status line (RFC 1939), line end allowed: "+OK" Accepted; "-ERR" PermanentFailure

@@ -317,6 +317,12 @@ bool CSMTPConnection::ReadResponse(std::string& reply)
             m_nLastReplyCode = parsed.code;
             m_sLastCommandResponse = Masked(reply);
             Record(m_sLastCommandResponse);
+            // After a 421 the server closes the channel (RFC 5321 3.8): the session is over
+            // here, and no QUIT goes to a connection the server has closed.
+            if (IsSmtpServerUnavailable(parsed.code)) {
+                m_bConnected = false;
+                CloseConnection();
+            }
             return true;
         }
     }

@@ -1,6 +1,8 @@
 // CSMTPConnection: the SMTP client. One object holds one session with one server, over plain
 // TCP or TLS from the first byte (no STARTTLS), on its user's thread: Connect (greeting, EHLO
-// or HELO, authentication), any number of mail transactions, Disconnect (QUIT, close).
+// or HELO, authentication), any number of mail transactions, Disconnect (QUIT, close). A 421
+// reply to any step ends the session at once (the server closes the channel after it): the
+// connection is closed and m_bConnected cleared, so no QUIT follows.
 // Owns its transport: socket, TLS context and session, reader. Every mail transaction runs
 // through RunTransaction, for a composed mail (SendMessage) and a stored mail file alike; only
 // the content and the caller's failure lines differ.
@@ -88,7 +90,8 @@ public:
     void SendEndOfData();
 
     // Reads one whole reply. False on time-out, a closed connection or a reply that cannot be
-    // parsed (then the last reply code is 0). Throws: CSMTPException 563 (TLS read).
+    // parsed (then the last reply code is 0). A 421 reply closes the session (see above).
+    // Throws: CSMTPException 563 (TLS read).
     virtual bool ReadResponse(std::string& reply);
     // Read a reply and classify it for a step that waits for the code(s) given; true when it
     // is Accepted. The class stays in GetLastReplyClass().

@@ -144,8 +144,8 @@ bool CSMTPConnection::SendRecipients(const std::vector<CSMTPAddress>& recipients
             ++accepted;
             continue;
         }
-        // The server closes the session after a 421: the transaction ends here, and the recipient
-        // was not refused.
+        // The server closes the session after a 421: the whole transaction ends here, failed for
+        // now, not this one recipient.
         if (kvEmailFramework::IsSmtpServerUnavailable(m_nLastReplyCode)) {
             report.ReplyRefused(SmtpStep::RcptTo, LastReplyFailure());
             return false;

@@ -19,8 +19,8 @@ struct SmtpEnvelope {
     std::vector<CSMTPAddress> recipients;
 };
 
-// The steps whose send or reply can fail the transaction as a whole. At RcptTo only a reply
-// saying the server is unavailable (421) does; any other refusal refuses that one recipient.
+// The steps whose send or reply can fail the transaction as a whole. At RcptTo only a 421 does
+// (the server closes the session); any other refusal refuses that one recipient.
 enum class SmtpStep { MailFrom, RcptTo, Data, EndOfData };
 
 class SmtpTransactionReport {

@@ -311,51 +311,124 @@ size_t TimesSent(const testsupport::SmtpSink& sink, const std::string& id)
 
 const std::string kBusyReply = "421 4.3.2 busy, try later";
 
-// The SMTP server "mail", a sink answering as `busy` says, and the two mails of SpoolMails
-// waiting for it.
-std::vector<std::string> WithBusySmtpServer(FailureSetup& s, const testsupport::SmtpSinkOptions& busy)
+// The SMTP server "mail" of the case, a sink answering as `options` say, and `mails` mails of
+// SpoolMails waiting for it; returns the sink's port.
+int WithSmtpSink(FailureSetup& s, const testsupport::SmtpSinkOptions& options, int mails)
 {
     s.account.pull = 0;
-    const auto sink = std::make_shared<testsupport::SmtpSink>(busy);
+    const auto sink = std::make_shared<testsupport::SmtpSink>(options);
     s.otherPeer = sink;
-    const int port = sink->Port();
-    s.config.m_smtpServers.emplace_back("mail", "127.0.0.1", port, "postmaster@example.test", SmtpAuthNone, "", "", 0,
-                                        1, 1, 1, 1, 1, 1);
-    SpoolMails(s.root.DefaultDataFolder() + "sales");
-    return WriteAnd(s, {"sorvane10: SMTP server 'mail' (127.0.0.1:" + std::to_string(port) + ") unreachable: " +
-                        kBusyReply + "; 2 mails wait\n"});
+    s.config.m_smtpServers.emplace_back("mail", "127.0.0.1", sink->Port(), "postmaster@example.test", SmtpAuthNone,
+                                        "", "", 0, 1, 1, 1, 1, 1, 1);
+    SpoolMails(s.root.DefaultDataFolder() + "sales", mails);
+    return sink->Port();
 }
 
-// The arrangement of a server that answers kBusyReply where `reply` says.
+const testsupport::SmtpSink& SinkOf(const FailureSetup& s)
+{
+    return *std::static_pointer_cast<testsupport::SmtpSink>(s.otherPeer);
+}
+
+// A sink answering as `busy` says and the two mails of SpoolMails waiting for it; the line names
+// the server, what it did (`what`: "unreachable", "closed the session") with kBusyReply, and how
+// many mails wait.
+std::vector<std::string> WithBusySmtpServer(FailureSetup& s, const testsupport::SmtpSinkOptions& busy,
+                                            const std::string& what, const std::string& waiting = "2 mails wait")
+{
+    const int port = WithSmtpSink(s, busy, 2);
+    return WriteAnd(s, {"sorvane10: SMTP server 'mail' (127.0.0.1:" + std::to_string(port) + ") " + what + ": " +
+                        kBusyReply + "; " + waiting + "\n"});
+}
+
+// The arrangement of a server that answers kBusyReply where `reply` says: in its greeting it
+// cannot be reached; at a later step it has greeted, and it closes the session.
 std::function<std::vector<std::string>(FailureSetup&)> BusyAt(std::string testsupport::SmtpSinkOptions::*reply)
 {
     return [reply](FailureSetup& s) {
         testsupport::SmtpSinkOptions busy;
         busy.*reply = kBusyReply;
-        return WithBusySmtpServer(s, busy);
+        const bool greeting = reply == &testsupport::SmtpSinkOptions::greetingReply;
+        return WithBusySmtpServer(s, busy, greeting ? "unreachable" : "closed the session");
     };
 }
 
-// The mails of a busy server wait as they were: none delivered, none refused for now, none given
-// up. Once the server is back, the next run delivers each of them once.
-void MailsWaitUntilTheServerIsBack(FailureSetup& s)
+// The arrangement of a server that answers kBusyReply to the end of data of the mails whose
+// subject starts with `subject`; the warning mails have another subject and reach the postmaster.
+std::function<std::vector<std::string>(FailureSetup&)> BusyAfterTheDataOf(std::string subject, std::string waiting)
+{
+    return [subject, waiting](FailureSetup& s) {
+        testsupport::SmtpSinkOptions busy;
+        busy.refuseDataContaining = "Subject: " + subject;
+        busy.refuseReply = kBusyReply;
+        return WithBusySmtpServer(s, busy, "closed the session", waiting);
+    };
+}
+
+// After a busy server: the mails in `waiting` (by number in SpoolMails) are queued and were not
+// taken, none given up; with `refusedForNow` each lies beside the record of its first refusal
+// for now (its day of such refusals has begun), else as it was. The others were taken once. No
+// QUIT went to a session the server had closed with its 421. Once the server is back, the next
+// run delivers each waiting mail once and no other again.
+std::function<void(FailureSetup&)> WaitUntilTheServerIsBack(std::vector<int> waiting, bool refusedForNow)
+{
+    return [waiting, refusedForNow](FailureSetup& s) {
+        const std::filesystem::path folder = s.root.DefaultDataFolder() + "sales";
+        const std::vector<std::string> ids{"20261212101010-1", "20261212101010-2"};
+        const auto waits = [&](std::size_t n) {
+            return std::find(waiting.begin(), waiting.end(), static_cast<int>(n) + 1) != waiting.end();
+        };
+        std::vector<std::string> entries;
+        for (std::size_t n = 0; n < ids.size(); ++n) {
+            entries.push_back(ids[n] + (waits(n) ? ".mail" : ".send"));
+            if (waits(n) && refusedForNow)
+                entries.push_back(ids[n] + ".refused");
+        }
+        std::sort(entries.begin(), entries.end());
+        EXPECT_EQ(testsupport::FolderEntries(folder), entries);
+        for (std::size_t n = 0; n < ids.size(); ++n)
+            EXPECT_EQ(TimesSent(SinkOf(s), ids[n]), waits(n) ? 0u : 1u) << ids[n];
+        const std::string sendLog = s.root.LogText(LogKindSend);
+        EXPECT_EQ(sendLog.find("QUIT not accepted"), std::string::npos) << sendLog;
+
+        testsupport::SmtpSink back;
+        s.config.m_smtpServers[0].Port = back.Port();
+        s.root.WriteConfiguration(s.config);
+        const ProcessResult again = s.root.Run({"/send"});
+        EXPECT_EQ(again.exitCode, 0) << again.err;
+        EXPECT_EQ(again.err, "");
+        EXPECT_EQ(testsupport::FolderEntries(folder), (std::vector<std::string>{ids[0] + ".send", ids[1] + ".send"}));
+        for (std::size_t n = 0; n < ids.size(); ++n)
+            EXPECT_EQ(TimesSent(back, ids[n]), waits(n) ? 1u : 0u) << ids[n];
+    };
+}
+
+// The case's one mail, refused for now with the warning mail about it.
+const std::string kRefusedForNowId = "20261212101010-1";
+const std::string kGreylisted = "451 4.7.1 greylisted, try again later";
+
+// The mail stays queued for its day. When the server then takes the warning mail, a run that
+// keeps the mail again ends 0 with nothing said: greylisting servers refuse first attempts as a
+// matter of course.
+void KeptAndToldOnlyWhileNoWarningGoes(FailureSetup& s)
 {
     const std::filesystem::path folder = s.root.DefaultDataFolder() + "sales";
-    const std::vector<std::string> ids{"20261212101010-1", "20261212101010-2"};
-    EXPECT_EQ(testsupport::FolderEntries(folder), (std::vector<std::string>{ids[0] + ".mail", ids[1] + ".mail"}));
-    const auto& busy = *std::static_pointer_cast<testsupport::SmtpSink>(s.otherPeer);
-    for (const std::string& id : ids)
-        EXPECT_EQ(TimesSent(busy, id), 0u) << id;
+    EXPECT_EQ(testsupport::FolderEntries(folder),
+              (std::vector<std::string>{kRefusedForNowId + ".mail", kRefusedForNowId + ".refused"}));
+    EXPECT_EQ(SinkOf(s).MailCount(), 0u);
 
-    testsupport::SmtpSink back;
-    s.config.m_smtpServers[0].Port = back.Port();
+    testsupport::SmtpSinkOptions mailOnly;
+    mailOnly.refuseDataContaining = "Subject: " + kRefusedForNowId;
+    mailOnly.refuseReply = kGreylisted;
+    testsupport::SmtpSink warned(mailOnly);
+    s.config.m_smtpServers[0].Port = warned.Port();
     s.root.WriteConfiguration(s.config);
     const ProcessResult again = s.root.Run({"/send"});
     EXPECT_EQ(again.exitCode, 0) << again.err;
     EXPECT_EQ(again.err, "");
-    EXPECT_EQ(testsupport::FolderEntries(folder), (std::vector<std::string>{ids[0] + ".send", ids[1] + ".send"}));
-    for (const std::string& id : ids)
-        EXPECT_EQ(TimesSent(back, id), 1u) << id;
+    ASSERT_EQ(warned.MailCount(), 1u);
+    EXPECT_EQ(warned.Mails()[0].recipients, std::vector<std::string>{"postmaster@example.test"});
+    EXPECT_EQ(testsupport::FolderEntries(folder),
+              (std::vector<std::string>{kRefusedForNowId + ".mail", kRefusedForNowId + ".refused"}));
 }
 
 const FailureCase kFailureCases[] = {
@@ -401,24 +474,45 @@ const FailureCase kFailureCases[] = {
     // was named "unreachable: ; 2 mails wait": the failed QUIT after the greeting took its place.
     {"SmtpServerBusyWithMailsWaiting", 7,
      BusyAt(&testsupport::SmtpSinkOptions::greetingReply),
-     MailsWaitUntilTheServerIsBack},
+     WaitUntilTheServerIsBack({1, 2}, false)},
     // Fault guarded: a 421 after the greeting counted as that one mail refused for now; runs
     // ended 0 with nothing said for a day while nothing went out, then gave each mail up.
+    // Each mail now starts its day of refusals for now, and the line tells of the server.
     {"SmtpServerBusyAtMailFrom", 7,
      BusyAt(&testsupport::SmtpSinkOptions::mailFromReply),
-     MailsWaitUntilTheServerIsBack},
+     WaitUntilTheServerIsBack({1, 2}, true)},
     {"SmtpServerBusyAtRcptTo", 7,
      BusyAt(&testsupport::SmtpSinkOptions::rcptToReply),
-     MailsWaitUntilTheServerIsBack},
-    // The mails' content is refused, not the warning mail's: it reaches the postmaster.
-    {"SmtpServerBusyAfterTheData", 7,
+     WaitUntilTheServerIsBack({1, 2}, true)},
+    {"SmtpServerBusyAfterTheData", 7, BusyAfterTheDataOf("20261212101010-", "2 mails wait"),
+     WaitUntilTheServerIsBack({1, 2}, true)},
+    // Fault guarded: a 421 to one mail's end of data (a content filter, a rate limit tied to one
+    // message) held the server's whole queue for good: every run named the server "unreachable",
+    // the other mail was never tried, and the one that met the 421 never aged, so no run gave it
+    // up; after the 421 a QUIT went to the closed connection ("QUIT not accepted:").
+    {"SmtpServerBusyAfterTheDataOfOneMail", 7, BusyAfterTheDataOf("20261212101010-1", "1 mail waits"),
+     WaitUntilTheServerIsBack({1}, true)},
+    {"SmtpServerBusyAtTheDataCommandOfOneMail", 7,
      [](FailureSetup& s) {
          testsupport::SmtpSinkOptions busy;
-         busy.refuseDataContaining = "Subject: 20261212101010-";
-         busy.refuseReply = kBusyReply;
-         return WithBusySmtpServer(s, busy);
+         busy.dataCommandReply = kBusyReply;
+         busy.dataCommandRefusals = 1;  // the first mail's
+         return WithBusySmtpServer(s, busy, "closed the session", "1 mail waits");
      },
-     MailsWaitUntilTheServerIsBack},
+     WaitUntilTheServerIsBack({1}, true)},
+    // Fault guarded: a mail refused for now whose warning mail was refused as well ended the run
+    // 0 with nothing said, and so did every run of its day.
+    {"RefusedForNowAndItsWarningToo", 7,
+     [](FailureSetup& s) {
+         testsupport::SmtpSinkOptions greylisting;
+         greylisting.rcptToReply = kGreylisted;
+         WithSmtpSink(s, greylisting, 1);
+         return WriteAnd(s, {"sorvane10: account 'sales': mail " + kRefusedForNowId + " kept in the queue: " +
+                             "Sorvane SMTPConnection::SendMessage, SendRCPTForRecipient no recipients accepted: " +
+                             "inbox@example.test (" + kGreylisted +
+                             "); no warning mail about it reached the postmaster\n"});
+     },
+     KeptAndToldOnlyWhileNoWarningGoes},
     // Fault guarded: without any SMTP server the waiting mails were only mentioned in the send
     // log ("*** SMTP Server list empty ***") and the run ended 0.
     {"NoSmtpServerWithMailsWaiting", 7,

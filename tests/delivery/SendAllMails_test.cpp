@@ -568,6 +568,7 @@ TEST_P(OverADay, RefusedForNowIsKeptForADayRefusedForGoodIsCounted)
 
 const std::string k451 = "451 4.7.1 greylisted, try again later";
 const std::string k554 = "554 5.7.1 refused for good";
+const std::string k421 = "421 4.7.0 closing";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, OverADay,
@@ -584,6 +585,10 @@ INSTANTIATE_TEST_SUITE_P(
         DayCase{"Refused451AllDayWithoutDatabase", false,
                 {{k451, minutes(0), kRefusedForNow}, {k451, hours(24) - minutes(1), kRefusedForNow},
                  {k451, hours(24) + minutes(1), kGivenUp}}},
+        // A 421 to the mail (the server closes the session after it) refuses it for now like any
+        // 4xx. Fault guarded: the mail got no record of its first refusal and never aged.
+        DayCase{"Refused421AllDayWithoutDatabase", false,
+                {{k421, minutes(0), kRefusedForNow}, {k421, hours(24) + minutes(1), kGivenUp}}},
         // The day starts at the first refusal, not when the mail was queued: a server that could
         // not be reached for two days made no attempt.
         DayCase{"UnreachableForTwoDaysThen451WithoutDatabase", false,

@@ -61,6 +61,9 @@ SmtpSink::SmtpSink(SmtpSinkOptions options)
         argv.insert(argv.end(), {"--mail-from-reply", options.mailFromReply});
     if (!options.rcptToReply.empty())
         argv.insert(argv.end(), {"--rcpt-to-reply", options.rcptToReply});
+    if (!options.dataCommandReply.empty())
+        argv.insert(argv.end(), {"--data-command-reply", options.dataCommandReply, "--data-command-refusals",
+                                 std::to_string(options.dataCommandRefusals)});
     if (options.delaySeconds > 0)
         argv.insert(argv.end(), {"--delay", std::to_string(options.delaySeconds)});
     m_process = std::make_unique<PeerProcess>(argv, (m_folder.Path() / "sink.log").string());

@@ -3,8 +3,8 @@
 // every accepted mail (envelope, content as taken, DATA bytes as they came over the wire) and
 // can require authentication (PLAIN, LOGIN, CRAM-MD5, NTLMv2), speak TLS from the first byte
 // (with the test CA's localhost certificate or another one), refuse recipients whose local part
-// starts with "refuse" (550) or "tempfail" (452), answer MAIL FROM, RCPT TO or the end of data with a
-// chosen reply, drop the connection at MAIL FROM or in DATA, or delay. After a 421 reply it closes
+// starts with "refuse" (550) or "tempfail" (452), answer MAIL FROM, RCPT TO, the DATA command or
+// the end of data with a chosen reply, drop the connection at MAIL FROM or in DATA, or delay. After a 421 reply it closes
 // the connection, as a real server does.
 // A sink that cannot start makes the constructor throw, so the test fails.
 #pragma once
@@ -40,6 +40,10 @@ struct SmtpSinkOptions {
     std::string mailFromReply;
     // The reply to every RCPT TO (any line); empty: 250, or the refusals above.
     std::string rcptToReply;
+    // The reply to the DATA command instead of 354 (any line), for the first
+    // `dataCommandRefusals` transactions that reach it (0: every one); empty: 354.
+    std::string dataCommandReply;
+    int dataCommandRefusals = 0;
     double delaySeconds = 0;      // before each RCPT and end-of-data reply
     // The AUTH LOGIN prompts as "<user prompt>|<password prompt>"; empty: "Username:|Password:".
     std::string loginPrompts;

@@ -9,7 +9,8 @@ The envelope file is written last, so a reader that finds it finds the whole mai
 Options let a test make it answer every connection with a chosen greeting and close it, answer
 every MAIL FROM with a chosen line (or drop the connection
 there), answer every RCPT TO with a chosen line, refuse a recipient (any local part starting
-with "refuse" for good with 550, "tempfail" for now with 452), answer
+with "refuse" for good with 550, "tempfail" for now with 452), answer the DATA command of the
+first transactions (or of every one) with a chosen line, answer
 the end of the data with a chosen reply (or refuse only the mails that hold a text, with 554
 or a chosen reply such as a greylisting 451), drop the
 connection in the middle of DATA, delay its replies, require authentication (PLAIN, LOGIN, CRAM-MD5, NTLM with NTLMv2 responses) and
@@ -28,7 +29,7 @@ import sys
 import time
 
 from aiosmtpd.controller import Controller
-from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
+from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword, syntax
 from port_file import write_port_file
 
 
@@ -100,6 +101,16 @@ class Sink:
     def __init__(self, options):
         self.options = options
         self.counter = 0
+        self.data_commands_refused = 0
+
+    def data_command_reply(self):
+        """The reply that refuses this DATA command, or None for the usual 354."""
+        reply = self.options.data_command_reply
+        limit = self.options.data_command_refusals
+        if not reply or (limit and self.data_commands_refused >= limit):
+            return None
+        self.data_commands_refused += 1
+        return reply
 
     async def handle_MAIL(self, server, session, envelope, address, mail_options):
         reply = self.options.mail_from_reply
@@ -185,6 +196,14 @@ class SinkSMTP(SMTP):
         # A reply is text; only the AUTH challenges are bytes.
         if isinstance(status, str) and status.startswith("421"):
             self.transport.close()
+
+    @syntax("DATA")
+    async def smtp_DATA(self, arg):
+        reply = self.event_handler.data_command_reply() if self.envelope.rcpt_tos else None
+        if reply:
+            await self.push(reply)
+            return
+        await super().smtp_DATA(arg)
 
     async def _handle_client(self):
         if self.options.greeting_reply:
@@ -288,6 +307,10 @@ def main():
                         help="the reply to every MAIL FROM instead of 250 (any line); 'drop' closes the connection")
     parser.add_argument("--rcpt-to-reply", default="",
                         help="the reply to every RCPT TO instead of 250 (any line)")
+    parser.add_argument("--data-command-reply", default="",
+                        help="the reply to the DATA command instead of 354 (any line)")
+    parser.add_argument("--data-command-refusals", type=int, default=0,
+                        help="how many DATA commands, the first ones, get that reply; 0: every one")
     parser.add_argument("--delay", type=float, default=0.0)
     parser.add_argument("--login-prompts", default="",
                         help="the AUTH LOGIN user and password prompts, separated by '|'")

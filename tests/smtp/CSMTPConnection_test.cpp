@@ -383,13 +383,32 @@ TEST_F(SmtpSessionTest, QuitAnsweredWith500ClosesAndThenRaises582)
     EXPECT_FALSE(connection->m_bConnected);
 }
 
-TEST_F(SmtpSessionTest, GreetingRefusedWith421IsATemporaryFailureEvenWhenQuitFails)
+TEST_F(SmtpSessionTest, GreetingRefusedWith421IsATemporaryFailureAndSendsNoQuit)
 {
     ScriptedPeer peer({ScriptedPeer::Send("421 4.3.2 too busy\r\n"), ScriptedPeer::ReadLine(), ScriptedPeer::Close()});
     auto connection = NewConnection();
     EXPECT_FALSE(connection->Connect("127.0.0.1", SmtpAuthNone, "", "", peer.Port(), false));
     EXPECT_EQ(connection->GetLastReplyClass(), kvEmailFramework::ReplyClass::TemporaryFailure);
     EXPECT_FALSE(connection->m_bConnected);
+    EXPECT_EQ(connection->Transcript(), std::vector<std::string>{"421 4.3.2 too busy"});
+}
+
+// The server closes the channel after a 421 to any step (RFC 5321 3.8); the session ends there.
+// Fault guarded: after a 421 to a mail's end of data, QUIT went to the closed connection and its
+// failure was logged as an empty "QUIT not accepted:".
+TEST_F(SmtpSessionTest, A421AfterTheGreetingEndsTheSessionWithoutQuit)
+{
+    ScriptedPeer peer({ScriptedPeer::Send("220 ready\r\n"), ScriptedPeer::ReadLine(), ScriptedPeer::Send("250 ok\r\n"),
+                       ScriptedPeer::ReadLine(), ScriptedPeer::Send("421 4.7.0 closing\r\n"), ScriptedPeer::Hang()});
+    auto connection = NewConnection();
+    ASSERT_TRUE(connection->Connect("127.0.0.1", SmtpAuthNone, "", "", peer.Port(), false));
+    connection->SendData("MAIL FROM:<a@example.test>\r\n");
+    EXPECT_FALSE(connection->CheckResponse(250));
+    EXPECT_EQ(connection->GetLastReplyClass(), kvEmailFramework::ReplyClass::TemporaryFailure);
+    EXPECT_FALSE(connection->m_bConnected);
+    EXPECT_NO_THROW(connection->Disconnect());
+    EXPECT_EQ(connection->Transcript().back(), "421 4.7.0 closing");
+    EXPECT_EQ(connection->GetLastCommandResponse(), "421 4.7.0 closing\r\n");
 }
 
 TEST_F(SmtpSessionTest, SilentServerTimesOut)
