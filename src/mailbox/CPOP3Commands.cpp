@@ -211,10 +211,12 @@ void CPOP3Connection::RaiseTooLarge(int id, std::uint64_t ceiling)
 }
 
 // Sends a command whose reply starts with a status line; returns that line. A reply that does
-// not arrive raises `receiveFailedId`, a negative one `refusedId`.
-std::string CPOP3Connection::CommandWithStatus(const std::string& command, int receiveFailedId, int refusedId)
+// not arrive (in time) raises `receiveFailedId`, a negative one `refusedId`.
+std::string CPOP3Connection::CommandWithStatus(const std::string& command, int receiveFailedId, int refusedId,
+                                               std::uint64_t announcedBytes)
 {
     SendData(command);
+    m_reader.ExpectReplyBytes(announcedBytes);
     std::string status;
     if (!ReadLine(status))
         RaiseForLastReply(receiveFailedId);
@@ -311,11 +313,12 @@ std::string CPOP3Connection::GetMessageUID(int n)
     return m_uids[static_cast<std::size_t>(n) - 1];
 }
 
+// The reply's deadline counts the listed size, so a big mail on a slow link arrives whole.
 void CPOP3Connection::RetrieveWith(const std::string& command, int n, const MailChunkSink& sink)
 {
-    const std::uint64_t ceiling = FetchCeiling(GetMessageSize(n));
-    CommandWithStatus(command, IDS_POP3_RETR_RECEIVE_FAILED, IDS_POP3_UNEXPECTED_RETR);
-    ReadMultiline(sink, ceiling, IDS_POP3_RETR_RECEIVE_FAILED);
+    const std::uint64_t listedSize = GetMessageSize(n);
+    CommandWithStatus(command, IDS_POP3_RETR_RECEIVE_FAILED, IDS_POP3_UNEXPECTED_RETR, listedSize);
+    ReadMultiline(sink, FetchCeiling(listedSize), IDS_POP3_RETR_RECEIVE_FAILED);
 }
 
 // Fills `buffer` through the sink, reserving room by the listed size up to a cap, so a size a

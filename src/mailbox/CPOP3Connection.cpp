@@ -184,7 +184,7 @@ void CPOP3Connection::SendData(const std::string& command, const std::string& lo
         RaiseBroken(EPROTO, kOutOfStep);
     m_bAnswerBegun = false;
     try {
-        m_transport.Channel().Send(command, m_dwTimeout);
+        m_transport.Send(command, m_dwTimeout);
     } catch (const CWSocketException& failure) {
         RaiseBroken(failure.ErrorCode());
     } catch (const CSSLException& failure) {
@@ -241,9 +241,9 @@ bool CPOP3Connection::ReadFailed(ReadStatus status)
 {
     m_bOutOfStep = true;
     m_lastReplyClass = ReplyClass::BrokenConnection;
-    m_bTimedOut = status == ReadStatus::TimedOut && m_reader.LineFault().empty();
-    if (!m_reader.LineFault().empty()) {
-        m_strLastResponse = m_reader.LineFault();
+    m_bTimedOut = status == ReadStatus::TimedOut && m_reader.Fault().empty();
+    if (!m_reader.Fault().empty()) {
+        m_strLastResponse = m_reader.Fault();
         LogPOP3(m_strLastResponse);
     }
     // Over TLS a close is a failed TLS read (411), 400 is a plain connection's.

@@ -17,7 +17,9 @@
 // response (after a time-out: that no answer came in time); like the POP3 commands they
 // throw CPOP3Exception when the connection closes or fails. TryConnect is Connect with its
 // failure as such a value. A failed Connect always leaves both connected flags cleared, the
-// connection closed and GetLastErrorText() non-empty. Every wait is limited by m_dwTimeout.
+// connection closed and GetLastErrorText() non-empty. Every wait is limited by m_dwTimeout,
+// and every reply as a whole by its deadline (net/CReplyReader.h): one past it is a broken
+// connection whose last response names the fault ("reply too slow: ...").
 // Commands are logged at level 3 ("send: %s") with passwords and APOP digests as "***".
 #pragma once
 
@@ -82,7 +84,8 @@ public:
     std::uint64_t GetMessageSize(int n);
     std::string GetMessageUID(int n);
     // RETR: the dot-unstuffed mail handed to `sink` as it arrives, lines of any length. A mail
-    // larger than FetchCeiling of its listed size fails with 397 (IDS_POP3_RETR_RECEIVE_FAILED).
+    // larger than FetchCeiling of its listed size, or slower than its reply's deadline allows
+    // for that size (net/CReplyReader.h), fails with 397 (IDS_POP3_RETR_RECEIVE_FAILED).
     void Retrieve(int n, const MailChunkSink& sink);
     void Retrieve(int n, CPOP3Buffer& buffer);
     void RetrieveHeader(int n, CPOP3Buffer& buffer);
@@ -93,8 +96,9 @@ public:
     platform::Result<void> ListIMAP(int& found);
     std::uint64_t GetMessageSizeIMAP(int n);
     // The literal of UID FETCH (RFC822) handed to `sink` as it arrives; a failure (nothing or
-    // part handed on) like the buffer version, also for a literal larger than FetchCeiling. A
-    // failure's result code is that of RETR (397 no whole answer, 406 refused).
+    // part handed on) like the buffer version, also for a literal larger than FetchCeiling or
+    // slower than its reply's deadline. A failure's result code is that of RETR (397 no whole
+    // answer, 406 refused).
     platform::Result<void> RetrieveIMAP(int n, const MailChunkSink& sink);
     platform::Result<void> RetrieveIMAP(int n, CPOP3Buffer& buffer);
     platform::Result<void> RetrieveHeaderIMAP(int n, CPOP3Buffer& buffer);
@@ -189,7 +193,9 @@ private:
     // The most bytes a fetched mail of `listedSize` may have (see m_maxMailBytes).
     std::uint64_t FetchCeiling(std::uint64_t listedSize) const;
     [[noreturn]] void RaiseTooLarge(int id, std::uint64_t ceiling);
-    std::string CommandWithStatus(const std::string& command, int receiveFailedId, int refusedId);
+    // `announcedBytes`: what the reply is known to bring (a mail's listed size), for its deadline.
+    std::string CommandWithStatus(const std::string& command, int receiveFailedId, int refusedId,
+                                  std::uint64_t announcedBytes = 0);
     std::vector<std::pair<int, std::string>> ReadListing(const std::string& command, int receiveFailedId, int refusedId);
     void RetrieveWith(const std::string& command, int n, const MailChunkSink& sink);
     void RetrieveInto(const std::string& command, int n, CPOP3Buffer& buffer);

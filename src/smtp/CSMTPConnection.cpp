@@ -270,7 +270,7 @@ void CSMTPConnection::SendEndOfData()
 void CSMTPConnection::Transmit(std::string_view bytes)
 {
     try {
-        m_transport.Channel().Send(bytes, m_dwTimeout);
+        m_transport.Send(bytes, m_dwTimeout);
     } catch (const CWSocketException& failure) {
         BreakAndThrow(kSMTPFacilitySystem, failure.ErrorCode(), failure.GetErrorText());
     } catch (const CSSLException& failure) {
@@ -294,9 +294,11 @@ bool CSMTPConnection::ReadResponse(std::string& reply)
         } catch (const CSSLException& failure) {
             BreakAndThrow(kSMTPFacilityString, IDS_SMTP_SSL_RECEIVE_FAILED, failure.what());
         }
-        // The fault reaches the log with the reply text, where the step that waited for it fails.
-        if (status != ReadStatus::Ok && !reader.LineFault().empty())
-            return ReplyBroke(reply + reader.LineFault(), "(" + reader.LineFault() + ")", reader.LineFault());
+        // A reply cut off at a bound of the reader (too long a line, too slow) is told by that
+        // bound alone: a trickled reply's lines would only repeat themselves in the failure
+        // line. It reaches the log where the step that waited for it fails.
+        if (status != ReadStatus::Ok && !reader.Fault().empty())
+            return ReplyBroke(reader.Fault(), "(" + reader.Fault() + ")", reader.Fault());
         // Over TLS a close is a failed TLS read, as the server's close_notify ends the session.
         if (status == ReadStatus::Closed && m_transport.IsTls())
             BreakAndThrow(kSMTPFacilityString, IDS_SMTP_SSL_RECEIVE_FAILED, TlsClosedText());

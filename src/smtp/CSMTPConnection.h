@@ -9,7 +9,9 @@
 // that start with "." are doubled and every line end is CR LF, for composed mails and stored
 // mail files alike. MAIL FROM and RCPT TO addresses holding CR, LF, NUL, "<" or ">" are refused
 // before anything is sent. Credentials never reach the log or the transcript ("***").
-// Every wait (connect, TLS handshake, each reply, each send) is limited by m_dwTimeout.
+// Every wait (connect, TLS handshake, each reply, each send) is limited by m_dwTimeout, and
+// every reply as a whole (the greeting too) by its deadline (net/CReplyReader.h): one past
+// it breaks the session, with the fault ("reply too slow: ...") as last response and reason.
 //
 // Failures: Connect and the transaction steps return false after one log line to the send log
 // at level 2. CSMTPException is thrown where noted: TLS set-up (551) and handshake (550) from

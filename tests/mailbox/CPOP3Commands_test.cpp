@@ -218,14 +218,14 @@ TEST_F(Pop3Scripted, ServerThatStallsMidMailRunsIntoTheTimeOut)
     EXPECT_EQ(peer.ReceivedLines().back(), "RETR 1");
 }
 
-// Mail data that never ends the download: a line dripped slower than its bound lets through
+// Mail data that never ends the download: a line dripped slower than the reply's deadline lets through
 // (each byte well within the time-out on a busy machine too), or a flood past the mail's
 // ceiling (twice the listed 100 bytes plus 64 KiB, the maximum set lower). It ends as a failed
 // connection: nothing is taken as a mail and QUIT is not sent.
 TEST_F(Pop3Scripted, MailDataThatNeverEndsFailsTheDownloadAtItsBound)
 {
     const std::pair<Step, std::string> cases[] = {
-        {ScriptedPeer::Drip("x", 20ms), "no line end or 1048576 bytes within 2 seconds"},
+        {ScriptedPeer::Drip("x", 20ms), "reply too slow: less than 4096 bytes a second after a grace of 1 seconds"},
         {ScriptedPeer::Drip(std::string(65536, 'x'), 0ms), "mail larger than 65736 bytes"},
         {ScriptedPeer::Drip(std::string(1000, 'x') + "\r\n", 0ms), "mail larger than 65736 bytes"},
     };

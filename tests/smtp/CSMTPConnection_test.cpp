@@ -337,7 +337,7 @@ TEST_F(SmtpSessionTest, GreetingThatNeverEndsItsLineFailsTheConnectionAtItsBound
 {
     const std::pair<ScriptedPeer::Step, std::string> cases[] = {
         // Each byte comes well within the time-out, on a busy machine too.
-        {ScriptedPeer::Drip("2", 20ms), "no complete line within 2 seconds"},
+        {ScriptedPeer::Drip("2", 20ms), "reply too slow: less than 4096 bytes a second after a grace of 1 seconds"},
         {ScriptedPeer::Drip(std::string(65536, '2'), 0ms), "reply line longer than 1048576 bytes"},
     };
     for (const auto& [drip, fault] : cases) {
