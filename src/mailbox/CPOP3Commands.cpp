@@ -192,21 +192,19 @@ void CPOP3Connection::ReadMultiline(const MailChunkSink& sink, std::uint64_t cei
 }
 
 // A listed size may count line ends as bare LF while they travel as CR LF, which at most
-// doubles it; the slack covers a server whose size is slightly off.
-std::uint64_t CPOP3Connection::FetchCeiling(std::uint64_t listedSize) const
+// doubles it; the slack covers a server whose size is slightly off (RFC 1939 sizes may be
+// approximate).
+std::uint64_t CPOP3Connection::FetchCeiling(std::uint64_t listedSize)
 {
     constexpr std::uint64_t kSlack = 64 * 1024;
-    const std::uint64_t listedBound = listedSize > (UINT64_MAX - kSlack) / 2 ? UINT64_MAX : 2 * listedSize + kSlack;
-    return std::max(listedBound, m_maxMailBytes);
+    return listedSize > (UINT64_MAX - kSlack) / 2 ? UINT64_MAX : 2 * listedSize + kSlack;
 }
 
 // The rest of the reply stays unread, so the session is out of step and ends without
 // deleting anything.
 void CPOP3Connection::RaiseTooLarge(int id, std::uint64_t ceiling)
 {
-    m_bOutOfStep = true;
-    m_lastReplyClass = ReplyClass::BrokenConnection;
-    m_strLastResponse = "mail larger than " + std::to_string(ceiling) + " bytes";
+    BreakAtBound("mail larger than " + std::to_string(ceiling) + " bytes");
     Raise(id, m_strLastResponse, ReplyClass::BrokenConnection);
 }
 

@@ -48,6 +48,7 @@ void CPOP3Connection::Connect(const std::string& host, int port, const std::stri
     m_bNoGreeting = false;
     m_strLastError.clear();
     m_strLastResponse.clear();
+    m_strBreakReason.clear();
     m_lastReplyClass = ReplyClass::BrokenConnection;
     try {
         OpenTransport(host, port);
@@ -243,7 +244,7 @@ bool CPOP3Connection::ReadFailed(ReadStatus status)
     m_lastReplyClass = ReplyClass::BrokenConnection;
     m_bTimedOut = status == ReadStatus::TimedOut && m_reader.Fault().empty();
     if (!m_reader.Fault().empty()) {
-        m_strLastResponse = m_reader.Fault();
+        BreakAtBound(m_reader.Fault());
         LogPOP3(m_strLastResponse);
     }
     // Over TLS a close is a failed TLS read (411), 400 is a plain connection's.
@@ -252,6 +253,14 @@ bool CPOP3Connection::ReadFailed(ReadStatus status)
     if (status == ReadStatus::Closed)
         Raise(IDS_POP3_GRACEFUL_DISCONNECT, m_strLastResponse, ReplyClass::BrokenConnection);
     return false;
+}
+
+void CPOP3Connection::BreakAtBound(const std::string& fault)
+{
+    m_bOutOfStep = true;
+    m_lastReplyClass = ReplyClass::BrokenConnection;
+    m_strLastResponse = fault;
+    m_strBreakReason = fault;
 }
 
 void CPOP3Connection::NoteResponse(const std::string& reply)
