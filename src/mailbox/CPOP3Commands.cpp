@@ -195,29 +195,29 @@ void CPOP3Connection::ReadMultiline(const MailChunkSink& sink, std::uint64_t cei
 }
 
 // A listed size may count line ends as bare LF while they travel as CR LF, which at most
-// doubles it; the slack covers a server whose size is slightly off.
-std::uint64_t CPOP3Connection::FetchCeiling(std::uint64_t listedSize) const
+// doubles it; the slack covers a server whose size is slightly off (RFC 1939 sizes may be
+// approximate).
+std::uint64_t CPOP3Connection::FetchCeiling(std::uint64_t listedSize)
 {
     constexpr std::uint64_t kSlack = 64 * 1024;
-    const std::uint64_t listedBound = listedSize > (UINT64_MAX - kSlack) / 2 ? UINT64_MAX : 2 * listedSize + kSlack;
-    return std::max(listedBound, m_maxMailBytes);
+    return listedSize > (UINT64_MAX - kSlack) / 2 ? UINT64_MAX : 2 * listedSize + kSlack;
 }
 
 // The rest of the reply stays unread, so the session is out of step and ends without
 // deleting anything.
 void CPOP3Connection::RaiseTooLarge(int id, std::uint64_t ceiling)
 {
-    m_bOutOfStep = true;
-    m_lastReplyClass = ReplyClass::BrokenConnection;
-    m_strLastResponse = "mail larger than " + std::to_string(ceiling) + " bytes";
+    BreakAtBound("mail larger than " + std::to_string(ceiling) + " bytes");
     Raise(id, m_strLastResponse, ReplyClass::BrokenConnection);
 }
 
 // Sends a command whose reply starts with a status line; returns that line. A reply that does
-// not arrive raises `receiveFailedId`, a negative one `refusedId`.
-std::string CPOP3Connection::CommandWithStatus(const std::string& command, int receiveFailedId, int refusedId)
+// not arrive (in time) raises `receiveFailedId`, a negative one `refusedId`.
+std::string CPOP3Connection::CommandWithStatus(const std::string& command, int receiveFailedId, int refusedId,
+                                               std::uint64_t announcedBytes)
 {
     SendData(command);
+    m_reader.ExpectReplyBytes(announcedBytes);
     std::string status;
     if (!ReadLine(status))
         RaiseForLastReply(receiveFailedId);
@@ -314,11 +314,12 @@ std::string CPOP3Connection::GetMessageUID(int n)
     return m_uids[static_cast<std::size_t>(n) - 1];
 }
 
+// The reply's deadline counts the listed size, so a big mail on a slow link arrives whole.
 void CPOP3Connection::RetrieveWith(const std::string& command, int n, const MailChunkSink& sink)
 {
-    const std::uint64_t ceiling = FetchCeiling(GetMessageSize(n));
-    CommandWithStatus(command, IDS_POP3_RETR_RECEIVE_FAILED, IDS_POP3_UNEXPECTED_RETR);
-    ReadMultiline(sink, ceiling, IDS_POP3_RETR_RECEIVE_FAILED);
+    const std::uint64_t listedSize = GetMessageSize(n);
+    CommandWithStatus(command, IDS_POP3_RETR_RECEIVE_FAILED, IDS_POP3_UNEXPECTED_RETR, listedSize);
+    ReadMultiline(sink, FetchCeiling(listedSize), IDS_POP3_RETR_RECEIVE_FAILED);
 }
 
 // Fills `buffer` through the sink, reserving room by the listed size up to a cap, so a size a

@@ -48,6 +48,7 @@ void CPOP3Connection::Connect(const std::string& host, int port, const std::stri
     m_bNoGreeting = false;
     m_strLastError.clear();
     m_strLastResponse.clear();
+    m_strBreakReason.clear();
     m_lastReplyClass = ReplyClass::BrokenConnection;
     try {
         OpenTransport(host, port);
@@ -185,7 +186,7 @@ void CPOP3Connection::SendData(const std::string& command, const std::string& lo
         RaiseBroken(EPROTO, kOutOfStep);
     m_bAnswerBegun = false;
     try {
-        m_transport.Channel().Send(command, m_dwTimeout);
+        m_transport.Send(command, m_dwTimeout);
     } catch (const CWSocketException& failure) {
         RaiseBroken(failure.ErrorCode());
     } catch (const CSSLException& failure) {
@@ -242,9 +243,9 @@ bool CPOP3Connection::ReadFailed(ReadStatus status)
 {
     m_bOutOfStep = true;
     m_lastReplyClass = ReplyClass::BrokenConnection;
-    m_bTimedOut = status == ReadStatus::TimedOut && m_reader.LineFault().empty();
-    if (!m_reader.LineFault().empty()) {
-        m_strLastResponse = m_reader.LineFault();
+    m_bTimedOut = status == ReadStatus::TimedOut && m_reader.Fault().empty();
+    if (!m_reader.Fault().empty()) {
+        BreakAtBound(m_reader.Fault());
         LogPOP3(m_strLastResponse);
     }
     // Over TLS a close is a failed TLS read (411), 400 is a plain connection's.
@@ -253,6 +254,14 @@ bool CPOP3Connection::ReadFailed(ReadStatus status)
     if (status == ReadStatus::Closed)
         Raise(IDS_POP3_GRACEFUL_DISCONNECT, m_strLastResponse, ReplyClass::BrokenConnection);
     return false;
+}
+
+void CPOP3Connection::BreakAtBound(const std::string& fault)
+{
+    m_bOutOfStep = true;
+    m_lastReplyClass = ReplyClass::BrokenConnection;
+    m_strLastResponse = fault;
+    m_strBreakReason = fault;
 }
 
 void CPOP3Connection::NoteResponse(const std::string& reply)

@@ -17,7 +17,9 @@
 // response (after a time-out: that no answer came in time); like the POP3 commands they
 // throw CPOP3Exception when the connection closes or fails. TryConnect is Connect with its
 // failure as such a value. A failed Connect always leaves both connected flags cleared, the
-// connection closed and GetLastErrorText() non-empty. Every wait is limited by m_dwTimeout.
+// connection closed and GetLastErrorText() non-empty. Every wait is limited by m_dwTimeout,
+// and every reply as a whole by its deadline (net/CReplyReader.h): one past it is a broken
+// connection whose last response names the fault ("reply too slow: ...").
 // Commands are logged at level 3 ("send: %s") with passwords and APOP digests as "***". A
 // server's reply is kept, logged, recorded and raised with every secret this session sent
 // (the password, as sent and as quoted for IMAP, and the APOP digest) masked as "***" where it
@@ -86,7 +88,8 @@ public:
     std::uint64_t GetMessageSize(int n);
     std::string GetMessageUID(int n);
     // RETR: the dot-unstuffed mail handed to `sink` as it arrives, lines of any length. A mail
-    // larger than FetchCeiling of its listed size fails with 397 (IDS_POP3_RETR_RECEIVE_FAILED).
+    // larger than FetchCeiling of its listed size, or slower than its reply's deadline allows
+    // for that size (net/CReplyReader.h), fails with 397 (IDS_POP3_RETR_RECEIVE_FAILED).
     void Retrieve(int n, const MailChunkSink& sink);
     void Retrieve(int n, CPOP3Buffer& buffer);
     void RetrieveHeader(int n, CPOP3Buffer& buffer);
@@ -97,8 +100,9 @@ public:
     platform::Result<void> ListIMAP(int& found);
     std::uint64_t GetMessageSizeIMAP(int n);
     // The literal of UID FETCH (RFC822) handed to `sink` as it arrives; a failure (nothing or
-    // part handed on) like the buffer version, also for a literal larger than FetchCeiling. A
-    // failure's result code is that of RETR (397 no whole answer, 406 refused).
+    // part handed on) like the buffer version, also for a literal larger than its ceiling (see
+    // m_maxMailBytes) or slower than its reply's deadline. A failure's result code is that of
+    // RETR (397 no whole answer, 406 refused).
     platform::Result<void> RetrieveIMAP(int n, const MailChunkSink& sink);
     platform::Result<void> RetrieveIMAP(int n, CPOP3Buffer& buffer);
     platform::Result<void> RetrieveHeaderIMAP(int n, CPOP3Buffer& buffer);
@@ -115,6 +119,11 @@ public:
     // its end (a time-out, a broken connection, an answer that could not be framed). Such a
     // session's deletions do not take effect: Disconnect sends no closing command.
     bool IsInStep() const;
+    // Why the session went out of step at a bound rather than at silence or a close: a reply
+    // too slow or with too long a line (net/CReplyReader.h), a mail past its ceiling; empty
+    // otherwise. The error of a POP3 command names only the command ("Failed to receive RETR
+    // response"). Connect clears it.
+    const std::string& BreakReason() const { return m_strBreakReason; }
     // The last commands and replies of this session, passwords masked.
     const std::vector<std::string>& Transcript() const { return m_transcript; }
 
@@ -124,10 +133,10 @@ public:
     std::string m_strPinnedFingerprint;
     // The receive size limit in KB: the size assumed for an IMAP mail the server gives none for.
     int m_nMailSizeKBCopy = 0;
-    // A fetched mail (RETR, TOP, IMAP literal) may be as large as this, or as FetchCeiling
-    // allows for its listed size when that is more; a larger one fails the fetch. 2 GiB: past
-    // the message size limit of any mail server, and what a 32-bit size field can still state,
-    // so it only stops a server that sends without end.
+    // An IMAP literal may be as large as this, or as FetchCeiling allows for its mail's listed
+    // size when that is more; a larger one fails the fetch unread. 2 GiB: past the message
+    // size limit of any mail server, and what a 32-bit size field can still state. A POP3 mail
+    // (RETR, TOP) has no such announcement: FetchCeiling of its listed size bounds it.
     std::uint64_t m_maxMailBytes = std::uint64_t{2} << 30;
 
     bool m_bPOP3Connected = false;
@@ -180,6 +189,9 @@ private:
     // Raises `id` with the last response and the class of the last answer.
     [[noreturn]] void RaiseForLastReply(int id) const;
     [[noreturn]] void RaiseBroken(int errorCode, const std::string& response = {}) const;
+    // The session cannot go on: a bound was reached with `fault` (the last response and the
+    // break reason from now on).
+    void BreakAtBound(const std::string& fault);
     // Ends a failed Connect: `text` becomes the last error text, `response` that of the error.
     [[noreturn]] void FailConnect(std::int32_t resultCode, const std::string& text, const std::string& response,
                                   int protocol, kvEmailFramework::ReplyClass replyClass);
@@ -195,10 +207,12 @@ private:
     // Reads a multi-line reply's data to `sink` up to the end marker; more than `ceiling`
     // bytes raise `receiveFailedId`.
     void ReadMultiline(const MailChunkSink& sink, std::uint64_t ceiling, int receiveFailedId);
-    // The most bytes a fetched mail of `listedSize` may have (see m_maxMailBytes).
-    std::uint64_t FetchCeiling(std::uint64_t listedSize) const;
+    // The most bytes a fetched mail of `listedSize` may have: twice that and some slack.
+    static std::uint64_t FetchCeiling(std::uint64_t listedSize);
     [[noreturn]] void RaiseTooLarge(int id, std::uint64_t ceiling);
-    std::string CommandWithStatus(const std::string& command, int receiveFailedId, int refusedId);
+    // `announcedBytes`: what the reply is known to bring (a mail's listed size), for its deadline.
+    std::string CommandWithStatus(const std::string& command, int receiveFailedId, int refusedId,
+                                  std::uint64_t announcedBytes = 0);
     std::vector<std::pair<int, std::string>> ReadListing(const std::string& command, int receiveFailedId, int refusedId);
     void RetrieveWith(const std::string& command, int n, const MailChunkSink& sink);
     void RetrieveInto(const std::string& command, int n, CPOP3Buffer& buffer);
@@ -261,6 +275,7 @@ private:
     bool m_bNoGreeting = false;
     std::string m_strLastResponse;
     std::string m_strLastError;
+    std::string m_strBreakReason;
     kvEmailFramework::ReplyClass m_lastReplyClass = kvEmailFramework::ReplyClass::BrokenConnection;
     int m_nTagCounter = 0;
     // IMAP: the UIDs this session flagged \Deleted, and the server's capability names.

@@ -68,9 +68,7 @@ bool CPOP3Connection::ReadLiteral(std::uint64_t size, const LiteralTarget& targe
 {
     if (size > target.ceiling) {
         // Its bytes stay unread: nothing after them can be matched to a command any more.
-        m_bOutOfStep = true;
-        m_lastReplyClass = ReplyClass::BrokenConnection;
-        m_strLastResponse = "literal of " + std::to_string(size) + " bytes, more than " + std::to_string(target.ceiling);
+        BreakAtBound("literal of " + std::to_string(size) + " bytes, more than " + std::to_string(target.ceiling));
         return false;
     }
     response.literals.emplace_back();
@@ -287,7 +285,10 @@ platform::Result<void> CPOP3Connection::FetchLiteral(int n, const std::string& i
         return NotListed(n);
     const std::size_t index = static_cast<std::size_t>(n) - 1;
     const std::string uid = m_uids[index];
-    const std::uint64_t ceiling = FetchCeiling(index < m_sizes.size() ? m_sizes[index] : AssumedSize());
+    // The literal announces its exact size and its deadline counts it; the ceiling only keeps
+    // a mail the listing named no (or a wrong) size for within what a server can store.
+    const std::uint64_t ceiling =
+        std::max(FetchCeiling(index < m_sizes.size() ? m_sizes[index] : AssumedSize()), m_maxMailBytes);
     const std::string tag = NextIMAPTag();
     SendData(tag + " UID FETCH " + uid + " (" + item + ")\r\n");
     // The first literal announced as this mail's item goes to the sink as it arrives; any other

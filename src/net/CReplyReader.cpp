@@ -10,7 +10,7 @@ namespace kvEmailFramework {
 namespace {
 constexpr std::size_t kChunkSize = 16384;
 
-std::string Seconds(std::chrono::milliseconds time)
+std::string SecondsText(std::chrono::milliseconds time)
 {
     char text[32];
     std::snprintf(text, sizeof text, "%g", static_cast<double>(time.count()) / 1000.0);
@@ -34,6 +34,7 @@ void CReplyReader::Attach(ILineChannel* channel, std::chrono::milliseconds timeo
     Detach();
     m_channel = channel;
     m_timeout = timeout;
+    BeginReply();
 }
 
 void CReplyReader::Detach()
@@ -41,7 +42,22 @@ void CReplyReader::Detach()
     m_channel = nullptr;
     m_buffer.clear();
     m_start = 0;
-    m_lineFault.clear();
+    m_fault.clear();
+}
+
+void CReplyReader::BeginReply()
+{
+    m_replyBytes = Unread().size();
+    m_replyExpected = 0;
+    m_replyStart.reset();
+    if (m_replyBytes > 0)
+        m_replyStart = std::chrono::steady_clock::now();
+}
+
+void CReplyReader::ExpectReplyBytes(std::uint64_t count)
+{
+    const std::uint64_t expected = count > UINT64_MAX - m_replyBytes ? UINT64_MAX : m_replyBytes + count;
+    m_replyExpected = std::max(m_replyExpected, expected);
 }
 
 ReadStatus CReplyReader::Fill(std::chrono::milliseconds timeout)
@@ -65,6 +81,9 @@ ReadStatus CReplyReader::Fill(std::chrono::milliseconds timeout)
         throw;
     }
     m_buffer.resize(oldSize + result.size);
+    if (result.size > 0 && !m_replyStart)
+        m_replyStart = std::chrono::steady_clock::now();
+    m_replyBytes += result.size;
     if (result.status == ReceiveStatus::Closed)
         return ReadStatus::Closed;
     return result.status == ReceiveStatus::Data ? ReadStatus::Ok : ReadStatus::TimedOut;
@@ -72,8 +91,7 @@ ReadStatus CReplyReader::Fill(std::chrono::milliseconds timeout)
 
 ReadStatus CReplyReader::ReadLine(std::string& line)
 {
-    m_lineFault.clear();
-    const Deadline deadline = DeadlineIn(m_timeout * kLineDeadlineFactor);
+    m_fault.clear();
     std::size_t searched = m_start;
     for (;;) {
         const std::size_t end = m_buffer.find('\n', searched);
@@ -85,7 +103,7 @@ ReadStatus CReplyReader::ReadLine(std::string& line)
             m_start = end + 1;
             return ReadStatus::Ok;
         }
-        const ReadStatus status = FillBefore(deadline, "no complete line");
+        const ReadStatus status = FillInReply();
         if (status != ReadStatus::Ok)
             return status;
         searched = m_start + lineLength;
@@ -99,14 +117,11 @@ ReadStatus CReplyReader::ReadExact(std::size_t count, std::string& out)
 
 ReadStatus CReplyReader::ReadExact(std::size_t count, const PieceSink& sink)
 {
-    m_lineFault.clear();
-    const auto byteTime = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::duration<double>(static_cast<double>(count) / kMinLiteralBytesPerSecond));
-    const Deadline deadline = DeadlineIn(m_timeout * kLineDeadlineFactor + byteTime);
-    const std::string missing = "no complete literal of " + std::to_string(count) + " bytes";
+    m_fault.clear();
+    ExpectReplyBytes(count);
     while (count > 0) {
         if (m_start == m_buffer.size()) {
-            const ReadStatus status = FillBefore(deadline, missing);
+            const ReadStatus status = FillInReply();
             if (status != ReadStatus::Ok)
                 return status;
         }
@@ -119,25 +134,18 @@ ReadStatus CReplyReader::ReadExact(std::size_t count, const PieceSink& sink)
 
 ReadStatus CReplyReader::ReadLineInPieces(const PieceSink& sink)
 {
-    m_lineFault.clear();
-    Deadline deadline = DeadlineIn(m_timeout * kLineDeadlineFactor);
-    std::size_t handedOn = 0;  // bytes of the line handed on under the current deadline
+    m_fault.clear();
     bool atLineStart = true;
     for (;;) {
         const std::size_t end = m_buffer.find('\n', m_start);
         const std::size_t available = (end == std::string::npos ? m_buffer.size() : end + 1) - m_start;
         if (end != std::string::npos || available >= (atLineStart ? kLineStartBytes : 1)) {
             atLineStart = false;
-            handedOn += available;
             HandOn(available, sink);
             if (end != std::string::npos)
                 return ReadStatus::Ok;
-            if (handedOn >= kMaxLineLength) {
-                deadline = DeadlineIn(m_timeout * kLineDeadlineFactor);
-                handedOn = 0;
-            }
         }
-        const ReadStatus status = FillBefore(deadline, "no line end or " + std::to_string(kMaxLineLength) + " bytes");
+        const ReadStatus status = FillInReply();
         if (status != ReadStatus::Ok)
             return status;
     }
@@ -152,20 +160,32 @@ void CReplyReader::HandOn(std::size_t count, const PieceSink& sink)
     sink(bytes);
 }
 
-CReplyReader::Deadline CReplyReader::DeadlineIn(std::chrono::milliseconds length)
+// The grace from the reply's first byte, plus its bytes (at least those announced) at the
+// floor rate, less the time that went by.
+std::chrono::milliseconds CReplyReader::ReplyTimeLeft() const
 {
-    return {DeadlineAfter(length), length};
+    using Seconds = std::chrono::duration<double>;
+    const double bytes = static_cast<double>(std::max(m_replyBytes, m_replyExpected));
+    const double allowed = Seconds(m_timeout * kReplyGraceFactor).count() + bytes / kMinBytesPerSecond;
+    const double spent = Seconds(std::chrono::steady_clock::now() - *m_replyStart).count();
+    // Announced sizes past any real mail give a deadline past any real run, not an overflow.
+    const double left = std::clamp(allowed - spent, 0.0, 1e15);
+    return std::chrono::milliseconds(static_cast<long long>(left * 1000));
 }
 
 // A wait shortened by the deadline that brings nothing ends the read at its bound; a full
 // time-out of silence before that stays a plain time-out.
-ReadStatus CReplyReader::FillBefore(const Deadline& deadline, std::string_view missing)
+ReadStatus CReplyReader::FillInReply()
 {
-    const std::chrono::milliseconds left = Remaining(deadline.at);
+    if (!m_replyStart)
+        return Fill(m_timeout);
+    const std::chrono::milliseconds left = ReplyTimeLeft();
     const bool lastWait = left < m_timeout;
     const ReadStatus status = left.count() == 0 ? ReadStatus::TimedOut : Fill(std::min(m_timeout, left));
     if (status == ReadStatus::TimedOut && lastWait)
-        return BreakOff(std::string(missing) + " within " + Seconds(deadline.length) + " seconds");
+        return BreakOff("reply too slow: less than " + std::to_string(static_cast<long long>(kMinBytesPerSecond)) +
+                        " bytes a second after a grace of " + SecondsText(m_timeout * kReplyGraceFactor) +
+                        " seconds");
     return status;
 }
 
@@ -175,7 +195,7 @@ ReadStatus CReplyReader::BreakOff(std::string fault)
 {
     m_buffer.clear();
     m_start = 0;
-    m_lineFault = std::move(fault);
+    m_fault = std::move(fault);
     return ReadStatus::TimedOut;
 }
 

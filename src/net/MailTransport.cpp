@@ -32,6 +32,12 @@ void MailTransport::Close() noexcept
     m_tlsContext.reset();
 }
 
+void MailTransport::Send(std::string_view bytes, std::chrono::milliseconds timeout)
+{
+    Channel().Send(bytes, timeout);
+    m_reader.BeginReply();
+}
+
 ILineChannel& MailTransport::Channel()
 {
     if (m_useTls)

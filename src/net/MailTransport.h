@@ -10,6 +10,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "net/CReplyReader.h"
 #include "net/CSSLSocket.h"
@@ -41,6 +42,10 @@ public:
     // The channel of the last Open's kind (TLS or plain), also when it is closed: a send on a
     // closed channel throws that channel's error.
     ILineChannel& Channel();
+    // Sends every byte over Channel(); what the peer sends next is the reply to them, read
+    // under a deadline of its own (CReplyReader::BeginReply).
+    // Throws: as ILineChannel::Send.
+    void Send(std::string_view bytes, std::chrono::milliseconds timeout);
     CReplyReader& Reader() { return m_reader; }
     bool IsOpen() const { return m_reader.IsAttached(); }
     // The last Open ran over TLS.

@@ -141,8 +141,9 @@ bool ReceiveRun::ReceiveConnected()
         m_failureReported = true;
     } catch (const std::exception& error) {
         Log(FormatText("Mail receive exception. %s", error.what()));
-        NoteSessionFailure(error.what());
-        ReportFailure(FormatText("receive stopped: %s", error.what()));
+        const std::string cause = FailureCause(error);
+        NoteSessionFailure(cause);
+        ReportFailure(FormatText("receive stopped: %s", cause.c_str()));
     }
     return true;
 }

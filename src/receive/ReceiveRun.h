@@ -103,6 +103,9 @@ private:
     // A mail whose download-and-store step failed: logged, reported and noted; true when the
     // loop ends.
     bool MailFailed(const Mail& mail, const std::exception& error);
+    // The error's text, with the bound the session broke at when the text does not name it
+    // ("Failed to receive RETR response: reply too slow: ...").
+    std::string FailureCause(const std::exception& error) const;
     // The mail's size from the server's listing; throws std::out_of_range outside the list.
     std::uint64_t SizeOf(int number);
     // When the mail reached the mailbox, as the server lists it; none where it names no date or

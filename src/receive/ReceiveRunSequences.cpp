@@ -161,14 +161,24 @@ bool ReceiveRun::MailFailed(const Mail& mail, const std::exception& error)
     // server unread. Any other failed mail stays on the server for the next run. Either way
     // this run did not complete its work.
     const bool stored = dynamic_cast<const DeletionRefused*>(&error) != nullptr;
+    const std::string cause = FailureCause(error);
     const std::string failure =
         stored ? FormatText("mail %d (ID %s) is stored; its deletion on the server waits for the next run: %s",
-                            mail.number, mail.id.c_str(), error.what())
-               : FormatText("mail %d not received: %s", mail.number, error.what());
+                            mail.number, mail.id.c_str(), cause.c_str())
+               : FormatText("mail %d not received: %s", mail.number, cause.c_str());
     ReportFailure(failure);
     NoteSessionFailure(failure);
     // POP3 goes on with the next mail; IMAP ends its loop, leaving the mails after it unreceived.
-    return SessionBroke(error.what()) || m_kind == MailboxKind::Imap;
+    return SessionBroke(cause) || m_kind == MailboxKind::Imap;
+}
+
+std::string ReceiveRun::FailureCause(const std::exception& error) const
+{
+    std::string cause = error.what();
+    const std::string& bound = m_connection->BreakReason();
+    if (!bound.empty() && cause.find(bound) == std::string::npos)
+        cause += ": " + bound;
+    return cause;
 }
 
 void ReceiveRun::LogMailException(const Mail& mail, const std::exception& error)

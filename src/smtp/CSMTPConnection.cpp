@@ -129,6 +129,7 @@ bool CSMTPConnection::Connect(const std::string& host, int authMethod, const std
     m_bConnected = false;
     m_transcript.clear();
     m_breakReason.clear();
+    m_bReplyCut = false;
     m_sLastCommandResponse.clear();
     m_nLastReplyCode = 0;
     m_lastReplyClass = ReplyClass::TemporaryFailure;
@@ -204,6 +205,10 @@ void CSMTPConnection::Disconnect()
     const ReplyClass stepClass = m_lastReplyClass;
     const std::string stepReply = m_sLastCommandResponse;
     const int stepCode = m_nLastReplyCode;
+    // The rest of a reply cut off at a bound of the reader would be read as QUIT's answer, for
+    // as long as the server goes on: the connection just closes.
+    if (m_bReplyCut)
+        m_bConnected = false;
     if (m_bConnected) {
         try {
             SendData("QUIT\r\n");
@@ -270,8 +275,11 @@ void CSMTPConnection::SendEndOfData()
 
 void CSMTPConnection::Transmit(std::string_view bytes)
 {
+    // The answer to anything sent now could not be told from the rest of the cut reply.
+    if (m_bReplyCut)
+        BreakAndThrow(kSMTPFacilitySystem, EPROTO, "no further command after a reply that was cut off");
     try {
-        m_transport.Channel().Send(bytes, m_dwTimeout);
+        m_transport.Send(bytes, m_dwTimeout);
     } catch (const CWSocketException& failure) {
         BreakAndThrow(kSMTPFacilitySystem, failure.ErrorCode(), failure.GetErrorText());
     } catch (const CSSLException& failure) {
@@ -295,9 +303,13 @@ bool CSMTPConnection::ReadResponse(std::string& reply)
         } catch (const CSSLException& failure) {
             BreakAndThrow(kSMTPFacilityString, IDS_SMTP_SSL_RECEIVE_FAILED, failure.what());
         }
-        // The fault reaches the log with the reply text, where the step that waited for it fails.
-        if (status != ReadStatus::Ok && !reader.LineFault().empty())
-            return ReplyBroke(reply + reader.LineFault(), "(" + reader.LineFault() + ")", reader.LineFault());
+        // A reply cut off at a bound of the reader (too long a line, too slow) is told by that
+        // bound alone: a trickled reply's lines would only repeat themselves in the failure
+        // line. It reaches the log where the step that waited for it fails.
+        if (status != ReadStatus::Ok && !reader.Fault().empty()) {
+            m_bReplyCut = true;
+            return ReplyBroke(reader.Fault(), "(" + reader.Fault() + ")", reader.Fault());
+        }
         // Over TLS a close is a failed TLS read, as the server's close_notify ends the session.
         if (status == ReadStatus::Closed && m_transport.IsTls())
             BreakAndThrow(kSMTPFacilityString, IDS_SMTP_SSL_RECEIVE_FAILED, TlsClosedText());

@@ -14,7 +14,10 @@
 // they in a server's reply: every reply is kept, logged, recorded and raised with the secrets
 // this session sent (the password, each credential line as sent, the CRAM-MD5 digest) masked
 // as "***" where they stand alone (util::KnownSecrets).
-// Every wait (connect, TLS handshake, each reply, each send) is limited by m_dwTimeout.
+// Every wait (connect, TLS handshake, each reply, each send) is limited by m_dwTimeout, and
+// every reply as a whole (the greeting too) by its deadline (net/CReplyReader.h): one past
+// it breaks the session, with the fault ("reply too slow: ...") as last response and reason;
+// nothing more is sent on it (a send throws, facility 7) and Disconnect sends no QUIT.
 //
 // Failures: Connect and the transaction steps return false after one log line to the send log
 // at level 2. CSMTPException is thrown where noted: TLS set-up (551) and handshake (550) from
@@ -63,6 +66,7 @@ public:
     // Throws: CSMTPException 551 (TLS set-up) or 550 (TLS handshake, certificate refused).
     bool Connect(const std::string& host, int authMethod, const std::string& user, const std::string& password,
                  int port, bool useSSL);
+    // Sends QUIT unless a reply was cut off at a bound of the reader, then closes.
     // Throws: CSMTPException after closing, when QUIT was not answered with 221 (582) or failed.
     void Disconnect();
 
@@ -215,4 +219,7 @@ private:
     std::string m_breakReason;
     // What this session sent that a reply must not show; forgotten (wiped) when it closes.
     util::KnownSecrets m_sentSecrets;
+    // A reply was cut off at a bound of the reader (too slow, too long a line): what follows on
+    // the connection is the rest of it, not an answer to a next command. Nothing more is sent.
+    bool m_bReplyCut = false;
 };

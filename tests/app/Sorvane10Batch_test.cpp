@@ -153,14 +153,26 @@ std::vector<std::string> WithImapPeer(FailureSetup& s, const std::string& listin
     return WriteAnd(s, {"account 'sales': pulling was not completed: "});
 }
 
-// A server of `servertype` that takes the connection and never greets, with a time-out of 1 s.
-std::vector<std::string> WithSilentServer(FailureSetup& s, int servertype)
+// Servers that answer slowly but never stop: each sends `line` again and again, 100 ms apart,
+// far below the floor rate of a reply yet each line well within the time-out of 1 s.
+testsupport::ScriptedPeer::Step Trickling(std::string line)
 {
-    s.peer = std::make_shared<testsupport::ScriptedPeer>(
-        std::vector<testsupport::ScriptedPeer::Step>{testsupport::ScriptedPeer::Hang()});
+    return testsupport::ScriptedPeer::Drip(std::move(line), std::chrono::milliseconds(100));
+}
+
+// Points the account at a server of `servertype` that plays `script`, with a time-out of 1 s.
+void PointAtScriptedMailbox(FailureSetup& s, int servertype, std::vector<testsupport::ScriptedPeer::Step> script)
+{
+    s.peer = std::make_shared<testsupport::ScriptedPeer>(std::move(script));
     s.account.servertype = servertype;
     s.account.port = s.peer->Port();
     s.account.timeout = 1;
+}
+
+// A server of `servertype` that takes the connection and never greets, with a time-out of 1 s.
+std::vector<std::string> WithSilentServer(FailureSetup& s, int servertype)
+{
+    PointAtScriptedMailbox(s, servertype, {testsupport::ScriptedPeer::Hang()});
     return WriteAnd(s, {SalesAt("127.0.0.1", s.account.port) +
                         "Unexpected LOGIN response, Last Response: (none: the server sent no greeting within the "
                         "time-out)\n"});
@@ -431,6 +443,20 @@ void KeptAndToldOnlyWhileNoWarningGoes(FailureSetup& s)
               (std::vector<std::string>{kRefusedForNowId + ".mail", kRefusedForNowId + ".refused"}));
 }
 
+// A session cut at its reply's deadline keeps the mailbox as it was: no mail stored, neither
+// DELE nor QUIT sent (POP3 deletes only at QUIT).
+void NothingStoredNorDeleted(FailureSetup& s)
+{
+    const std::filesystem::path folder = s.root.DefaultDataFolder() + "sales";
+    if (std::filesystem::exists(folder)) {
+        EXPECT_EQ(testsupport::FolderEntries(folder), std::vector<std::string>{});
+    }
+    for (const std::string& line : s.peer->ReceivedLines()) {
+        EXPECT_NE(line.rfind("DELE", 0), 0u) << line;
+        EXPECT_NE(line, "QUIT");
+    }
+}
+
 const FailureCase kFailureCases[] = {
     {"WrongPassword", 7,
      [](FailureSetup& s) {
@@ -675,6 +701,51 @@ const FailureCase kFailureCases[] = {
          SpoolMails(s.root.DefaultDataFolder() + "sales");
          return WriteAnd(s, {"sorvane10: SMTP server 'mail' (127.0.0.1:" + std::to_string(peer->Port()) +
                              ") unreachable: 535 5.7.8 refused: ***; 2 mails wait\n"});
+     }},
+    // Fault guarded: a POP3 server that sent the RETR of a mail listed at 100 bytes one short
+    // line at a time held the run, and with it every scheduled run, as long as it went on.
+    {"Pop3ServerTricklesAMail", 7,
+     [](FailureSetup& s) {
+         using Peer = testsupport::ScriptedPeer;
+         const std::vector<std::string> mails{std::string(98, 'x') + "\r\n"};
+         PointAtScriptedMailbox(s, ServerTypePop3,
+                                testsupport::pop3script::Listed(mails, {Peer::ReadLine(), Peer::Send("+OK\r\n"),
+                                                                        Trickling("X-Slow: one more line\r\n")}));
+         return WriteAnd(s, {"sorvane10: account 'sales': mail 1 not received: Failed to receive RETR response: "
+                             "reply too slow: less than 4096 bytes a second after a grace of 2 seconds\n"});
+     },
+     NothingStoredNorDeleted},
+    // Fault guarded: an IMAP server that answered LOGIN with an untagged "* OK" line at a time,
+    // never with its tagged answer, held the run as long as it went on.
+    {"ImapServerAnswersLoginWithUntaggedLinesWithoutEnd", 7,
+     [](FailureSetup& s) {
+         using Peer = testsupport::ScriptedPeer;
+         PointAtScriptedMailbox(s, ServerTypeImap,
+                                {Peer::Send("* OK [CAPABILITY IMAP4rev1] ready\r\n"), Peer::ReadLine(),
+                                 Trickling("* OK still busy\r\n")});
+         return WriteAnd(s, {SalesAt("127.0.0.1", s.account.port) +
+                             "Unexpected LOGIN response, Last Response: reply too slow: "});
+     },
+     NothingStoredNorDeleted},
+    // Fault guarded: an SMTP server whose greeting came one "220-" line at a time held the run
+    // as long as it went on (up to 64 KB of greeting: about an hour). Its mails wait.
+    {"SmtpServerTricklesItsGreeting", 7,
+     [](FailureSetup& s) {
+         s.account.pull = 0;
+         const auto server = std::make_shared<testsupport::ScriptedPeer>(
+             std::vector<testsupport::ScriptedPeer::Step>{Trickling("220-mail.example.test slow\r\n")});
+         s.otherPeer = server;
+         s.config.m_smtpServers.emplace_back("mail", "127.0.0.1", server->Port(), "postmaster@example.test",
+                                             SmtpAuthNone, "", "", 0, 1, 1, 1, 1, 1, 1);
+         s.config.m_smtpServers.back().Timeout = 1;
+         SpoolMails(s.root.DefaultDataFolder() + "sales");
+         return WriteAnd(s, {"sorvane10: SMTP server 'mail' (127.0.0.1:" + std::to_string(server->Port()) +
+                             ") unreachable: reply too slow: less than 4096 bytes a second after a grace of 2 "
+                             "seconds; 2 mails wait\n"});
+     },
+     [](FailureSetup& s) {
+         EXPECT_EQ(testsupport::FolderEntries(s.root.DefaultDataFolder() + "sales"),
+                   (std::vector<std::string>{"20261212101010-1.mail", "20261212101010-2.mail"}));
      }},
     {"TwoAccountsShareASpoolFolder", 4,
      [](FailureSetup& s) {
@@ -1489,6 +1560,31 @@ TEST(BatchRun, ServerStallingInTheThirdFetchGetsEveryMailDeliveredOnce)
     std::vector<std::string> expected = mails;
     std::sort(expected.begin(), expected.end());
     EXPECT_TRUE(delivered == expected) << delivered.size() << " mails delivered of " << expected.size();
+}
+
+// A slow link is not a stalled server: a mail of 256 KB at 16 KB/s takes some 16 s, past the
+// 10 s grace of a reply with a time-out of 5 s, yet keeps up the floor rate all along. It is
+// received whole, delivered and deleted on the server, and the run ends 0.
+TEST(BatchRun, MailOverASlowLinkIsReceivedWhole)
+{
+    using namespace testsupport::pop3script;
+    using Peer = testsupport::ScriptedPeer;
+    testsupport::SmtpSink sink;
+    const std::string mail = KillTestMail(4, 256 * 1024);
+    SorvaneRoot root;
+    Peer slow(Listed({mail}, {Peer::ReadLine(), Peer::Send("+OK\r\n"),
+                              Peer::Trickle(mail + ".\r\n", 4096, std::chrono::milliseconds(250)), Peer::ReadLine(),
+                              Peer::Send("+OK deleted\r\n"), Peer::ReadLine(), Peer::Send("+OK bye\r\n"), Peer::Hang()}));
+    root.WriteSalesToSinkConfiguration(ServerTypePop3, slow.Port(), sink.Port(), 5);
+    const ProcessResult run = root.Run({});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::vector<std::string> sent = slow.ReceivedLines();
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(sent.begin() + 2, sent.end()),
+              (std::vector<std::string>{"STAT", "UIDL", "LIST", "RETR 1", "DELE 1", "QUIT"}));
+    ASSERT_EQ(sink.Mails().size(), 1u);
+    EXPECT_TRUE(sink.Mails()[0].content == mail) << sink.Mails()[0].content.size() << " bytes of " << mail.size();
 }
 
 // A POP3 server that refuses to delete a mail just stored: the mail is delivered, the run

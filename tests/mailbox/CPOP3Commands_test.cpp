@@ -24,11 +24,12 @@ std::vector<Step> LoggedIn(std::vector<Step> rest)
     return script;
 }
 
-// STAT and LIST for one mail of 100 bytes.
-std::vector<Step> OneMailListed(std::vector<Step> rest)
+// STAT and LIST for one mail of 100 bytes, or of `listedSize`.
+std::vector<Step> OneMailListed(std::vector<Step> rest, std::size_t listedSize = 100)
 {
-    std::vector<Step> script = {ScriptedPeer::ReadLine(), ScriptedPeer::Send("+OK 1 100\r\n"), ScriptedPeer::ReadLine(),
-                                ScriptedPeer::Send("+OK\r\n1 100\r\n.\r\n")};
+    const std::string size = std::to_string(listedSize);
+    std::vector<Step> script = {ScriptedPeer::ReadLine(), ScriptedPeer::Send("+OK 1 " + size + "\r\n"),
+                                ScriptedPeer::ReadLine(), ScriptedPeer::Send("+OK\r\n1 " + size + "\r\n.\r\n")};
     script.insert(script.end(), rest.begin(), rest.end());
     return LoggedIn(script);
 }
@@ -220,21 +221,22 @@ TEST_F(Pop3Scripted, ServerThatStallsMidMailRunsIntoTheTimeOut)
     EXPECT_EQ(peer.ReceivedLines().back(), "RETR 1");
 }
 
-// Mail data that never ends the download: a line dripped slower than its bound lets through
-// (each byte well within the time-out on a busy machine too), or a flood past the mail's
-// ceiling (twice the listed 100 bytes plus 64 KiB, the maximum set lower). It ends as a failed
-// connection: nothing is taken as a mail and QUIT is not sent.
+// Mail data that never ends the download: a line dripped slower than the reply's deadline lets
+// through (each byte well within the time-out on a busy machine too), or a flood past the
+// mail's ceiling (twice the listed 100 bytes plus 64 KiB, however far below the ceiling of an
+// IMAP literal). It ends as a failed connection: nothing is taken as a mail and QUIT is not
+// sent.
+// Fault guarded: a mail listed at 100 bytes could run to some 2 GiB.
 TEST_F(Pop3Scripted, MailDataThatNeverEndsFailsTheDownloadAtItsBound)
 {
     const std::pair<Step, std::string> cases[] = {
-        {ScriptedPeer::Drip("x", 20ms), "no line end or 1048576 bytes within 2 seconds"},
+        {ScriptedPeer::Drip("x", 20ms), "reply too slow: less than 4096 bytes a second after a grace of 1 seconds"},
         {ScriptedPeer::Drip(std::string(65536, 'x'), 0ms), "mail larger than 65736 bytes"},
         {ScriptedPeer::Drip(std::string(1000, 'x') + "\r\n", 0ms), "mail larger than 65736 bytes"},
     };
     for (const auto& [drip, fault] : cases) {
         SCOPED_TRACE(fault);
         ScriptedPeer peer(OneMailListed({ScriptedPeer::ReadLine(), ScriptedPeer::Send("+OK\r\nSubject: x\r\n\r\n"), drip}));
-        m_pop3.m_maxMailBytes = 1000;
         Connect(peer, 500ms);
         EXPECT_EQ(RetrieveFailure(), IDS_POP3_RETR_RECEIVE_FAILED);
         EXPECT_EQ(m_failureClass, kvEmailFramework::ReplyClass::BrokenConnection);
@@ -259,7 +261,8 @@ TEST_F(Pop3Scripted, LongLinesArriveInPiecesUnstuffed)
     }
     sent += ".\r\n";
     ScriptedPeer peer(OneMailListed({ScriptedPeer::ReadLine(), ScriptedPeer::Send(sent), ScriptedPeer::ReadLine(),
-                                     ScriptedPeer::Send("+OK bye\r\n")}));
+                                     ScriptedPeer::Send("+OK bye\r\n")},
+                                    expected.size()));
     Connect(peer);
     std::string mail;
     int pieces = 0;

@@ -274,8 +274,8 @@ TEST_F(ImapScripted, LiteralThatStallsLeavesNoExpungeBehind)
 }
 
 // Bytes dripped inside an announced literal, each well within the time-out on a busy machine
-// too: the fetch fails at the literal's deadline (2 s + 4096 bytes at 4 KiB/s) instead of
-// lasting as long as the peer likes.
+// too: the fetch fails at the reply's deadline (1 s + the announced 4096 bytes at 4 KiB/s)
+// instead of lasting as long as the peer likes.
 TEST_F(ImapScripted, LiteralDrippedByTheServerFailsTheFetchAtItsDeadline)
 {
     ScriptedPeer peer(ImapSelected({ScriptedPeer::ReadLine(), ScriptedPeer::Send("* 1 FETCH (UID 7 RFC822 {4096}\r\n"),
@@ -284,7 +284,7 @@ TEST_F(ImapScripted, LiteralDrippedByTheServerFailsTheFetchAtItsDeadline)
     CPOP3Buffer fetched;
     EXPECT_FALSE(m_imap.RetrieveIMAP(1, fetched));
     EXPECT_TRUE(fetched.empty());
-    const std::string fault = "no complete literal of 4096 bytes within 3 seconds";
+    const std::string fault = "reply too slow: less than 4096 bytes a second after a grace of 1 seconds";
     EXPECT_EQ(m_imap.GetLastResponse(), fault);
     EXPECT_EQ(m_imap.GetLastReplyClass(), kvEmailFramework::ReplyClass::BrokenConnection);
     EXPECT_NE(m_log.AllText().find(fault), std::string::npos);

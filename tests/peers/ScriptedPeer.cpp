@@ -8,6 +8,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <string_view>
+
 namespace testsupport {
 
 ScriptedPeer::ScriptedPeer(std::vector<Step> script)
@@ -82,6 +85,21 @@ void ScriptedPeer::Drip(int connection, const Step& step)
     }
 }
 
+// False when a piece could not be sent or the peer is being ended.
+bool ScriptedPeer::Trickle(int connection, const Step& step)
+{
+    const size_t size = std::max<size_t>(step.piece, 1);
+    for (size_t offset = 0; offset < step.text.size(); offset += size) {
+        const std::string_view piece = std::string_view(step.text).substr(offset, size);
+        if (send(connection, piece.data(), piece.size(), MSG_NOSIGNAL) < 0)
+            return false;
+        pollfd wake{m_wake[0], POLLIN, 0};
+        if (offset + size < step.text.size() && poll(&wake, 1, static_cast<int>(step.pause.count())) != 0)
+            return false;
+    }
+    return true;
+}
+
 void ScriptedPeer::Run(std::vector<Step> script)
 {
     pollfd entries[2] = {{m_listener, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
@@ -107,6 +125,9 @@ void ScriptedPeer::Run(std::vector<Step> script)
         } else if (step.kind == Step::Kind::Pause) {
             pollfd wake{m_wake[0], POLLIN, 0};
             if (poll(&wake, 1, static_cast<int>(step.pause.count())) != 0)
+                break;
+        } else if (step.kind == Step::Kind::Trickle) {
+            if (!Trickle(connection, step))
                 break;
         } else if (step.kind == Step::Kind::Drip) {
             Drip(connection, step);

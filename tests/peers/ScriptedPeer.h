@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -15,10 +16,11 @@ namespace testsupport {
 class ScriptedPeer {
 public:
     struct Step {
-        enum class Kind { Send, ReadLine, Quote, Pause, Hang, Drip, Close } kind;
+        enum class Kind { Send, ReadLine, Quote, Pause, Hang, Drip, Trickle, Close } kind;
         std::string text;
         std::chrono::milliseconds pause{0};
         std::string after = {};
+        std::size_t piece = 0;
     };
     static Step Send(std::string bytes) { return {Step::Kind::Send, std::move(bytes)}; }
     // Reads one line from the client (kept for ReceivedLines).
@@ -39,6 +41,12 @@ public:
     {
         return {Step::Kind::Drip, std::move(bytes), every};
     }
+    // Sends `bytes` once, in pieces of `piece` bytes one `every` apart (a slow link), then goes
+    // on with the script.
+    static Step Trickle(std::string bytes, std::size_t piece, std::chrono::milliseconds every)
+    {
+        return {Step::Kind::Trickle, std::move(bytes), every, {}, piece};
+    }
     static Step Close() { return {Step::Kind::Close, {}}; }
 
     explicit ScriptedPeer(std::vector<Step> script);
@@ -54,6 +62,7 @@ private:
     void Run(std::vector<Step> script);
     bool ReadOneLine(int connection, std::string& pending);
     void Drip(int connection, const Step& step);
+    bool Trickle(int connection, const Step& step);
 
     int m_listener = -1;
     int m_wake[2] = {-1, -1};

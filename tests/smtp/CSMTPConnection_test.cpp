@@ -337,7 +337,7 @@ TEST_F(SmtpSessionTest, GreetingThatNeverEndsItsLineFailsTheConnectionAtItsBound
 {
     const std::pair<ScriptedPeer::Step, std::string> cases[] = {
         // Each byte comes well within the time-out, on a busy machine too.
-        {ScriptedPeer::Drip("2", 20ms), "no complete line within 2 seconds"},
+        {ScriptedPeer::Drip("2", 20ms), "reply too slow: less than 4096 bytes a second after a grace of 1 seconds"},
         {ScriptedPeer::Drip(std::string(65536, '2'), 0ms), "reply line longer than 1048576 bytes"},
     };
     for (const auto& [drip, fault] : cases) {
@@ -349,6 +349,34 @@ TEST_F(SmtpSessionTest, GreetingThatNeverEndsItsLineFailsTheConnectionAtItsBound
         EXPECT_EQ(connection->GetLastCommandResponse(), fault);
         EXPECT_NE(m_logs.AllText().find(fault), std::string::npos);
     }
+}
+
+// Fault guarded: a reply trickled without end (a "250-" line 50 ms apart, each well within the
+// time-out) held the session for as long as the server went on. It is cut at its deadline and
+// the session ends as a broken one: no further command goes out, as its answer could not be
+// told from the rest of the cut reply, and Disconnect waits for no answer to a QUIT.
+TEST_F(SmtpSessionTest, ReplyTrickledPastItsDeadlineEndsTheSession)
+{
+    ScriptedPeer peer({ScriptedPeer::Send("220 ready\r\n"), ScriptedPeer::ReadLine(), ScriptedPeer::Send("250 ok\r\n"),
+                       ScriptedPeer::ReadLine(), ScriptedPeer::Drip("250-still thinking\r\n", 50ms)});
+    auto connection = NewConnection();
+    connection->m_dwTimeout = 500ms;
+    ASSERT_TRUE(connection->Connect("127.0.0.1", SmtpAuthNone, "", "", peer.Port(), false));
+    connection->SendData("MAIL FROM:<anna@example.test>\r\n");
+    EXPECT_FALSE(connection->CheckResponse(250));
+    const std::string fault = "reply too slow: less than 4096 bytes a second after a grace of 1 seconds";
+    EXPECT_EQ(connection->GetLastCommandResponse(), fault);
+    EXPECT_EQ(connection->BreakReason(), fault);
+    EXPECT_EQ(connection->GetLastReplyClass(), kvEmailFramework::ReplyClass::BrokenConnection);
+    try {
+        connection->SendData("RCPT TO:<ben@example.test>\r\n");
+        ADD_FAILURE() << "a command went out after the cut reply";
+    } catch (const CSMTPException& failure) {
+        EXPECT_EQ(failure.Class(), kvEmailFramework::ReplyClass::BrokenConnection);
+    }
+    // A QUIT would read the trickle as its answer until that too was cut, and then throw.
+    EXPECT_NO_THROW(connection->Disconnect());
+    EXPECT_FALSE(connection->m_bConnected);
 }
 
 TEST_F(SmtpSessionTest, UnparsableReplyIsAFailureNotThePreviousCode)
