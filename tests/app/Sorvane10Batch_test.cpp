@@ -462,6 +462,13 @@ void NothingStoredNorDeleted(FailureSetup& s)
     }
 }
 
+// The two mails of SpoolMails wait as they were: none sent, none counted as refused.
+void BothMailsWaitUntouched(FailureSetup& s)
+{
+    EXPECT_EQ(testsupport::FolderEntries(s.root.DefaultDataFolder() + "sales"),
+              (std::vector<std::string>{"20261212101010-1.mail", "20261212101010-2.mail"}));
+}
+
 const FailureCase kFailureCases[] = {
     {"WrongPassword", 7,
      [](FailureSetup& s) {
@@ -505,6 +512,31 @@ const FailureCase kFailureCases[] = {
     {"SmtpServerBusyWithMailsWaiting", 7,
      BusyAt(&testsupport::SmtpSinkOptions::greetingReply),
      WaitUntilTheServerIsBack({1, 2}, false)},
+    // Fault guarded: a server that greeted and then answered EHLO with 421 was named
+    // "unreachable", as one that never answered. Its mails wait as after a 421 greeting.
+    {"SmtpServerClosesTheSessionAfterItsGreeting", 7,
+     [](FailureSetup& s) {
+         using Peer = testsupport::ScriptedPeer;
+         s.account.pull = 0;
+         const auto server = std::make_shared<Peer>(std::vector<Peer::Step>{
+             Peer::Send("220 ready\r\n"), Peer::ReadLine(), Peer::Send("421 4.3.2 shutting down\r\n"), Peer::Hang()});
+         s.otherPeer = server;
+         CSMTPConfig& mail = s.config.m_smtpServers.emplace_back(ServerAt(server->Port()));
+         mail.AuthMethod = SmtpAuthAuto;  // greeted with EHLO
+         // The warning mail about it tries this server again, which answers no second client.
+         mail.Timeout = 2;
+         SpoolMails(s.root.DefaultDataFolder() + "sales");
+         return WriteAnd(s, {"sorvane10: SMTP server 'mail' (127.0.0.1:" + std::to_string(server->Port()) +
+                             ") closed the session: 421 4.3.2 shutting down; 2 mails wait\n"});
+     },
+     [](FailureSetup& s) {
+         BothMailsWaitUntouched(s);
+         // The server closed the session with its 421: nothing, QUIT included, followed EHLO.
+         const std::vector<std::string> lines =
+             std::static_pointer_cast<testsupport::ScriptedPeer>(s.otherPeer)->ReceivedLines();
+         ASSERT_EQ(lines.size(), 1u);
+         EXPECT_EQ(lines[0].rfind("EHLO ", 0), 0u) << lines[0];
+     }},
     // Fault guarded: a 421 after the greeting counted as that one mail refused for now; runs
     // ended 0 with nothing said for a day while nothing went out, then gave each mail up.
     // Each mail now starts its day of refusals for now, and the line tells of the server.
@@ -746,10 +778,7 @@ const FailureCase kFailureCases[] = {
                              ") unreachable: reply too slow: less than 4096 bytes a second after a grace of 2 "
                              "seconds; 2 mails wait\n"});
      },
-     [](FailureSetup& s) {
-         EXPECT_EQ(testsupport::FolderEntries(s.root.DefaultDataFolder() + "sales"),
-                   (std::vector<std::string>{"20261212101010-1.mail", "20261212101010-2.mail"}));
-     }},
+     BothMailsWaitUntouched},
     {"TwoAccountsShareASpoolFolder", 4,
      [](FailureSetup& s) {
          BackupOfTheSalesMailbox(s).datadir = s.account.datadir + "/";
