@@ -9,7 +9,8 @@ enum class ExitCode : int {
     Success = 0,
     StartFailure = 1,      // the data folder or its lock cannot be used
     UsageError = 2,        // the command line was refused: a word that is no option, or two or more
-                           // steps (one line on standard error, then the usage text)
+                           // steps and no option that takes precedence over them (RunMode.h); one
+                           // line on standard error, then the usage text
     AlreadyRunning = 3,    // another instance runs (the second one says so, a third is silent)
     NoConfiguration = 4,   // a run that needs the configuration found none, or one it cannot use
     BadAccountIndex = 5,   // "/pullnow N" with N outside the account list

@@ -2,9 +2,13 @@
 // is the program's arguments joined by blanks (without the program path); it is read word by
 // word, each word an option in any case, anywhere on the line: "/recv", "/send", "/rss",
 // "/archive", "/pullnow" (the word after it is its account index), "/admin", "/regex" and the
-// help switches "/?", "-?", "/h", "-h". A command line is refused, with the usage, when a word
-// is none of these, or when it names two or more of the four steps, which no run takes
-// together: a line that runs nothing ends as a usage error unless it only asked for help.
+// help switches "/?", "-?", "/h", "-h". A command line with a word that is none of these is
+// refused, with the usage. Otherwise the first the line holds of, in this order, a help switch
+// (unless "/regex" is given too), "/admin", "/pullnow" with a word after it and "/regex" runs
+// what it asks for, and step options beside it are dropped, not refused. Only a line
+// without any of them runs a step option, and it takes one: two or more of the four steps,
+// which no run takes together, refuse the line. So a line that runs nothing ends as a usage
+// error unless it only asked for help.
 // Pure functions; any thread.
 #pragma once
 

@@ -50,12 +50,12 @@ std::optional<DeliveryFailure> CSmtpClient::Connect()
         DisconnectQuietly();
     CSMTPConfig* server = m_pAccount ? Server() : nullptr;
     if (server == nullptr) {
-        m_whyUnreachable = "account '" + (m_pAccount ? m_pAccount->m_strName : std::string()) + "': no SMTP server";
+        m_whyNotConnected = "account '" + (m_pAccount ? m_pAccount->m_strName : std::string()) + "': no SMTP server";
         return DeliveryFailure::LogLine("invalid default smtp server index: -1 >= " +
                                std::to_string(m_context.config.m_smtpServers.size()));
     }
     if (server->Host.empty()) {
-        m_whyUnreachable = "SMTP server '" + server->Name + "': no host name";
+        m_whyNotConnected = "SMTP server '" + server->Name + "': no host name";
         return DeliveryFailure::LogLine({});
     }
     SmtpServerAccess access = AccessOf(*server);
@@ -68,7 +68,11 @@ std::optional<DeliveryFailure> CSmtpClient::Connect()
         return std::nullopt;
     }
     const std::string& reply = opened.Error().text;
-    m_whyUnreachable = UnreachableLine(reply);
+    // A server that greeted and then answered 421 (to EHLO, HELO or a step of the log-in) was
+    // reached: it closed the session it had begun.
+    const bool closedAfterGreeting =
+        m_connection.Greeted() && kvEmailFramework::IsSmtpServerUnavailable(opened.Error().replyCode);
+    m_whyNotConnected = closedAfterGreeting ? ClosedLine(reply) : UnreachableLine(reply);
     DisconnectQuietly();
     // The postmaster hears of an unreachable server whatever the server's notification switches.
     DeliveryFailure failure = DeliveryFailure::LogLine("SMTP Host: " + access.host + ":" +
@@ -77,10 +81,15 @@ std::optional<DeliveryFailure> CSmtpClient::Connect()
     return failure;
 }
 
+// A refusing reply ("421 4.3.2 busy") ends with its line break; the failure lines do not.
 std::string CSmtpClient::UnreachableLine(const std::string& reply) const
 {
-    // A refusing reply ("421 4.3.2 busy") ends with its line break; the failure line does not.
     return m_serverShown + " unreachable: " + util::Trim(reply);
+}
+
+std::string CSmtpClient::ClosedLine(const std::string& reply) const
+{
+    return m_serverShown + " closed the session: " + util::Trim(reply);
 }
 
 std::string CSmtpClient::SessionBreak() const
@@ -132,7 +141,7 @@ std::optional<DeliveryFailure> CSmtpClient::Submit(const std::string& path, cons
         return failure;
     failure->failureClass = kvEmailFramework::FailureClassOf(failure->failureClass);
     if (failure->sessionClosed)
-        m_whyClosed = m_serverShown + " closed the session: " + util::Trim(m_connection.GetLastCommandResponse());
+        m_whyClosed = ClosedLine(m_connection.GetLastCommandResponse());
     return failure;
 }
 

@@ -39,11 +39,12 @@ public:
     virtual ~CSmtpClient();
 
     // Opens a session with the account's server; empty when it is ready for a mail. A failure
-    // also leaves WhyUnreachable().
+    // also leaves WhyNotConnected().
     std::optional<DeliveryFailure> Connect();
     // After Connect failed: the server and the cause in one line,
-    // "SMTP server '<name>' (<host>:<port>) unreachable: <cause>".
-    const std::string& WhyUnreachable() const { return m_whyUnreachable; }
+    // "SMTP server '<name>' (<host>:<port>) unreachable: <cause>", or, when the server greeted
+    // and then answered 421 (to EHLO, HELO or the log-in), as WhyClosed() words it.
+    const std::string& WhyNotConnected() const { return m_whyNotConnected; }
     // After Submit met the server's 421 (sessionClosed): the server and its reply in one line,
     // "SMTP server '<name>' (<host>:<port>) closed the session: <reply>".
     const std::string& WhyClosed() const { return m_whyClosed; }
@@ -105,8 +106,10 @@ private:
     bool NotifiesPostmaster() const;
     void Warn(const std::string& text);
     void WriteTransferLog(const std::string& server, const std::string& location, int status) const;
-    // "<server> unreachable: <reply>", the reply without its line break.
+    // "<server> unreachable: <reply>" and "<server> closed the session: <reply>", the reply
+    // without its line break.
     std::string UnreachableLine(const std::string& reply) const;
+    std::string ClosedLine(const std::string& reply) const;
     std::pair<std::string, std::string> AccountTarget() const;
     std::pair<std::string, std::string> DataFolderTarget() const;
     std::string SpoolFolder() const;
@@ -127,7 +130,7 @@ private:
     EngineContext& m_context;
     SmtpSubmission m_submission;
     CSMTPConnection& m_connection;  // the submission's, for the transaction of a stored file
-    std::string m_whyUnreachable;
+    std::string m_whyNotConnected;
     std::string m_whyClosed;
     std::string m_serverShown;  // "SMTP server '<name>' (<host>:<port>)" of the last Connect
     // Working data of one mail.

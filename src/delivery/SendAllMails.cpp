@@ -171,7 +171,7 @@ void DeliveryRun::DeliverAccount(CAccounts& account)
             TroubleOf(server, m_client.WhyClosed(), 1);
         if (after == AfterMail::ServerUnreachable) {
             Log("SMTP-Error - sending cancelled");
-            TroubleOf(server, m_client.WhyUnreachable(), queued.size() - next).unreachable = true;
+            TroubleOf(server, m_client.WhyNotConnected(), queued.size() - next).unreachable = true;
             break;
         }
         if (after == AfterMail::SpoolStopped) {

@@ -314,36 +314,46 @@ std::string CPOP3Connection::GetMessageUID(int n)
     return m_uids[static_cast<std::size_t>(n) - 1];
 }
 
-// The reply's deadline counts the listed size, so a big mail on a slow link arrives whole.
-void CPOP3Connection::RetrieveWith(const std::string& command, int n, const MailChunkSink& sink)
+void CPOP3Connection::RetrieveWith(const std::string& command, int n, std::uint64_t announcedBytes,
+                                   const MailChunkSink& sink)
 {
     const std::uint64_t listedSize = GetMessageSize(n);
-    CommandWithStatus(command, IDS_POP3_RETR_RECEIVE_FAILED, IDS_POP3_UNEXPECTED_RETR, listedSize);
+    CommandWithStatus(command, IDS_POP3_RETR_RECEIVE_FAILED, IDS_POP3_UNEXPECTED_RETR, announcedBytes);
     ReadMultiline(sink, FetchCeiling(listedSize), IDS_POP3_RETR_RECEIVE_FAILED);
 }
 
 // Fills `buffer` through the sink, reserving room by the listed size up to a cap, so a size a
 // server made up cannot make us reserve memory the mail never fills.
-void CPOP3Connection::RetrieveInto(const std::string& command, int n, CPOP3Buffer& buffer)
+void CPOP3Connection::RetrieveInto(const std::string& command, int n, std::uint64_t announcedBytes,
+                                   CPOP3Buffer& buffer)
 {
     buffer.clear();
     buffer.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(GetMessageSize(n) + 4096, 64u << 20)));
-    RetrieveWith(command, n, [&buffer](std::string_view piece) { buffer.append(piece); });
+    RetrieveWith(command, n, announcedBytes, [&buffer](std::string_view piece) { buffer.append(piece); });
+}
+
+// The reply's deadline counts the listed size, so a big mail on a slow link arrives whole; no
+// more than the ceiling of any mail, so a size a server made up buys it no more time than that.
+std::uint64_t CPOP3Connection::AnnouncedMailBytes(int n)
+{
+    return std::min(GetMessageSize(n), m_maxMailBytes);
 }
 
 void CPOP3Connection::Retrieve(int n, const MailChunkSink& sink)
 {
-    RetrieveWith("RETR " + std::to_string(n) + "\r\n", n, sink);
+    RetrieveWith("RETR " + std::to_string(n) + "\r\n", n, AnnouncedMailBytes(n), sink);
 }
 
 void CPOP3Connection::Retrieve(int n, CPOP3Buffer& buffer)
 {
-    RetrieveInto("RETR " + std::to_string(n) + "\r\n", n, buffer);
+    RetrieveInto("RETR " + std::to_string(n) + "\r\n", n, AnnouncedMailBytes(n), buffer);
 }
 
+// The header alone is a small part of the mail: its reply announces nothing and keeps the
+// floor rate after its grace, as any reply of unknown size.
 void CPOP3Connection::RetrieveHeader(int n, CPOP3Buffer& buffer)
 {
-    RetrieveInto("TOP " + std::to_string(n) + " 0\r\n", n, buffer);
+    RetrieveInto("TOP " + std::to_string(n) + " 0\r\n", n, 0, buffer);
 }
 
 void CPOP3Connection::Delete(int n)

@@ -89,9 +89,12 @@ public:
     std::string GetMessageUID(int n);
     // RETR: the dot-unstuffed mail handed to `sink` as it arrives, lines of any length. A mail
     // larger than FetchCeiling of its listed size, or slower than its reply's deadline allows
-    // for that size (net/CReplyReader.h), fails with 397 (IDS_POP3_RETR_RECEIVE_FAILED).
+    // for that size (net/CReplyReader.h; the size counted up to m_maxMailBytes), fails with 397
+    // (IDS_POP3_RETR_RECEIVE_FAILED).
     void Retrieve(int n, const MailChunkSink& sink);
     void Retrieve(int n, CPOP3Buffer& buffer);
+    // TOP n 0: the header, failing as RETR does; its reply's deadline counts no size (it is a
+    // small part of the mail), only the bytes it brings.
     void RetrieveHeader(int n, CPOP3Buffer& buffer);
     void Delete(int n);
 
@@ -136,7 +139,8 @@ public:
     // An IMAP literal may be as large as this, or as FetchCeiling allows for its mail's listed
     // size when that is more; a larger one fails the fetch unread. 2 GiB: past the message
     // size limit of any mail server, and what a 32-bit size field can still state. A POP3 mail
-    // (RETR, TOP) has no such announcement: FetchCeiling of its listed size bounds it.
+    // (RETR, TOP) has no such announcement: FetchCeiling of its listed size bounds it, and the
+    // deadline of RETR counts that listed size up to this.
     std::uint64_t m_maxMailBytes = std::uint64_t{2} << 30;
 
     bool m_bPOP3Connected = false;
@@ -214,8 +218,11 @@ private:
     std::string CommandWithStatus(const std::string& command, int receiveFailedId, int refusedId,
                                   std::uint64_t announcedBytes = 0);
     std::vector<std::pair<int, std::string>> ReadListing(const std::string& command, int receiveFailedId, int refusedId);
-    void RetrieveWith(const std::string& command, int n, const MailChunkSink& sink);
-    void RetrieveInto(const std::string& command, int n, CPOP3Buffer& buffer);
+    // `announcedBytes`: what the fetch's reply is known to bring, for its deadline.
+    void RetrieveWith(const std::string& command, int n, std::uint64_t announcedBytes, const MailChunkSink& sink);
+    void RetrieveInto(const std::string& command, int n, std::uint64_t announcedBytes, CPOP3Buffer& buffer);
+    // What RETR of mail n announces: its listed size, at most m_maxMailBytes.
+    std::uint64_t AnnouncedMailBytes(int n);
     void CheckNumber(int n, std::size_t listSize) const;
     void EnsureStat();
     void DisconnectPOP3(bool sendClosingCommands, Refusal& refusal);

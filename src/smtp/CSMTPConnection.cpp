@@ -127,6 +127,7 @@ bool CSMTPConnection::Connect(const std::string& host, int authMethod, const std
 {
     CloseConnection();
     m_bConnected = false;
+    m_bGreeted = false;
     m_transcript.clear();
     m_breakReason.clear();
     m_bReplyCut = false;
@@ -168,6 +169,7 @@ bool CSMTPConnection::StartSession(const std::string& host, int authMethod, cons
             Disconnect();
             return false;
         }
+        m_bGreeted = true;
         if (m_sHeloHostname.empty() || m_sHeloHostname.find("auto") != std::string::npos)
             SetHeloHostName();
         LogSMTP("Smtp Connect to " + host + " from host " + m_sHeloHostname, LogLevelError);

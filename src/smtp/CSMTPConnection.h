@@ -138,6 +138,10 @@ public:
     }
     // The last commands and replies of this session, credentials masked.
     const std::vector<std::string>& Transcript() const { return m_transcript; }
+    // Whether the server of the last Connect sent its 220 greeting: a Connect that failed
+    // after it met a server that took the connection and then refused or ended the session.
+    // Disconnect leaves it alone.
+    bool Greeted() const { return m_bGreeted; }
     // Why the session broke, once it did (the first cause: a send or read that failed, no reply
     // within the time-out, the connection closed, a reply out of the protocol); empty while it
     // holds. Connect starts a session without one.
@@ -217,6 +221,7 @@ private:
     kvEmailFramework::ReplyClass m_lastReplyClass = kvEmailFramework::ReplyClass::BrokenConnection;
     std::vector<std::string> m_transcript;
     std::string m_breakReason;
+    bool m_bGreeted = false;
     // What this session sent that a reply must not show; forgotten (wiped) when it closes.
     util::KnownSecrets m_sentSecrets;
     // A reply was cut off at a bound of the reader (too slow, too long a line): what follows on

@@ -87,6 +87,13 @@ TEST(BatchRun, ReceivesAndDeliversEveryMailByteExact)
     EXPECT_EQ(sink.Mails().size(), sent.size());
 }
 
+// An SMTP server `name` on 127.0.0.1:`port` that takes mail without a log-in; its postmaster
+// hears of failures.
+CSMTPConfig ServerAt(int port, const std::string& name = "mail")
+{
+    return CSMTPConfig(name, "127.0.0.1", port, "postmaster@example.test", SmtpAuthNone, "", "", 0, 1, 1, 1, 1, 1, 1);
+}
+
 // --- failures: exit code and one line on standard error ---
 
 // The password the mailbox accepts and the wrong one a case may configure: neither may appear.
@@ -193,8 +200,7 @@ void WithPostmaster(FailureSetup& s)
 {
     const auto sink = std::make_shared<testsupport::SmtpSink>();
     s.otherPeer = sink;
-    s.config.m_smtpServers.emplace_back("mail", "127.0.0.1", sink->Port(), "postmaster@example.test", SmtpAuthNone, "",
-                                        "", 0, 1, 1, 1, 1, 1, 1);
+    s.config.m_smtpServers.push_back(ServerAt(sink->Port()));
 }
 
 // A mailbox server of `servertype` that refuses the log-in quoting the client's line back:
@@ -330,8 +336,7 @@ int WithSmtpSink(FailureSetup& s, const testsupport::SmtpSinkOptions& options, i
     s.account.pull = 0;
     const auto sink = std::make_shared<testsupport::SmtpSink>(options);
     s.otherPeer = sink;
-    s.config.m_smtpServers.emplace_back("mail", "127.0.0.1", sink->Port(), "postmaster@example.test", SmtpAuthNone,
-                                        "", "", 0, 1, 1, 1, 1, 1, 1);
+    s.config.m_smtpServers.push_back(ServerAt(sink->Port()));
     SpoolMails(s.root.DefaultDataFolder() + "sales", mails);
     return sink->Port();
 }
@@ -457,6 +462,13 @@ void NothingStoredNorDeleted(FailureSetup& s)
     }
 }
 
+// The two mails of SpoolMails wait as they were: none sent, none counted as refused.
+void BothMailsWaitUntouched(FailureSetup& s)
+{
+    EXPECT_EQ(testsupport::FolderEntries(s.root.DefaultDataFolder() + "sales"),
+              (std::vector<std::string>{"20261212101010-1.mail", "20261212101010-2.mail"}));
+}
+
 const FailureCase kFailureCases[] = {
     {"WrongPassword", 7,
      [](FailureSetup& s) {
@@ -487,8 +499,7 @@ const FailureCase kFailureCases[] = {
      [](FailureSetup& s) {
          s.account.pull = 0;
          const int port = testsupport::ClosedTcpPort();
-         s.config.m_smtpServers.emplace_back("mail", "127.0.0.1", port, "postmaster@example.test", SmtpAuthNone, "",
-                                             "", 0, 1, 1, 1, 1, 1, 1);
+         s.config.m_smtpServers.push_back(ServerAt(port));
          const std::filesystem::path spool = s.root.DefaultDataFolder() + "sales";
          std::filesystem::create_directories(spool);
          for (const char* id : {"20261212101010-1", "20261212101010-2"})
@@ -501,6 +512,31 @@ const FailureCase kFailureCases[] = {
     {"SmtpServerBusyWithMailsWaiting", 7,
      BusyAt(&testsupport::SmtpSinkOptions::greetingReply),
      WaitUntilTheServerIsBack({1, 2}, false)},
+    // Fault guarded: a server that greeted and then answered EHLO with 421 was named
+    // "unreachable", as one that never answered. Its mails wait as after a 421 greeting.
+    {"SmtpServerClosesTheSessionAfterItsGreeting", 7,
+     [](FailureSetup& s) {
+         using Peer = testsupport::ScriptedPeer;
+         s.account.pull = 0;
+         const auto server = std::make_shared<Peer>(std::vector<Peer::Step>{
+             Peer::Send("220 ready\r\n"), Peer::ReadLine(), Peer::Send("421 4.3.2 shutting down\r\n"), Peer::Hang()});
+         s.otherPeer = server;
+         CSMTPConfig& mail = s.config.m_smtpServers.emplace_back(ServerAt(server->Port()));
+         mail.AuthMethod = SmtpAuthAuto;  // greeted with EHLO
+         // The warning mail about it tries this server again, which answers no second client.
+         mail.Timeout = 2;
+         SpoolMails(s.root.DefaultDataFolder() + "sales");
+         return WriteAnd(s, {"sorvane10: SMTP server 'mail' (127.0.0.1:" + std::to_string(server->Port()) +
+                             ") closed the session: 421 4.3.2 shutting down; 2 mails wait\n"});
+     },
+     [](FailureSetup& s) {
+         BothMailsWaitUntouched(s);
+         // The server closed the session with its 421: nothing, QUIT included, followed EHLO.
+         const std::vector<std::string> lines =
+             std::static_pointer_cast<testsupport::ScriptedPeer>(s.otherPeer)->ReceivedLines();
+         ASSERT_EQ(lines.size(), 1u);
+         EXPECT_EQ(lines[0].rfind("EHLO ", 0), 0u) << lines[0];
+     }},
     // Fault guarded: a 421 after the greeting counted as that one mail refused for now; runs
     // ended 0 with nothing said for a day while nothing went out, then gave each mail up.
     // Each mail now starts its day of refusals for now, and the line tells of the server.
@@ -566,8 +602,7 @@ const FailureCase kFailureCases[] = {
     {"SpoolFolderTakesNoRename", 7,
      [](FailureSetup& s) {
          s.account.pull = 0;
-         s.config.m_smtpServers.emplace_back("mail", "127.0.0.1", testsupport::ClosedTcpPort(),
-                                             "postmaster@example.test", SmtpAuthNone, "", "", 0, 1, 1, 1, 1, 1, 1);
+         s.config.m_smtpServers.push_back(ServerAt(testsupport::ClosedTcpPort()));
          WriteAnd(s, {});
          s.runAs = apptest::Nobody();
          s.root.OpenToOtherUsers();
@@ -589,8 +624,7 @@ const FailureCase kFailureCases[] = {
     {"MailOfAnotherUserInAStickySpoolFolder", 7,
      [](FailureSetup& s) {
          s.account.pull = 0;
-         s.config.m_smtpServers.emplace_back("mail", "127.0.0.1", testsupport::ClosedTcpPort(),
-                                             "postmaster@example.test", SmtpAuthNone, "", "", 0, 1, 1, 1, 1, 1, 1);
+         s.config.m_smtpServers.push_back(ServerAt(testsupport::ClosedTcpPort()));
          const std::filesystem::path folder = RunAsOwnerOfTheDataFolder(s, true);
          // The spool folder takes every user's new files; the mail in it stays root's.
          std::filesystem::create_directories(folder / "sales");
@@ -694,10 +728,12 @@ const FailureCase kFailureCases[] = {
              Peer::ReadLine(), Peer::Send("334 \r\n"), Peer::Quote("535 5.7.8 refused: ", "\r\n"), Peer::ReadLine(),
              Peer::Send("221 bye\r\n"), Peer::Hang()});
          s.otherPeer = peer;
-         s.config.m_smtpServers.emplace_back("mail", "127.0.0.1", peer->Port(), "postmaster@example.test",
-                                             SmtpAuthPlain, "sales", kPassword, 0, 1, 1, 1, 1, 1, 1);
+         CSMTPConfig& server = s.config.m_smtpServers.emplace_back(ServerAt(peer->Port()));
+         server.AuthMethod = SmtpAuthPlain;
+         server.User = "sales";
+         server.Pass = kPassword;
          // The warning mail about it tries this server again, which answers no second client.
-         s.config.m_smtpServers.back().Timeout = 2;
+         server.Timeout = 2;
          SpoolMails(s.root.DefaultDataFolder() + "sales");
          return WriteAnd(s, {"sorvane10: SMTP server 'mail' (127.0.0.1:" + std::to_string(peer->Port()) +
                              ") unreachable: 535 5.7.8 refused: ***; 2 mails wait\n"});
@@ -735,18 +771,14 @@ const FailureCase kFailureCases[] = {
          const auto server = std::make_shared<testsupport::ScriptedPeer>(
              std::vector<testsupport::ScriptedPeer::Step>{Trickling("220-mail.example.test slow\r\n")});
          s.otherPeer = server;
-         s.config.m_smtpServers.emplace_back("mail", "127.0.0.1", server->Port(), "postmaster@example.test",
-                                             SmtpAuthNone, "", "", 0, 1, 1, 1, 1, 1, 1);
+         s.config.m_smtpServers.push_back(ServerAt(server->Port()));
          s.config.m_smtpServers.back().Timeout = 1;
          SpoolMails(s.root.DefaultDataFolder() + "sales");
          return WriteAnd(s, {"sorvane10: SMTP server 'mail' (127.0.0.1:" + std::to_string(server->Port()) +
                              ") unreachable: reply too slow: less than 4096 bytes a second after a grace of 2 "
                              "seconds; 2 mails wait\n"});
      },
-     [](FailureSetup& s) {
-         EXPECT_EQ(testsupport::FolderEntries(s.root.DefaultDataFolder() + "sales"),
-                   (std::vector<std::string>{"20261212101010-1.mail", "20261212101010-2.mail"}));
-     }},
+     BothMailsWaitUntouched},
     {"TwoAccountsShareASpoolFolder", 4,
      [](FailureSetup& s) {
          BackupOfTheSalesMailbox(s).datadir = s.account.datadir + "/";
@@ -886,8 +918,7 @@ TEST(BatchRun, FeedLinksShowNoPasswordWhateverItHolds)
     testsupport::SmtpSink sink;
     SorvaneRoot root;
     CMasterConfig config;
-    config.m_smtpServers.emplace_back("mail", "127.0.0.1", sink.Port(), "postmaster@example.test", SmtpAuthNone, "", "",
-                                      0, 1, 1, 1, 1, 1, 1);
+    config.m_smtpServers.push_back(ServerAt(sink.Port()));
     std::vector<std::string> destinations;
     for (const auto& f : feeds) {
         kvRSSFramework::CFeedSource feed;
@@ -961,12 +992,6 @@ TEST(BatchRun, ALogFolderTheUserCannotWriteIsNamedOnceAndTheMailStillGoes)
 
 // --- a spool folder that can record the delivery of some mails only ---
 
-// The SMTP server "sink" of these tests on 127.0.0.1:`port`; its postmaster hears of failures.
-CSMTPConfig ServerAt(int port)
-{
-    return CSMTPConfig("sink", "127.0.0.1", port, "postmaster@example.test", SmtpAuthNone, "", "", 0, 1, 1, 1, 1, 1, 1);
-}
-
 // The configuration of these tests: "sales" receives nothing and delivers through `server`, from
 // the spool folder `folder` (the default one when empty), to `destination`.
 void WriteSendOnlyConfiguration(const SorvaneRoot& root, const CSMTPConfig& server, const std::string& folder = {},
@@ -993,7 +1018,7 @@ TEST(BatchSpool, AMailThatCannotBeRecordedIsNeverSentAndTheOtherIsDeliveredOnce)
 {
     testsupport::SmtpSink sink;
     SorvaneRoot root;
-    WriteSendOnlyConfiguration(root, ServerAt(sink.Port()));
+    WriteSendOnlyConfiguration(root, ServerAt(sink.Port(), "sink"));
     const std::filesystem::path folder = root.DefaultDataFolder() + "sales";
     const std::vector<std::string> ids = SpoolMails(folder);
     testsupport::ImmutableFile immutable(folder / (ids[0] + ".mail"));
@@ -1065,7 +1090,7 @@ TEST(BatchSpool, ASpoolFolderOutOfInodesStillDelivers)
     SorvaneRoot root;
     const std::filesystem::path folder = root.Root() + "spool/sales";
     const TinyFileSystem tiny(folder);
-    WriteSendOnlyConfiguration(root, ServerAt(sink.Port()), folder.string());
+    WriteSendOnlyConfiguration(root, ServerAt(sink.Port(), "sink"), folder.string());
     const std::vector<std::string> ids = SpoolMails(folder);
     tiny.Fill();
 
@@ -1089,7 +1114,7 @@ TEST(BatchSpool, NamesLeftByAKilledRenameNeitherSendAMailAgainNorLoseIt)
 {
     testsupport::SmtpSink sink;
     SorvaneRoot root;
-    WriteSendOnlyConfiguration(root, ServerAt(sink.Port()));
+    WriteSendOnlyConfiguration(root, ServerAt(sink.Port(), "sink"));
     const std::filesystem::path folder = root.DefaultDataFolder() + "sales";
     const std::vector<std::string> ids = SpoolMails(folder);
     const std::string mail2 = apptest::ReadAll(folder / (ids[1] + ".mail"));
@@ -1141,7 +1166,7 @@ TEST_P(BatchSecondName, OnlyTheReceivesTemporaryNameGoesAndAnyOtherIsNamedForWha
     const SecondName& c = GetParam();
     testsupport::SmtpSink sink;
     SorvaneRoot root;
-    WriteSendOnlyConfiguration(root, ServerAt(sink.Port()));
+    WriteSendOnlyConfiguration(root, ServerAt(sink.Port(), "sink"));
     const std::filesystem::path folder = root.DefaultDataFolder() + "sales";
     const std::string id = SpoolMails(folder, 1).front();
     const std::string other = c.name(id);
@@ -1243,8 +1268,7 @@ TEST_P(BatchBrokenSession, MailsLeftWaitingAreNamedWithTheServerAndExitCode7)
     int port = 0;
     const std::shared_ptr<void> server = c.serve(port);
     SorvaneRoot root;
-    CSMTPConfig relay = ServerAt(port);
-    relay.Name = "relay";
+    CSMTPConfig relay = ServerAt(port, "relay");
     relay.Timeout = c.timeoutSeconds;
     relay.SendNotificationsToPM = 0;  // no warning mail opens a second session
     WriteSendOnlyConfiguration(root, relay);
@@ -1276,7 +1300,7 @@ TEST(BatchRefusedMail, IsGivenUpAndWarnedOfWithoutFailingTheRun)
     options.refuseReply = "554 5.7.1 refused for good";
     testsupport::SmtpSink sink(options);
     SorvaneRoot root;
-    WriteSendOnlyConfiguration(root, ServerAt(sink.Port()));
+    WriteSendOnlyConfiguration(root, ServerAt(sink.Port(), "sink"));
     const std::filesystem::path folder = root.DefaultDataFolder() + "sales";
     const std::vector<std::string> ids = SpoolMails(folder, 1);
 
@@ -1355,7 +1379,7 @@ TEST_P(BatchGivenUp, IsNamedWithItsLastFailureAndWhereItLiesExitCode7)
     const GivenUpCase& c = GetParam();
     testsupport::SmtpSink sink(c.sink);
     SorvaneRoot root;
-    CSMTPConfig server = ServerAt(sink.Port());
+    CSMTPConfig server = ServerAt(sink.Port(), "sink");
     server.SendNotificationsToPM = c.warnsPostmaster ? 1 : 0;
     WriteSendOnlyConfiguration(root, server, {}, c.destination);
     const std::filesystem::path folder = root.DefaultDataFolder() + "sales";
@@ -1658,8 +1682,7 @@ CAccounts& AddAccountToSink(CMasterConfig& config, const std::string& name, int 
 
 void AddSink(CMasterConfig& config, const testsupport::SmtpSink& sink)
 {
-    config.m_smtpServers.emplace_back("sink", "127.0.0.1", sink.Port(), "postmaster@example.test", SmtpAuthNone, "", "",
-                                      0, 1, 1, 1, 1, 1, 1);
+    config.m_smtpServers.push_back(ServerAt(sink.Port(), "sink"));
 }
 
 // The SQLite file of the statistics database, created with its tables, and the configuration
@@ -1935,8 +1958,7 @@ TEST_P(BatchUnusableDatabase, LeaveOnServerMailsAreNeitherDeliveredTwiceNorLost)
     account.m_bDomainAccount = 0;
     account.dest = "inbox@example.test";
     account.leavemail = 1;
-    config.m_smtpServers.emplace_back("sink", "127.0.0.1", sink.Port(), "postmaster@example.test", SmtpAuthNone, "", "",
-                                      0, 1, 1, 1, 1, 1, 1);
+    config.m_smtpServers.push_back(ServerAt(sink.Port(), "sink"));
     config.UseDatabase = 1;
     const std::string database = c.use(config, root);
     root.WriteConfiguration(config);

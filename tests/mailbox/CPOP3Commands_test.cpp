@@ -1,5 +1,7 @@
 // POP3 client against a scripted peer, for what a real server never does.
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <gtest/gtest.h>
 
 #include "mailbox/CPOP3Connection.h"
@@ -54,11 +56,15 @@ protected:
         ADD_FAILURE() << "connect succeeded";
         return 0;
     }
-    int RetrieveFailure(int n = 1)
+    // `header`: TOP n 0 instead of RETR n.
+    int RetrieveFailure(int n = 1, bool header = false)
     {
         CPOP3Buffer mail = "stale";
         try {
-            m_pop3.Retrieve(n, mail);
+            if (header)
+                m_pop3.RetrieveHeader(n, mail);
+            else
+                m_pop3.Retrieve(n, mail);
         } catch (const CPOP3Exception& failure) {
             m_failureClass = failure.Class();
             return failure.Code();
@@ -229,22 +235,44 @@ TEST_F(Pop3Scripted, ServerThatStallsMidMailRunsIntoTheTimeOut)
 // Fault guarded: a mail listed at 100 bytes could run to some 2 GiB.
 TEST_F(Pop3Scripted, MailDataThatNeverEndsFailsTheDownloadAtItsBound)
 {
-    const std::pair<Step, std::string> cases[] = {
-        {ScriptedPeer::Drip("x", 20ms), "reply too slow: less than 4096 bytes a second after a grace of 1 seconds"},
-        {ScriptedPeer::Drip(std::string(65536, 'x'), 0ms), "mail larger than 65736 bytes"},
-        {ScriptedPeer::Drip(std::string(1000, 'x') + "\r\n", 0ms), "mail larger than 65736 bytes"},
+    const std::string tooSlow = "reply too slow: less than 4096 bytes a second after a grace of 1 seconds";
+    // A mail listed at a terabyte that comes a byte at a time for some 20 s, then the peer
+    // closes: a read that misses its deadline fails its row instead of hanging it.
+    constexpr std::uint64_t kTerabyte = 1'000'000'000'000;
+    const Step trickledForAWhile = ScriptedPeer::Trickle(std::string(1000, 'x'), 1, 20ms);
+    const std::uint64_t defaultCeiling = m_pop3.m_maxMailBytes;
+    const struct {
+        const char* label;
+        Step drip;
+        std::string fault;
+        std::uint64_t listedSize = 100;
+        bool header = false;  // TOP 1 0 instead of RETR 1
+        std::optional<std::uint64_t> maxMailBytes = {};  // the connection's ceiling of any mail
+    } cases[] = {
+        {"TrickledMail", ScriptedPeer::Drip("x", 20ms), tooSlow},
+        {"FloodedMail", ScriptedPeer::Drip(std::string(65536, 'x'), 0ms), "mail larger than 65736 bytes"},
+        {"FloodedLines", ScriptedPeer::Drip(std::string(1000, 'x') + "\r\n", 0ms), "mail larger than 65736 bytes"},
+        // Fault guarded: a size listed past the ceiling of any mail gave the RETR reply a
+        // deadline of that size at the floor rate: years for a terabyte. The ceiling is made
+        // small here so that the deadline it allows comes soon.
+        {"TrickledMailListedPastTheCeiling", trickledForAWhile, tooSlow, kTerabyte, false, 4096},
+        // Fault guarded: the header fetch announced the whole mail's listed size, so the header
+        // of a big mail could trickle for hours (for a terabyte: up to the ceiling, days).
+        {"TrickledHeaderOfABigMail", trickledForAWhile, tooSlow, kTerabyte, true},
     };
-    for (const auto& [drip, fault] : cases) {
-        SCOPED_TRACE(fault);
-        ScriptedPeer peer(OneMailListed({ScriptedPeer::ReadLine(), ScriptedPeer::Send("+OK\r\nSubject: x\r\n\r\n"), drip}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ScriptedPeer peer(OneMailListed({ScriptedPeer::ReadLine(), ScriptedPeer::Send("+OK\r\nSubject: x\r\n\r\n"), c.drip},
+                                        c.listedSize));
+        m_pop3.m_maxMailBytes = c.maxMailBytes.value_or(defaultCeiling);
         Connect(peer, 500ms);
-        EXPECT_EQ(RetrieveFailure(), IDS_POP3_RETR_RECEIVE_FAILED);
+        EXPECT_EQ(RetrieveFailure(1, c.header), IDS_POP3_RETR_RECEIVE_FAILED);
         EXPECT_EQ(m_failureClass, kvEmailFramework::ReplyClass::BrokenConnection);
-        EXPECT_EQ(m_pop3.GetLastResponse(), fault);
-        EXPECT_NE(m_log.AllText().find(fault), std::string::npos);
+        EXPECT_EQ(m_pop3.GetLastResponse(), c.fault);
+        EXPECT_NE(m_log.AllText().find(c.fault), std::string::npos);
         EXPECT_THROW(m_pop3.Disconnect(MailboxProtocolPOP3, true), CPOP3Exception);
         EXPECT_FALSE(m_pop3.m_bPOP3Connected);
-        EXPECT_EQ(peer.ReceivedLines().back(), "RETR 1");
+        EXPECT_EQ(peer.ReceivedLines().back(), c.header ? "TOP 1 0" : "RETR 1");
     }
 }
 
