@@ -220,7 +220,7 @@ bool CPOP3Connection::ReadLine(std::string& line)
     const ReadStatus status = GuardedRead([&] { return m_reader.ReadLine(line); });
     if (status == ReadStatus::Ok)
         return true;
-    m_strLastResponse = Masked(m_reader.Unread());
+    m_strLastResponse = m_sentSecrets.MaskCutOff(m_reader.Unread());
     m_bAnswerBegun = m_bAnswerBegun || !m_strLastResponse.empty();
     return ReadFailed(status);
 }

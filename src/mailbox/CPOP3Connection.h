@@ -23,7 +23,8 @@
 // Commands are logged at level 3 ("send: %s") with passwords and APOP digests as "***". A
 // server's reply is kept, logged, recorded and raised with every secret this session sent
 // (the password, as sent and as quoted for IMAP, and the APOP digest) masked as "***" where it
-// stands alone (util::KnownSecrets), so a server that quotes them back shows them nowhere.
+// stands alone (util::KnownSecrets), so a server that quotes them back shows them nowhere, not
+// even the first part of one where the server cut its reply off.
 #pragma once
 
 #include <chrono>

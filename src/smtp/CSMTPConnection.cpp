@@ -94,7 +94,8 @@ void CSMTPConnection::BreakAndThrow(int facility, int code, const std::string& r
 
 bool CSMTPConnection::ReplyBroke(std::string response, std::string note, std::string reason)
 {
-    m_sLastCommandResponse = Masked(response);
+    // A broken reply may stop in the middle of a secret the server quoted back.
+    m_sLastCommandResponse = m_sentSecrets.MaskCutOff(response);
     Record(Masked(note));
     Broke(Masked(reason));
     return false;

@@ -13,7 +13,8 @@
 // before anything is sent. Credentials never reach the log or the transcript ("***"), nor do
 // they in a server's reply: every reply is kept, logged, recorded and raised with the secrets
 // this session sent (the password, each credential line as sent, the CRAM-MD5 digest) masked
-// as "***" where they stand alone (util::KnownSecrets).
+// as "***" where they stand alone (util::KnownSecrets), and so is the first part of one that
+// a cut-off reply ends with.
 // Every wait (connect, TLS handshake, each reply, each send) is limited by m_dwTimeout, and
 // every reply as a whole (the greeting too) by its deadline (net/CReplyReader.h): one past
 // it breaks the session, with the fault ("reply too slow: ...") as last response and reason;

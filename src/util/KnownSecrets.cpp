@@ -22,6 +22,18 @@ bool StandsAlone(std::string_view text, size_t pos, std::string_view secret)
     return !joinedBefore && !joinedAfter;
 }
 
+// The length of the longest start of `secret`, shorter than the whole, that `text` ends with and
+// that stands there as a value of its own; 0 when none.
+size_t CutOffLength(std::string_view text, std::string_view secret)
+{
+    for (size_t length = std::min(secret.size() - 1, text.size()); length > 0; --length) {
+        const std::string_view start = secret.substr(0, length);
+        if (text.ends_with(start) && StandsAlone(text, text.size() - length, start))
+            return length;
+    }
+    return 0;
+}
+
 }  // namespace
 
 KnownSecrets& KnownSecrets::operator=(const KnownSecrets& other)
@@ -80,6 +92,17 @@ std::string KnownSecrets::Mask(std::string_view text) const
         masked += kMasked;
         pos += secret->size();
     }
+    return masked;
+}
+
+std::string KnownSecrets::MaskCutOff(std::string_view text) const
+{
+    std::string masked = Mask(text);
+    size_t cut = 0;
+    for (const std::string& secret : m_secrets)
+        cut = std::max(cut, CutOffLength(masked, secret));
+    if (cut > 0)
+        masked.replace(masked.size() - cut, cut, kMasked);
     return masked;
 }
 

@@ -31,6 +31,9 @@ public:
     // `text` with every occurrence of a known secret that stands alone replaced by "***", in
     // one pass from left to right, so "***" never becomes part of a later match.
     std::string Mask(std::string_view text) const;
+    // Mask for a text the peer cut off (it closed or fell silent in the middle of a reply),
+    // which may end in the first part of a secret: that part is masked too.
+    std::string MaskCutOff(std::string_view text) const;
 
 private:
     std::vector<std::string> m_secrets;  // longest first

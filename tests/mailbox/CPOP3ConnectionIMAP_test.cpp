@@ -377,6 +377,23 @@ TEST(ImapLoginRefusal, QuotingThePasswordBackShowsItNowhere)
     ExpectSecretNowhere(log, imap, quoted.substr(1, quoted.size() - 2));
 }
 
+// Fault guarded: a server that closed the connection in the middle of quoting the password
+// showed its first part, as the whole password was all the mask knew.
+TEST(ImapLoginRefusal, QuoteCutOffInThePasswordShowsNoPartOfIt)
+{
+    const std::string password = "Pw-7f3c-right";
+    const std::string cutOff = password.substr(0, 7);
+    ScriptedPeer peer({ScriptedPeer::Send("* OK [CAPABILITY IMAP4rev1] ready\r\n"), ScriptedPeer::ReadLine(),
+                       ScriptedPeer::Send("a001 NO refused for " + cutOff), ScriptedPeer::Close()});
+    CapturedLog log;
+    CPOP3Connection imap(log.Log());
+    imap.m_dwTimeout = 10s;
+    EXPECT_THROW(imap.Connect("127.0.0.1", peer.Port(), "anna", password, false, false, MailboxProtocolIMAP),
+                 CPOP3Exception);
+    EXPECT_NE(imap.GetLastErrorText().find("a001 NO refused for ***"), std::string::npos) << imap.GetLastErrorText();
+    ExpectSecretNowhere(log, imap, cutOff);
+}
+
 TEST_F(ImapScripted, RefusedExpungeIsReportedAfterTheConnectionIsClosed)
 {
     ScriptedPeer peer(ImapSelected({ScriptedPeer::ReadLine(), ScriptedPeer::Send("a004 NO expunge failed\r\n"),
