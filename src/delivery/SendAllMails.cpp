@@ -157,7 +157,7 @@ void DeliveryRun::DeliverAccount(CAccounts& account)
     RepairSpool(spool);
     if (const auto trouble = m_troubledServers.find(server);
         trouble != m_troubledServers.end() && trouble->second.unreachable) {
-        Log("SMTP server of account '" + account.m_strName + "' unreachable in this run, its mails wait");
+        Log("SMTP server of account '" + account.m_strName + "' took no session earlier in this run, its mails wait");
         trouble->second.waiting += spool.QueuedMails().size();
         return;
     }
