@@ -112,7 +112,8 @@ private:
     ExitCode RefuseWindow(const char* what);
     ExitCode OpenWindow(Window window, const char* what);
     void ShowAlreadyRunning(const std::string& text);
-    ExitCode PullNow(int index);
+    // `shownIndex`: the index as the command line gave it (RunMode::accountIndexShown).
+    ExitCode PullNow(int index, const std::string& shownIndex);
 
     void ReceiveStep();
     void DeliverStep();

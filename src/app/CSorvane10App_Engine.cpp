@@ -120,7 +120,7 @@ ExitCode CSorvane10App::RunSteps(const RunMode& mode, const std::string& fullCom
     });
     ExitCode code = ExitCode::Success;
     if (mode.kind == RunModeKind::PullNow) {
-        code = PullNow(mode.accountIndex);
+        code = PullNow(mode.accountIndex, mode.accountIndexShown);
     } else if (ScheduledRunIsDue()) {
         m_bRecvOnly = mode.recvOnly;
         m_bSendOnly = mode.sendOnly;
@@ -194,11 +194,12 @@ void CSorvane10App::ShowAlreadyRunning(const std::string& text)
         module.Value()->showDelayMessageBox(text.c_str(), platform::LoadString(string_id::kClosingIn).c_str());
 }
 
-ExitCode CSorvane10App::PullNow(int index)
+ExitCode CSorvane10App::PullNow(int index, const std::string& shownIndex)
 {
     if (index < 0 || index >= static_cast<int>(m_config.m_accounts.size())) {
-        Log(LogKindReceive, FormatText("invalid account index %d", index));
-        std::fprintf(stderr, "invalid account index %d\n", index);
+        const std::string text = "invalid account index " + shownIndex;
+        Log(LogKindReceive, text);
+        std::fprintf(stderr, "sorvane10: %s\n", text.c_str());
         return ExitCode::BadAccountIndex;
     }
     (void)PullNowForAccount(index);

@@ -101,6 +101,17 @@ RunMode Refused(std::string why)
     return mode;
 }
 
+// The optional sign and the decimal digits at the start of `argument`.
+std::string_view LeadingNumber(std::string_view argument)
+{
+    size_t end = 0;
+    if (end < argument.size() && (argument[end] == '-' || argument[end] == '+'))
+        ++end;
+    while (end < argument.size() && std::isdigit(static_cast<unsigned char>(argument[end])))
+        ++end;
+    return argument.substr(0, end);
+}
+
 }  // namespace
 
 std::string JoinArguments(int argc, const char* const* argv, int first)
@@ -116,15 +127,24 @@ std::string JoinArguments(int argc, const char* const* argv, int first)
 
 int PullNowIndex(std::string_view argument)
 {
-    size_t pos = 0;
-    bool negative = false;
-    if (pos < argument.size() && (argument[pos] == '-' || argument[pos] == '+'))
-        negative = argument[pos++] == '-';
+    std::string_view digits = LeadingNumber(argument);
+    const bool negative = digits.starts_with('-');
+    if (negative || digits.starts_with('+'))
+        digits.remove_prefix(1);
     long long value = 0;
-    for (; pos < argument.size() && std::isdigit(static_cast<unsigned char>(argument[pos])); ++pos)
-        value = std::min<long long>(value * 10 + (argument[pos] - '0'), static_cast<long long>(INT_MAX) + 1);
+    for (const char digit : digits)
+        value = std::min<long long>(value * 10 + (digit - '0'), static_cast<long long>(INT_MAX) + 1);
     value = negative ? -value : value;
     return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+}
+
+std::string PullNowIndexShown(std::string_view argument)
+{
+    const int index = PullNowIndex(argument);
+    // At a bound of int the number may have been clamped.
+    if (index == INT_MAX || index == INT_MIN)
+        return std::string(LeadingNumber(argument));
+    return std::to_string(index);
 }
 
 RunMode DecideRunMode(std::string_view commandLine, bool noConfiguration)
@@ -144,6 +164,7 @@ RunMode DecideRunMode(std::string_view commandLine, bool noConfiguration)
     } else if (request.pullNowArgument) {
         mode.kind = noConfiguration ? RunModeKind::Console : RunModeKind::PullNow;
         mode.accountIndex = PullNowIndex(*request.pullNowArgument);
+        mode.accountIndexShown = PullNowIndexShown(*request.pullNowArgument);
     } else if (request.regex) {
         mode.kind = noConfiguration ? RunModeKind::Console : RunModeKind::RegexTester;
     } else if (request.StepCount() > 1) {

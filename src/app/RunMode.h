@@ -29,6 +29,7 @@ struct RunMode {
     std::string refusal;        // Usage without helpAsked: why, for standard error, one line without its end
     bool consoleAsked = false;  // Console because of "/admin" (else: no configuration yet)
     int accountIndex = 0;    // PullNow
+    std::string accountIndexShown;  // PullNow: the index as messages name it (PullNowIndexShown)
     bool recvOnly = false;   // Batch: the step option given (none: every step)
     bool sendOnly = false;
     bool rssOnly = false;
@@ -45,3 +46,6 @@ RunMode DecideRunMode(std::string_view commandLine, bool noConfiguration);
 // The account index that the argument of "/pullnow" gives: an optional sign and the decimal
 // digits at its start, clamped to int; 0 when it starts with no number.
 int PullNowIndex(std::string_view argument);
+// The index of the same argument as a message names it: PullNowIndex in decimal, or, for a
+// number past the range of int, its sign and digits as typed, not the clamped value.
+std::string PullNowIndexShown(std::string_view argument);

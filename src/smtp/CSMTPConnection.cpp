@@ -28,6 +28,26 @@ std::string WithoutLineEnds(std::string_view text)
     return out;
 }
 
+// The lines of `text` on one line, each line end turned into a blank and the last one dropped,
+// so that the end of one line and the start of the next stay apart: a secret the server quoted
+// at a line's end is masked in the joined text as in the line.
+std::string LinesJoinedByBlanks(std::string_view text)
+{
+    std::string out;
+    bool lineEnd = false;
+    for (const char c : text) {
+        if (c == '\r' || c == '\n') {
+            lineEnd = true;
+            continue;
+        }
+        if (lineEnd && !out.empty())
+            out += ' ';
+        lineEnd = false;
+        out += c;
+    }
+    return out;
+}
+
 std::string LocalHostName()
 {
     char name[256] = {};
@@ -325,7 +345,7 @@ bool CSMTPConnection::ReadResponse(std::string& reply)
         const SmtpReplyLine parsed = ParseSmtpReplyLine(line);
         const bool codeChanged = firstCode != 0 && parsed.code != firstCode;
         if (parsed.kind == SmtpReplyLineKind::Malformed || codeChanged || reply.size() > kMaxReplySize) {
-            return ReplyBroke(reply, reply, "a reply out of the protocol: " + WithoutLineEnds(reply));
+            return ReplyBroke(reply, reply, "a reply out of the protocol: " + LinesJoinedByBlanks(reply));
         }
         firstCode = parsed.code;
         if (parsed.kind == SmtpReplyLineKind::Last) {

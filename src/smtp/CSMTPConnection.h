@@ -144,8 +144,8 @@ public:
     // Disconnect leaves it alone.
     bool Greeted() const { return m_bGreeted; }
     // Why the session broke, once it did (the first cause: a send or read that failed, no reply
-    // within the time-out, the connection closed, a reply out of the protocol); empty while it
-    // holds. Connect starts a session without one.
+    // within the time-out, the connection closed, a reply out of the protocol with its lines
+    // joined by blanks); empty while it holds. Connect starts a session without one.
     const std::string& BreakReason() const { return m_breakReason; }
     void LogSMTP(const std::string& text, int level) const;
 

@@ -22,18 +22,6 @@ bool StandsAlone(std::string_view text, size_t pos, std::string_view secret)
     return !joinedBefore && !joinedAfter;
 }
 
-// The length of the longest start of `secret`, shorter than the whole, that `text` ends with and
-// that stands there as a value of its own; 0 when none.
-size_t CutOffLength(std::string_view text, std::string_view secret)
-{
-    for (size_t length = std::min(secret.size() - 1, text.size()); length > 0; --length) {
-        const std::string_view start = secret.substr(0, length);
-        if (text.ends_with(start) && StandsAlone(text, text.size() - length, start))
-            return length;
-    }
-    return 0;
-}
-
 }  // namespace
 
 KnownSecrets& KnownSecrets::operator=(const KnownSecrets& other)
@@ -73,7 +61,27 @@ void KnownSecrets::Clear() noexcept
     m_secrets.clear();
 }
 
-std::string KnownSecrets::Mask(std::string_view text) const
+std::string KnownSecrets::Mask(std::string_view text) const { return Masked(text, false); }
+
+std::string KnownSecrets::MaskCutOff(std::string_view text) const { return Masked(text, true); }
+
+size_t KnownSecrets::MatchAt(std::string_view text, size_t pos, bool cutOff) const
+{
+    const std::string_view rest = text.substr(pos);
+    size_t longest = 0;
+    for (const std::string& secret : m_secrets) {
+        size_t length = 0;
+        if (rest.starts_with(secret))
+            length = secret.size();
+        else if (cutOff && std::string_view(secret).starts_with(rest))
+            length = rest.size();
+        if (length > longest && StandsAlone(text, pos, std::string_view(secret).substr(0, length)))
+            longest = length;
+    }
+    return longest;
+}
+
+std::string KnownSecrets::Masked(std::string_view text, bool cutOff) const
 {
     if (m_secrets.empty())
         return std::string(text);
@@ -81,28 +89,14 @@ std::string KnownSecrets::Mask(std::string_view text) const
     masked.reserve(text.size());
     size_t pos = 0;
     while (pos < text.size()) {
-        const std::string_view rest = text.substr(pos);
-        const auto secret = std::find_if(m_secrets.begin(), m_secrets.end(), [&](const std::string& known) {
-            return rest.starts_with(known) && StandsAlone(text, pos, known);
-        });
-        if (secret == m_secrets.end()) {
+        const size_t length = MatchAt(text, pos, cutOff);
+        if (length == 0) {
             masked += text[pos++];
             continue;
         }
         masked += kMasked;
-        pos += secret->size();
+        pos += length;
     }
-    return masked;
-}
-
-std::string KnownSecrets::MaskCutOff(std::string_view text) const
-{
-    std::string masked = Mask(text);
-    size_t cut = 0;
-    for (const std::string& secret : m_secrets)
-        cut = std::max(cut, CutOffLength(masked, secret));
-    if (cut > 0)
-        masked.replace(masked.size() - cut, cut, kMasked);
     return masked;
 }
 

@@ -2,10 +2,12 @@
 // sent) and the masking of a text that may carry them. Masking replaces every occurrence that
 // stands as a value of its own by "***": not where it is a piece of a longer word ("p" in
 // "packet"), so a short secret leaves the text readable and does not tell its letters. Only
-// letters, digits and '_' join a word: a secret before a full stop or a hyphen ("is hunter2.",
-// "hunter2-x") stands alone. The longest secret goes first, so one that is part of another
-// leaves no tail behind. The copies are wiped when they are forgotten. A copyable value; const
-// use from any thread.
+// ASCII letters, digits and '_' join a word (util::IsWordCharacter): a secret before a full
+// stop or a hyphen ("is hunter2.", "hunter2-x") stands alone, and so does one beside a
+// typographic quote or ellipsis in UTF-8 or Latin-1 („hunter2“, «hunter2», hunter2…). Line
+// ends separate as well, so a reply is masked with its line ends in place. The longest secret
+// goes first, so one that is part of another leaves no tail behind. The copies are wiped when
+// they are forgotten. A copyable value; const use from any thread.
 #pragma once
 
 #include <string>
@@ -32,10 +34,18 @@ public:
     // one pass from left to right, so "***" never becomes part of a later match.
     std::string Mask(std::string_view text) const;
     // Mask for a text the peer cut off (it closed or fell silent in the middle of a reply),
-    // which may end in the first part of a secret: that part is masked too.
+    // which may end in the first part of a secret: that part is masked too, as a whole, also
+    // where a shorter secret stands at its start ("hunter2" in "hunter2-long-ta" of the secret
+    // "hunter2-long-tail").
     std::string MaskCutOff(std::string_view text) const;
 
 private:
+    // How many bytes at `pos` of `text` are to be masked: the longest known secret that stands
+    // there alone, or with `cutOff` also the longest start of one that runs to the text's end;
+    // 0 when none.
+    size_t MatchAt(std::string_view text, size_t pos, bool cutOff) const;
+    std::string Masked(std::string_view text, bool cutOff) const;
+
     std::vector<std::string> m_secrets;  // longest first
 };
 

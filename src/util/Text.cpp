@@ -70,8 +70,7 @@ std::string EscapeLineBreaks(std::string_view text)
 bool IsWordCharacter(char c)
 {
     const auto byte = static_cast<unsigned char>(c);
-    return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || c == '_' ||
-           byte >= 0x80;
+    return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || c == '_';
 }
 
 }  // namespace util

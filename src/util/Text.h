@@ -22,8 +22,10 @@ std::string Trim(std::string_view text);
 // Every CR shown as the two characters "\r" and every LF as "\n": the text fits on one line
 // (of a log file), and what it held stays readable.
 std::string EscapeLineBreaks(std::string_view text);
-// A letter, digit or '_' of ASCII, or any byte of a multibyte UTF-8 character (all count as
-// letters): a character that joins its neighbours into one word.
+// A letter, digit or '_' of ASCII: a character that joins its neighbours into one word. Every
+// other byte separates words, each byte of 0x80 or above included: typographic quotes and
+// ellipses („x“, «x», x…) come as such bytes in UTF-8 and in Latin-1 alike, and a value beside
+// them must still count as a word of its own.
 bool IsWordCharacter(char c);
 
 }  // namespace util

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 struct RunModeCase {
@@ -87,6 +89,17 @@ TEST(PullNowIndex, ReadsTheNumberAtTheStartOfItsArgument)
     EXPECT_EQ(PullNowIndex("-"), 0);
     EXPECT_EQ(PullNowIndex("99999999999999999999"), 2147483647);
     EXPECT_EQ(PullNowIndex("-99999999999999999999"), -2147483648LL);
+}
+
+// Fault guarded: an index past the range of int was named as the clamped 2147483647.
+TEST(PullNowIndexShown, NamesTheIndexAsReadAndAPastRangeNumberAsTyped)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"12", "12"}, {"+3", "3"}, {"007x", "7"}, {"x", "0"}, {"2147483647", "2147483647"},
+        {"99999999999999999999", "99999999999999999999"}, {"-99999999999999999999abc", "-99999999999999999999"},
+    };
+    for (const auto& [argument, shown] : cases)
+        EXPECT_EQ(PullNowIndexShown(argument), shown) << argument;
 }
 
 TEST(JoinArguments, JoinsWithSingleBlanksFromTheFirstGiven)

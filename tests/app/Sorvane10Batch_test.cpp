@@ -37,6 +37,7 @@
 #include "testsupport/ImmutableFile.h"
 #include "testsupport/MailFixtures.h"
 #include "testsupport/WaitUntil.h"
+#include "util/CMD5.h"
 #include "util/CUtility.h"
 
 namespace {
@@ -108,7 +109,7 @@ struct FailureSetup {
     CMasterConfig& config;
     CAccounts& account;
     std::optional<apptest::OtherUser> runAs;
-    // A scripted mailbox server the account is pointed at, kept for the run.
+    // A scripted server the account or its SMTP server is pointed at, kept for the run.
     std::shared_ptr<testsupport::ScriptedPeer> peer;
     // Any other server a case starts, kept for the run.
     std::shared_ptr<void> otherPeer;
@@ -220,6 +221,16 @@ std::vector<std::string> WithQuotingMailbox(FailureSetup& s, int servertype,
                         shown + "\n"});
 }
 
+// Every log file the runs left in the data folder, one after the other.
+std::string AllLogsText(const SorvaneRoot& root)
+{
+    std::string text;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(root.DefaultDataFolder() + "Logs", ignored))
+        text += apptest::ReadAll(entry.path());
+    return text;
+}
+
 // The postmaster was told, and no form of a password reached the mail.
 void WarningMailShowsNoPassword(FailureSetup& s)
 {
@@ -316,6 +327,104 @@ std::vector<std::string> SpoolMails(const std::filesystem::path& folder, int cou
         std::ofstream(folder / (id + ".mail")) << "From: a@example.test\r\nTo: b@example.test\r\nSubject: " << id
                                                << "\r\n\r\nbody\r\n";
     return ids;
+}
+
+// `secret` in the shapes servers of other languages quote it in: German, English and French
+// marks in UTF-8, the same as the single bytes of a Latin-1 server, and before an ellipsis.
+std::string InForeignMarks(const std::string& secret)
+{
+    return "\xE2\x80\x9E" + secret + "\xE2\x80\x9C \xE2\x80\x9C" + secret + "\xE2\x80\x9D \xC2\xAB" + secret +
+           "\xC2\xBB " + secret + "\xE2\x80\xA6 \x84" + secret + "\x93 \xAB" + secret + "\xBB";
+}
+
+// A POP3 server's steps up to the client's PASS line, which it reads.
+std::vector<testsupport::ScriptedPeer::Step> Pop3UpToPass()
+{
+    using Peer = testsupport::ScriptedPeer;
+    return {Peer::Send("+OK ready\r\n"), Peer::ReadLine(), Peer::Send("+OK\r\n"), Peer::ReadLine()};
+}
+
+// An SMTP server's steps of AUTH LOGIN after the command, up to the password line, which it reads.
+std::vector<testsupport::ScriptedPeer::Step> AuthLoginUpToPassword()
+{
+    using Peer = testsupport::ScriptedPeer;
+    return {Peer::Send("334 VXNlcm5hbWU6\r\n"), Peer::ReadLine(), Peer::Send("334 UGFzc3dvcmQ6\r\n"), Peer::ReadLine()};
+}
+
+// A mailbox server of `servertype` that refuses the log-in with `refusal`: `script` up to the
+// log-in, the refusal, then `end`. The account's warning mail goes to the postmaster of
+// WithPostmaster.
+void WithRefusingMailbox(FailureSetup& s, int servertype, std::vector<testsupport::ScriptedPeer::Step> script,
+                         const std::string& refusal,
+                         testsupport::ScriptedPeer::Step end = testsupport::ScriptedPeer::Hang())
+{
+    script.push_back(testsupport::ScriptedPeer::Send(refusal));
+    script.push_back(std::move(end));
+    s.peer = std::make_shared<testsupport::ScriptedPeer>(script);
+    s.account.servertype = servertype;
+    s.account.port = s.peer->Port();
+    WithPostmaster(s);
+}
+
+// A mailbox server of `servertype` that plays `script` (up to reading the log-in) and refuses
+// the log-in quoting the password in foreign marks between `before` and `after`; the line shows
+// the refusal with "***" in its place.
+std::vector<std::string> WithMailboxQuotingInForeignMarks(FailureSetup& s, int servertype,
+                                                          std::vector<testsupport::ScriptedPeer::Step> script,
+                                                          const std::string& before, const std::string& after)
+{
+    WithRefusingMailbox(s, servertype, std::move(script), before + InForeignMarks(kPassword) + after + "\r\n");
+    return WriteAnd(s, {SalesAt("127.0.0.1", s.account.port) + "Unexpected LOGIN response, Last Response: " + before +
+                        InForeignMarks("***") + after + "\n"});
+}
+
+// An SMTP server that takes EHLO and AUTH `method`, plays `exchange` (the log-in, and what comes
+// after it) and then answers with `refusal`; the line names it with `shown` (what became of it
+// and its reply) and its `mails` wait. A sink behind it, the second server, takes the warning
+// mail about it.
+std::vector<std::string> WithRefusingSmtpServer(FailureSetup& s, const std::string& method,
+                                                std::vector<testsupport::ScriptedPeer::Step> exchange,
+                                                const std::string& refusal, const std::string& shown, int mails = 2)
+{
+    using Peer = testsupport::ScriptedPeer;
+    s.account.pull = 0;
+    std::vector<Peer::Step> script = {Peer::Send("220 ready\r\n"), Peer::ReadLine(),
+                                      Peer::Send("250-peer.test\r\n250 AUTH " + method + "\r\n"), Peer::ReadLine()};
+    script.insert(script.end(), exchange.begin(), exchange.end());
+    script.insert(script.end(), {Peer::Send(refusal), Peer::ReadLine(), Peer::Send("221 bye\r\n"), Peer::Hang()});
+    const auto peer = std::make_shared<Peer>(script);
+    CSMTPConfig server = ServerAt(peer->Port());
+    server.AuthMethod = SmtpAuthAuto;
+    server.User = "sales";
+    server.Pass = kPassword;
+    // The warning mail tries this server first, which answers no second client.
+    server.Timeout = 2;
+    s.config.m_smtpServers.push_back(server);
+    s.peer = peer;
+    WithPostmaster(s);
+    SpoolMails(s.root.DefaultDataFolder() + "sales", mails);
+    return WriteAnd(s, {"sorvane10: SMTP server 'mail' (127.0.0.1:" + std::to_string(peer->Port()) + ") " + shown +
+                        (mails == 1 ? "; 1 mail waits\n" : "; " + std::to_string(mails) + " mails wait\n")});
+}
+
+// For a case whose server quoted `secret` (a piece of the password, a digest): it shows in no
+// log and not in the postmaster's warning mail, which tells of the failure with "***".
+void ExpectNowhere(FailureSetup& s, const std::string& secret)
+{
+    WarningMailShowsNoPassword(s);
+    EXPECT_EQ(AllLogsText(s.root).find(secret), std::string::npos) << AllLogsText(s.root);
+    for (const testsupport::RecordedMail& mail : std::static_pointer_cast<testsupport::SmtpSink>(s.otherPeer)->Mails())
+        EXPECT_EQ(CUtility::QPDecode(mail.content).bytes.find(secret), std::string::npos) << mail.content;
+}
+
+// The CRAM-MD5 answer's digest for the challenge of RFC 2195 and kPassword.
+const std::string kCramChallenge = "<1896.697170952@postoffice.reston.mci.net>";
+std::string CramDigest()
+{
+    CMD5::Digest digest{};
+    if (!CMD5().ComputeHMACMD5(kPassword, kCramChallenge, digest))
+        throw std::runtime_error("no HMAC-MD5");
+    return CMD5::ToHexString(digest);
 }
 
 // How often the sink took the mail of `id`.
@@ -738,6 +847,58 @@ const FailureCase kFailureCases[] = {
          return WriteAnd(s, {"sorvane10: SMTP server 'mail' (127.0.0.1:" + std::to_string(peer->Port()) +
                              ") unreachable: 535 5.7.8 refused: ***; 2 mails wait\n"});
      }},
+    // Fault guarded: a password quoted beside typographic marks (UTF-8, or the single bytes of
+    // a Latin-1 server) counted as a piece of a longer word and showed in the clear on standard
+    // error, in the logs and in the postmaster's warning mail; so did a CRAM-MD5 digest, and a
+    // password at the end of a line of a reply out of the protocol (glued to the next line's
+    // code when the lines were joined), and the rest of a password a reply was cut off in.
+    {"Pop3ServerQuotesThePasswordInForeignMarks", 7,
+     [](FailureSetup& s) {
+         return WithMailboxQuotingInForeignMarks(s, ServerTypePop3, Pop3UpToPass(), "-ERR Passwort ", " falsch");
+     },
+     WarningMailShowsNoPassword},
+    {"ImapServerQuotesThePasswordInForeignMarks", 7,
+     [](FailureSetup& s) {
+         return WithMailboxQuotingInForeignMarks(
+             s, ServerTypeImap,
+             {testsupport::ScriptedPeer::Send("* OK [CAPABILITY IMAP4rev1] ready\r\n"), testsupport::ScriptedPeer::ReadLine()},
+             "a001 NO mot de passe ", " refus\xC3\xA9");
+     },
+     WarningMailShowsNoPassword},
+    {"Pop3ServerCutsItsRefusalInThePassword", 7,
+     [](FailureSetup& s) {
+         WithRefusingMailbox(s, ServerTypePop3, Pop3UpToPass(), "-ERR Passwort \xE2\x80\x9E" + kPassword.substr(0, 9),
+                             testsupport::ScriptedPeer::Close());
+         return WriteAnd(s, {SalesAt("127.0.0.1", s.account.port), "-ERR Passwort \xE2\x80\x9E***\n"});
+     },
+     [](FailureSetup& s) { ExpectNowhere(s, kPassword.substr(0, 9)); }},
+    {"SmtpServerQuotesThePasswordInForeignMarks", 7,
+     [](FailureSetup& s) {
+         return WithRefusingSmtpServer(s, "LOGIN", AuthLoginUpToPassword(),
+                                       "535 5.7.8 Passwort " + InForeignMarks(kPassword) + "\r\n",
+                                       "unreachable: 535 5.7.8 Passwort " + InForeignMarks("***"));
+     },
+     WarningMailShowsNoPassword},
+    {"SmtpServerQuotesTheCramMd5DigestInQuotes", 7,
+     [](FailureSetup& s) {
+         using Peer = testsupport::ScriptedPeer;
+         return WithRefusingSmtpServer(
+             s, "CRAM-MD5",
+             {Peer::Send("334 " + CUtility::Base64Encode(kCramChallenge, CUtility::Base64NoLineBreaks).bytes + "\r\n"),
+              Peer::ReadLine()},
+             "535 5.7.8 \xE2\x80\x9Csales " + CramDigest() + "\xE2\x80\x9D\r\n",
+             "unreachable: 535 5.7.8 \xE2\x80\x9Csales ***\xE2\x80\x9D");
+     },
+     [](FailureSetup& s) { ExpectNowhere(s, CramDigest()); }},
+    {"SmtpServerQuotesThePasswordAcrossTheLinesOfAReply", 7,
+     [](FailureSetup& s) {
+         using Peer = testsupport::ScriptedPeer;
+         std::vector<Peer::Step> exchange = AuthLoginUpToPassword();
+         exchange.insert(exchange.end(), {Peer::Send("235 2.7.0 accepted\r\n"), Peer::ReadLine()});
+         return WithRefusingSmtpServer(s, "LOGIN", exchange, "250-password " + kPassword + "\r\n554 rejected\r\n",
+                                       "session broken: a reply out of the protocol: 250-password *** 554 rejected", 1);
+     },
+     WarningMailShowsNoPassword},
     // Fault guarded: a POP3 server that sent the RETR of a mail listed at 100 bytes one short
     // line at a time held the run, and with it every scheduled run, as long as it went on.
     {"Pop3ServerTricklesAMail", 7,
@@ -835,16 +996,6 @@ const FailureCase kFailureCases[] = {
                                          ": the folder " + var + " cannot be searched: Permission denied\n"};
      }},
 };
-
-// Every log file the runs left in the data folder, one after the other.
-std::string AllLogsText(const SorvaneRoot& root)
-{
-    std::string text;
-    std::error_code ignored;
-    for (const auto& entry : std::filesystem::directory_iterator(root.DefaultDataFolder() + "Logs", ignored))
-        text += apptest::ReadAll(entry.path());
-    return text;
-}
 
 class BatchFailure : public testing::TestWithParam<FailureCase> {};
 

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 
 #include "SorvaneProcess.h"
 #include "peers/PeerProcess.h"
@@ -318,7 +319,11 @@ TEST_P(CommandLine, RunsWhatTheOptionsAsk)
     EXPECT_EQ(root.LogText(LogKindSend).find("*** SMTP Server list empty ***") != std::string::npos, c.deliverStep);
     EXPECT_EQ(CountOf(log, kBatchHeader), c.batchHeader ? 1u : 0u);
     if (*c.errorLine != '\0') {
-        EXPECT_EQ(log.find(c.errorLine) != std::string::npos, c.errorLogged) << log;
+        // The log line is the text after the program's name.
+        std::string_view logged = c.errorLine;
+        if (logged.starts_with("sorvane10: "))
+            logged.remove_prefix(std::string_view("sorvane10: ").size());
+        EXPECT_EQ(log.find(logged) != std::string::npos, c.errorLogged) << log;
         EXPECT_EQ(run.err, std::string(c.errorLine) + "\n");
     }
     EXPECT_EQ(run.out.find("Available command line parameters are : \n\n /send - start only sending of emails \n"
@@ -349,8 +354,15 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"PullNowUpperCaseTakesTheThird", {"/PULLNOW", "2"}, 7, "c", false, false, "", false},
         CommandLineCase{"PullNowAfterAnotherOption", {"/recv", "/pullnow", "1"}, 7, "b", false, false, "", false},
         CommandLineCase{"PullNowAloneRunsTheBatch", {"/pullnow"}, 7, "abc", true, true, "", false},
-        CommandLineCase{"PullNowPastTheEnd", {"/pullnow", "3"}, 5, "", false, false, "invalid account index 3", false},
-        CommandLineCase{"PullNowNegative", {"/pullnow", "-1"}, 5, "", false, false, "invalid account index -1", false},
+        // Fault guarded: the line lacked the "sorvane10: " start of every other line, and an index
+        // past the range of int was named as 2147483647.
+        CommandLineCase{"PullNowPastTheEnd", {"/pullnow", "3"}, 5, "", false, false,
+                        "sorvane10: invalid account index 3", false},
+        CommandLineCase{"PullNowNegative", {"/pullnow", "-1"}, 5, "", false, false,
+                        "sorvane10: invalid account index -1", false},
+        CommandLineCase{"PullNowPastTheIntegerRange", {"/pullnow", "99999999999999999999"}, 5, "", false, false,
+                        "sorvane10: invalid account index 99999999999999999999", false},
+        CommandLineCase{"PullNowReadsTheNumberAtTheWordsStart", {"/pullnow", "1x"}, 7, "b", false, false, "", false},
         CommandLineCase{"Hello", {"/hello"}, 2, "", false, false, "sorvane10: unknown option '/hello'", true, false},
         CommandLineCase{"HelpBeatsAdmin", {"/admin", "/?"}, 0, "", false, false, "", true},
         CommandLineCase{"Unknown", {"xyz"}, 2, "", false, false, "", true},

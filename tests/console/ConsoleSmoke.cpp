@@ -707,6 +707,37 @@ void TypeFeedLink(CMainFrame& frame, CMasterConfig& config, const fs::path& out)
     Screenshot(&frame, out / "rss-feed-link-typed.png");
 }
 
+// The description the second feed gets typed into its grid.
+const char* const kTypedFeedDescription = "Vendor news";
+
+// The text of entry `index` of the RSS feeds page's list; empty when the page is not shown.
+std::string ListedFeed(CMainFrame& frame, int index)
+{
+    auto* rss = dynamic_cast<CRSSFeedsPageView*>(frame.ShownWindow());
+    return rss != nullptr ? rss->List().GetItemText(index) : std::string();
+}
+
+// Fault guarded: a description typed into the grid and saved still showed the old one in the
+// list beside it. The list names the feed as typed once the grid takes the text.
+void TypeFeedDescription(CMainFrame& frame)
+{
+    wxPGProperty* link = OpenFeedLink(frame, 1);
+    if (link == nullptr)
+        return;
+    wxPropertyGrid& grid = *link->GetGrid();
+    grid.SelectProperty(grid.GetPropertyByName(kFeedDescription), true);
+    Settle();
+    auto* editor = wxDynamicCast(grid.GetEditorControl(), wxTextCtrl);
+    Check(editor != nullptr, "the second feed's description row has its editor");
+    if (editor == nullptr)
+        return;
+    editor->SetFocus();
+    Settle();
+    editor->SetValue(kTypedFeedDescription);
+    Check(consoletest::PressKey(WXK_RETURN, [&frame] { return ListedFeed(frame, 1) == kTypedFeedDescription; }),
+          "the list names the feed by the typed description, has " + ListedFeed(frame, 1));
+}
+
 // The saved feed list holds the links as stored or typed: the second feed's as it was, the
 // first's as typed.
 void CheckFeedLinksSaved(const std::string& dataFolder)
@@ -1626,8 +1657,8 @@ void SizeWindow(CMainFrame& frame, const std::optional<wxSize>& size)
 }
 
 // The RSS feeds page on feeds whose links carry passwords, under a window manager: each link
-// shown masked and opened as stored, one typed anew; the save stores the links as stored and as
-// typed. PNGs of the page with each link shown and opened, and after typing, land in `out`.
+// shown masked and opened as stored, one typed anew, and a description typed anew; the save
+// stores the links as stored and as typed, and the list shows the saved description. PNGs of the page with each link shown and opened, and after typing, land in `out`.
 int Feeds(const fs::path& out)
 {
     UseTemporarySystemRoot();
@@ -1646,8 +1677,12 @@ int Feeds(const fs::path& out)
         SizeWindow(*frame, wxSize(1200, 600));  // wide enough for the links whole
         VisitPasswordFeeds(*frame, config, out);
         TypeFeedLink(*frame, config, out);
+        TypeFeedDescription(*frame);
         Check(frame->SaveSettings(), "save");
         CheckFeedLinksSaved(fixture.app.m_strDataFolder);
+        Check(config.m_feeds.at(1).Description == kTypedFeedDescription &&
+                  ListedFeed(*frame, 1) == kTypedFeedDescription,
+              "the saved description stays in the list, has " + ListedFeed(*frame, 1));
         frame->Close(true);
         Settle();
     } else {

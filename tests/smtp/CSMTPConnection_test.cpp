@@ -15,6 +15,7 @@
 #include "peers/TestCertificateAuthority.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/WaitUntil.h"
+#include "util/CMD5.h"
 #include "util/CUtility.h"
 
 using namespace std::chrono_literals;
@@ -64,6 +65,19 @@ std::string Joined(const std::vector<std::string>& lines)
     for (const std::string& line : lines)
         text += line + "\n";
     return text;
+}
+
+// A server that greets, offers the AUTH `mechanisms` in its answer to EHLO, plays `exchange`
+// after the client's AUTH command, and then answers QUIT.
+std::vector<ScriptedPeer::Step> AuthExchangeScript(const std::string& mechanisms,
+                                                   const std::vector<ScriptedPeer::Step>& exchange)
+{
+    std::vector<ScriptedPeer::Step> script = {ScriptedPeer::Send("220 ready\r\n"), ScriptedPeer::ReadLine(),
+                                              ScriptedPeer::Send("250-peer.test\r\n250 AUTH " + mechanisms + "\r\n"),
+                                              ScriptedPeer::ReadLine()};
+    script.insert(script.end(), exchange.begin(), exchange.end());
+    script.insert(script.end(), {ScriptedPeer::ReadLine(), ScriptedPeer::Send("221 bye\r\n"), ScriptedPeer::Hang()});
+    return script;
 }
 
 class SmtpSessionTest : public ::testing::Test {
@@ -664,12 +678,7 @@ TEST_F(SmtpSessionTest, CredentialLinesAServerQuotesBackShowNowhere)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        std::vector<ScriptedPeer::Step> script = {ScriptedPeer::Send("220 ready\r\n"), ScriptedPeer::ReadLine(),
-                                                  ScriptedPeer::Send("250-peer.test\r\n250 AUTH LOGIN CRAM-MD5 NTLM\r\n"),
-                                                  ScriptedPeer::ReadLine()};
-        script.insert(script.end(), c.exchange.begin(), c.exchange.end());
-        script.insert(script.end(), {ScriptedPeer::ReadLine(), ScriptedPeer::Send("221 bye\r\n"), ScriptedPeer::Hang()});
-        ScriptedPeer peer(script);
+        ScriptedPeer peer(AuthExchangeScript("LOGIN CRAM-MD5 NTLM", c.exchange));
         auto connection = NewConnection();
         EXPECT_FALSE(connection->Connect("127.0.0.1", c.method, kUser, kPassword, peer.Port(), false));
         EXPECT_EQ(connection->GetLastReplyCode(), 535);
@@ -680,6 +689,56 @@ TEST_F(SmtpSessionTest, CredentialLinesAServerQuotesBackShowNowhere)
         for (std::size_t i = 2; i + 1 < lines.size(); ++i)
             ExpectSecretNowhere(m_logs, *connection, lines[i]);
         ExpectSecretNowhere(m_logs, *connection, kPassword);
+    }
+}
+
+// Fault guarded: a password or CRAM-MD5 digest the server quoted beside typographic marks, or at
+// the end of a line of a reply out of the protocol (whose lines were joined before it was
+// masked, gluing it to the next line's code), showed in the last response, the break reason,
+// the transcript and the send log.
+TEST_F(SmtpSessionTest, SecretsQuotedInForeignShapesShowNowhere)
+{
+    const std::string challenge = "<1896.697170952@postoffice.reston.mci.net>";
+    CMD5::Digest digest{};
+    ASSERT_TRUE(CMD5().ComputeHMACMD5(kPassword, challenge, digest));
+    const std::string hexDigest = CMD5::ToHexString(digest);
+    const std::string password = kPassword;
+    const std::vector<ScriptedPeer::Step> login = {ScriptedPeer::Send("334 VXNlcm5hbWU6\r\n"), ScriptedPeer::ReadLine(),
+                                                   ScriptedPeer::Send("334 UGFzc3dvcmQ6\r\n"), ScriptedPeer::ReadLine()};
+    struct Case {
+        const char* label;
+        int method;
+        std::vector<ScriptedPeer::Step> exchange;  // after the AUTH command, up to the refusal
+        std::string refusal;
+        std::string shown;  // the refusal as the last response or the break reason gives it
+    };
+    const Case cases[] = {
+        {"German quotes", SmtpAuthLogin, login, "535 5.7.8 Passwort \xE2\x80\x9E" + password + "\xE2\x80\x9C falsch\r\n",
+         "535 5.7.8 Passwort \xE2\x80\x9E***\xE2\x80\x9C falsch\r\n"},
+        {"Latin-1 guillemets", SmtpAuthLogin, login, "535 5.7.8 \xAB" + password + "\xBB\r\n", "535 5.7.8 \xAB***\xBB\r\n"},
+        {"CRAM-MD5 digest in quotes", SmtpAuthCramMd5,
+         {ScriptedPeer::Send("334 " + CUtility::Base64Encode(challenge, CUtility::Base64NoLineBreaks).bytes + "\r\n"),
+          ScriptedPeer::ReadLine()},
+         "535 5.7.8 \xE2\x80\x9C" + std::string(kUser) + " " + hexDigest + "\xE2\x80\x9D\r\n",
+         "535 5.7.8 \xE2\x80\x9C" + std::string(kUser) + " ***\xE2\x80\x9D\r\n"},
+        {"across the lines of a reply out of the protocol", SmtpAuthLogin, login,
+         "235-password " + password + "\r\n554 rejected\r\n", "a reply out of the protocol: 235-password *** 554 rejected"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<ScriptedPeer::Step> exchange = c.exchange;
+        exchange.push_back(ScriptedPeer::Send(c.refusal));
+        ScriptedPeer peer(AuthExchangeScript("LOGIN CRAM-MD5", exchange));
+        auto connection = NewConnection();
+        connection->m_dwTimeout = 5s;
+        EXPECT_FALSE(connection->Connect("127.0.0.1", c.method, kUser, kPassword, peer.Port(), false));
+        EXPECT_TRUE(connection->GetLastCommandResponse() == c.shown || connection->BreakReason() == c.shown)
+            << connection->GetLastCommandResponse() << " | " << connection->BreakReason();
+        for (const std::string& secret : {password, hexDigest}) {
+            ExpectSecretNowhere(m_logs, *connection, secret);
+            EXPECT_EQ(connection->GetLastCommandResponse().find(secret), std::string::npos);
+            EXPECT_EQ(connection->BreakReason().find(secret), std::string::npos) << connection->BreakReason();
+        }
     }
 }
 

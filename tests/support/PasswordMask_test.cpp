@@ -89,6 +89,11 @@ const StandingCase kStandingCases[] = {
      "host='db.example' password='***' charset='utf8mb4'"},
     {"LongPasswordAsAValue", "Konto-Geheim-17", "USER anna PASS Konto-Geheim-17 (Konto-Geheim-17)",
      "USER anna PASS *** (***)"},
+    // Fault guarded: a password beside typographic quotes (UTF-8, or Latin-1 bytes of an old
+    // log) counted as a piece of a longer word and stayed in the report.
+    {"PasswordInTypographicQuotes", "Konto-Geheim-17",
+     "-ERR Passwort \xE2\x80\x9EKonto-Geheim-17\xE2\x80\x9C, \xABKonto-Geheim-17\xBB",
+     "-ERR Passwort \xE2\x80\x9E***\xE2\x80\x9C, \xAB***\xBB"},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, PasswordStandingTest, ::testing::ValuesIn(kStandingCases), testsupport::ByLabel());
 

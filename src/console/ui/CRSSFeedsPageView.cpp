@@ -37,8 +37,12 @@ CRSSFeedsPageView::CRSSFeedsPageView(wxWindow* parent, const wxString& name, CRS
     // CPageGrid reports the edit to the page (which marks the configuration modified); the value
     // itself goes to the page here.
     m_grid->Bind(wxEVT_PG_CHANGED, [this](wxPropertyGridEvent& event) {
-        if (wxPGProperty* property = event.GetProperty())
-            m_page.SetField(property->GetName().utf8_string(), RowText(*property).c_str());
+        if (wxPGProperty* property = event.GetProperty()) {
+            const std::string field = property->GetName().utf8_string();
+            m_page.SetField(field, RowText(*property).c_str());
+            if (field == kFeedDescription)
+                ListShownDescription();
+        }
         event.Skip();
     });
 }
@@ -85,6 +89,14 @@ void CRSSFeedsPageView::AppendFeedRows()
                                            m_services.memberPicker);
     destination->SetHelpString(WxText(477));
     m_grid->Append(destination);
+}
+
+// The list names the shown feed by the description its grid holds, which the feed takes at the
+// next commit (a save, or another feed shown).
+void CRSSFeedsPageView::ListShownDescription()
+{
+    if (m_page.HasShownFeed())
+        m_list->SetItemText(m_page.Selected(), m_page.Shown().description);
 }
 
 void CRSSFeedsPageView::OnSelectionChanged(int index)

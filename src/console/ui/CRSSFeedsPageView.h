@@ -28,6 +28,7 @@ private:
     // The shown feed's rows, the captions whole.
     void BuildGrid();
     void AppendFeedRows();
+    void ListShownDescription();
     void FitListWidth();
     void SetListWidth(int width);
 
