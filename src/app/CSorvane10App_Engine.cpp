@@ -23,28 +23,13 @@
 #include "tasks/TaskRunDue.h"
 #include "util/CHiResTimer.h"
 #include "util/FormatText.h"
+#include "util/Text.h"
 
 namespace {
 
-// Line breaks and tabs of server replies as single blanks: one failure, one line.
-std::string OneLine(std::string_view text)
-{
-    std::string line;
-    for (const char c : text) {
-        const bool blank = c == '\r' || c == '\n' || c == '\t' || c == ' ';
-        if (!blank)
-            line += c;
-        else if (!line.empty() && line.back() != ' ')
-            line += ' ';
-    }
-    while (!line.empty() && line.back() == ' ')
-        line.pop_back();
-    return line;
-}
-
 ExitCode RefuseConfiguration(const std::string& why)
 {
-    std::fprintf(stderr, "sorvane10: %s; nothing was run\n", OneLine(why).c_str());
+    std::fprintf(stderr, "sorvane10: %s; nothing was run\n", util::FoldWhiteSpace(why).c_str());
     return ExitCode::NoConfiguration;
 }
 
@@ -116,7 +101,7 @@ ExitCode CSorvane10App::RunSteps(const RunMode& mode, const std::string& fullCom
     }
     m_logging.SetFailureSink([this](std::string_view text) {
         ++m_stepFailures;
-        std::fprintf(stderr, "sorvane10: %s\n", OneLine(text).c_str());
+        std::fprintf(stderr, "sorvane10: %s\n", util::FoldWhiteSpace(text).c_str());
     });
     ExitCode code = ExitCode::Success;
     if (mode.kind == RunModeKind::PullNow) {
