@@ -256,16 +256,21 @@ void CSorvane10App::DeliverStep()
     sendallmails(context);
 }
 
-// The list is read again (the console may have changed it since start-up), every feed is
-// run, and the feeds' new state is stored; SaveRSSXML logs its own failure, the run reports it.
+// The list is read again (the console may have changed it since start-up) and every feed is
+// run; the feed run stores each feed's state in the list as it goes. A list that cannot be read
+// runs no feed and is left as it is, at every run until it is mended.
 void CSorvane10App::RssStep()
 {
     const CMasterConfig::FileContext files{m_logging, m_strProgramFolder, m_clock};
     m_config.ReadRSSXML("", files);
+    if (!m_config.m_rssListFault.empty()) {
+        const std::string text = m_config.m_rssListFault + "; no feed is read until it is mended";
+        Log(LogKindRss, text);
+        m_logging.ReportFailure(text);
+        return;
+    }
     const EngineContext context = MakeEngineContext();
     kvRSSFramework::CRSSFeedManager(context).UpdateFeeds();
-    if (const auto saved = m_config.SaveRSSXML(files); !saved)
-        m_logging.ReportFailure("the RSS feed list was not saved: " + saved.Error().text);
 }
 
 // The mail run, then the log run; each logs its own outcome and a batch run shows nothing.
