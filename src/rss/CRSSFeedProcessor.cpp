@@ -30,13 +30,22 @@ bool NoEntryTookIt(ItemOutcome outcome)
     return outcome == ItemOutcome::NotOpened || outcome == ItemOutcome::RefusedBeforeRecipient;
 }
 
-// How a line names an item: its title, else its link, else its key.
+// How a line names an item: its title, else its link, else the start of its description.
 std::string ItemShown(const KeyedItem& keyed)
 {
-    for (const std::string* text : {&keyed.item.title, &keyed.item.link})
-        if (std::string shown = util::FoldWhiteSpace(*text); !shown.empty())
+    constexpr std::size_t kShownLength = 60;
+    for (const std::string* text : {&keyed.item.title, &keyed.item.link, &keyed.item.description}) {
+        std::string shown = util::FoldWhiteSpace(*text);
+        if (shown.size() > kShownLength) {
+            std::size_t end = kShownLength;
+            while (end > 0 && (static_cast<unsigned char>(shown[end]) & 0xC0) == 0x80)
+                --end;  // not inside a UTF-8 character
+            shown = shown.substr(0, end) + "...";
+        }
+        if (!shown.empty())
             return "'" + shown + "'";
-    return "without title or link (key " + keyed.key + ")";
+    }
+    return "without title, link or description";
 }
 
 }  // namespace
@@ -149,8 +158,8 @@ bool CRSSFeedProcessor::SendFeedItems(const ItemRoute& route, UnopenedServers& s
             continue;
         }
         Remember(item);
-        // The key is stored before anything is told: a run stopped here neither mails the
-        // item again nor warns of it twice.
+        // The key is stored before anything is told: a run stopped in between never mails the
+        // item again (its warning is then lost rather than sent twice).
         if (!save(Source))
             return false;
         if (offer.outcome == ItemOutcome::RefusedForGood)

@@ -62,25 +62,30 @@ TEST_F(RssRunTest, ARefusedItemIsToldOnceAndHoldsNoOtherItem)
 }
 
 // Every item to a destination the server refuses (550 to RCPT TO) is refused for good: each is
-// told, none is offered again.
+// told, by its title or else the start of its text, and none is offered again.
 TEST_F(RssRunTest, ItemsToARefusedDestinationAreEachToldAndNeverOfferedAgain)
 {
     m_test.m_config.m_smtpServers[0].DefaultServer = 1;
-    m_http.Put("feed.xml", Rss(kOne + kTwo));
+    std::string longText = "x";
+    for (int n = 0; n < 40; ++n)
+        longText += "Ä";
+    m_http.Put("feed.xml", Rss(kOne + kTwo + "<item><description>" + longText + "</description></item>"));
     const std::string destination = "refuse-me@elsewhere.test";
     AddFeed(m_http.Url("/feed.xml"), "", destination);
 
     Run();
     Run();
 
-    EXPECT_EQ(Subjects(m_sink.Mails()), (std::vector<std::string>{"Mail delivery error", "Mail delivery error"}));
+    EXPECT_EQ(Subjects(m_sink.Mails()), std::vector<std::string>(3, "Mail delivery error"));
     EXPECT_EQ(CountOf(Failures(), " to " + destination + " refused for good by SMTP server 'sink' (127.0.0.1:" +
                                       std::to_string(m_sink.Port()) + "): 550 5.1.1 <" + destination +
                                       ">: recipient refused\n"),
-              2)
+              3)
         << Failures();
     EXPECT_NE(Failures().find("item 'two'"), std::string::npos);
     EXPECT_NE(Failures().find("item 'one'"), std::string::npos);
+    // 60 bytes end inside the 30th "Ä": the text is cut before it.
+    EXPECT_NE(Failures().find("item '" + longText.substr(0, 59) + "...' to "), std::string::npos) << Failures();
 }
 
 struct NotTakenCase {
