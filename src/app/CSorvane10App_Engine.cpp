@@ -23,28 +23,13 @@
 #include "tasks/TaskRunDue.h"
 #include "util/CHiResTimer.h"
 #include "util/FormatText.h"
+#include "util/Text.h"
 
 namespace {
 
-// Line breaks and tabs of server replies as single blanks: one failure, one line.
-std::string OneLine(std::string_view text)
-{
-    std::string line;
-    for (const char c : text) {
-        const bool blank = c == '\r' || c == '\n' || c == '\t' || c == ' ';
-        if (!blank)
-            line += c;
-        else if (!line.empty() && line.back() != ' ')
-            line += ' ';
-    }
-    while (!line.empty() && line.back() == ' ')
-        line.pop_back();
-    return line;
-}
-
 ExitCode RefuseConfiguration(const std::string& why)
 {
-    std::fprintf(stderr, "sorvane10: %s; nothing was run\n", OneLine(why).c_str());
+    std::fprintf(stderr, "sorvane10: %s; nothing was run\n", util::FoldWhiteSpace(why).c_str());
     return ExitCode::NoConfiguration;
 }
 
@@ -116,7 +101,7 @@ ExitCode CSorvane10App::RunSteps(const RunMode& mode, const std::string& fullCom
     }
     m_logging.SetFailureSink([this](std::string_view text) {
         ++m_stepFailures;
-        std::fprintf(stderr, "sorvane10: %s\n", OneLine(text).c_str());
+        std::fprintf(stderr, "sorvane10: %s\n", util::FoldWhiteSpace(text).c_str());
     });
     ExitCode code = ExitCode::Success;
     if (mode.kind == RunModeKind::PullNow) {
@@ -272,16 +257,21 @@ void CSorvane10App::DeliverStep()
     sendallmails(context);
 }
 
-// The list is read again (the console may have changed it since start-up), every feed is
-// run, and the feeds' new state is stored; SaveRSSXML logs its own failure, the run reports it.
+// The list is read again (the console may have changed it since start-up) and every feed is
+// run; the feed run stores each feed's state in the list as it goes. A list that cannot be read
+// runs no feed and is left as it is, at every run until it is mended.
 void CSorvane10App::RssStep()
 {
     const CMasterConfig::FileContext files{m_logging, m_strProgramFolder, m_clock};
     m_config.ReadRSSXML("", files);
+    if (!m_config.m_rssListFault.empty()) {
+        const std::string text = m_config.m_rssListFault + "; no feed is read until it is mended";
+        Log(LogKindRss, text);
+        m_logging.ReportFailure(text);
+        return;
+    }
     const EngineContext context = MakeEngineContext();
     kvRSSFramework::CRSSFeedManager(context).UpdateFeeds();
-    if (const auto saved = m_config.SaveRSSXML(files); !saved)
-        m_logging.ReportFailure("the RSS feed list was not saved: " + saved.Error().text);
 }
 
 // The mail run, then the log run; each logs its own outcome and a batch run shows nothing.

@@ -22,6 +22,14 @@ std::chrono::seconds RefreshInterval(int rate)
     }
 }
 
+void CopyRunState(const CFeedSource& from, CFeedSource& to)
+{
+    to.ItemKeys = from.ItemKeys;
+    to.LastCheck = from.LastCheck;
+    to.LastDownload = from.LastDownload;
+    to.Status = from.Status;
+}
+
 std::string RefreshRateDisplayText(int rate)
 {
     switch (rate) {

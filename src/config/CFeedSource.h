@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,14 @@ int RefreshRateFromText(const std::string& text);
 std::chrono::seconds RefreshInterval(int rate);
 // The console's text of a rate (strings 344, 475, 478); "" for an unset rate.
 std::string RefreshRateDisplayText(int rate);
+
+// The keys of the items a feed has mailed, refused for good or counted as mailed (64 lower-case
+// hexadecimal digits each), with the time each was last seen in the feed (seconds since 1970).
+using RememberedKeys = std::map<std::string, std::int64_t>;
+
+class CFeedSource;
+// What a feed run changes of a feed and stores: ItemKeys, LastCheck, LastDownload and Status.
+void CopyRunState(const CFeedSource& from, CFeedSource& to);
 
 class CFeedSource {
 public:
@@ -52,6 +61,9 @@ public:
     // "LastDownload"); none before the first. The feed is downloaded again once its refresh
     // interval has passed since then.
     std::optional<std::int64_t> LastDownload;
+    // The items already dealt with (RSS list element "ItemKeys"); none for a feed stored before
+    // the program kept keys, whose next run counts its items from LastCheck once.
+    std::optional<RememberedKeys> ItemKeys;
     // The RefreshRate text as the RSS list held it ("7" reads as rate 3 but is kept here);
     // empty for a feed without one. The list is written with the rate, not with this text.
     std::string RefreshRateText;
@@ -63,6 +75,8 @@ class CFeedItem {
 public:
     virtual ~CFeedItem() = default;
 
+    std::string guid;   // RSS 2.0 guid, as the document writes it
+    std::string about;  // RSS 1.0 rdf:about of the item element
     std::string author;
     std::string category;
     std::string description;

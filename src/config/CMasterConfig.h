@@ -4,6 +4,7 @@
 // templates and rules, mailing lists, feeds, the plug-in manager and the task manager.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -117,11 +118,23 @@ public:
     // "TelmoraSpamLists.xml" from `folder` (empty: the data folder): 1 when read, else 0.
     int LoadSpamListsXML(const std::string& folder, const FileContext& context);
     [[nodiscard]] platform::Result<void> SaveSpamListsXML(const FileContext& context);
-    // "TelmoraSorvaneRss.xml" from `folder` (empty: the data folder). Returns 0.
+    // "TelmoraSorvaneRss.xml" from `folder` (empty: the data folder). A missing file leaves the
+    // feeds as they are. A file that exists but cannot be taken as it is (I/O or permission
+    // error, not well-formed, another root, an entry without Link, an ItemKeys element that
+    // does not parse) leaves no feeds, and its path and fault in m_rssListFault. Returns 0.
     int ReadRSSXML(const std::string& folder, const FileContext& context);
+    // Writes every feed into the list file of the data folder, atomically (the console's save).
+    // Writes nothing while m_rssListFault is set, nor when the file on disk cannot be taken as
+    // it is now (which sets it): such a file is never replaced or backed up.
     [[nodiscard]] platform::Result<void> SaveRSSXML(const FileContext& context);
+    // Replaces only the run state (CopyRunState) of m_feeds[index] in the list file as it is
+    // now, atomically; the rest of the file stays as it is. Refused as SaveRSSXML is, and when
+    // the feed (its Link and Destination) is no longer in the file.
+    [[nodiscard]] platform::Result<void> SaveRSSFeedState(std::size_t index, const FileContext& context);
 
     LoadFailure m_loadFailure = LoadFailure::None;
+    // Why the RSS list file cannot be read, naming it; empty when it was read or is missing.
+    std::string m_rssListFault;
     // Set when a reader refused an entry of the main file (an account whose name cannot be a
     // spool folder): the next WriteMasterXml keeps the old file as a backup copy first.
     int m_bMainFileEntriesSkipped = 0;

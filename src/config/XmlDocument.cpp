@@ -125,6 +125,11 @@ void XmlElement::SetAttribute(std::string_view name, std::string_view value)
     attribute.set_value(std::string(value).c_str());
 }
 
+void XmlElement::RemoveAttribute(std::string_view name)
+{
+    m_node.remove_attribute(std::string(name).c_str());
+}
+
 XmlElement XmlElement::Child(std::string_view name) const
 {
     return XmlElement(m_node.child(std::string(name).c_str()));
@@ -152,6 +157,15 @@ XmlElement XmlElement::AppendChild(std::string_view name)
 {
     INVARIANT(IsValidXmlName(name));
     return XmlElement(m_node.append_child(std::string(name).c_str()));
+}
+
+XmlElement XmlElement::InsertChildAfter(std::string_view name, const XmlElement& sibling)
+{
+    INVARIANT(IsValidXmlName(name));
+    if (!sibling)
+        return AppendChild(name);
+    INVARIANT(sibling.m_node.parent() == m_node);
+    return XmlElement(m_node.insert_child_after(std::string(name).c_str(), sibling.m_node));
 }
 
 void XmlElement::RemoveChild(const XmlElement& child)

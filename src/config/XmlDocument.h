@@ -51,12 +51,16 @@ public:
     // Every attribute in document order, as (name, value).
     std::vector<std::pair<std::string, std::string>> Attributes() const;
     void SetAttribute(std::string_view name, std::string_view value);
+    void RemoveAttribute(std::string_view name);
 
     // The first child element of that name (exact case), or an empty handle.
     XmlElement Child(std::string_view name) const;
     std::vector<XmlElement> Children() const;
     std::vector<XmlElement> Children(std::string_view name) const;
     XmlElement AppendChild(std::string_view name);
+    // A new child element right after `sibling`, which must be a child of this one; at the end
+    // when `sibling` is an empty handle.
+    XmlElement InsertChildAfter(std::string_view name, const XmlElement& sibling);
     void RemoveChild(const XmlElement& child);
     // Moves an element of the same document (a child of this one or of another element)
     // behind the last child.

@@ -61,8 +61,12 @@ std::string BodyText(const EngineContext& context, const std::string& recipient,
                " on " + computer + " at " + date + ".\r\n \r\n";
     case WarningReceive:
     case WarningDelivery:
-        return "Account '" + accountName + "'\r\n\r\n" + firstText + "\r\n\r\nTelmora Sorvane 10 " + context.title +
-               " on " + computer + " at " + date + ".\r\n";
+    {
+        // A warning of no account's (an RSS item refused) names none.
+        const std::string accountLine = account != nullptr ? "Account '" + accountName + "'\r\n\r\n" : std::string();
+        return accountLine + firstText + "\r\n\r\nTelmora Sorvane 10 " + context.title + " on " + computer + " at " +
+               date + ".\r\n";
+    }
     case WarningAttachmentSender:
     case WarningAttachmentAdmin:
         return "Account '" + accountName + "', sender address '" + recipient + "'\r\n\r\n" + firstText +

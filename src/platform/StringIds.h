@@ -142,5 +142,6 @@ inline constexpr int kTaskNoRunAs = 2783;
 inline constexpr int kRegistryStoreNotWritten = 2790;
 inline constexpr int kRegistryStoreArchiving = 2791;
 inline constexpr int kRegistryStoreDataFolder = 2792;
+inline constexpr int kRssListUnreadable = 2800;
 
 }  // namespace string_id

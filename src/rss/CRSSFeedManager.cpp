@@ -1,6 +1,5 @@
 #include "rss/CRSSFeedManager.h"
 
-#include "config/CAccounts.h"
 #include "platform/LogLine.h"
 #include "rss/CRSSFeedProcessor.h"
 #include "rss/FeedLink.h"
@@ -42,13 +41,15 @@ net::HttpDownloadOptions CRSSFeedManager::FeedDownloadOptions()
     return options;
 }
 
-// A feed is read once its refresh interval has passed since its last download; LastCheck marks
-// the newest item mailed, so each reading brings only the later items. A download that failed
-// is tried again at the next run.
+// A feed is read once its refresh interval has passed since its last complete run; its
+// remembered keys make each reading bring only the items not dealt with. A download that
+// failed, or items that stayed new, get the feed read again at the next run.
 void CRSSFeedManager::UpdateFeeds()
 {
     CMasterConfig& config = m_context.config;
-    for (CFeedSource& feed : config.m_feeds) {
+    UnopenedServers servers;
+    for (std::size_t index = 0; index < config.m_feeds.size(); ++index) {
+        const CFeedSource feed = config.m_feeds[index];
         const platform::TimePoint now = m_context.clock.Now();
         if (!IsDue(feed, now))
             continue;
@@ -56,16 +57,37 @@ void CRSSFeedManager::UpdateFeeds()
                                        platform::FormatLocalTime(now, "%Y-%m-%d %H:%M:%S") +
                                            " Update RSS Feed for " + feed.Destination + " : " + FeedLinkShown(feed.Link));
         CRSSFeedProcessor processor(m_context, m_http, feed);
+        const auto save = [this, index](const CFeedSource& source) { return SaveState(index, source); };
         if (!processor.DownloadFailed()) {
-            feed.LastDownload = SecondsOf(now);
-            const CAccounts* account = config.FindAccountForAddress(feed.Destination);
-            processor.SendFeedItems(feed.Destination, account != nullptr ? account->m_nSmtpServer : -1);
+            if (!processor.SendFeedItems(RouteOfItems(config, feed.Destination), servers, save))
+                return;
+            if (processor.UnsentCount() == 0)
+                processor.Source.LastDownload = SecondsOf(now);
+            else
+                m_context.log.ReportFailure("RSS feed " + FeedLinkShown(feed.Link) + ": " +
+                                            std::to_string(processor.UnsentCount()) + " of " +
+                                            std::to_string(processor.Items.size()) +
+                                            " new items not mailed; they stay new and the feed is read again at the "
+                                            "next run: " + processor.UnsentCause());
         }
-        if (processor.Source.StateChanged == 1) {
-            feed.LastCheck = processor.Source.LastCheck;
-            feed.Status = processor.Source.Status;
-        }
+        if (!save(processor.Source))
+            return;
     }
+}
+
+bool CRSSFeedManager::SaveState(std::size_t index, const CFeedSource& source)
+{
+    CMasterConfig& config = m_context.config;
+    CopyRunState(source, config.m_feeds[index]);
+    const CMasterConfig::FileContext files{m_context.log, m_context.programFolder, m_context.clock};
+    const platform::Result<void> saved = config.SaveRSSFeedState(index, files);
+    if (saved)
+        return true;
+    const std::string text = "RSS feed " + FeedLinkShown(source.Link) +
+                             ": its state was not saved, so the RSS step stops: " + saved.Error().text;
+    m_context.log.WriteOldLogEntry(LogLevelNormal, LogKindRss, text);
+    m_context.log.ReportFailure(text);
+    return false;
 }
 
 }  // namespace kvRSSFramework

@@ -3,16 +3,20 @@
 #include "config/CSMTPConfig.h"
 #include "engine/WarningMail.h"
 #include "mime/CSMTPMessage.h"
-#include "net/CSMTPException.h"
 #include "platform/LogLine.h"
 #include "rss/FeedDocument.h"
 #include "rss/FeedItemMail.h"
 #include "rss/FeedLink.h"
+#include "rss/ItemSubmission.h"
 #include "rss/NewItems.h"
-#include "smtp/SmtpSubmission.h"
 #include "util/Text.h"
 
 namespace kvRSSFramework {
+
+struct CRSSFeedProcessor::Offer {
+    ItemOutcome outcome;
+    std::string text;
+};
 
 namespace {
 
@@ -21,12 +25,27 @@ void LogRss(const EngineContext& context, const std::string& text)
     context.log.WriteOldLogEntry(LogLevelNormal, LogKindRss, text);
 }
 
-// The lines of one item's mail, to the RSS log. The server has taken the mail when QUIT
-// fails: that does not make it unsent.
-SubmissionLines RssSendLines()
+bool NoEntryTookIt(ItemOutcome outcome)
 {
-    return {LogKindRss, "RSS Sender : Failed to connect to email server : ", "Failed to send the SMTP message, error: ",
-            "RSS Sender : QUIT after the mail was accepted: "};
+    return outcome == ItemOutcome::NotOpened || outcome == ItemOutcome::RefusedBeforeRecipient;
+}
+
+// How a line names an item: its title, else its link, else the start of its description.
+std::string ItemShown(const KeyedItem& keyed)
+{
+    constexpr std::size_t kShownLength = 60;
+    for (const std::string* text : {&keyed.item.title, &keyed.item.link, &keyed.item.description}) {
+        std::string shown = util::FoldWhiteSpace(*text);
+        if (shown.size() > kShownLength) {
+            std::size_t end = kShownLength;
+            while (end > 0 && (static_cast<unsigned char>(shown[end]) & 0xC0) == 0x80)
+                --end;  // not inside a UTF-8 character
+            shown = shown.substr(0, end) + "...";
+        }
+        if (!shown.empty())
+            return "'" + shown + "'";
+    }
+    return "without title, link or description";
 }
 
 }  // namespace
@@ -36,6 +55,11 @@ CRSSFeedProcessor::CRSSFeedProcessor(const EngineContext& context, net::HttpDown
 {
     Source.StateChanged = 0;
     DownloadFeed(Source.Link, Source.Destination);
+}
+
+std::int64_t CRSSFeedProcessor::NowSeconds() const
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(m_context.clock.Now().time_since_epoch()).count();
 }
 
 void CRSSFeedProcessor::SetStatus(const std::string& status)
@@ -75,66 +99,127 @@ void CRSSFeedProcessor::ReadDocument(const std::string& body)
         Fail("RSS feed " + FeedLinkShown(Source.Link) + " not read: " + items.Error().text);
         return;
     }
-    Items = SelectNewItems(items.Value(), Source.LastCheck);
+    m_document = KeyItems(items.Value());
+    const std::int64_t now = NowSeconds();
+    // A document without items tells nothing of what was mailed before: the feed keeps its
+    // LastCheck until one with items comes.
+    if (!Source.ItemKeys && !m_document.empty())
+        MigrateKeys(m_document, now);
+    if (!Source.ItemKeys)
+        return;
+    RefreshKeys(*Source.ItemKeys, m_document, now);
+    Items = SelectNewItems(m_document, *Source.ItemKeys);
+    Source.LastCheck = LastCheckOf(m_document, *Source.ItemKeys, Source.LastCheck);
+    Source.StateChanged = 1;
+}
+
+void CRSSFeedProcessor::MigrateKeys(const std::vector<KeyedItem>& document, std::int64_t now)
+{
+    Migration migration = MigrateLastCheck(document, Source.LastCheck, now);
+    if (!migration.understood)
+        LogRss(m_context, "RSS feed " + FeedLinkShown(Source.Link) + ": its LastCheck '" + Source.LastCheck +
+                              "' matches no item and is no date: every item of it counts as new");
+    Source.ItemKeys = std::move(migration.keys);
 }
 
 // The warning goes out when the feed turns to failing, not again while it keeps failing: the
-// status is stored with the feed, so the next run knows.
+// status is stored with the feed, so the next run knows. It is set only once a server took the
+// warning, so a warning that went nowhere is tried again at the next run.
 void CRSSFeedProcessor::MarkFailed(const std::string& destination, const std::string& cause)
 {
     Fail(cause);
     m_downloadFailed = true;
     if (util::EqualsNoCase(Source.Status, kInvalidLinkStatus))
         return;
-    SendWarningEmail(m_context, destination, "Invalid Rss Link", WarningRss,
-                     "\n Your Rss Link : " + FeedLinkShown(Source.Link) + " \t was not downloaded succesfull. Check if still exist.",
-                     "RSS", nullptr);
-    SetStatus(kInvalidLinkStatus);
+    const std::string text = "\n Your Rss Link : " + FeedLinkShown(Source.Link) +
+                             " \t was not downloaded succesfull. Check if still exist.";
+    if (SendWarningEmail(m_context, destination, "Invalid Rss Link", WarningRss, text, "RSS", nullptr) == 0)
+        SetStatus(kInvalidLinkStatus);
 }
 
-void CRSSFeedProcessor::SendFeedItems(const std::string& destination, int serverIndex)
+bool CRSSFeedProcessor::SendFeedItems(const ItemRoute& route, UnopenedServers& servers, const SaveState& save)
 {
-    const std::vector<CSMTPConfig>& servers = m_context.config.m_smtpServers;
-    if (serverIndex < 0 || serverIndex >= static_cast<int>(servers.size())) {
-        m_context.log.WriteOldLogEntry(LogLevelNormal, LogKindSend,
-                                       "invalid default smtp server index: " + std::to_string(serverIndex) +
-                                           " >= " + std::to_string(servers.size()));
-        return;
+    if (!Items.empty() && route.servers.empty()) {
+        m_unsent = Items.size();
+        m_unsentCause = route.none;
+        return true;
     }
-    const CSMTPConfig& server = servers[static_cast<size_t>(serverIndex)];
-    for (size_t index = 0; index < Items.size(); ++index) {
-        const CSMTPMessage message =
-            ComposeFeedItemMail(Source.Description, Items[index], server.Postmaster, destination, m_context.clock);
-        // The items not mailed stay new: LastCheck has not moved past them.
-        if (!SendItem(server, message))
-            return;
-        const std::string marker = MarkerAfterAccepted(Items, index, Source.LastCheck);
-        if (marker != Source.LastCheck) {
-            Source.LastCheck = marker;
-            Source.StateChanged = 1;
+    for (std::size_t index = 0; index < Items.size(); ++index) {
+        const KeyedItem& item = Items[index];
+        const Offer offer = OfferItem(item, route, servers);
+        if (NoEntryTookIt(offer.outcome)) {
+            m_unsent += Items.size() - index;
+            m_unsentCause = offer.text;
+            return true;
         }
+        if (offer.outcome == ItemOutcome::NotTaken) {
+            ++m_unsent;
+            m_unsentCause = offer.text;
+            continue;
+        }
+        Remember(item);
+        // The key is stored before anything is told: a run stopped in between never mails the
+        // item again (its warning is then lost rather than sent twice).
+        if (!save(Source))
+            return false;
+        if (offer.outcome == ItemOutcome::RefusedForGood)
+            ReportRefused(item, offer.text);
+        else
+            LogRss(m_context,
+                   "RSS item " + ItemShown(item) + " mailed to " + Source.Destination + " over " + offer.text);
     }
-}
-
-bool CRSSFeedProcessor::SendItem(const CSMTPConfig& server, const CSMTPMessage& message)
-{
-    LoggedWording wording(m_context.log, RssSendLines());
-    SmtpSubmission submission(m_context.log, m_context.computerName);
-    if (submission.Submit(AccessOf(server), ComposedMessage(message), wording) != SubmissionResult::Accepted) {
-        // The cause is in the RSS log, written by the wording above.
-        m_context.log.ReportFailure("RSS feed " + FeedLinkShown(Source.Link) + ": item mail to " +
-                                    message.m_To.front().m_sEmailAddress + " not sent (see the RSS log)");
-        return false;
-    }
-    LogRss(m_context, "RSS item mailed to " + message.m_To.front().m_sEmailAddress + ": " + message.m_sSubject);
     return true;
 }
 
-bool CRSSFeedProcessor::Fail(const std::string& text) const
+// The entries in route order: the next is tried only where this one could not be opened or
+// refused the mail before RCPT TO, so an item whose data went is never offered twice.
+CRSSFeedProcessor::Offer CRSSFeedProcessor::OfferItem(const KeyedItem& item, const ItemRoute& route,
+                                                      UnopenedServers& servers) const
+{
+    const std::vector<CSMTPConfig>& entries = m_context.config.m_smtpServers;
+    Offer offer{ItemOutcome::NotOpened, {}};
+    for (const int index : route.servers) {
+        const CSMTPConfig& server = entries.at(static_cast<std::size_t>(index));
+        if (!servers.MayTry(index)) {
+            offer = {ItemOutcome::NotOpened, ServerShown(server) + " could not be opened earlier in this run: " +
+                                                 servers.CauseOf(index)};
+            continue;
+        }
+        const CSMTPMessage message =
+            ComposeFeedItemMail(Source.Description, item.item, server.Postmaster, Source.Destination, m_context.clock);
+        const ItemAttempt attempt = SubmitItem(m_context, server, message);
+        if (attempt.outcome == ItemOutcome::NotOpened)
+            servers.CouldNotOpen(index, attempt.reply);
+        const bool accepted = attempt.outcome == ItemOutcome::Accepted;
+        offer = {attempt.outcome, ServerShown(server) + (accepted ? "" : ": " + attempt.reply)};
+        if (!NoEntryTookIt(attempt.outcome))
+            return offer;
+    }
+    return offer;
+}
+
+void CRSSFeedProcessor::Remember(const KeyedItem& item)
+{
+    (*Source.ItemKeys)[item.key] = NowSeconds();
+    Source.LastCheck = LastCheckOf(m_document, *Source.ItemKeys, Source.LastCheck);
+    Source.StateChanged = 1;
+}
+
+// Told as a mail refused for good is: the log line, the postmaster's warning mail and the run's
+// failure line.
+void CRSSFeedProcessor::ReportRefused(const KeyedItem& item, const std::string& refusal) const
+{
+    const std::string text = "RSS feed " + FeedLinkShown(Source.Link) + ": item " + ItemShown(item) + " to " +
+                              Source.Destination + " refused for good by " + refusal;
+    LogRss(m_context, text);
+    SendWarningEmail(m_context, "", "Mail delivery error", WarningDelivery, text, "", nullptr);
+    m_context.log.ReportFailure(text);
+}
+
+void CRSSFeedProcessor::Fail(const std::string& text) const
 {
     LogRss(m_context, text);
     m_context.log.ReportFailure("RSS feed " + FeedLinkShown(Source.Link) + ": " + text);
-    return false;
 }
 
 }  // namespace kvRSSFramework

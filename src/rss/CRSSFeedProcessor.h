@@ -1,28 +1,34 @@
 // kvRSSFramework::CRSSFeedProcessor: one feed in one RSS step of a batch run. The constructor
 // downloads the feed's Link (net::HttpDownload), reads the document (ParseFeedDocument) into
-// its own copy of the feed record and keeps the items that are new since the record's
-// LastCheck, oldest first. SendFeedItems then mails them, one SMTP session per item, and
-// moves LastCheck past each item only once the server accepted its mail.
+// its own copy of the feed record and keeps the items whose keys the feed does not remember
+// (NewItems.h), in the order they are mailed; a feed stored without keys gets them here, once,
+// from its LastCheck. SendFeedItems then mails them, one SMTP session per item, each through the
+// first server entry of the route that takes its transaction (ItemSubmission.h).
 //
 // Results live in Source: Status ("Invalid Link" while downloads fail, empty once one
-// succeeds), LastCheck, the channel fields, and StateChanged = 1 when LastCheck or Status
-// changed, so the feed run copies them back into the feed list.
+// succeeds), ItemKeys (every item mailed or refused for good is remembered, and keys are
+// forgotten as NewItems.h says), LastCheck (the marker of the topmost remembered item), the
+// channel fields, and StateChanged = 1 when one of them changed.
 // A failed download (an HTTP status of 400 or more, 304, or no answer at all: connect, DNS,
 // TLS, time-out, a redirect elsewhere than http/https, a body over the size cap) is logged to
-// the RSS log, and when it turns the feed's status to failing one "Invalid Rss Link" warning
-// goes to the feed's destination. A document that is not XML is logged and gives no items.
+// the RSS log and reported as a failure of the run; when it turns the feed's status to failing,
+// an "Invalid Rss Link" warning goes to the feed's destination, and the status is kept only once
+// a server took that warning, so the next run warns again until one does. A document that is
+// not XML is logged and reported and gives no items.
 // Nothing is thrown to the caller. Main thread; blocks for the download and the SMTP sessions.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "config/CFeedSource.h"
 #include "engine/EngineContext.h"
 #include "net/HttpDownload.h"
-
-class CSMTPConfig;
-class CSMTPMessage;
+#include "rss/ItemKey.h"
+#include "rss/ItemRoute.h"
+#include "rss/UnopenedServers.h"
 
 namespace kvRSSFramework {
 
@@ -30,31 +36,57 @@ inline constexpr const char* kInvalidLinkStatus = "Invalid Link";
 
 class CRSSFeedProcessor {
 public:
+    // Stores the run state of the feed (CopyRunState) as it stands; false when it could not
+    // (the callee reported why).
+    using SaveState = std::function<bool(const CFeedSource&)>;
+
     CRSSFeedProcessor(const EngineContext& context, net::HttpDownload& http, CFeedSource source);
     virtual ~CRSSFeedProcessor() = default;
 
-    // `serverIndex`: index into the configuration's SMTP server list; -1 for none.
-    void SendFeedItems(const std::string& destination, int serverIndex);
+    // Mails Items through `route`, asking `servers` before each attempt and telling it of each
+    // server entry that could not be opened; the state is saved after each item the server
+    // accepted or refused for good. An item a server refused for good is told as a mail refused
+    // for good is: the RSS log, a warning mail to the postmaster, a line of the run's failures.
+    // An item no server took stays new; where no entry of the route took an item's transaction
+    // (none could be opened, or each refused it before RCPT TO), the items after it stay new
+    // without further attempts. False when a save failed: no item is mailed after it.
+    bool SendFeedItems(const ItemRoute& route, UnopenedServers& servers, const SaveState& save);
 
     bool DownloadFailed() const { return m_downloadFailed; }
+    // How many of Items stay new after SendFeedItems, and why (the last cause).
+    std::size_t UnsentCount() const { return m_unsent; }
+    const std::string& UnsentCause() const { return m_unsentCause; }
 
     CFeedSource Source;
-    std::vector<CFeedItem> Items;  // the new items, oldest first
+    std::vector<KeyedItem> Items;  // the new items, in the order they are mailed
 
 private:
+    // What became of an item offered to the entries of a route: Accepted, RefusedForGood or
+    // NotTaken with the server and its reply in `text`; NotOpened or RefusedBeforeRecipient when
+    // no entry took its transaction, with the last cause in `text`.
+    struct Offer;
+
     void DownloadFeed(const std::string& link, const std::string& destination);
     void ReadDocument(const std::string& body);
+    // The feed's keys before its first reading: from its LastCheck (NewItems.h).
+    void MigrateKeys(const std::vector<KeyedItem>& document, std::int64_t now);
     // Logs `cause` and marks the feed failing.
     void MarkFailed(const std::string& destination, const std::string& cause);
-    // Logs `text` and reports it as a failure of this feed (CLogging::ReportFailure); false.
-    bool Fail(const std::string& text) const;
+    // Logs `text` and reports it as a failure of this feed (CLogging::ReportFailure).
+    void Fail(const std::string& text) const;
     void SetStatus(const std::string& status);
-    // True when the server accepted the mail; a failure is logged here.
-    bool SendItem(const CSMTPConfig& server, const CSMTPMessage& message);
+    Offer OfferItem(const KeyedItem& item, const ItemRoute& route, UnopenedServers& servers) const;
+    // Remembers the item's key and moves LastCheck.
+    void Remember(const KeyedItem& item);
+    void ReportRefused(const KeyedItem& item, const std::string& refusal) const;
+    std::int64_t NowSeconds() const;
 
     const EngineContext& m_context;
     net::HttpDownload& m_http;
+    std::vector<KeyedItem> m_document;  // the items of the document read, in document order
     bool m_downloadFailed = false;
+    std::size_t m_unsent = 0;
+    std::string m_unsentCause;
 };
 
 }  // namespace kvRSSFramework

@@ -63,8 +63,22 @@ constexpr FieldOf<CFeedSource> kImageFields[] = {
 constexpr FieldOf<CFeedItem> kItemFields[] = {
     {"author", &CFeedItem::author}, {"dc:creator", &CFeedItem::author}, {"category", &CFeedItem::category},
     {"description", &CFeedItem::description}, {"link", &CFeedItem::link}, {"pubdate", &CFeedItem::pubdate},
-    {"subject", &CFeedItem::subject},         {"title", &CFeedItem::title},
+    {"subject", &CFeedItem::subject},         {"title", &CFeedItem::title}, {"guid", &CFeedItem::guid},
 };
+
+constexpr const char* kRdfNamespace = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
+
+// An RSS 1.0 item names itself in its rdf:about attribute.
+std::string AboutOf(const xmlNode* item)
+{
+    xmlChar* about = xmlGetNsProp(item, reinterpret_cast<const xmlChar*>("about"),
+                                  reinterpret_cast<const xmlChar*>(kRdfNamespace));
+    if (about == nullptr)
+        return {};
+    std::string text = reinterpret_cast<const char*>(about);
+    xmlFree(about);
+    return text;
+}
 
 // Taken at any depth; the channel title is handled apart.
 constexpr FieldOf<CFeedSource> kChannelFields[] = {
@@ -105,7 +119,9 @@ void Walk(const xmlNode* node, CFeedSource& channel, std::vector<CFeedItem>& ite
         if (name == "image") {
             ReadChildren(node, kImageFields, channel);
         } else if (name == "item") {
-            ReadChildren(node, kItemFields, items.emplace_back());
+            CFeedItem& item = items.emplace_back();
+            ReadChildren(node, kItemFields, item);
+            item.about = AboutOf(node);
         } else if (IsChannelTitle(node, name)) {
             channel.title = TextOf(node);
         } else {

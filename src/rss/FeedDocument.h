@@ -5,8 +5,9 @@
 // The walk: channel elements (copyright, language, webMaster, lastBuildDate, ttl, generator)
 // are taken at any depth, the channel title only as a child of the channel, the image's
 // children from an image element, and items at any depth (RSS 2.0 nests them in the channel,
-// RDF puts them beside it). Names compare without regard to case and with their prefix
-// ("dc:creator"). An element's text is the text of its descendants.
+// RDF puts them beside it), each with its guid and its rdf:about attribute. Names compare
+// without regard to case and with their prefix ("dc:creator"). An element's text is the text of
+// its descendants.
 //
 // The XML parser never reads anything from the network or the disk: no DTD is loaded, no
 // external entity is fetched, and entities a document declares itself are left out of the

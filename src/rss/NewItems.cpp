@@ -1,42 +1,112 @@
 #include "rss/NewItems.h"
 
 #include <algorithm>
+#include <optional>
+#include <set>
 
+#include "rss/FeedDate.h"
 #include "util/Text.h"
 
 namespace kvRSSFramework {
 
-std::string ItemKey(const CFeedItem& item)
+namespace {
+
+std::optional<std::int64_t> LastCheckTime(const std::string& lastCheck)
 {
-    for (const std::string* value : {&item.pubdate, &item.link, &item.title}) {
-        std::string key = util::Trim(*value);
-        if (!key.empty())
-            return key;
+    if (auto date = ParseFeedDate(lastCheck))
+        return date;
+    return ParseHourText(lastCheck);
+}
+
+void Remember(RememberedKeys& keys, const KeyedItem& item, std::int64_t now) { keys[item.key] = now; }
+
+}  // namespace
+
+Migration MigrateLastCheck(const std::vector<KeyedItem>& document, const std::string& lastCheck, std::int64_t now)
+{
+    Migration migration;
+    if (lastCheck.empty())
+        return migration;
+    const auto marked = std::find_if(document.begin(), document.end(), [&](const KeyedItem& keyed) {
+        return util::EqualsNoCase(MarkerOf(keyed.item), lastCheck);
+    });
+    if (marked != document.end()) {
+        for (auto item = marked; item != document.end(); ++item)
+            Remember(migration.keys, *item, now);
+        return migration;
     }
-    return {};
+    const auto since = LastCheckTime(lastCheck);
+    if (!since) {
+        migration.understood = false;
+        return migration;
+    }
+    // An item without a date that parses was there when LastCheck was set, as far as anyone can tell.
+    for (const KeyedItem& keyed : document)
+        if (const auto date = ParseFeedDate(keyed.item.pubdate); !date || *date <= *since)
+            Remember(migration.keys, keyed, now);
+    return migration;
 }
 
-std::vector<CFeedItem> SelectNewItems(const std::vector<CFeedItem>& items, const std::string& lastCheck)
+void RefreshKeys(RememberedKeys& keys, const std::vector<KeyedItem>& document, std::int64_t now)
 {
-    auto end = items.end();
-    if (!lastCheck.empty())
-        end = std::find_if(items.begin(), items.end(),
-                           [&](const CFeedItem& item) { return util::EqualsNoCase(ItemKey(item), lastCheck); });
-    std::vector<CFeedItem> fresh(items.begin(), end);
-    std::reverse(fresh.begin(), fresh.end());
-    return fresh;
+    if (document.empty())
+        return;
+    std::set<std::string> inDocument;
+    for (const KeyedItem& keyed : document) {
+        inDocument.insert(keyed.key);
+        if (const auto remembered = keys.find(keyed.key); remembered != keys.end())
+            remembered->second = now;
+    }
+    const std::int64_t lifetime = kKeyLifetime.count();
+    std::vector<std::pair<std::int64_t, std::string>> forgettable;  // (seen, key)
+    for (auto entry = keys.begin(); entry != keys.end();) {
+        if (inDocument.count(entry->first) != 0) {
+            ++entry;
+        } else if (now - entry->second > lifetime) {
+            entry = keys.erase(entry);
+        } else {
+            forgettable.emplace_back(entry->second, entry->first);
+            ++entry;
+        }
+    }
+    std::sort(forgettable.begin(), forgettable.end());
+    for (const auto& [seen, key] : forgettable) {
+        if (keys.size() <= kMostKeys)
+            break;
+        keys.erase(key);
+    }
 }
 
-std::string MarkerAfterAccepted(const std::vector<CFeedItem>& newItems, size_t accepted, const std::string& marker)
+std::vector<KeyedItem> SelectNewItems(const std::vector<KeyedItem>& document, const RememberedKeys& keys)
 {
-    const std::string key = ItemKey(newItems.at(accepted));
-    if (key.empty())
-        return marker;
-    const bool sharedWithNewer = std::any_of(newItems.begin() + static_cast<std::ptrdiff_t>(accepted) + 1,
-                                             newItems.end(), [&](const CFeedItem& item) {
-                                                 return util::EqualsNoCase(ItemKey(item), key);
-                                             });
-    return sharedWithNewer ? marker : key;
+    std::vector<KeyedItem> fresh;
+    for (auto keyed = document.rbegin(); keyed != document.rend(); ++keyed)
+        if (keys.count(keyed->key) == 0)
+            fresh.push_back(*keyed);
+    std::vector<std::int64_t> dates;
+    for (const KeyedItem& keyed : fresh) {
+        const auto date = ParseFeedDate(keyed.item.pubdate);
+        if (!date)
+            return fresh;
+        dates.push_back(*date);
+    }
+    std::vector<std::size_t> order(fresh.size());
+    for (std::size_t index = 0; index < order.size(); ++index)
+        order[index] = index;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return dates[a] < dates[b]; });
+    std::vector<KeyedItem> byDate;
+    for (const std::size_t index : order)
+        byDate.push_back(std::move(fresh[index]));
+    return byDate;
+}
+
+std::string LastCheckOf(const std::vector<KeyedItem>& document, const RememberedKeys& keys, const std::string& current)
+{
+    for (const KeyedItem& keyed : document)
+        if (keys.count(keyed.key) != 0)
+            if (std::string marker = MarkerOf(keyed.item); !marker.empty())
+                return marker;
+    return current;
 }
 
 }  // namespace kvRSSFramework

@@ -1,31 +1,52 @@
-// Which items of a downloaded feed are new, and how far the feed's marker (LastCheck) may move
-// as their mails are accepted. Pure functions; any thread.
+// Which items of a downloaded feed are new, in which order they are mailed, and how a feed's
+// remembered keys (CFeedSource::ItemKeys) are kept. Pure functions over the keyed items of one
+// document (KeyItems, document order); any thread.
 //
-// The marker is the key of the newest item already mailed: its publication date, or for an
-// item without one its link, then its title. Feeds list their newest item first, so the new
-// items are those before the first item whose key equals the marker (compared without regard
-// to case); an empty marker, or one that matches no item, makes every item new.
-//
-// New items are mailed oldest first, and the marker moves to an item only once its mail was
-// accepted: a failed send leaves that item and every newer one new for the next run. A key
-// shared with a newer item still to be mailed does not move the marker yet, since the
-// marker would then hide that newer item. The marker is never moved to an empty text.
+// An item is new when its key is not remembered, whatever its place, its date or the items
+// that left the feed. A feed stored before keys were kept counts its items once from its
+// LastCheck (MigrateLastCheck). Keys of items that have left the feed are forgotten after 30
+// days, and a feed keeps at most 2000 (those seen longest ago go first); a key of the document
+// just read is never forgotten, and a document without items forgets nothing, since a feed
+// that answers with an empty list for a while must not have its old items mailed again.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "config/CFeedSource.h"
+#include "rss/ItemKey.h"
 
 namespace kvRSSFramework {
 
-// The item's key; empty when it has no date, link or title.
-std::string ItemKey(const CFeedItem& item);
+inline constexpr std::chrono::seconds kKeyLifetime = std::chrono::hours(24 * 30);
+inline constexpr std::size_t kMostKeys = 2000;
 
-// The new items, oldest first.
-std::vector<CFeedItem> SelectNewItems(const std::vector<CFeedItem>& items, const std::string& lastCheck);
+struct Migration {
+    RememberedKeys keys;    // the items counted as mailed, seen at `now`
+    bool understood = true; // false: LastCheck matched no item and is no time, so every item is new
+};
 
-// The marker after the mail of newItems[accepted] (oldest-first order) was accepted.
-std::string MarkerAfterAccepted(const std::vector<CFeedItem>& newItems, size_t accepted, const std::string& marker);
+// The keys of a feed stored without them, from its LastCheck: empty, every item is new; equal
+// to an item's marker (MarkerOf, without regard to case), the items above the first such item
+// are new and the rest counted as mailed; else, when it reads as a time (a feed date or the
+// old hour text), the items dated after it are new and the rest counted as mailed; else every
+// item is new.
+Migration MigrateLastCheck(const std::vector<KeyedItem>& document, const std::string& lastCheck, std::int64_t now);
+
+// After a document was read: the remembered keys of its items count as seen `now`, and keys
+// are forgotten as the header says.
+void RefreshKeys(RememberedKeys& keys, const std::vector<KeyedItem>& document, std::int64_t now);
+
+// The new items in the order they are mailed: by date where every one has a date that parses
+// (the oldest first; of two with one date, the one later in the document first), else in
+// reverse document order (feeds list their newest item first).
+std::vector<KeyedItem> SelectNewItems(const std::vector<KeyedItem>& document, const RememberedKeys& keys);
+
+// The feed's LastCheck: the marker of the topmost item whose key is remembered and that has a
+// marker; `current` when there is none.
+std::string LastCheckOf(const std::vector<KeyedItem>& document, const RememberedKeys& keys, const std::string& current);
 
 }  // namespace kvRSSFramework

@@ -137,6 +137,9 @@ public:
     {
         return platform::ReplyFailure(m_lastReplyClass, m_nLastReplyCode, m_sLastCommandResponse);
     }
+    // The step the last mail transaction was in when it ended: where it failed, when it did (a
+    // refusal, a send or read that threw); MailFrom also for a mail refused before it began.
+    SmtpStep LastTransactionStep() const { return m_transactionStep; }
     // The last commands and replies of this session, credentials masked.
     const std::vector<std::string>& Transcript() const { return m_transcript; }
     // Whether the server of the last Connect sent its 220 greeting: a Connect that failed
@@ -223,6 +226,7 @@ private:
     std::vector<std::string> m_transcript;
     std::string m_breakReason;
     bool m_bGreeted = false;
+    SmtpStep m_transactionStep = SmtpStep::MailFrom;
     // What this session sent that a reply must not show; forgotten (wiped) when it closes.
     util::KnownSecrets m_sentSecrets;
     // A reply was cut off at a bound of the reader (too slow, too long a line): what follows on

@@ -105,6 +105,7 @@ bool CSMTPConnection::SendRCPTForRecipient(const CSMTPAddress& recipient)
 bool CSMTPConnection::RunTransaction(const SmtpEnvelope& envelope, const std::function<bool()>& sendContent,
                                      SmtpTransactionReport& report)
 {
+    m_transactionStep = SmtpStep::MailFrom;
     const std::string mailFrom = BuildMailFromCommand(envelope.sender);
     if (mailFrom.empty()) {
         report.SenderRefused();
@@ -116,8 +117,10 @@ bool CSMTPConnection::RunTransaction(const SmtpEnvelope& envelope, const std::fu
         report.ReplyRefused(SmtpStep::MailFrom, LastReplyFailure());
         return false;
     }
+    m_transactionStep = SmtpStep::RcptTo;
     if (!SendRecipients(envelope.recipients, report))
         return false;
+    m_transactionStep = SmtpStep::Data;
     if (!SendOf(SmtpStep::Data, report, [&] { SendData("DATA\r\n"); }))
         return false;
     if (!CheckResponse(354)) {
@@ -126,6 +129,7 @@ bool CSMTPConnection::RunTransaction(const SmtpEnvelope& envelope, const std::fu
     }
     if (!sendContent())
         return false;
+    m_transactionStep = SmtpStep::EndOfData;
     if (!SendOf(SmtpStep::EndOfData, report, [&] { SendEndOfData(); }))
         return false;
     if (!CheckResponse(250)) {
@@ -169,6 +173,7 @@ bool CSMTPConnection::SendMessage(const CSMTPMessage& message)
 
 bool CSMTPConnection::SendComposed(const CSMTPMessage& message)
 {
+    m_transactionStep = SmtpStep::MailFrom;
     // The To and Cc addresses also stand in the header: one bad address refuses the mail.
     if (!IsSafeEnvelopeAddress(message.m_From.m_sEmailAddress) || !AllSafe(message.m_To) || !AllSafe(message.m_CC) ||
         !AllSafe(message.m_BCC)) {

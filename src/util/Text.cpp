@@ -52,6 +52,23 @@ std::string Trim(std::string_view text)
     return std::string(platform::TrimChars(text, " \t\r\n"));
 }
 
+std::string FoldWhiteSpace(std::string_view text)
+{
+    std::string folded;
+    bool blankPending = false;
+    for (const char c : text) {
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            blankPending = !folded.empty();
+            continue;
+        }
+        if (blankPending)
+            folded += ' ';
+        blankPending = false;
+        folded += c;
+    }
+    return folded;
+}
+
 std::string EscapeLineBreaks(std::string_view text)
 {
     std::string out;

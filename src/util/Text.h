@@ -19,6 +19,8 @@ std::string ToLower(std::string_view text);
 std::string ToUpper(std::string_view text);
 // Strips blanks, tabs, CR and LF at both ends.
 std::string Trim(std::string_view text);
+// Runs of blanks, tabs, CR and LF as one blank, none at either end: a text on one line.
+std::string FoldWhiteSpace(std::string_view text);
 // Every CR shown as the two characters "\r" and every LF as "\n": the text fits on one line
 // (of a log file), and what it held stays readable.
 std::string EscapeLineBreaks(std::string_view text);

@@ -2,6 +2,11 @@
 
 #include "config/CMasterConfig.h"
 #include "config/ConfigTestFiles.h"
+#include "testsupport/ParamLabel.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
 
 class RssListFileTest : public testsupport::ConfigFileTest {
 protected:
@@ -14,7 +19,6 @@ TEST_F(RssListFileTest, AttributeAndChildElementFormsAreRead)
                                "<RSSFeeds>"
                                "<RSSLinks Description=\"News\" Link=\"  https://example.com/feed  \" RefreshRate=\"2\""
                                " LastCheck=\"l\" CurrentCheck=\"c\" Destination=\"news@example.com\"/>"
-                               "<RSSLinks Description=\"no link\"/>"
                                "<RSSLinks><Description>Blog</Description><Link>https://example.org/rss</Link>"
                                "<RefreshRate>7</RefreshRate><Destination>blog@example.org</Destination></RSSLinks>"
                                "<RSSLinks Link=\"https://example.net/\"/>"
@@ -72,8 +76,13 @@ TEST_F(RssListFileTest, RoundTripAndEmptyList)
     feed.LastCheck = "Mon, 05 Jan 2026 10:00:00 GMT";
     feed.CurrentCheck = "2:3:6";
     feed.LastDownload = 1767225600;
+    feed.ItemKeys = kvRSSFramework::RememberedKeys{{std::string(64, 'b'), 1767225601}, {std::string(64, 'a'), 1767225600}};
     feed.Status = "Invalid Link";
     config->m_feeds.push_back(feed);
+    kvRSSFramework::CFeedSource withoutKeys;
+    withoutKeys.Link = "https://example.org/old";
+    withoutKeys.ItemKeys = kvRSSFramework::RememberedKeys{};
+    config->m_feeds.push_back(withoutKeys);
     ASSERT_TRUE(config->SaveRSSXML(Context()).Ok());
     EXPECT_EQ(testsupport::ReadFileText(FilePath()),
               "<RSSFeeds>\n"
@@ -85,13 +94,29 @@ TEST_F(RssListFileTest, RoundTripAndEmptyList)
               "    <CurrentCheck>2:3:6</CurrentCheck>\n"
               "    <Destination>x@example.com</Destination>\n"
               "    <LastDownload>1767225600</LastDownload>\n"
+              "    <ItemKeys>\n"
+              "      <Key seen=\"1767225600\">" + std::string(64, 'a') + "</Key>\n"
+              "      <Key seen=\"1767225601\">" + std::string(64, 'b') + "</Key>\n"
+              "    </ItemKeys>\n"
               "    <Status>Invalid Link</Status>\n"
+              "  </RSSLinks>\n"
+              "  <RSSLinks>\n"
+              "    <Description></Description>\n"
+              "    <Link>https://example.org/old</Link>\n"
+              "    <RefreshRate>0</RefreshRate>\n"
+              "    <LastCheck></LastCheck>\n"
+              "    <CurrentCheck></CurrentCheck>\n"
+              "    <Destination></Destination>\n"
+              "    <ItemKeys />\n"
               "  </RSSLinks>\n"
               "</RSSFeeds>\n");
 
     auto again = NewConfig();
     again->ReadRSSXML("", Context());
-    ASSERT_EQ(again->m_feeds.size(), 1u);
+    ASSERT_EQ(again->m_feeds.size(), 2u);
+    EXPECT_EQ(again->m_feeds[0].ItemKeys, feed.ItemKeys);
+    EXPECT_EQ(again->m_feeds[1].ItemKeys, kvRSSFramework::RememberedKeys{}) << "an empty element is kept";
+    again->m_feeds.pop_back();
     EXPECT_EQ(again->m_feeds[0].Description, feed.Description);
     EXPECT_EQ(again->m_feeds[0].Link, feed.Link);
     EXPECT_EQ(again->m_feeds[0].RefreshRate, kvRSSFramework::RefreshDaily);
@@ -109,15 +134,14 @@ TEST_F(RssListFileTest, RoundTripAndEmptyList)
     EXPECT_TRUE(config->m_feeds.empty());
 }
 
-TEST_F(RssListFileTest, MissingOrBrokenFileLeavesTheFeeds)
+TEST_F(RssListFileTest, MissingFileLeavesTheFeedsAndMayBeWritten)
 {
     auto config = NewConfig();
     config->m_feeds.emplace_back();
     config->ReadRSSXML("", Context());
     EXPECT_EQ(config->m_feeds.size(), 1u);
-    testsupport::WriteFileText(FilePath(), "<RSSFeeds><RSSLinks Link=\"x\">");
-    config->ReadRSSXML("", Context());
-    EXPECT_EQ(config->m_feeds.size(), 1u);
+    EXPECT_EQ(config->m_rssListFault, "");
+    EXPECT_TRUE(config->SaveRSSXML(Context()).Ok());
 }
 
 TEST_F(RssListFileTest, FailedSaveIsReportedAndKeepsTheFile)
@@ -132,14 +156,179 @@ TEST_F(RssListFileTest, FailedSaveIsReportedAndKeepsTheFile)
     EXPECT_EQ(testsupport::ReadFileText(FilePath()), "<RSSFeeds />");
 }
 
-TEST_F(RssListFileTest, UnparsableFileIsKeptAsBackupBeforeItIsReplaced)
+
+// The run state of one feed goes into the file as it is when the run writes it: what the admin
+// changed by hand meanwhile stays, comments and the old attribute form included, and of two
+// entries with one Link and Destination the right one gets it.
+TEST_F(RssListFileTest, FeedStateReplacesOnlyThatFeedsRunStateInTheFileAsItIsNow)
 {
-    const std::string broken = "<RSSFeeds><RSSLinks Link=\"https://example.com/feed\">";
-    testsupport::WriteFileText(FilePath(), broken);
+    const std::string twin = "<RSSLinks><Link>https://a.example/</Link><Destination>x@example.com</Destination>"
+                             "<LastCheck>twin</LastCheck><ItemKeys><Key seen=\"1\">" + std::string(64, 'c') +
+                             "</Key></ItemKeys></RSSLinks>";
+    testsupport::WriteFileText(FilePath(),
+                               "<RSSFeeds><!-- the admin's note -->"
+                               "<RSSLinks Link=\"https://a.example/\" Destination=\"x@example.com\" LastCheck=\"a\""
+                               " Status=\"Invalid Link\"/>"
+                               "<RSSLinks><Description>B</Description><Link>https://b.example/</Link></RSSLinks>" +
+                                   twin + "</RSSFeeds>");
     auto config = NewConfig();
     config->ReadRSSXML("", Context());
-    ASSERT_TRUE(config->m_feeds.empty());
-    ASSERT_TRUE(config->SaveRSSXML(Context()).Ok());
-    EXPECT_EQ(testsupport::ReadFileText(data.Path() / "TelmoraSorvaneRss_backup_2026-01-02_03-04-05.xml"), broken);
-    EXPECT_EQ(testsupport::ReadFileText(FilePath()), "<RSSFeeds />\n");
+    ASSERT_EQ(config->m_feeds.size(), 3u);
+    // Meanwhile by hand: a feed on top, B renamed.
+    testsupport::WriteFileText(FilePath(),
+                               "<RSSFeeds><!-- the admin's note -->"
+                               "<RSSLinks><Link>https://new.example/</Link></RSSLinks>"
+                               "<RSSLinks Link=\"https://a.example/\" Destination=\"x@example.com\" LastCheck=\"a\""
+                               " Status=\"Invalid Link\"/>"
+                               "<RSSLinks><Description>B renamed</Description><Link>https://b.example/</Link></RSSLinks>" +
+                                   twin + "</RSSFeeds>");
+    kvRSSFramework::CFeedSource& feed = config->m_feeds[2];
+    feed.LastCheck = "Tue, 03 Mar 2026 10:00:00 GMT";
+    feed.LastDownload = 1772532000;
+    feed.ItemKeys = kvRSSFramework::RememberedKeys{{std::string(64, 'c'), 1772532000}, {std::string(64, 'd'), 1772532000}};
+    feed.Status = "";
+    config->m_feeds[0].LastCheck = "not written";
+
+    ASSERT_TRUE(config->SaveRSSFeedState(2, Context()).Ok());
+
+    EXPECT_EQ(testsupport::ReadFileText(FilePath()),
+              "<RSSFeeds>\n"
+              "  <!-- the admin's note -->\n"
+              "  <RSSLinks>\n"
+              "    <Link>https://new.example/</Link>\n"
+              "  </RSSLinks>\n"
+              "  <RSSLinks Link=\"https://a.example/\" Destination=\"x@example.com\" LastCheck=\"a\" Status=\"Invalid Link\" />\n"
+              "  <RSSLinks>\n"
+              "    <Description>B renamed</Description>\n"
+              "    <Link>https://b.example/</Link>\n"
+              "  </RSSLinks>\n"
+              "  <RSSLinks>\n"
+              "    <Link>https://a.example/</Link>\n"
+              "    <Destination>x@example.com</Destination>\n"
+              "    <LastCheck>Tue, 03 Mar 2026 10:00:00 GMT</LastCheck>\n"
+              "    <ItemKeys>\n"
+              "      <Key seen=\"1772532000\">" + std::string(64, 'c') + "</Key>\n"
+              "      <Key seen=\"1772532000\">" + std::string(64, 'd') + "</Key>\n"
+              "    </ItemKeys>\n"
+              "    <LastDownload>1772532000</LastDownload>\n"
+              "  </RSSLinks>\n"
+              "</RSSFeeds>\n");
+
+    // The attribute form gives way to the element the program writes.
+    config->m_feeds[0].LastCheck = "b";
+    config->m_feeds[0].Status = "";
+    ASSERT_TRUE(config->SaveRSSFeedState(0, Context()).Ok());
+    auto again = NewConfig();
+    again->ReadRSSXML("", Context());
+    ASSERT_EQ(again->m_feeds.size(), 4u);
+    EXPECT_EQ(again->m_feeds[1].LastCheck, "b");
+    EXPECT_EQ(again->m_feeds[1].Status, "");
+    EXPECT_EQ(again->m_feeds[1].ItemKeys, std::nullopt);
+    EXPECT_EQ(again->m_feeds[3].ItemKeys, feed.ItemKeys);
 }
+
+TEST_F(RssListFileTest, FeedStateOfAFeedNoLongerInTheFileIsRefused)
+{
+    testsupport::WriteFileText(FilePath(), "<RSSFeeds><RSSLinks><Link>https://a.example/</Link></RSSLinks></RSSFeeds>");
+    auto config = NewConfig();
+    config->ReadRSSXML("", Context());
+    ASSERT_EQ(config->m_feeds.size(), 1u);
+    const std::string changed = "<RSSFeeds><RSSLinks><Link>https://b.example/</Link></RSSLinks></RSSFeeds>";
+    testsupport::WriteFileText(FilePath(), changed);
+
+    const auto saved = config->SaveRSSFeedState(0, Context());
+
+    ASSERT_FALSE(saved.Ok());
+    EXPECT_EQ(saved.Error().text, "the feed is no longer in the RSS feed list " + FilePath());
+    EXPECT_EQ(testsupport::ReadFileText(FilePath()), changed);
+    std::filesystem::remove(FilePath());
+    EXPECT_FALSE(config->SaveRSSFeedState(0, Context()).Ok()) << "a list that is gone is not written anew";
+    EXPECT_FALSE(std::filesystem::exists(FilePath()));
+}
+
+struct UnreadableCase {
+    const char* label;
+    std::string content;  // empty: the list's name is a folder
+    std::string fault;
+};
+
+class UnreadableRssList : public RssListFileTest, public ::testing::WithParamInterface<UnreadableCase> {
+protected:
+    // The data folder's names besides the log folder.
+    std::vector<std::string> DataFolderNames() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(data.Path()))
+            if (entry.path().filename() != "Logs")
+                names.push_back(entry.path().filename().string());
+        return names;
+    }
+};
+
+// Fault guarded: a list that could not be parsed was moved aside and replaced by an empty one,
+// with no word of it but a log line: every feed and what it had mailed was gone.
+TEST_P(UnreadableRssList, IsNeverWrittenBackedUpOrReplaced)
+{
+    const UnreadableCase& c = GetParam();
+    if (c.content.empty())
+        std::filesystem::create_directory(FilePath());
+    else
+        testsupport::WriteFileText(FilePath(), c.content);
+    const std::string expectedFault = "the RSS feed list " + FilePath() + " cannot be read: " + c.fault;
+
+    auto config = NewConfig();
+    config->m_feeds.emplace_back();
+    config->ReadRSSXML("", Context());
+
+    EXPECT_TRUE(config->m_feeds.empty());
+    EXPECT_EQ(config->m_rssListFault.rfind(expectedFault, 0), 0u) << config->m_rssListFault;
+    EXPECT_NE(testsupport::LogText(data.Folder()).find(expectedFault), std::string::npos);
+    config->m_feeds.emplace_back().Link = "https://added.example/";
+    const auto saved = config->SaveRSSXML(Context());
+    ASSERT_FALSE(saved.Ok());
+    EXPECT_EQ(saved.Error().text.rfind(expectedFault, 0), 0u) << saved.Error().text;
+    EXPECT_FALSE(config->SaveRSSFeedState(0, Context()).Ok());
+
+    // A configuration that never read it finds the fault at its save.
+    auto other = NewConfig();
+    other->m_feeds.emplace_back().Link = "https://other.example/";
+    EXPECT_FALSE(other->SaveRSSXML(Context()).Ok());
+    EXPECT_EQ(other->m_rssListFault.rfind(expectedFault, 0), 0u) << other->m_rssListFault;
+
+    if (!c.content.empty()) {
+        EXPECT_EQ(testsupport::ReadFileText(FilePath()), c.content);
+    }
+    EXPECT_EQ(DataFolderNames(), std::vector<std::string>{"TelmoraSorvaneRss.xml"}) << "no backup, no temporary file";
+}
+
+const std::string kKeyA(64, 'a');
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UnreadableRssList,
+    ::testing::Values(
+        UnreadableCase{"NotWellFormed", "<RSSFeeds><RSSLinks Link=\"https://example.com/feed\">", "XML Error: "},
+        UnreadableCase{"WrongRoot", "<Feeds><RSSLinks><Link>x</Link></RSSLinks></Feeds>",
+                       "its root element is not <RSSFeeds>"},
+        UnreadableCase{"EntryWithoutLink",
+                       "<RSSFeeds><RSSLinks><Link>x</Link></RSSLinks><RSSLinks Description=\"d\"/></RSSFeeds>",
+                       "its RSSLinks entry 2: it has no Link"},
+        UnreadableCase{"KeyNotHexadecimal",
+                       "<RSSFeeds><RSSLinks><Link>x</Link><ItemKeys><Key seen=\"1\">xyz</Key></ItemKeys></RSSLinks></RSSFeeds>",
+                       "its RSSLinks entry 1: its ItemKeys element does not parse: element 1 is not"},
+        UnreadableCase{"KeyInUpperCase",
+                       "<RSSFeeds><RSSLinks><Link>x</Link><ItemKeys><Key seen=\"1\">" + std::string(64, 'A') +
+                           "</Key></ItemKeys></RSSLinks></RSSFeeds>",
+                       "its RSSLinks entry 1: its ItemKeys element does not parse"},
+        UnreadableCase{"KeyWithoutItsTime",
+                       "<RSSFeeds><RSSLinks><Link>x</Link><ItemKeys><Key seen=\"1\">" + kKeyA + "</Key><Key>" + kKeyA +
+                           "</Key></ItemKeys></RSSLinks></RSSFeeds>",
+                       "its RSSLinks entry 1: its ItemKeys element does not parse: element 2 is not"},
+        UnreadableCase{"KeyTimeNotANumber",
+                       "<RSSFeeds><RSSLinks><Link>x</Link><ItemKeys><Key seen=\"soon\">" + kKeyA +
+                           "</Key></ItemKeys></RSSLinks></RSSFeeds>",
+                       "its RSSLinks entry 1: its ItemKeys element does not parse"},
+        UnreadableCase{"OtherElementAmongKeys",
+                       "<RSSFeeds><RSSLinks><Link>x</Link><ItemKeys><Item/></ItemKeys></RSSLinks></RSSFeeds>",
+                       "its RSSLinks entry 1: its ItemKeys element does not parse"},
+        UnreadableCase{"FolderInItsPlace", "", ""}),
+    testsupport::ByLabel());

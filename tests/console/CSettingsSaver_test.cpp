@@ -251,6 +251,42 @@ TEST_F(SettingsSaverTest, FailedSaveKeepsTheModifiedFlagAndSaysWhy)
     EXPECT_NE(prompt.shown[0].text.find("TelmoraSorvane.xml"), std::string::npos) << prompt.shown[0].text;
 }
 
+// Fault guarded: a feed list that could not be parsed was moved aside and replaced by an empty
+// one. Now the save leaves it as it is, whether it was unreadable when the console read it or
+// became so since, writes the other files and says so in the status line.
+TEST_F(SettingsSaverTest, AnUnreadableRssListIsLeftAsItIsAndTheRestIsSaved)
+{
+    const std::string broken = "<RSSFeeds><RSSLinks><Link>https://news.example/</Link>";
+    for (const bool readBroken : {true, false}) {
+        SCOPED_TRACE(readBroken ? "unreadable when read" : "broken since");
+        RemoveWrittenFiles();
+        pane.tasks.clear();
+        app.m_config.m_rssListFault.clear();
+        const CMasterConfig::FileContext files{app.m_logging, app.m_strProgramFolder};
+        if (readBroken)
+            testsupport::WriteFileText(DataFile("TelmoraSorvaneRss.xml"), broken);
+        app.m_config.ReadRSSXML("", files);
+        testsupport::WriteFileText(DataFile("TelmoraSorvaneRss.xml"), broken);
+        app.m_config.m_bAttachmentListsChanged = 1;
+        app.m_config.m_bModified = 1;
+
+        EXPECT_TRUE(saver.Save());
+
+        EXPECT_EQ(testsupport::ReadFileText(DataFile("TelmoraSorvaneRss.xml")), broken);
+        EXPECT_TRUE(fs::exists(DataFile("TelmoraSorvane.xml")));
+        EXPECT_TRUE(fs::exists(DataFile("TelmoraSpamLists.xml")));
+        EXPECT_EQ(app.m_config.m_bModified, 0);
+        EXPECT_TRUE(prompt.shown.empty());
+        ASSERT_EQ(pane.tasks.size(), 1u);
+        EXPECT_EQ(pane.tasks[0].text,
+                  PageText(string_id::kRssListUnreadable,
+                           {"The RSS feed list " + DataFile("TelmoraSorvaneRss.xml") + " cannot be read: " +
+                            app.m_config.m_rssListFault.substr(app.m_config.m_rssListFault.find("XML Error"))}));
+        for (const auto& entry : fs::directory_iterator(app.m_strDataFolder))
+            EXPECT_EQ(entry.path().filename().string().find("_backup_"), std::string::npos) << entry.path();
+    }
+}
+
 TEST_F(SettingsSaverTest, ClosingAsksOnlyWithUnsavedChanges)
 {
     EXPECT_TRUE(saver.CloseFrame());

@@ -16,11 +16,14 @@
 #include "console/model/CRSSFeedsPage.h"
 #include "console/model/CSchedulerPage.h"
 #include "console/model/CVersionPage.h"
+#include "console/model/PageText.h"
 #include "peers/HttpServer.h"
 #include "peers/PeerProcess.h"
 #include "platform/LogLine.h"
+#include "platform/StringIds.h"
 #include "platform/StringTable.h"
 #include "tasks/TaskTestSupport.h"
+#include "testsupport/FileText.h"
 #include "testsupport/ImmutableFile.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/WaitUntil.h"
@@ -772,6 +775,57 @@ TEST_F(RssPageTest, SequencesOnEmptyAndOutsideSelectionsWriteOnlyTheShownFeed)
             feeds.push_back(feed.Description + "|" + feed.Link);
         EXPECT_EQ(feeds, sequence.feeds);
     }
+}
+
+// A feed keeps what the runs stored of it through the console's edits and save, its keys also
+// when its link changes.
+TEST_F(RssPageTest, AFeedKeepsItsRunStateThroughEditsAndTheSave)
+{
+    kvRSSFramework::CFeedSource& stored = m_app.m_config.m_feeds[0];
+    stored.ItemKeys = kvRSSFramework::RememberedKeys{{std::string(64, 'e'), 1772532000}};
+    stored.LastCheck = "Tue, 03 Mar 2026 10:00:00 GMT";
+    stored.LastDownload = 1772532000;
+    stored.Status = "Invalid Link";
+    CRSSFeedsPage page(m_app.m_config);
+    page.InitialUpdate();
+    page.OnSelectionChanged(0);
+    page.SetField(kFeedLink, "https://example.com/moved");
+    page.SetField(kFeedDescription, "A moved");
+    page.OnSelectionChanged(1);
+
+    ASSERT_TRUE(m_backend.SaveConfiguration().Ok());
+
+    CMasterConfig again;
+    again.m_strDataFolder = m_app.m_config.m_strDataFolder;
+    again.ReadRSSXML("", {m_app.m_logging, ""});
+    ASSERT_EQ(again.m_feeds.size(), 2u);
+    EXPECT_EQ(again.m_feeds[0].Link, "https://example.com/moved");
+    EXPECT_EQ(again.m_feeds[0].ItemKeys, stored.ItemKeys);
+    EXPECT_EQ(again.m_feeds[0].LastCheck, stored.LastCheck);
+    EXPECT_EQ(again.m_feeds[0].LastDownload, stored.LastDownload);
+    EXPECT_EQ(again.m_feeds[0].Status, stored.Status);
+    EXPECT_EQ(again.m_feeds[1].ItemKeys, std::nullopt);
+}
+
+// A list file that could not be read: the page says why and takes no feed, which no save would write.
+TEST_F(RssPageTest, AnUnreadableListIsShownAsSuchAndTakesNoNewFeed)
+{
+    CRSSFeedsPage readable(m_app.m_config);
+    EXPECT_EQ(readable.UnreadableListText(), "");
+    testsupport::WriteFileText(m_app.m_config.m_strDataFolder + "TelmoraSorvaneRss.xml", "<Feeds/>");
+    m_app.m_config.ReadRSSXML("", {m_app.m_logging, ""});
+
+    CRSSFeedsPage page(m_app.m_config);
+    page.InitialUpdate();
+
+    EXPECT_EQ(page.UnreadableListText(),
+              PageText(string_id::kRssListUnreadable, {"The RSS feed list " + m_app.m_config.m_strDataFolder +
+                                                       "TelmoraSorvaneRss.xml cannot be read: its root element is "
+                                                       "not <RSSFeeds>"}));
+    EXPECT_TRUE(page.FeedDescriptions().empty());
+    page.OnItemAdded(0, "C");
+    EXPECT_TRUE(m_app.m_config.m_feeds.empty());
+    EXPECT_FALSE(page.HasShownFeed());
 }
 
 // --- version page over the backend's updater and local servers ---

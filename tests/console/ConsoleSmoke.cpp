@@ -1656,6 +1656,52 @@ void SizeWindow(CMainFrame& frame, const std::optional<wxSize>& size)
     }
 }
 
+// A feed list that cannot be read: the RSS feeds page says so above its list and grid, which
+// take nothing, and the save writes the other settings and leaves the file as it is.
+void VisitUnreadableFeedList(const fs::path& out)
+{
+    consoletest::ConsoleApp fixture;
+    MakeFixture(fixture.app);
+    fixture.app.m_config.CheckUpdates = 0;
+    const std::string list = fixture.app.m_strDataFolder + "TelmoraSorvaneRss.xml";
+    const std::string broken = "<RSSFeeds><RSSLinks><Link>https://news.example/rss</Link>";
+    testsupport::WriteFileText(list, broken);
+    fixture.app.m_config.ReadRSSXML("", {fixture.app.m_logging, fixture.app.m_strProgramFolder});
+    testsupport::TempDir etc;
+    consoletest::ScriptedPrompt prompt;
+    consoletest::RecordingLauncher launcher;
+    CMainFrame* frame = StartWithoutFolderChooser(fixture.app, prompt, launcher,
+                                                  platform::RegistryStore(etc.Path() / "registry.ini"));
+    Check(frame != nullptr, "the frame opens on an unreadable feed list");
+    if (frame == nullptr)
+        return;
+    frame->SelectView(ID_VIEW_RECEIVING);
+    frame->SelectReceiveView(ID_RECEIVE_RSS);
+    Settle();
+    auto* rss = dynamic_cast<CRSSFeedsPageView*>(frame->ShownWindow());
+    Check(rss != nullptr, "the RSS feeds page is its own window");
+    if (rss != nullptr) {
+        // The notice is wrapped to the page's width: its words are compared without the breaks.
+        const auto withoutBlanks = [](std::string text) {
+            std::erase_if(text, [](char c) { return c == ' ' || c == '\n'; });
+            return text;
+        };
+        std::string labels;
+        for (wxWindow* child : rss->GetChildren())
+            if (auto* text = wxDynamicCast(child, wxStaticText); text != nullptr && text->IsShown())
+                labels += text->GetLabel().utf8_string() + "\n";
+        Check(withoutBlanks(labels).find(withoutBlanks(list + " cannot be read: XML Error")) != std::string::npos,
+              "the page says the feed list cannot be read:\n" + labels);
+        Check(!rss->List().IsEnabled() && !rss->Grid().IsEnabled(), "the list and the grid take nothing");
+        Screenshot(frame, out / "rss-feeds-unreadable.png");
+    }
+    Check(frame->SaveSettings(), "the save writes the other settings");
+    Check(testsupport::ReadFileText(list) == broken, "the unreadable feed list is left as it is");
+    Check(fs::exists(fixture.app.m_strDataFolder + "TelmoraSorvane.xml"), "the main file is written");
+    frame->Close(true);
+    Settle();
+}
+
 // The RSS feeds page on feeds whose links carry passwords, under a window manager: each link
 // shown masked and opened as stored, one typed anew, and a description typed anew; the save
 // stores the links as stored and as typed, and the list shows the saved description. PNGs of the page with each link shown and opened, and after typing, land in `out`.
@@ -1688,6 +1734,7 @@ int Feeds(const fs::path& out)
     } else {
         Check(false, "the frame opens");
     }
+    VisitUnreadableFeedList(out);
     return consoletest::g_smokeFailures == 0 ? 0 : 1;
 }
 

@@ -1,7 +1,7 @@
 // The RSS step against real peers: feeds served by Python's http.server (plain and TLS) and
-// item mails into the aiosmtpd sink. What the batch run relies on: one mail per new item on
-// every run, a marker that moves only past accepted mails, one warning per failing spell, and
-// a list file that keeps the new state.
+// item mails into the aiosmtpd sink. What the batch run relies on: each item mailed once,
+// whatever the shape of its feed and however it changes between runs; one warning per failing
+// spell; a list file that keeps each feed's state as the run goes.
 #include "rss/CRSSFeedManager.h"
 
 #include <gtest/gtest.h>
@@ -9,128 +9,25 @@
 #include <string>
 #include <vector>
 
-#include "config/CAccounts.h"
-#include "engine/EngineTestContext.h"
-#include "peers/HttpServer.h"
-#include "peers/SmtpSink.h"
+#include "RssRunFixture.h"
 #include "peers/TestCertificateAuthority.h"
-#include "platform/LogLine.h"
+#include "peers/PeerProcess.h"
+#include "testsupport/FileText.h"
 #include "testsupport/ParamLabel.h"
-#include "testsupport/TempDir.h"
-#include "testsupport/WaitUntil.h"
-#include "util/CUtility.h"
 
 namespace {
 
 using testsupport::CountOf;
 using testsupport::HttpServer;
-using testsupport::RecordedMail;
-using testsupport::SmtpSink;
 using namespace kvRSSFramework;
+using namespace rsstest;
 
-const std::string kReader = "reader@example.test";
 // What ends the download from a server that never answers.
 constexpr std::chrono::milliseconds kSilentServerBound = std::chrono::seconds(3);
 
-std::string Item(const std::string& title, const std::string& date, const std::string& description = "")
-{
-    return "<item><title>" + title + "</title><link>https://news.example/" + title + "</link><pubDate>" + date +
-           "</pubDate>" + (description.empty() ? "" : "<description>" + description + "</description>") + "</item>";
-}
-
-std::string Rss(const std::string& items)
-{
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><rss version=\"2.0\"><channel><title>News</title>" + items +
-           "</channel></rss>";
-}
-
-const std::string kOne = Item("one", "Tue, 03 Mar 2026 10:00:00 GMT", "First &lt;b&gt;text&lt;/b&gt;");
+const std::string kOne = Item("one", "Tue, 03 Mar 2026 10:00:00 GMT", "<description>First &lt;b&gt;text&lt;/b&gt;</description>");
 const std::string kTwo = Item("two", "Mon, 02 Mar 2026 10:00:00 GMT");
 const std::string kThree = Item("three", "Sun, 01 Mar 2026 10:00:00 GMT");
-
-std::string SubjectOf(const RecordedMail& mail)
-{
-    const size_t start = mail.content.find("\r\nSubject: ");
-    if (start == std::string::npos)
-        return {};
-    const size_t value = start + 11;
-    size_t end = mail.content.find("\r\n", value);
-    // A folded subject continues on lines that start with a blank.
-    while (end != std::string::npos && end + 2 < mail.content.size() && mail.content[end + 2] == ' ')
-        end = mail.content.find("\r\n", end + 2);
-    return CUtility::DecodeHeaderText(mail.content.substr(value, end - value));
-}
-
-std::vector<std::string> Subjects(const std::vector<RecordedMail>& mails)
-{
-    std::vector<std::string> subjects;
-    for (const RecordedMail& mail : mails)
-        subjects.push_back(SubjectOf(mail));
-    return subjects;
-}
-
-// As decoded, without the two trailing blanks of an item without a subject (the raw
-// header is checked once).
-std::vector<std::string> ItemSubjects(std::initializer_list<const char*> titles)
-{
-    std::vector<std::string> subjects;
-    for (const char* title : titles)
-        subjects.push_back(std::string("RSS : Daily news: ") + title);
-    return subjects;
-}
-
-class RssRunTest : public ::testing::Test {
-protected:
-    RssRunTest()
-    {
-        m_test.m_config.m_strDataFolder = m_data.Folder();
-        CAccounts* account = m_test.m_config.AddAccount("Reader").Value();
-        account->dest = kReader;
-        account->m_nSmtpServer = 0;
-        UseSink(m_sink);
-    }
-
-    void UseSink(const SmtpSink& sink)
-    {
-        CSMTPConfig server;
-        server.Host = "127.0.0.1";
-        server.Port = sink.Port();
-        server.Postmaster = "pm@example.test";
-        server.AuthMethod = SmtpAuthNone;
-        server.Timeout = 20;
-        m_test.m_config.m_smtpServers = {server};
-    }
-
-    // The reference lasts until the next AddFeed.
-    CFeedSource& AddFeed(const std::string& url, const std::string& lastCheck = "")
-    {
-        CFeedSource feed;
-        feed.Description = "Daily news";
-        feed.Link = url;
-        feed.Destination = kReader;
-        feed.LastCheck = lastCheck;
-        m_test.m_config.m_feeds.push_back(feed);
-        return m_test.m_config.m_feeds.back();
-    }
-
-    // A batch run; the next one comes an hour later, when an hourly feed is due again.
-    void Run()
-    {
-        CRSSFeedManager manager(m_test.m_context, m_httpOptions);
-        manager.UpdateFeeds();
-        m_test.m_clock.Advance(std::chrono::hours(1));
-    }
-
-    std::string RssLog() const { return m_test.LogOf(LogKindRss); }
-
-    testsupport::TempDir m_data;
-    testsupport::EngineTestContext m_test;
-    SmtpSink m_sink;
-    HttpServer m_http;
-    // Bounds a busy machine does not reach while the server answers; a test of a server that
-    // never answers sets kSilentServerBound as the whole download's.
-    net::HttpDownloadOptions m_httpOptions{testsupport::kGenerousWait, testsupport::kGenerousWait, 5, 1024 * 1024, {}};
-};
 
 TEST_F(RssRunTest, ThreeNewItemsGiveThreeMailsOldestFirstAndTheNextRunsOnlyWhatIsNew)
 {
@@ -174,45 +71,6 @@ TEST_F(RssRunTest, ThreeNewItemsGiveThreeMailsOldestFirstAndTheNextRunsOnlyWhatI
     EXPECT_EQ(SubjectOf(m_sink.Mails()[3]), ItemSubjects({"zero"})[0]);
     EXPECT_EQ(feed.LastCheck, "Wed, 04 Mar 2026 10:00:00 GMT");
     EXPECT_EQ(CountOf(RssLog(), " Update RSS Feed for " + kReader + " : " + m_http.Url("/feed.xml")), 3);
-}
-
-TEST_F(RssRunTest, ARefusedItemStopsTheRunAndTheNextRunSendsIt)
-{
-    testsupport::SmtpSinkOptions options;
-    options.refuseDataContaining = "REFUSE-ME";
-    SmtpSink refusing(options);
-    UseSink(refusing);
-    m_http.Put("feed.xml", Rss(kOne + Item("REFUSE-ME", "Mon, 02 Mar 2026 10:00:00 GMT") + kThree));
-    CFeedSource& feed = AddFeed(m_http.Url("/feed.xml"));
-
-    Run();
-
-    EXPECT_EQ(Subjects(refusing.Mails()), ItemSubjects({"three"}));
-    EXPECT_EQ(feed.LastCheck, "Sun, 01 Mar 2026 10:00:00 GMT");
-    EXPECT_NE(RssLog().find("Failed to send the SMTP message, error: 554 5.7.1 content refused"), std::string::npos)
-        << RssLog();
-
-    UseSink(m_sink);
-    Run();
-    EXPECT_EQ(Subjects(m_sink.Mails()), ItemSubjects({"REFUSE-ME", "one"}));
-    EXPECT_EQ(feed.LastCheck, "Tue, 03 Mar 2026 10:00:00 GMT");
-}
-
-TEST_F(RssRunTest, NoAccountForTheDestinationLosesNoItem)
-{
-    m_http.Put("feed.xml", Rss(kOne + kTwo));
-    CFeedSource& feed = AddFeed(m_http.Url("/feed.xml"), "Mon, 02 Mar 2026 10:00:00 GMT");
-    m_test.m_config.m_accounts.front()->dest = "somebody-else@example.test";
-
-    Run();
-
-    EXPECT_TRUE(m_sink.Mails().empty());
-    EXPECT_NE(m_test.LogOf(LogKindSend).find("invalid default smtp server index: -1 >= 1"), std::string::npos);
-    EXPECT_EQ(feed.LastCheck, "Mon, 02 Mar 2026 10:00:00 GMT");
-
-    m_test.m_config.m_accounts.front()->dest = kReader;
-    Run();
-    EXPECT_EQ(Subjects(m_sink.Mails()), ItemSubjects({"one"}));
 }
 
 // Batch runs every five minutes for a day, their timer drifting by a second or two: a daily
@@ -379,27 +237,230 @@ TEST_F(RssRunTest, HttpsFeedIsReadOnlyWithATrustedCertificate)
     EXPECT_TRUE(selfSigned.Requests().empty());
 }
 
+// --- feed shapes: each item once, whatever the feed does between runs ---
+
+const std::string kMar1 = "Sun, 01 Mar 2026 10:00:00 GMT";
+const std::string kMar2 = "Mon, 02 Mar 2026 10:00:00 GMT";
+const std::string kMar3 = "Tue, 03 Mar 2026 10:00:00 GMT";
+const std::string kMar4 = "Wed, 04 Mar 2026 10:00:00 GMT";
+
+std::string Guid(const std::string& guid) { return "<guid isPermaLink=\"false\">" + guid + "</guid>"; }
+
+// An item with a description only (valid RSS 2.0): no title, link, date or guid.
+std::string DescriptionOnly(const std::string& text) { return "<item><description>" + text + "</description></item>"; }
+
+std::string Rdf(const std::string& items)
+{
+    return "<?xml version=\"1.0\"?><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" "
+           "xmlns=\"http://purl.org/rss/1.0/\"><channel rdf:about=\"https://r.example/\"><title>R</title></channel>" +
+           items + "</rdf:RDF>";
+}
+
+std::string RdfItem(const std::string& about, const std::string& title)
+{
+    return "<item rdf:about=\"" + about + "\"><title>" + title + "</title><link>" + about + "</link></item>";
+}
+
+struct FeedRun {
+    std::string document;
+    std::vector<std::string> mailed;  // a word of each mail, in the order they go out
+};
+
+struct ShapeCase {
+    const char* label;
+    std::vector<FeedRun> runs;
+};
+
+class FeedShape : public RssRunTest, public ::testing::WithParamInterface<ShapeCase> {};
+
+// Each run serves the case's document; the words are found in the decoded mails (the title in
+// the subject, a description in the body).
+TEST_P(FeedShape, MailsEachItemOnceInItsOrder)
+{
+    AddFeed(m_http.Url("/feed.xml")).RefreshRate = RefreshHourly;
+    std::size_t before = 0;
+    for (std::size_t run = 0; run < GetParam().runs.size(); ++run) {
+        const FeedRun& step = GetParam().runs[run];
+        SCOPED_TRACE("run " + std::to_string(run + 1));
+        m_http.Put("feed.xml", step.document);
+        Run();
+        const std::vector<RecordedMail> mails = m_sink.Mails();
+        ASSERT_EQ(mails.size(), before + step.mailed.size()) << RssLog();
+        for (std::size_t n = 0; n < step.mailed.size(); ++n)
+            EXPECT_NE(BodyOf(mails[before + n]).find(step.mailed[n]), std::string::npos)
+                << "mail " << n << " is not " << step.mailed[n] << ":\n" << SubjectOf(mails[before + n]);
+        before = mails.size();
+    }
+    EXPECT_EQ(Failures(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Feeds, FeedShape,
+    ::testing::Values(
+        ShapeCase{"NewestFirst",
+                  {{Rss(Item("charlie", kMar3) + Item("bravo", kMar2) + Item("alpha", kMar1)), {"alpha", "bravo", "charlie"}},
+                   {Rss(Item("delta", kMar4) + Item("charlie", kMar3) + Item("bravo", kMar2) + Item("alpha", kMar1)),
+                    {"delta"}}}},
+        // Fault guarded: a feed listing its items oldest first never mailed an item added later.
+        ShapeCase{"OldestFirstGetsTheItemAddedLater",
+                  {{Rss(Item("alpha", kMar1) + Item("bravo", kMar2) + Item("charlie", kMar3)), {"alpha", "bravo", "charlie"}},
+                   {Rss(Item("alpha", kMar1) + Item("bravo", kMar2) + Item("charlie", kMar3) + Item("delta", kMar4)),
+                    {"delta"}}}},
+        // Fault guarded: a new item with the pubDate of the last item mailed was never mailed.
+        ShapeCase{"NewItemWithTheDateOfTheLastMailed",
+                  {{Rss(Item("bravo", kMar2) + Item("alpha", kMar1)), {"alpha", "bravo"}},
+                   {Rss(Item("charlie", kMar2) + Item("bravo", kMar2) + Item("alpha", kMar1)), {"charlie"}}}},
+        // Fault guarded: items with a description only were mailed again at every check.
+        ShapeCase{"DescriptionOnlyItemsOnce",
+                  {{Rss(DescriptionOnly("first-text") + DescriptionOnly("second-text")), {"second-text", "first-text"}},
+                   {Rss(DescriptionOnly("first-text") + DescriptionOnly("second-text")), {}},
+                   {Rss(DescriptionOnly("third-text") + DescriptionOnly("first-text") + DescriptionOnly("second-text")),
+                    {"third-text"}}}},
+        // Fault guarded: when the newest mailed item left the feed, every older item went again.
+        ShapeCase{"NewestMailedItemLeaves",
+                  {{Rss(Item("charlie", kMar3) + Item("bravo", kMar2) + Item("alpha", kMar1)), {"alpha", "bravo", "charlie"}},
+                   {Rss(Item("bravo", kMar2) + Item("alpha", kMar1)), {}},
+                   {Rss(Item("delta", kMar4) + Item("bravo", kMar2) + Item("alpha", kMar1)), {"delta"}}}},
+        ShapeCase{"EmptyDocumentForgetsNothing",
+                  {{Rss(Item("bravo", kMar2) + Item("alpha", kMar1)), {"alpha", "bravo"}},
+                   {Rss(""), {}},
+                   {Rss(Item("bravo", kMar2) + Item("alpha", kMar1)), {}}}},
+        ShapeCase{"DuplicatesInOneDocumentOnce",
+                  {{Rss(Item("alpha", kMar1, Guid("g-a")) + Item("bravo", kMar2) + Item("alpha-again", kMar1, Guid("g-a"))),
+                    {"alpha", "bravo"}}}},
+        ShapeCase{"GuidKeepsAnItemWhoseTextChanges",
+                  {{Rss(Item("alpha", kMar1, Guid("g-a"))), {"alpha"}},
+                   {Rss(Item("alpha-corrected", kMar2, Guid("g-a"))), {}},
+                   {Rss(Item("alpha-corrected", kMar2, Guid("g-a2"))), {"alpha-corrected"}}}},
+        ShapeCase{"ItemsSharingALinkStayApart",
+                  {{Rss("<item><title>alpha</title><link>https://news.example/same</link></item>"
+                        "<item><title>bravo</title><link>https://news.example/same</link></item>"),
+                    {"bravo", "alpha"}}}},
+        ShapeCase{"UndatedItemMailsInReverseDocumentOrder",
+                  {{Rss(Item("alpha", "") + Item("bravo", "not a date") + Item("charlie", kMar1)),
+                    {"charlie", "bravo", "alpha"}}}},
+        ShapeCase{"RdfItemsByTheirAbout",
+                  {{Rdf(RdfItem("https://r.example/1", "alpha") + RdfItem("https://r.example/2", "bravo")), {"bravo", "alpha"}},
+                   {Rdf(RdfItem("https://r.example/1", "alpha-renamed") + RdfItem("https://r.example/2", "bravo")), {}}}}),
+    testsupport::ByLabel());
+
+// --- a list stored before keys were kept ---
+
+struct StoredCase {
+    const char* label;
+    std::string lastCheck;
+    std::vector<std::string> mailed;
+    bool saysSo = false;  // a line says that every item counts as new
+};
+
+class StoredWithoutKeys : public RssRunTest, public ::testing::WithParamInterface<StoredCase> {};
+
+// The first run counts the items its LastCheck had mailed and stores the keys, even none, so the
+// count happens once: the next run of the same document mails nothing.
+TEST_P(StoredWithoutKeys, CountsFromLastCheckOnceAndStoresTheKeys)
+{
+    const StoredCase& c = GetParam();
+    m_http.Put("feed.xml", Rss(Item("charlie", kMar3) + Item("bravo", kMar2) + Item("alpha", kMar1)));
+    testsupport::WriteFileText(m_data.Folder() + "TelmoraSorvaneRss.xml",
+                               "<RSSFeeds><RSSLinks><Description>Daily news</Description><Link>" + m_http.Url("/feed.xml") +
+                                   "</Link><RefreshRate>2</RefreshRate><LastCheck>" + c.lastCheck +
+                                   "</LastCheck><Destination>" + kReader + "</Destination></RSSLinks></RSSFeeds>");
+    m_test.m_config.ReadRSSXML("", Files());
+    ASSERT_EQ(m_test.m_config.m_feeds.size(), 1u);
+
+    CRSSFeedManager(m_test.m_context, m_httpOptions).UpdateFeeds();
+
+    EXPECT_EQ(Subjects(m_sink.Mails()), c.mailed);
+    EXPECT_EQ(RssLog().find("matches no item and is no date: every item of it counts as new") != std::string::npos,
+              c.saysSo)
+        << RssLog();
+    const std::vector<CFeedSource> stored = StoredFeeds();
+    ASSERT_EQ(stored.size(), 1u);
+    ASSERT_TRUE(stored[0].ItemKeys.has_value());
+    EXPECT_EQ(stored[0].ItemKeys->size(), 3u);
+    EXPECT_EQ(stored[0].LastCheck, kMar3);
+
+    m_test.m_clock.Advance(std::chrono::hours(1));
+    m_test.m_config.ReadRSSXML("", Files());
+    CRSSFeedManager(m_test.m_context, m_httpOptions).UpdateFeeds();
+    EXPECT_EQ(m_sink.Mails().size(), c.mailed.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, StoredWithoutKeys,
+    ::testing::Values(StoredCase{"EmptyLastCheck", "", ItemSubjects({"alpha", "bravo", "charlie"})},
+                      StoredCase{"LastCheckOfTheSecondItem", kMar2, ItemSubjects({"charlie"})},
+                      StoredCase{"LastCheckOfTheFirstItem", kMar3, {}},
+                      StoredCase{"DateOfAnItemThatLeft", "Sun, 01 Mar 2026 18:00:00 GMT", ItemSubjects({"bravo", "charlie"})},
+                      StoredCase{"UnknownText", "yesterday's news", ItemSubjects({"alpha", "bravo", "charlie"}), true}),
+    testsupport::ByLabel());
+
+// --- the list as the run goes ---
+
+// A write of the list that fails ends the step: the item whose key could not be stored is the
+// only one mailed, the next feed is not read, and one line says why.
+TEST_F(RssRunTest, AListWriteThatFailsStopsTheStep)
+{
+    m_http.Put("feed.xml", Rss(kOne + kTwo + kThree));
+    m_http.Put("other.xml", Rss(kOne));
+    AddFeed(m_http.Url("/feed.xml"));
+    AddFeed(m_http.Url("/other.xml"));
+    // The admin took the first feed out of the file meanwhile.
+    const std::string edited = "<RSSFeeds><RSSLinks><Link>" + m_http.Url("/other.xml") + "</Link><Destination>" + kReader +
+                               "</Destination></RSSLinks></RSSFeeds>";
+    testsupport::WriteFileText(m_data.Folder() + "TelmoraSorvaneRss.xml", edited);
+
+    CRSSFeedManager(m_test.m_context, m_httpOptions).UpdateFeeds();
+
+    EXPECT_EQ(Subjects(m_sink.Mails()), ItemSubjects({"three"}));
+    EXPECT_EQ(Failures(), "RSS feed " + m_http.Url("/feed.xml") +
+                              ": its state was not saved, so the RSS step stops: the feed is no longer in the RSS "
+                              "feed list " + m_data.Folder() + "TelmoraSorvaneRss.xml\n");
+    EXPECT_EQ(m_http.Requests(), std::vector<std::string>{"/feed.xml"});
+    EXPECT_EQ(testsupport::ReadFileText(m_data.Folder() + "TelmoraSorvaneRss.xml"), edited);
+}
+
+// Fault guarded (a feed turning to failing warns once): the status that holds back the next
+// warnings was set though no server took the warning, so the admin never heard of the feed.
+TEST_F(RssRunTest, AFailingFeedIsMarkedWarnedOnlyOnceItsWarningWent)
+{
+    m_test.m_config.m_smtpServers = {ServerAt(testsupport::ClosedTcpPort(), "down")};
+    CFeedSource& feed = AddFeed(m_http.Url("/status/404"));
+
+    Run();
+    EXPECT_EQ(feed.Status, "");
+    EXPECT_EQ(StoredFeeds().at(0).Status, "");
+
+    UseSink(m_sink);
+    Run();
+    Run();
+    EXPECT_EQ(Subjects(m_sink.Mails()), std::vector<std::string>{"Invalid Rss Link"});
+    EXPECT_EQ(StoredFeeds().at(0).Status, "Invalid Link");
+    EXPECT_EQ(CountOf(Failures(), "RSS Failed to download HTTP status 404"), 3) << Failures();
+}
+
+// The run writes each feed's state into the list itself; nothing else saves it.
 TEST_F(RssRunTest, TheListFileKeepsTheNewState)
 {
     m_http.Put("feed.xml", Rss(kOne + kTwo));
     AddFeed(m_http.Url("/feed.xml"));
     AddFeed(m_http.Url("/status/500"));
-    const CMasterConfig::FileContext files{m_test.m_logs.Log(), "", m_test.m_clock};
 
     Run();
-    ASSERT_TRUE(m_test.m_config.SaveRSSXML(files).Ok());
 
-    CMasterConfig again;
-    again.m_strDataFolder = m_data.Folder();
-    again.ReadRSSXML("", files);
-    ASSERT_EQ(again.m_feeds.size(), 2u);
-    EXPECT_EQ(again.m_feeds[0].LastCheck, "Tue, 03 Mar 2026 10:00:00 GMT");
-    EXPECT_EQ(again.m_feeds[0].Status, "");
-    EXPECT_TRUE(again.m_feeds[0].LastDownload.has_value());
-    EXPECT_EQ(again.m_feeds[0].LastDownload, m_test.m_config.m_feeds[0].LastDownload);
-    EXPECT_FALSE(again.m_feeds[1].LastDownload.has_value());
-    EXPECT_EQ(again.m_feeds[1].LastCheck, "");
-    EXPECT_EQ(again.m_feeds[1].Status, "Invalid Link");
+    const std::vector<CFeedSource> stored = StoredFeeds();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0].LastCheck, "Tue, 03 Mar 2026 10:00:00 GMT");
+    EXPECT_EQ(stored[0].Status, "");
+    EXPECT_TRUE(stored[0].LastDownload.has_value());
+    EXPECT_EQ(stored[0].LastDownload, m_test.m_config.m_feeds[0].LastDownload);
+    ASSERT_TRUE(stored[0].ItemKeys.has_value());
+    EXPECT_EQ(stored[0].ItemKeys->size(), 2u);
+    EXPECT_EQ(stored[0].ItemKeys, m_test.m_config.m_feeds[0].ItemKeys);
+    EXPECT_FALSE(stored[1].LastDownload.has_value());
+    EXPECT_EQ(stored[1].LastCheck, "");
+    EXPECT_EQ(stored[1].Status, "Invalid Link");
+    EXPECT_FALSE(stored[1].ItemKeys.has_value()) << "no document read: nothing to count from yet";
 }
 
 }  // namespace

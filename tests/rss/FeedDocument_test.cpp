@@ -1,5 +1,5 @@
-// Feed documents without a network: the walk of RSS 2.0 and RDF documents, the choice of new
-// items against LastCheck, and how the marker moves as item mails are accepted.
+// Feed documents without a network: the walk of RSS 2.0 and RDF documents into the channel
+// fields and the items, with what names an item (its guid, its rdf:about).
 #include "rss/FeedDocument.h"
 
 #include <gtest/gtest.h>
@@ -7,20 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "rss/NewItems.h"
 #include "testsupport/ParamLabel.h"
 
 namespace {
 
 using namespace kvRSSFramework;
-
-std::string Item(const std::string& title, const std::string& date, const std::string& extra = "")
-{
-    std::string item = "<item><title>" + title + "</title><link>https://news.example/" + title + "</link>";
-    if (!date.empty())
-        item += "<pubDate>" + date + "</pubDate>";
-    return item + extra + "</item>";
-}
 
 std::string Rss(const std::string& items)
 {
@@ -28,11 +19,6 @@ std::string Rss(const std::string& items)
            "<link>https://news.example/</link><description>d</description>" +
            items + "</channel></rss>";
 }
-
-const std::string kThreeItems = Rss(Item("one", "Tue, 03 Mar 2026 10:00:00 GMT") +
-                                    Item("two", "Mon, 02 Mar 2026 10:00:00 GMT") +
-                                    Item("three", "Sun, 01 Mar 2026 10:00:00 GMT") +
-                                    Item("four", "Sat, 28 Feb 2026 10:00:00 GMT"));
 
 std::vector<CFeedItem> Parse(const std::string& document, CFeedSource& channel)
 {
@@ -49,70 +35,6 @@ std::vector<std::string> Titles(const std::vector<CFeedItem>& items)
     return titles;
 }
 
-struct NewItemsCase {
-    const char* label;
-    std::string document;
-    std::string lastCheck;
-    std::vector<std::string> mailed;  // oldest first
-    std::string markerAfterAll;
-};
-
-class NewItemsTable : public ::testing::TestWithParam<NewItemsCase> {};
-
-TEST_P(NewItemsTable, NewItemsOldestFirstAndTheMarkerAfterEveryMailWasAccepted)
-{
-    const NewItemsCase& c = GetParam();
-    CFeedSource channel;
-    const std::vector<CFeedItem> fresh = SelectNewItems(Parse(c.document, channel), c.lastCheck);
-    EXPECT_EQ(Titles(fresh), c.mailed);
-    std::string marker = c.lastCheck;
-    for (size_t i = 0; i < fresh.size(); ++i)
-        marker = MarkerAfterAccepted(fresh, i, marker);
-    EXPECT_EQ(marker, c.markerAfterAll);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Documents, NewItemsTable,
-    ::testing::Values(
-        NewItemsCase{"EmptyLastCheckTakesEveryItem", kThreeItems, "", {"four", "three", "two", "one"},
-                     "Tue, 03 Mar 2026 10:00:00 GMT"},
-        NewItemsCase{"LastCheckOnTheThirdItemTakesTheTwoBefore", kThreeItems, "sun, 01 mar 2026 10:00:00 gmt",
-                     {"two", "one"}, "Tue, 03 Mar 2026 10:00:00 GMT"},
-        NewItemsCase{"LastCheckOnTheFirstItemTakesNothing", kThreeItems, "Tue, 03 Mar 2026 10:00:00 GMT", {},
-                     "Tue, 03 Mar 2026 10:00:00 GMT"},
-        NewItemsCase{"NoMatchTakesEveryItem", kThreeItems, "Fri, 01 Jan 2021 00:00:00 GMT",
-                     {"four", "three", "two", "one"}, "Tue, 03 Mar 2026 10:00:00 GMT"},
-        // The marker of an item without a date is its link: never an empty text, never a time
-        // of the run that would match nothing and mail the feed again every run.
-        NewItemsCase{"FirstItemWithoutADateIsMarkedByItsLink",
-                     Rss(Item("undated", "") + Item("dated", "Mon, 02 Mar 2026 10:00:00 GMT")), "",
-                     {"dated", "undated"}, "https://news.example/undated"},
-        NewItemsCase{"UndatedItemMarkerStopsTheNextRun",
-                     Rss(Item("newer", "") + Item("undated", "") + Item("dated", "Mon, 02 Mar 2026 10:00:00 GMT")),
-                     "https://news.example/undated", {"newer"}, "https://news.example/newer"},
-        // Two items with one date: the marker waits for the newer one, so a failure between
-        // them cannot hide it.
-        NewItemsCase{"SharedDateMovesTheMarkerWithTheNewerItemOnly",
-                     Rss(Item("a", "Mon, 02 Mar 2026 10:00:00 GMT") + Item("b", "Mon, 02 Mar 2026 10:00:00 GMT") +
-                         Item("c", "Sun, 01 Mar 2026 10:00:00 GMT")),
-                     "Sun, 01 Mar 2026 10:00:00 GMT", {"b", "a"}, "Mon, 02 Mar 2026 10:00:00 GMT"}),
-    testsupport::ByLabel());
-
-TEST(MarkerAfterAccepted, StopsAtTheLastAcceptedItemAndWaitsForANewerTwin)
-{
-    CFeedSource channel;
-    const std::vector<CFeedItem> fresh = SelectNewItems(Parse(kThreeItems, channel), "");
-    // Only "four" accepted: the next run starts after it.
-    EXPECT_EQ(MarkerAfterAccepted(fresh, 0, ""), "Sat, 28 Feb 2026 10:00:00 GMT");
-
-    CFeedSource twins;
-    const std::vector<CFeedItem> same = SelectNewItems(
-        Parse(Rss(Item("a", "Mon, 02 Mar 2026 10:00:00 GMT") + Item("b", "Mon, 02 Mar 2026 10:00:00 GMT")), twins),
-        "old");
-    ASSERT_EQ(Titles(same), (std::vector<std::string>{"b", "a"}));
-    EXPECT_EQ(MarkerAfterAccepted(same, 0, "old"), "old");
-}
-
 TEST(ParseFeedDocument, ChannelImageAndItemFieldsOfRss2)
 {
     const std::string document =
@@ -124,7 +46,8 @@ TEST(ParseFeedDocument, ChannelImageAndItemFieldsOfRss2)
         "<width>88</width><height>31</height><description>the logo</description></image>"
         "<item><title>Item title</title><author>first@example.test</author><dc:creator>Creator</dc:creator>"
         "<category>c1</category><description>text &amp; more</description><subject>subj</subject>"
-        "<link>https://a.example/1</link><pubDate>Mon, 02 Mar 2026 10:00:00 GMT</pubDate><ttl>5</ttl></item>"
+        "<link>https://a.example/1</link><pubDate>Mon, 02 Mar 2026 10:00:00 GMT</pubDate><ttl>5</ttl>"
+        "<guid isPermaLink=\"false\"> tag:a.example,2026:1 </guid></item>"
         "<item><dc:creator>Creator</dc:creator><author>later@example.test</author><title>t2</title></item>"
         "</channel></rss>";
     CFeedSource channel;
@@ -152,6 +75,9 @@ TEST(ParseFeedDocument, ChannelImageAndItemFieldsOfRss2)
     EXPECT_EQ(items[0].subject, "subj");
     EXPECT_EQ(items[0].link, "https://a.example/1");
     EXPECT_EQ(items[0].pubdate, "Mon, 02 Mar 2026 10:00:00 GMT");
+    EXPECT_EQ(items[0].guid, " tag:a.example,2026:1 ");
+    EXPECT_EQ(items[1].guid, "");
+    EXPECT_EQ(items[0].about, "");
 }
 
 TEST(ParseFeedDocument, RdfItemsBesideTheChannelAreRead)
@@ -169,6 +95,8 @@ TEST(ParseFeedDocument, RdfItemsBesideTheChannelAreRead)
     EXPECT_EQ(channel.title, "RDF channel");
     EXPECT_EQ(Titles(items), (std::vector<std::string>{"first", "second"}));
     EXPECT_EQ(items[0].author, "Ann");
+    EXPECT_EQ(items[0].about, "https://r.example/1");
+    EXPECT_EQ(items[1].about, "https://r.example/2");
 }
 
 TEST(ParseFeedDocument, CdataAndMarkupInsideTextAreKeptAsText)

@@ -21,6 +21,8 @@ public:
         m_log.Configure(settings);
     }
     const CLogging& Log() const { return m_log; }
+    // Where the log's failure lines (CLogging::ReportFailure) go.
+    void SetFailureSink(CLogging::FailureSink sink) { m_log.SetFailureSink(std::move(sink)); }
 
     // Every byte written to any file under the data folder.
     std::string AllText() const

@@ -272,7 +272,9 @@ platform::Result<void> AppBackend::SaveConfiguration()
     const CMasterConfig::FileContext files{m_app.m_logging, m_app.m_strProgramFolder};
     if (auto main = config.WriteMasterXml(files); !main)
         return main;
-    if (auto rss = config.SaveRSSXML(files); !rss)
+    // A list that cannot be read is left as it is and the other files are still written; the
+    // saver tells the user.
+    if (auto rss = config.SaveRSSXML(files); !rss && config.m_rssListFault.empty())
         return rss;
     if (config.m_bAttachmentListsChanged != 0)
         return config.SaveSpamListsXML(files);

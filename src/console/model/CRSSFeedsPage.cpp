@@ -1,11 +1,30 @@
 #include "console/model/CRSSFeedsPage.h"
 
+#include <cctype>
+
 #include "config/CMasterConfig.h"
+#include "console/model/PageText.h"
 #include "platform/StringIds.h"
 #include "platform/StringTable.h"
 #include "util/Text.h"
 
 namespace console {
+
+std::string CRSSFeedsPage::UnreadableListText() const
+{
+    const std::string& fault = Config().m_rssListFault;
+    return fault.empty() ? std::string() : UnreadableListText(fault);
+}
+
+std::string CRSSFeedsPage::UnreadableListText(const std::string& fault)
+{
+    // The fault is worded for a line of the run ("sorvane10: the RSS feed list ..."); here it
+    // begins a sentence.
+    std::string sentence = fault;
+    if (!sentence.empty())
+        sentence[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(sentence[0])));
+    return PageText(string_id::kRssListUnreadable, {sentence});
+}
 
 std::vector<std::string> CRSSFeedsPage::FeedDescriptions() const
 {
@@ -79,6 +98,9 @@ void CRSSFeedsPage::OnItemRenamed(int index, const std::string& text)
 
 void CRSSFeedsPage::OnItemAdded(int index, const std::string& text)
 {
+    // A feed added to a list that is never written would be lost at the save.
+    if (!IsEditable())
+        return;
     // The feed shown until now keeps what the user typed into the grid.
     CommitSettings();
     m_selected = index;

@@ -2,8 +2,10 @@
 // configuration's feeds by Description; the grid shows one feed's description, address,
 // refresh interval and destination. Edits change the shown values only; a commit (on save, and
 // before another or a new feed is shown) writes them into the feed, nothing else of it. A
-// removed feed leaves nothing shown, so no later commit writes into another feed. Main (UI)
-// thread only.
+// removed feed leaves nothing shown, so no later commit writes into another feed. A feed keeps
+// what the runs store of it (its item keys, LastCheck, LastDownload, Status), also when its
+// link changes. A list file that could not be read shows no feed and takes no edit: the page
+// says so instead. Main (UI) thread only.
 #pragma once
 
 #include <string>
@@ -31,6 +33,13 @@ inline constexpr const char* kFeedDestination = "Destination";
 class CRSSFeedsPage : public CFormViewEx {
 public:
     using CFormViewEx::CFormViewEx;
+
+    // Why the list file cannot be read and what that means, for the page to show; empty when
+    // the list was read (or is missing). While it is set, the page takes no edit.
+    std::string UnreadableListText() const;
+    // The page's and the save's text of a list file that cannot be read, from its fault.
+    static std::string UnreadableListText(const std::string& fault);
+    bool IsEditable() const { return UnreadableListText().empty(); }
 
     // The list box's entries: the feeds' descriptions in list order.
     std::vector<std::string> FeedDescriptions() const;

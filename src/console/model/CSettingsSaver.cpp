@@ -4,6 +4,7 @@
 
 #include "config/CMasterConfig.h"
 #include "config/DataFolder.h"
+#include "console/model/CRSSFeedsPage.h"
 #include "console/model/PageText.h"
 #include "platform/StringIds.h"
 #include "platform/StringTable.h"
@@ -36,6 +37,10 @@ bool CSettingsSaver::Save()
         m_backend.Log(LogKindAdmin, "Saving the configuration failed: " + written.Error().text);
         m_prompt.Show("The configuration was not saved:\n" + written.Error().text, PromptIcon::Error);
         return false;
+    }
+    if (!m_config.m_rssListFault.empty()) {
+        m_backend.Log(LogKindAdmin, m_config.m_rssListFault + "; it was not written");
+        m_status.AddLogTask(CRSSFeedsPage::UnreadableListText(m_config.m_rssListFault), LogKindAdmin);
     }
     if (!pagesStored)
         return false;  // the page has told the user what it kept

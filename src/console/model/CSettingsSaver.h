@@ -3,7 +3,9 @@
 // main, RSS and (when changed) spam-lists files. Only a save that wrote the files clears the
 // configuration-modified flag; a failed one keeps it and tells the user why (the file writers
 // have logged the detail already). A page that could not store its values (the scheduled task)
-// has told the user itself; the files are still written and the flag stays. CloseFrame is the
+// has told the user itself; the files are still written and the flag stays. An RSS list file
+// that cannot be read is left as it is: the other files are written and the status line says
+// so. CloseFrame is the
 // question on closing. The registry store gets the program's key at the console's start
 // (CreateRegistryKey). A store this user cannot write (its folder is another user's, whether
 // the store is there or not) is told in the tasks pane's status line and the admin log at the

@@ -5,10 +5,12 @@
 #include <algorithm>
 
 #include <wx/sizer.h>
+#include <wx/stattext.h>
 
 #include "console/ui/GridProperties.h"
 #include "console/ui/GridRows.h"
 #include "console/ui/PageLayout.h"
+#include "console/ui/WrappedText.h"
 #include "platform/StringTable.h"
 
 namespace console {
@@ -31,7 +33,16 @@ CRSSFeedsPageView::CRSSFeedsPageView(wxWindow* parent, const wxString& name, CRS
     SetListWidth(FromDIP(kListWidth));
     sizer->Add(Captioned(this, string_id::kFeedsCaption, m_list), 0, wxEXPAND | wxALL, FromDIP(kBorder));
     sizer->Add(m_grid, 1, wxEXPAND | wxALL, FromDIP(kBorder));
-    SetSizer(sizer);
+    auto* outer = new wxBoxSizer(wxVERTICAL);
+    if (!m_page.IsEditable()) {
+        // The list is never written while its file cannot be read: nothing may be edited here.
+        m_notice = new wxStaticText(this, wxID_ANY, wxEmptyString);
+        outer->Add(m_notice, 0, wxLEFT | wxRIGHT | wxTOP, FromDIP(kBorder));
+        m_list->Disable();
+        m_grid->Disable();
+    }
+    outer->Add(sizer, 1, wxEXPAND);
+    SetSizer(outer);
     for (const std::string& description : m_page.FeedDescriptions())
         m_list->AddItem(description);
     // CPageGrid reports the edit to the page (which marks the configuration modified); the value
@@ -50,7 +61,20 @@ CRSSFeedsPageView::CRSSFeedsPageView(wxWindow* parent, const wxString& name, CRS
 bool CRSSFeedsPageView::Layout()
 {
     FitListWidth();
+    WrapNotice();
     return CPageView::Layout();
+}
+
+// The notice names a path and a parser's message: wrapped to the page's width, so all of it shows.
+void CRSSFeedsPageView::WrapNotice()
+{
+    if (m_notice == nullptr)
+        return;
+    const int width = std::max(GetClientSize().x - FromDIP(2 * kBorder), FromDIP(kListLeastWidth));
+    if (width == m_noticeWidth)
+        return;
+    m_noticeWidth = width;
+    m_notice->SetLabel(WrappedText(*m_notice, wxString::FromUTF8(m_page.UnreadableListText()), width));
 }
 
 // In a narrow page the list gives up width, down to its least, so that the grid beside it shows

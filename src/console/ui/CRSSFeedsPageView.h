@@ -1,7 +1,8 @@
 // CRSSFeedsPageView: the window of the RSS feeds page: the feed list box (New, Delete) and the
 // grid of the shown feed (description, link with its passwords shown masked, refresh interval,
 // destination with the member picker). Every list event and grid edit goes to CRSSFeedsPage at
-// once. Main (UI) thread only.
+// once. While the list file cannot be read, a notice above them says so and both are disabled.
+// Main (UI) thread only.
 #pragma once
 
 #include "console/model/CRSSFeedsPage.h"
@@ -10,6 +11,8 @@
 #include "console/ui/CPageGrid.h"
 #include "console/ui/CPageView.h"
 #include "console/ui/ConsolePages.h"
+
+class wxStaticText;
 
 namespace console {
 
@@ -31,11 +34,14 @@ private:
     void ListShownDescription();
     void FitListWidth();
     void SetListWidth(int width);
+    void WrapNotice();
 
     CRSSFeedsPage& m_page;
     const PageServices& m_services;
     CCustomListBox* m_list = nullptr;
     CSettingsPropertyGridCtrl* m_grid = nullptr;
+    wxStaticText* m_notice = nullptr;  // only while the list file cannot be read
+    int m_noticeWidth = 0;
 };
 
 }  // namespace console

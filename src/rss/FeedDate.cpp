@@ -1,0 +1,249 @@
+#include "rss/FeedDate.h"
+
+#include <array>
+#include <charconv>
+#include <string>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "util/Text.h"
+
+namespace kvRSSFramework {
+
+namespace {
+
+constexpr std::array<std::string_view, 12> kMonths{"January", "February", "March",    "April",
+                                                    "May",     "June",     "July",     "August",
+                                                    "September", "October", "November", "December"};
+constexpr std::array<std::string_view, 7> kWeekdays{"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                                     "Thursday", "Friday", "Saturday"};
+
+struct Civil {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+};
+
+// Days since 1970-01-01 of a date of the proleptic Gregorian calendar (H. Hinnant's
+// days_from_civil).
+std::int64_t DaysFromCivil(std::int64_t year, int month, int day)
+{
+    year -= month <= 2 ? 1 : 0;
+    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const std::int64_t yearOfEra = year - era * 400;
+    const std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int DaysInMonth(int year, int month)
+{
+    constexpr std::array<int, 12> kDays{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && IsLeapYear(year) ? 29 : kDays[static_cast<std::size_t>(month - 1)];
+}
+
+bool IsValid(const Civil& c)
+{
+    return c.year >= 1 && c.year <= 9999 && c.month >= 1 && c.month <= 12 && c.day >= 1 &&
+           c.day <= DaysInMonth(c.year, c.month) && c.hour >= 0 && c.hour <= 23 && c.minute >= 0 && c.minute <= 59 &&
+           c.second >= 0 && c.second <= 60;
+}
+
+std::optional<std::int64_t> SecondsOf(const Civil& c, int offsetMinutes)
+{
+    if (!IsValid(c))
+        return std::nullopt;
+    return DaysFromCivil(c.year, c.month, c.day) * 86400 + c.hour * 3600 + c.minute * 60 + c.second -
+           static_cast<std::int64_t>(offsetMinutes) * 60;
+}
+
+// All of `text` as a number of `minDigits` to `maxDigits` digits.
+std::optional<int> Number(std::string_view text, std::size_t minDigits, std::size_t maxDigits)
+{
+    const bool digitsOnly = text.find_first_not_of("0123456789") == std::string_view::npos;
+    if (text.size() < minDigits || text.size() > maxDigits || !digitsOnly)
+        return std::nullopt;
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+std::vector<std::string_view> Words(std::string_view text)
+{
+    std::vector<std::string_view> words;
+    std::size_t at = 0;
+    while ((at = text.find_first_not_of(" \t\r\n,", at)) != std::string_view::npos) {
+        const std::size_t end = std::min(text.find_first_of(" \t\r\n,", at), text.size());
+        words.push_back(text.substr(at, end - at));
+        at = end;
+    }
+    return words;
+}
+
+// 1 to 12 for a month's name or its first three letters, any case.
+std::optional<int> MonthOf(std::string_view word)
+{
+    for (std::size_t i = 0; i < kMonths.size(); ++i)
+        if (util::EqualsNoCase(word, kMonths[i]) || util::EqualsNoCase(word, kMonths[i].substr(0, 3)))
+            return static_cast<int>(i) + 1;
+    return std::nullopt;
+}
+
+bool IsWeekday(std::string_view word)
+{
+    for (const std::string_view name : kWeekdays)
+        if (util::EqualsNoCase(word, name) || util::EqualsNoCase(word, name.substr(0, 3)))
+            return true;
+    return false;
+}
+
+// "hh:mm" or "hh:mm:ss".
+bool ReadClock(std::string_view text, Civil& c)
+{
+    if (text.size() != 5 && text.size() != 8)
+        return false;
+    const auto hour = Number(text.substr(0, 2), 2, 2);
+    const auto minute = Number(text.substr(3, 2), 2, 2);
+    const auto second = text.size() == 8 ? Number(text.substr(6, 2), 2, 2) : std::optional<int>(0);
+    if (text[2] != ':' || (text.size() == 8 && text[5] != ':') || !hour || !minute || !second)
+        return false;
+    c.hour = *hour;
+    c.minute = *minute;
+    c.second = *second;
+    return true;
+}
+
+// "+hhmm", "-hh:mm" and the like: minutes east of UTC.
+std::optional<int> NumericZone(std::string_view zone)
+{
+    if (zone.empty() || (zone[0] != '+' && zone[0] != '-'))
+        return std::nullopt;
+    std::string digits(zone.substr(1));
+    if (digits.size() == 5 && digits[2] == ':')
+        digits.erase(2, 1);
+    const auto hours = Number(std::string_view(digits).substr(0, 2), 2, 2);
+    const auto minutes = digits.size() == 4 ? Number(std::string_view(digits).substr(2), 2, 2) : std::nullopt;
+    if (!hours || !minutes || *minutes > 59)
+        return std::nullopt;
+    const int offset = *hours * 60 + *minutes;
+    return zone[0] == '-' ? -offset : offset;
+}
+
+std::optional<int> Rfc822Zone(std::string_view zone)
+{
+    if (zone.empty())
+        return 0;
+    if (zone[0] == '+' || zone[0] == '-')
+        return NumericZone(zone);
+    static constexpr struct {
+        std::string_view name;
+        int hours;
+    } kNames[] = {{"EST", -5}, {"EDT", -4}, {"CST", -6}, {"CDT", -5},
+                  {"MST", -7}, {"MDT", -6}, {"PST", -8}, {"PDT", -7}};
+    for (const auto& named : kNames)
+        if (util::EqualsNoCase(zone, named.name))
+            return named.hours * 60;
+    for (const char c : zone)
+        if (!(c >= 'A' && c <= 'Z') && !(c >= 'a' && c <= 'z'))
+            return std::nullopt;
+    return 0;
+}
+
+// RFC 5322 4.3: a two-digit year is 1950 to 2049, a three-digit one counts from 1900.
+int FullYear(int year, std::size_t digits)
+{
+    if (digits == 2)
+        return year < 50 ? 2000 + year : 1900 + year;
+    return digits == 3 ? 1900 + year : year;
+}
+
+std::optional<std::int64_t> ParseRfc822(std::string_view text)
+{
+    std::vector<std::string_view> words = Words(text);
+    if (!words.empty() && IsWeekday(words.front()))
+        words.erase(words.begin());
+    if (words.size() != 4 && words.size() != 5)
+        return std::nullopt;
+    Civil c;
+    const auto day = Number(words[0], 1, 2);
+    const auto month = MonthOf(words[1]);
+    const auto year = Number(words[2], 2, 4);
+    const auto zone = Rfc822Zone(words.size() == 5 ? words[4] : std::string_view());
+    if (!day || !month || !year || !ReadClock(words[3], c) || !zone)
+        return std::nullopt;
+    c.day = *day;
+    c.month = *month;
+    c.year = FullYear(*year, words[2].size());
+    return SecondsOf(c, *zone);
+}
+
+// "YYYY-MM-DD", optionally followed by 'T' or a blank, "hh:mm[:ss[.fraction]]" and a zone.
+std::optional<std::int64_t> ParseIso8601(std::string_view text)
+{
+    Civil c;
+    const auto year = Number(text.substr(0, 4), 4, 4);
+    const auto month = text.size() >= 7 ? Number(text.substr(5, 2), 2, 2) : std::nullopt;
+    const auto day = text.size() >= 10 ? Number(text.substr(8, 2), 2, 2) : std::nullopt;
+    if (!year || !month || !day || text[4] != '-' || text[7] != '-')
+        return std::nullopt;
+    c.year = *year;
+    c.month = *month;
+    c.day = *day;
+    if (text.size() == 10)
+        return SecondsOf(c, 0);
+    if (text[10] != 'T' && text[10] != 't' && text[10] != ' ')
+        return std::nullopt;
+    std::string_view rest = text.substr(11);
+    const std::size_t zoneAt = std::min(rest.find_first_of("Zz+-"), rest.size());
+    std::string_view clock = rest.substr(0, zoneAt);
+    const std::string_view zone = rest.substr(zoneAt);
+    if (const std::size_t dot = clock.find('.'); dot != std::string_view::npos) {
+        if (dot + 1 == clock.size() || clock.substr(dot + 1).find_first_not_of("0123456789") != std::string_view::npos)
+            return std::nullopt;
+        clock = clock.substr(0, dot);
+    }
+    const bool utc = zone.empty() || zone == "Z" || zone == "z";
+    const auto offset = utc ? std::optional<int>(0) : NumericZone(zone);
+    if (!ReadClock(clock, c) || !offset)
+        return std::nullopt;
+    return SecondsOf(c, *offset);
+}
+
+}  // namespace
+
+std::optional<std::int64_t> ParseFeedDate(std::string_view text)
+{
+    const std::string trimmed = util::Trim(text);
+    if (trimmed.size() >= 10 && trimmed[4] == '-')
+        return ParseIso8601(trimmed);
+    return ParseRfc822(trimmed);
+}
+
+std::optional<std::int64_t> ParseHourText(std::string_view text)
+{
+    const std::string trimmed = util::Trim(text);
+    const std::vector<std::string_view> words = Words(trimmed);
+    if (words.size() != 5 || !IsWeekday(words[0]))
+        return std::nullopt;
+    Civil c;
+    const auto month = MonthOf(words[1]);
+    const auto day = Number(words[2], 1, 2);
+    const auto year = Number(words[3], 4, 4);
+    const auto hour = Number(words[4], 1, 2);
+    if (!month || !day || !year || !hour)
+        return std::nullopt;
+    c = {*year, *month, *day, *hour, 0, 0};
+    if (!IsValid(c))
+        return std::nullopt;
+    const platform::TimePoint local = platform::MakeLocalTime(c.year, c.month, c.day, c.hour);
+    return std::chrono::duration_cast<std::chrono::seconds>(local.time_since_epoch()).count();
+}
+
+}  // namespace kvRSSFramework

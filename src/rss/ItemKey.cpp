@@ -1,0 +1,44 @@
+#include "rss/ItemKey.h"
+
+#include <set>
+
+#include "util/Sha256.h"
+#include "util/Text.h"
+
+namespace kvRSSFramework {
+
+std::string ItemKey(const CFeedItem& item)
+{
+    if (const std::string guid = util::Trim(item.guid); !guid.empty())
+        return util::Sha256Hex("guid:" + guid);
+    if (const std::string about = util::Trim(item.about); !about.empty())
+        return util::Sha256Hex("about:" + about);
+    // Runs of white space as one blank: the same text reformatted by the feed's generator keeps
+    // its key. A folded text holds no line break, so the line breaks keep the three texts apart.
+    return util::Sha256Hex("text:" + util::FoldWhiteSpace(item.link) + "\n" + util::FoldWhiteSpace(item.title) +
+                           "\n" + util::FoldWhiteSpace(item.description));
+}
+
+std::string MarkerOf(const CFeedItem& item)
+{
+    for (const std::string* value : {&item.pubdate, &item.link, &item.title}) {
+        std::string marker = util::Trim(*value);
+        if (!marker.empty())
+            return marker;
+    }
+    return {};
+}
+
+std::vector<KeyedItem> KeyItems(const std::vector<CFeedItem>& items)
+{
+    std::vector<KeyedItem> keyed;
+    std::set<std::string> seen;
+    for (const CFeedItem& item : items) {
+        std::string key = ItemKey(item);
+        if (seen.insert(key).second)
+            keyed.push_back({item, std::move(key)});
+    }
+    return keyed;
+}
+
+}  // namespace kvRSSFramework

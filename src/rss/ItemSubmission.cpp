@@ -1,0 +1,73 @@
+#include "rss/ItemSubmission.h"
+
+#include "logging/CLogging.h"
+#include "mime/CSMTPMessage.h"
+#include "net/CSMTPException.h"
+#include "platform/LogLine.h"
+#include "smtp/SmtpSubmission.h"
+#include "util/Text.h"
+
+namespace kvRSSFramework {
+
+namespace {
+
+std::string ReplyOf(const CSMTPConnection& connection)
+{
+    std::string reply = util::FoldWhiteSpace(connection.GetLastCommandResponse());
+    if (reply.empty())
+        reply = connection.BreakReason();
+    return reply.empty() ? "no reply" : reply;
+}
+
+void LogRss(const EngineContext& context, const std::string& text)
+{
+    context.log.WriteOldLogEntry(LogLevelNormal, LogKindRss, text);
+}
+
+// The server has taken the mail when QUIT fails: that does not make it unsent.
+SubmissionLines QuitLines() { return {LogKindRss, "", "", "RSS Sender : QUIT after the mail was accepted: "}; }
+
+}  // namespace
+
+ItemOutcome ClassifyItemFailure(SmtpStep step, int replyCode)
+{
+    if (step == SmtpStep::MailFrom)
+        return ItemOutcome::RefusedBeforeRecipient;
+    const bool forGood = replyCode >= 500 && replyCode <= 599;
+    if (forGood && (step == SmtpStep::RcptTo || step == SmtpStep::EndOfData))
+        return ItemOutcome::RefusedForGood;
+    return ItemOutcome::NotTaken;
+}
+
+std::string ServerShown(const CSMTPConfig& server)
+{
+    const SmtpEndpoint endpoint = EndpointOf(server);
+    return "SMTP server '" + server.Name + "' (" + endpoint.host + ":" + std::to_string(endpoint.port) + ")";
+}
+
+ItemAttempt SubmitItem(const EngineContext& context, const CSMTPConfig& server, const CSMTPMessage& message)
+{
+    SmtpSubmission submission(context.log, context.computerName);
+    if (auto opened = submission.Open(AccessOf(server)); !opened) {
+        const std::string reply = util::FoldWhiteSpace(opened.Error().text);
+        LogRss(context, "RSS Sender : Failed to connect to email server : " + reply);
+        return {ItemOutcome::NotOpened, reply.empty() ? "no reply" : reply};
+    }
+    CSMTPConnection& connection = submission.Connection();
+    ItemAttempt attempt{ItemOutcome::Accepted, {}};
+    try {
+        if (!ComposedMessage(message).SendOver(connection))
+            attempt = {ClassifyItemFailure(connection.LastTransactionStep(), connection.GetLastReplyCode()),
+                       ReplyOf(connection)};
+    } catch (const CSMTPException& failure) {
+        attempt = {ClassifyItemFailure(connection.LastTransactionStep(), 0),
+                   util::FoldWhiteSpace(failure.ResponseOrMessage())};
+    }
+    if (attempt.outcome != ItemOutcome::Accepted)
+        LogRss(context, "Failed to send the SMTP message, error: " + attempt.reply);
+    LoggedWording wording(context.log, QuitLines());
+    submission.Close(wording, attempt.outcome == ItemOutcome::Accepted);
+    return attempt;
+}
+
+}  // namespace kvRSSFramework

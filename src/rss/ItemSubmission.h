@@ -1,0 +1,43 @@
+// SubmitItem: the mail of one feed item over one SMTP server entry (open a session, one mail
+// transaction, QUIT), and what its outcome means for the item:
+//   Accepted                the server took the mail (250 after the end of data);
+//   RefusedForGood          a 5xx to RCPT TO or to the end of the data: the item is not offered
+//                           again, in this run or later;
+//   NotTaken                any other failure once RCPT TO was sent (a 4xx, a 5xx to DATA, a
+//                           session that broke): the item stays new; once its data has ended it
+//                           may have arrived, so it is not offered to another server in this run;
+//   NotOpened               the server could not be reached, greeted or logged in to;
+//   RefusedBeforeRecipient  it answered MAIL FROM with 4xx or 5xx, or the session broke there:
+//                           nothing of the item went, another server may take it.
+// Writes the attempt's line to the RSS log (the CSMTPConnection writes its protocol lines to the
+// send log). Nothing is thrown. Main thread; blocks for the session.
+#pragma once
+
+#include <string>
+
+#include "config/CSMTPConfig.h"
+#include "engine/EngineContext.h"
+#include "smtp/SmtpTransaction.h"
+
+class CSMTPMessage;
+
+namespace kvRSSFramework {
+
+enum class ItemOutcome { Accepted, RefusedForGood, NotTaken, NotOpened, RefusedBeforeRecipient };
+
+struct ItemAttempt {
+    ItemOutcome outcome = ItemOutcome::NotOpened;
+    // The server's reply or why the session failed, on one line; empty when Accepted.
+    std::string reply;
+};
+
+// What a mail transaction that failed in `step` with the reply `replyCode` (0: no reply, the
+// session broke) means for the item.
+ItemOutcome ClassifyItemFailure(SmtpStep step, int replyCode);
+
+ItemAttempt SubmitItem(const EngineContext& context, const CSMTPConfig& server, const CSMTPMessage& message);
+
+// "SMTP server '<name>' (<host>:<port>)", as the run's lines name a server entry.
+std::string ServerShown(const CSMTPConfig& server);
+
+}  // namespace kvRSSFramework

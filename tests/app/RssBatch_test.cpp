@@ -1,0 +1,250 @@
+// The RSS step of the real sorvane10 (/rss) against a real HTTP server and SMTP server: a feed
+// list that cannot be read is named and left alone at every run; an old list without keys is
+// counted from its LastCheck once; a run stopped (SIGTERM) while items go mails again at most
+// the item whose reply was pending; a refused item and a list that cannot be written end the run
+// with 7 and one line.
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "SorvaneProcess.h"
+#include "peers/HttpServer.h"
+#include "peers/SmtpSink.h"
+#include "testsupport/FileText.h"
+#include "testsupport/ImmutableFile.h"
+#include "testsupport/ParamLabel.h"
+#include "testsupport/WaitUntil.h"
+#include "util/CUtility.h"
+
+namespace {
+
+using apptest::ProcessResult;
+using apptest::SorvaneRoot;
+
+const std::string kReader = "reader@example.test";
+
+std::string Item(int number, const std::string& description)
+{
+    const std::string name = "item-" + std::to_string(number);
+    return "<item><title>" + name + "</title><link>https://news.example/" + name + "</link><pubDate>" +
+           std::to_string(number) + " Mar 2026 10:00:00 GMT</pubDate><description>" + description +
+           "</description></item>";
+}
+
+// Items 1 to `count`, newest first; the one numbered `refused` has a text the refusing sink refuses.
+std::string Feed(int count, int refused = 0)
+{
+    std::string items;
+    for (int number = count; number >= 1; --number)
+        items += Item(number, number == refused ? "REFUSE-ME" : "text");
+    return "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>News</title>" + items + "</channel></rss>";
+}
+
+// How often each item's mail arrived at the feed's destination, by title.
+std::map<std::string, int> Arrivals(const testsupport::SmtpSink& sink)
+{
+    std::map<std::string, int> arrivals;
+    for (const testsupport::RecordedMail& mail : sink.Mails()) {
+        const std::size_t at = mail.content.find("item-");
+        if (at != std::string::npos && mail.recipients == std::vector<std::string>{kReader})
+            ++arrivals[mail.content.substr(at, mail.content.find_first_not_of("item-0123456789", at) - at)];
+    }
+    return arrivals;
+}
+
+// An account that receives kReader through the sink, and no mailbox to receive from.
+class RssBatch : public ::testing::Test {
+protected:
+    explicit RssBatch(testsupport::SmtpSinkOptions options = {}) : m_sink(options)
+    {
+        CAccounts& account = *m_config.AddAccount("reader").Value();
+        account.pull = 0;
+        account.dest = kReader;
+        account.m_nSmtpServer = 0;
+        m_config.m_smtpServers.emplace_back("sink", "127.0.0.1", m_sink.Port(), "postmaster@example.test", SmtpAuthNone,
+                                            "", "", 0, 1, 1, 1, 1, 1, 1);
+        m_root.WriteConfiguration(m_config);
+    }
+
+    std::string ListFile() const { return m_root.DefaultDataFolder() + "TelmoraSorvaneRss.xml"; }
+
+    // One entry of the list as an older version stored it: no keys.
+    void WriteOldList(const std::string& lastCheck) const
+    {
+        testsupport::WriteFileText(ListFile(), "<RSSFeeds><RSSLinks><Description>News</Description><Link>" +
+                                                   m_http.Url("/feed.xml") + "</Link><RefreshRate>2</RefreshRate>"
+                                                   "<LastCheck>" + lastCheck + "</LastCheck><Destination>" + kReader +
+                                                   "</Destination></RSSLinks></RSSFeeds>");
+    }
+
+    kvRSSFramework::CFeedSource StoredFeed() const
+    {
+        CMasterConfig stored;
+        stored.m_strDataFolder = m_root.DefaultDataFolder();
+        const CLogging silent;
+        stored.ReadRSSXML("", {silent, m_root.Root()});
+        EXPECT_EQ(stored.m_rssListFault, "");
+        return stored.m_feeds.empty() ? kvRSSFramework::CFeedSource() : stored.m_feeds.front();
+    }
+
+    SorvaneRoot m_root;
+    testsupport::SmtpSink m_sink;
+    testsupport::HttpServer m_http;
+    CMasterConfig m_config;
+};
+
+// Fault guarded: a run stopped after a feed's items went mailed them all again, since the list
+// was written only at the end of the step.
+TEST_F(RssBatch, AStopWhileItemsGoMailsAtMostThePendingItemAgain)
+{
+    constexpr int kItems = 8;
+    testsupport::SmtpSinkOptions slow;
+    slow.delaySeconds = 0.3;  // before each reply to RCPT TO and to the end of the data
+    testsupport::SmtpSink sink(slow);
+    m_config.m_smtpServers[0].Port = sink.Port();
+    m_root.WriteConfiguration(m_config);
+    m_http.Put("feed.xml", Feed(kItems));
+    WriteOldList("");
+
+    const pid_t run = m_root.Start({"/rss"});
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return sink.MailCount() >= 3; })) << sink.LogText();
+    ::kill(run, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(run, &status, 0), run);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "the run ended before the stop";
+    const std::size_t beforeStop = sink.MailCount();
+    ASSERT_LT(beforeStop, static_cast<std::size_t>(kItems));
+
+    const ProcessResult next = m_root.Run({"/rss"});
+
+    EXPECT_EQ(next.exitCode, 0) << next.err;
+    const std::map<std::string, int> arrivals = Arrivals(sink);
+    int copies = 0;
+    for (int number = 1; number <= kItems; ++number) {
+        const auto arrived = arrivals.find("item-" + std::to_string(number));
+        ASSERT_NE(arrived, arrivals.end()) << "item " << number << " never arrived";
+        copies += arrived->second - 1;
+    }
+    EXPECT_LE(copies, 1) << "items mailed again after the stop";
+    EXPECT_EQ(StoredFeed().ItemKeys->size(), static_cast<std::size_t>(kItems));
+}
+
+// An old list without keys: its LastCheck names the newest item it mailed, so only the items
+// above that one go, once; the keys are stored at that run.
+TEST_F(RssBatch, AnOldListWithoutKeysIsCountedFromItsLastCheckOnce)
+{
+    m_http.Put("feed.xml", Feed(4));
+    WriteOldList("3 Mar 2026 10:00:00 GMT");
+
+    const ProcessResult first = m_root.Run({"/rss"});
+    const ProcessResult second = m_root.Run({"/rss"});
+
+    EXPECT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_EQ(Arrivals(m_sink), (std::map<std::string, int>{{"item-4", 1}}));
+    const kvRSSFramework::CFeedSource stored = StoredFeed();
+    ASSERT_TRUE(stored.ItemKeys.has_value());
+    EXPECT_EQ(stored.ItemKeys->size(), 4u);
+    EXPECT_EQ(stored.LastCheck, "4 Mar 2026 10:00:00 GMT");
+    EXPECT_EQ(stored.Description, "News") << "the rest of the entry stays";
+}
+
+// Fault guarded: a refused item was told on standard error without the item or the reply.
+TEST_F(RssBatch, ARefusedItemIsNamedWithItsReplyAndTheOthersGo)
+{
+    testsupport::SmtpSinkOptions refusing;
+    refusing.refuseDataContaining = "REFUSE-ME";
+    testsupport::SmtpSink sink(refusing);
+    m_config.m_smtpServers[0].Port = sink.Port();
+    m_root.WriteConfiguration(m_config);
+    m_http.Put("feed.xml", Feed(3, 2));
+    WriteOldList("");
+
+    const ProcessResult run = m_root.Run({"/rss"});
+    const ProcessResult again = m_root.Run({"/rss"});
+
+    EXPECT_EQ(run.exitCode, 7);
+    EXPECT_EQ(run.err, "sorvane10: RSS feed " + m_http.Url("/feed.xml") + ": item 'item-2' to " + kReader +
+                           " refused for good by SMTP server 'sink' (127.0.0.1:" + std::to_string(sink.Port()) +
+                           "): 554 5.7.1 content refused\n");
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(Arrivals(sink), (std::map<std::string, int>{{"item-1", 1}, {"item-3", 1}}));
+    const std::vector<testsupport::RecordedMail> mails = sink.Mails();
+    EXPECT_EQ(std::count_if(mails.begin(), mails.end(),
+                            [](const testsupport::RecordedMail& mail) {
+                                return mail.recipients == std::vector<std::string>{"postmaster@example.test"} &&
+                                       CUtility::QPDecode(mail.content).bytes.find("Mail delivery error") != std::string::npos;
+                            }),
+              1);
+}
+
+// A list the run cannot write ends the step after the first item, whose key it could not keep.
+TEST_F(RssBatch, AListThatCannotBeWrittenEndsTheStepWithOneLine)
+{
+    m_http.Put("feed.xml", Feed(3));
+    WriteOldList("");
+    const std::string before = testsupport::ReadFileText(ListFile());
+    testsupport::ImmutableFile locked(ListFile());
+
+    const ProcessResult run = m_root.Run({"/rss"});
+
+    EXPECT_EQ(run.exitCode, 7);
+    EXPECT_EQ(apptest::CountOf(run.err, "\n"), 1u) << run.err;
+    EXPECT_EQ(run.err.rfind("sorvane10: RSS feed " + m_http.Url("/feed.xml") +
+                                ": its state was not saved, so the RSS step stops: ",
+                            0),
+              0u)
+        << run.err;
+    EXPECT_EQ(Arrivals(m_sink), (std::map<std::string, int>{{"item-1", 1}}));
+    EXPECT_EQ(testsupport::ReadFileText(ListFile()), before);
+}
+
+struct UnreadableCase {
+    const char* label;
+    std::string content;
+    std::string fault;
+};
+
+class UnreadableList : public RssBatch, public ::testing::WithParamInterface<UnreadableCase> {};
+
+// Fault guarded: a feed list that could not be parsed was moved aside and replaced by an empty
+// one, with exit 0 and nothing said. Now it stays as it is, no feed is read, and every run ends
+// with 7 and one line naming the file and the fault until it is mended.
+TEST_P(UnreadableList, IsLeftAsItIsAndNamedAtEveryRun)
+{
+    const UnreadableCase& c = GetParam();
+    m_http.Put("feed.xml", Feed(2));
+    testsupport::WriteFileText(ListFile(), c.content);
+    const std::string line = "sorvane10: the RSS feed list " + ListFile() + " cannot be read: " + c.fault;
+
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"/rss"}, std::vector<std::string>{}}) {
+        const ProcessResult run = m_root.Run(args);
+        EXPECT_EQ(run.exitCode, 7) << run.err;
+        EXPECT_EQ(run.err.rfind(line, 0), 0u) << run.err;
+        EXPECT_EQ(apptest::CountOf(run.err, "\n"), 1u) << run.err;
+        EXPECT_NE(run.err.find("; no feed is read until it is mended\n"), std::string::npos) << run.err;
+    }
+
+    EXPECT_TRUE(m_http.Requests().empty());
+    EXPECT_EQ(m_sink.MailCount(), 0u);
+    EXPECT_EQ(testsupport::ReadFileText(ListFile()), c.content);
+    for (const auto& entry : std::filesystem::directory_iterator(m_root.DefaultDataFolder()))
+        EXPECT_EQ(entry.path().filename().string().find("TelmoraSorvaneRss_"), std::string::npos) << entry.path();
+    EXPECT_NE(m_root.LogText(LogKindRss).find(line.substr(std::string("sorvane10: ").size())), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, UnreadableList,
+    ::testing::Values(UnreadableCase{"NotWellFormed", "<RSSFeeds><RSSLinks><Link>http://x/</Link>", "XML Error: "},
+                      UnreadableCase{"EntryWithoutLink", "<RSSFeeds><RSSLinks><Description>d</Description></RSSLinks></RSSFeeds>",
+                                     "its RSSLinks entry 1: it has no Link"}),
+    testsupport::ByLabel());
+
+}  // namespace

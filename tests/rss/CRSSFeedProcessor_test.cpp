@@ -1,0 +1,290 @@
+// Where the item mails of a feed go and what becomes of an item a server does not take, against
+// real SMTP servers (aiosmtpd sinks that refuse, stall or drop as a case asks, and a port where
+// nothing listens): refused for good is told once and never offered again; not taken stays new
+// and is never offered to a second server once its data went; a server that cannot be opened
+// costs the step one attempt.
+#include "rss/CRSSFeedProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "RssRunFixture.h"
+#include "peers/PeerProcess.h"
+#include "testsupport/ParamLabel.h"
+
+namespace {
+
+using testsupport::CountOf;
+using testsupport::SmtpSinkOptions;
+using namespace kvRSSFramework;
+using namespace rsstest;
+
+const std::string kOne = Item("one", "Tue, 03 Mar 2026 10:00:00 GMT");
+const std::string kTwo = Item("two", "Mon, 02 Mar 2026 10:00:00 GMT");
+const std::string kThree = Item("three", "Sun, 01 Mar 2026 10:00:00 GMT");
+// A destination no account receives.
+const std::string kElsewhere = "news@elsewhere.test";
+
+// Fault guarded: an item the server refused for good (554) was tried at every run and held every
+// later item of its feed, and the line on standard error named neither the item nor the reply.
+TEST_F(RssRunTest, ARefusedItemIsToldOnceAndHoldsNoOtherItem)
+{
+    SmtpSinkOptions options;
+    options.refuseDataContaining = "REFUSE-ME";
+    SmtpSink refusing(options);
+    UseSink(refusing);
+    m_http.Put("feed.xml",
+               Rss(kOne + Item("refused", "Mon, 02 Mar 2026 10:00:00 GMT", "<description>REFUSE-ME</description>") + kThree));
+    const std::string link = m_http.Url("/feed.xml");
+    CFeedSource& feed = AddFeed(link);
+
+    Run();
+
+    const std::string told = "RSS feed " + link + ": item 'refused' to " + kReader +
+                             " refused for good by SMTP server 'sink' (127.0.0.1:" + std::to_string(refusing.Port()) +
+                             "): 554 5.7.1 content refused";
+    const std::vector<RecordedMail> mails = refusing.Mails();
+    ASSERT_EQ(Subjects(mails), (std::vector<std::string>{ItemSubjects({"three"})[0], "Mail delivery error",
+                                                          ItemSubjects({"one"})[0]}))
+        << RssLog();
+    EXPECT_EQ(mails[1].recipients, std::vector<std::string>{"pm@example.test"});
+    EXPECT_NE(BodyOf(mails[1]).find(told), std::string::npos) << BodyOf(mails[1]);
+    EXPECT_EQ(Failures(), told + "\n");
+    EXPECT_NE(RssLog().find(told), std::string::npos) << RssLog();
+    EXPECT_EQ(feed.ItemKeys->size(), 3u);
+    EXPECT_EQ(feed.LastCheck, "Tue, 03 Mar 2026 10:00:00 GMT");
+
+    Run();
+    EXPECT_EQ(refusing.Mails().size(), 3u) << "nothing is offered again";
+    EXPECT_EQ(Failures(), told + "\n");
+}
+
+// Every item to a destination the server refuses (550 to RCPT TO) is refused for good: each is
+// told, by its title or else the start of its text, and none is offered again.
+TEST_F(RssRunTest, ItemsToARefusedDestinationAreEachToldAndNeverOfferedAgain)
+{
+    m_test.m_config.m_smtpServers[0].DefaultServer = 1;
+    std::string longText = "x";
+    for (int n = 0; n < 40; ++n)
+        longText += "Ä";
+    m_http.Put("feed.xml", Rss(kOne + kTwo + "<item><description>" + longText + "</description></item>"));
+    const std::string destination = "refuse-me@elsewhere.test";
+    AddFeed(m_http.Url("/feed.xml"), "", destination);
+
+    Run();
+    Run();
+
+    EXPECT_EQ(Subjects(m_sink.Mails()), std::vector<std::string>(3, "Mail delivery error"));
+    EXPECT_EQ(CountOf(Failures(), " to " + destination + " refused for good by SMTP server 'sink' (127.0.0.1:" +
+                                      std::to_string(m_sink.Port()) + "): 550 5.1.1 <" + destination +
+                                      ">: recipient refused\n"),
+              3)
+        << Failures();
+    EXPECT_NE(Failures().find("item 'two'"), std::string::npos);
+    EXPECT_NE(Failures().find("item 'one'"), std::string::npos);
+    // 60 bytes end inside the 30th "Ä": the text is cut before it.
+    EXPECT_NE(Failures().find("item '" + longText.substr(0, 59) + "...' to "), std::string::npos) << Failures();
+}
+
+struct NotTakenCase {
+    const char* label;
+    SmtpSinkOptions first;
+    std::string destination;
+    std::string cause;  // ends the line of the items that stay new; "" where the break's words are the client's
+};
+
+class ItemNotTaken : public RssRunTest, public ::testing::WithParamInterface<NotTakenCase> {};
+
+// The first default server got the item's recipient or its data and did not take it: the item
+// stays new, is not offered to the second server in this run, the run says so in one line and
+// the daily feed is read again at the next run, which mails it.
+TEST_P(ItemNotTaken, StaysNewAndIsNotOfferedToAnotherServerInTheRun)
+{
+    const NotTakenCase& c = GetParam();
+    SmtpSink first(c.first);
+    m_test.m_config.m_smtpServers = {ServerAt(first.Port(), "first", true), ServerAt(m_sink.Port(), "second", true)};
+    m_http.Put("feed.xml", Rss(kOne));
+    const std::string link = m_http.Url("/feed.xml");
+    AddFeed(link, "", c.destination).RefreshRate = RefreshDaily;
+
+    Run();
+
+    EXPECT_EQ(m_sink.MailCount(), 0u) << "not offered to the second server";
+    const std::string line = "RSS feed " + link +
+                             ": 1 of 1 new items not mailed; they stay new and the feed is read again at the next "
+                             "run: SMTP server 'first' (127.0.0.1:" + std::to_string(first.Port()) + "): ";
+    EXPECT_EQ(Failures().rfind(line, 0), 0u) << Failures();
+    EXPECT_NE(Failures().find(c.cause + "\n"), std::string::npos) << Failures();
+    EXPECT_EQ(CountOf(Failures(), "\n"), 1);
+    EXPECT_FALSE(StoredFeeds().at(0).LastDownload.has_value());
+
+    m_test.m_config.m_smtpServers = {ServerAt(m_sink.Port(), "second", true)};
+    m_test.m_config.m_feeds[0].Destination = kElsewhere;
+    Run();
+    EXPECT_EQ(Subjects(m_sink.Mails()), ItemSubjects({"one"}));
+    EXPECT_TRUE(StoredFeeds().at(0).LastDownload.has_value());
+}
+
+SmtpSinkOptions Replying(std::string SmtpSinkOptions::*reply, std::string text)
+{
+    SmtpSinkOptions options;
+    options.*reply = std::move(text);
+    return options;
+}
+
+SmtpSinkOptions DroppingInTheData()
+{
+    SmtpSinkOptions options;
+    options.dropAfterDataLines = 3;
+    return options;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, ItemNotTaken,
+    ::testing::Values(
+        NotTakenCase{"RecipientForNow", {}, "tempfail@elsewhere.test", "452 4.2.2 <tempfail@elsewhere.test>: mailbox full, try later"},
+        NotTakenCase{"EndOfDataForNow", Replying(&SmtpSinkOptions::dataReply, "451 4.3.0 try later"), kElsewhere,
+                     "451 4.3.0 try later"},
+        NotTakenCase{"DataCommandRefused", Replying(&SmtpSinkOptions::dataCommandReply, "554 5.5.1 no valid recipients"),
+                     kElsewhere, "554 5.5.1 no valid recipients"},
+        NotTakenCase{"DroppedInTheData", DroppingInTheData(), kElsewhere, ""}),
+    testsupport::ByLabel());
+
+struct FallThroughCase {
+    const char* label;
+    SmtpSinkOptions first;
+    bool firstListens = true;  // false: nothing listens on its port
+};
+
+class NextServer : public RssRunTest, public ::testing::WithParamInterface<FallThroughCase> {};
+
+// The first default server could not be opened or refused the mail before RCPT TO: the next one
+// takes the item in the same run, and nothing is told as failed.
+TEST_P(NextServer, TakesTheItemTheFirstCouldNotStart)
+{
+    const FallThroughCase& c = GetParam();
+    SmtpSink first(c.first);
+    const int firstPort = c.firstListens ? first.Port() : testsupport::ClosedTcpPort();
+    m_test.m_config.m_smtpServers = {ServerAt(firstPort, "first", true), ServerAt(m_sink.Port(), "second", true)};
+    m_http.Put("feed.xml", Rss(kOne + kTwo));
+    AddFeed(m_http.Url("/feed.xml"), "", kElsewhere);
+
+    Run();
+
+    EXPECT_EQ(first.MailCount(), 0u);
+    EXPECT_EQ(Subjects(m_sink.Mails()), ItemSubjects({"two", "one"})) << RssLog();
+    EXPECT_EQ(Failures(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, NextServer,
+    ::testing::Values(FallThroughCase{"NothingListens", {}, false},
+                      FallThroughCase{"GreetingRefuses", Replying(&SmtpSinkOptions::greetingReply, "421 4.3.2 busy")},
+                      FallThroughCase{"MailFromForNow", Replying(&SmtpSinkOptions::mailFromReply, "451 4.3.0 later")},
+                      FallThroughCase{"MailFromForGood", Replying(&SmtpSinkOptions::mailFromReply, "553 5.7.1 no")},
+                      FallThroughCase{"LogInNeeded", Replying(&SmtpSinkOptions::mailFromReply, "530 5.7.0 log in first")}),
+    testsupport::ByLabel());
+
+// A server entry that cannot be opened is tried once in the step: the items go through the next
+// one, the first item after one attempt, the others without one.
+TEST_F(RssRunTest, AServerThatCannotBeOpenedIsTriedOnceInTheStep)
+{
+    m_test.m_config.m_smtpServers = {ServerAt(testsupport::ClosedTcpPort(), "down", true),
+                                     ServerAt(m_sink.Port(), "up", true)};
+    m_http.Put("feed.xml", Rss(kOne + kTwo + kThree));
+    m_http.Put("other.xml", Rss(Item("four", "")));
+    AddFeed(m_http.Url("/feed.xml"), "", kElsewhere);
+    AddFeed(m_http.Url("/other.xml"), "", kElsewhere);
+
+    Run();
+
+    EXPECT_EQ(Subjects(m_sink.Mails()), ItemSubjects({"three", "two", "one", "four"}));
+    EXPECT_EQ(CountOf(RssLog(), "RSS Sender : Failed to connect to email server : "), 1) << RssLog();
+}
+
+// Where no server can be reached, the feed's first item costs one attempt per server and the
+// others none; they all stay new, one line says so, and the next run mails them.
+TEST_F(RssRunTest, WhereNoServerCanBeReachedTheItemsWaitWithoutMoreAttempts)
+{
+    const int closed = testsupport::ClosedTcpPort();
+    m_test.m_config.m_smtpServers = {ServerAt(closed, "down", true)};
+    m_http.Put("feed.xml", Rss(kOne + kTwo + kThree));
+    const std::string link = m_http.Url("/feed.xml");
+    AddFeed(link, "", kElsewhere).RefreshRate = RefreshDaily;
+
+    Run();
+
+    EXPECT_EQ(CountOf(RssLog(), "RSS Sender : Failed to connect to email server : "), 1) << RssLog();
+    EXPECT_EQ(Failures().rfind("RSS feed " + link +
+                                   ": 3 of 3 new items not mailed; they stay new and the feed is read again at the next "
+                                   "run: SMTP server 'down' (127.0.0.1:" + std::to_string(closed) + "): ",
+                               0),
+              0u)
+        << Failures();
+    EXPECT_EQ(CountOf(Failures(), "\n"), 1);
+
+    UseSink(m_sink);
+    m_test.m_config.m_smtpServers[0].DefaultServer = 1;
+    Run();
+    EXPECT_EQ(Subjects(m_sink.Mails()), ItemSubjects({"three", "two", "one"}));
+}
+
+struct RouteCase {
+    const char* label;
+    std::string destination;
+    // The server entries: "sink" (the sink), "other" (a second sink), "down" (nothing listens);
+    // a '*' marks DefaultServer. The account "Reader" receives kReader through entry 0.
+    std::vector<std::string> servers;
+    std::string mailedBy;  // "sink", "other" or "" (the items stay new)
+    std::string why;       // in the line when they stay new
+};
+
+class ItemRouteTable : public RssRunTest, public ::testing::WithParamInterface<RouteCase> {};
+
+// Fault guarded: a feed whose Destination no account receives mailed nothing ("invalid default
+// smtp server index: -1 >= 1" in the send log only).
+TEST_P(ItemRouteTable, ItemsGoThroughTheAccountsServerElseTheDefaultServers)
+{
+    const RouteCase& c = GetParam();
+    SmtpSink other;
+    std::vector<CSMTPConfig> servers;
+    for (const std::string& entry : c.servers) {
+        const bool isDefault = entry.back() == '*';
+        const std::string name = isDefault ? entry.substr(0, entry.size() - 1) : entry;
+        const int port = name == "sink" ? m_sink.Port() : name == "other" ? other.Port() : testsupport::ClosedTcpPort();
+        servers.push_back(ServerAt(port, name, isDefault));
+    }
+    m_test.m_config.m_smtpServers = servers;
+    m_http.Put("feed.xml", Rss(kOne));
+    const std::string link = m_http.Url("/feed.xml");
+    AddFeed(link, "", c.destination);
+
+    Run();
+
+    EXPECT_EQ(m_sink.MailCount(), c.mailedBy == "sink" ? 1u : 0u);
+    EXPECT_EQ(other.MailCount(), c.mailedBy == "other" ? 1u : 0u);
+    if (c.mailedBy.empty()) {
+        EXPECT_NE(Failures().find("RSS feed " + link + ": 1 of 1 new items not mailed; they stay new and the feed is "
+                                  "read again at the next run: " + c.why),
+                  std::string::npos)
+            << Failures();
+    } else {
+        EXPECT_EQ(Failures(), "");
+    }
+    EXPECT_EQ(m_test.LogOf(LogKindSend).find("invalid default smtp server index"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Destinations, ItemRouteTable,
+    ::testing::Values(
+        RouteCase{"AccountsDestinationThroughItsServer", kReader, {"sink", "other*"}, "sink", ""},
+        RouteCase{"AccountsDestinationNeverThroughAnother", kReader, {"down", "other*"}, "", "SMTP server 'down'"},
+        RouteCase{"OtherDestinationThroughTheFirstDefault", kElsewhere, {"sink", "other*"}, "other", ""},
+        RouteCase{"OtherDestinationPastADefaultThatIsDown", kElsewhere, {"sink", "down*", "other*"}, "other", ""},
+        RouteCase{"OtherDestinationWithoutDefaultServer", kElsewhere, {"sink", "other"}, "",
+                  "no account receives " + kElsewhere + " and no SMTP server is marked DefaultServer"}),
+    testsupport::ByLabel());
+
+}  // namespace
