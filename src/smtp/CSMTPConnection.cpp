@@ -320,9 +320,10 @@ void CSMTPConnection::SendEndOfData()
 
 void CSMTPConnection::Transmit(std::string_view bytes)
 {
-    // The answer to anything sent now could not be told from the rest of the cut reply.
+    // The answer to anything sent now could not be told from the rest (or the late coming) of
+    // the reply that broke the session.
     if (m_bOutOfStep)
-        BreakAndThrow(kSMTPFacilitySystem, EPROTO, "no further command after a reply that was cut off");
+        BreakAndThrow(kSMTPFacilitySystem, EPROTO, "no further command after a reply that did not come whole");
     m_bAwaitingDataReply = false;
     try {
         m_transport.Send(bytes, m_dwTimeout);
