@@ -45,8 +45,11 @@ void CSorvane10App::ApplyConfiguration()
 
 EngineContext CSorvane10App::MakeEngineContext()
 {
-    return EngineContext{m_config,        m_reporting,        m_logging,         m_clock,
-                         m_strDataFolder, m_strProgramFolder, m_strComputerName, m_strTitle};
+    EngineContext context{m_config,        m_reporting,        m_logging,         m_clock,
+                          m_strDataFolder, m_strProgramFolder, m_strComputerName, m_strTitle};
+    if (m_runSmtpStops)
+        context.smtpStops = m_runSmtpStops;
+    return context;
 }
 
 void CSorvane10App::ExitInstance()

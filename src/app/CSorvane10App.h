@@ -9,6 +9,7 @@
 // calls throws.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -21,6 +22,7 @@
 #include "platform/CEventLogWriter.h"
 #include "platform/Clock.h"
 #include "platform/InstanceLock.h"
+#include "smtp/SmtpServerStops.h"
 #include "statistics/CReporting.h"
 #include "util/CUtility.h"
 
@@ -51,7 +53,9 @@ public:
     // writer and the statistics database; called after the configuration was loaded and
     // whenever those settings change.
     void ApplyConfiguration();
-    // What the receive and delivery engines use of this object, by reference.
+    // What the receive and delivery engines use of this object, by reference; during a batch
+    // run or a pull every context shares the run's record of stopped SMTP servers, else each
+    // has its own.
     EngineContext MakeEngineContext();
     // True when the statistics database answers that it holds the row of the mail `id` of
     // `account` (archiving deletes a leave-on-server mail's file only then).
@@ -129,6 +133,8 @@ private:
     // Why the main configuration file could not be used; a batch run does nothing then.
     std::optional<std::string> m_unusableConfiguration;
     int m_stepFailures = 0;
+    // The SMTP servers stopped in the current batch run or pull; none outside one.
+    std::shared_ptr<SmtpServerStops> m_runSmtpStops;
     CrashReporter m_crashReporter{&m_logging};
 };
 

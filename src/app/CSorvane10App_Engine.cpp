@@ -104,6 +104,7 @@ ExitCode CSorvane10App::RunSteps(const RunMode& mode, const std::string& fullCom
         std::fprintf(stderr, "sorvane10: %s\n", util::FoldWhiteSpace(text).c_str());
     });
     ExitCode code = ExitCode::Success;
+    m_runSmtpStops = std::make_shared<SmtpServerStops>();
     if (mode.kind == RunModeKind::PullNow) {
         code = PullNow(mode.accountIndex, mode.accountIndexShown);
     } else if (ScheduledRunIsDue()) {
@@ -113,6 +114,10 @@ ExitCode CSorvane10App::RunSteps(const RunMode& mode, const std::string& fullCom
         m_bArchiveOnly = mode.archiveOnly;
         RunEngine(fullCommandLine);
     }
+    // A server the run stopped whose cause no line named yet (no mail waited for it): named now.
+    for (const std::string& stop : m_runSmtpStops->TakeUntold())
+        m_logging.ReportFailure(stop);
+    m_runSmtpStops.reset();
     m_logging.SetFailureSink({});
     return code == ExitCode::Success && m_stepFailures > 0 ? ExitCode::StepFailed : code;
 }

@@ -48,6 +48,7 @@ std::optional<DeliveryFailure> CSmtpClient::Connect()
 {
     if (m_submission.IsOpen())
         DisconnectQuietly();
+    m_whyNotOpened.clear();
     CSMTPConfig* server = m_pAccount ? Server() : nullptr;
     if (server == nullptr) {
         m_whyNotConnected = "account '" + (m_pAccount ? m_pAccount->m_strName : std::string()) + "': no SMTP server";
@@ -61,32 +62,25 @@ std::optional<DeliveryFailure> CSmtpClient::Connect()
     SmtpServerAccess access = AccessOf(*server);
     // The record takes the port a "host:port" host names; the failure lines show it.
     server->Port = access.port;
-    m_serverShown = "SMTP server '" + server->Name + "' (" + access.host + ":" + std::to_string(server->Port) + ")";
+    m_serverShown = ServerLabel(*server);
     const platform::Result<void> opened = m_submission.Open(access);
     if (opened) {
         LogSend(m_context.log, "SMTP Connected");
         return std::nullopt;
     }
     const std::string& reply = opened.Error().text;
-    // A server that greeted and then answered 421 (to EHLO, HELO or a step of the log-in) was
-    // reached: it closed the session it had begun.
-    const bool closedAfterGreeting =
-        m_connection.Greeted() && kvEmailFramework::IsSmtpServerUnavailable(opened.Error().replyCode);
-    m_whyNotConnected = closedAfterGreeting ? ClosedLine(reply) : UnreachableLine(reply);
+    m_whyNotOpened = m_submission.WhyNotOpened();
+    m_whyNotConnected = m_serverShown + " " + m_whyNotOpened;
     DisconnectQuietly();
     // The postmaster hears of an unreachable server whatever the server's notification switches.
-    DeliveryFailure failure = DeliveryFailure::LogLine("SMTP Host: " + access.host + ":" +
-                                                       std::to_string(server->Port) + "\r\nError: " + reply);
+    // A server that said nothing (no greeting) is told by the cause.
+    DeliveryFailure failure = DeliveryFailure::LogLine("SMTP Host: " + access.host + ":" + std::to_string(server->Port) +
+                                                       "\r\nError: " + (reply.empty() ? m_whyNotOpened : reply));
     failure.warningText = failure.text;
     return failure;
 }
 
-// A refusing reply ("421 4.3.2 busy") ends with its line break; the failure lines do not.
-std::string CSmtpClient::UnreachableLine(const std::string& reply) const
-{
-    return m_serverShown + " unreachable: " + util::Trim(reply);
-}
-
+// A refusing reply ("421 4.3.2 closing") ends with its line break; the failure lines do not.
 std::string CSmtpClient::ClosedLine(const std::string& reply) const
 {
     return m_serverShown + " closed the session: " + util::Trim(reply);

@@ -42,9 +42,14 @@ public:
     // also leaves WhyNotConnected().
     std::optional<DeliveryFailure> Connect();
     // After Connect failed: the server and the cause in one line,
-    // "SMTP server '<name>' (<host>:<port>) unreachable: <cause>", or, when the server greeted
-    // and then answered 421 (to EHLO, HELO or the log-in), as WhyClosed() words it.
+    // "SMTP server '<name>' (<host>:<port>) <cause>" with the cause as SmtpSubmission words
+    // it ("unreachable: ...", "no greeting within 60 s", "log-in refused: 535 ...").
     const std::string& WhyNotConnected() const { return m_whyNotConnected; }
+    // After Connect: the server as the run's lines name it, "SMTP server '<name>' (<host>:<port>)".
+    const std::string& ServerShown() const { return m_serverShown; }
+    // After Connect failed to open a session with the server: the cause alone, as in
+    // WhyNotConnected(); empty when no session was tried (no server, no host name).
+    const std::string& WhyNotOpened() const { return m_whyNotOpened; }
     // After Submit met the server's 421 (sessionClosed): the server and its reply in one line,
     // "SMTP server '<name>' (<host>:<port>) closed the session: <reply>".
     const std::string& WhyClosed() const { return m_whyClosed; }
@@ -106,9 +111,7 @@ private:
     bool NotifiesPostmaster() const;
     void Warn(const std::string& text);
     void WriteTransferLog(const std::string& server, const std::string& location, int status) const;
-    // "<server> unreachable: <reply>" and "<server> closed the session: <reply>", the reply
-    // without its line break.
-    std::string UnreachableLine(const std::string& reply) const;
+    // "<server> closed the session: <reply>", the reply without its line break.
     std::string ClosedLine(const std::string& reply) const;
     std::pair<std::string, std::string> AccountTarget() const;
     std::pair<std::string, std::string> DataFolderTarget() const;
@@ -131,6 +134,7 @@ private:
     SmtpSubmission m_submission;
     CSMTPConnection& m_connection;  // the submission's, for the transaction of a stored file
     std::string m_whyNotConnected;
+    std::string m_whyNotOpened;
     std::string m_whyClosed;
     std::string m_serverShown;  // "SMTP server '<name>' (<host>:<port>)" of the last Connect
     // Working data of one mail.

@@ -123,15 +123,11 @@ public:
                     " not accepted err (" + reply + ").",
                 LogLevelError);
         m_client.m_refusedRecipients.push_back(recipient.m_sEmailAddress + " (" + reply + ")");
-        m_sessionBroke = m_sessionBroke || refused.replyClass == ReplyClass::BrokenConnection;
     }
-    // One recipient refused for now (4xx) makes another attempt worth it; so does a session that
-    // broke while the recipients were sent, which no server refused.
+    // One recipient refused for now (4xx) makes another attempt worth it.
     void NoRecipientAccepted(bool refusedForNow) override
     {
-        const ReplyClass failureClass = m_sessionBroke   ? ReplyClass::BrokenConnection
-                                        : refusedForNow ? ReplyClass::TemporaryFailure
-                                                        : ReplyClass::PermanentFailure;
+        const ReplyClass failureClass = refusedForNow ? ReplyClass::TemporaryFailure : ReplyClass::PermanentFailure;
         Failed(m_file + "Sorvane SMTPConnection::SendMessage, SendRCPTForRecipient no recipients accepted",
                m_client.AccountTarget(), failureClass);
         for (const std::string& refused : m_client.m_refusedRecipients)
@@ -160,7 +156,6 @@ private:
     const std::string m_head;
     const std::string& m_sender;
     DeliveryFailure m_failure;
-    bool m_sessionBroke = false;  // a recipient got no whole reply
 };
 
 std::optional<DeliveryFailure> CSmtpClient::Transfer(const std::string& path, const Envelope& envelope)

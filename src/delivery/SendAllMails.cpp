@@ -36,7 +36,8 @@ enum class AfterMail {
     Next,               // goes on with the next mail
     SessionBroken,      // goes on with the next mail; this one waits, as the server's session broke
     SessionClosed,      // goes on with the next mail; this one waits, as the server answered it 421
-    ServerUnreachable,  // stops: the account's SMTP server could not be reached
+    ServerUnreachable,  // stops: the account has no SMTP server to try (none, or one without host)
+    ServerStopped,      // stops: the run stopped the account's SMTP server (SmtpServerStops)
     SpoolStopped,       // stops: the spool folder cannot record a delivery (m_spoolFailure says why)
 };
 
@@ -64,7 +65,11 @@ private:
     void RepairSpool(const AccountSpool& spool) const;
     AfterMail DeliverMail(const std::string& path);
     AfterMail SendAndRecord(const std::string& path, std::string& sentPath);
+    // Tells the run's record how the mail's session ended; true when that stops its server.
+    bool TellSessionEnd();
     AfterMail AfterNotDelivered(ReplyClass failureClass, bool sessionClosed = false) const;
+    int ServerIndex() const;
+    SmtpServerStops& Stops() const { return *m_context.smtpStops; }
     AfterMail Unrecordable(const AccountSpool& spool, const std::string& id, const platform::Failure& refusal);
     void ReportUnrecordable(const std::string& id, const std::string& reason) const;
     void StopSpool(const std::string& reason);
@@ -94,18 +99,22 @@ private:
     CSmtpClient m_client;
     DbConnection m_db;
     // The servers that left queued mails of their accounts waiting for the next run (by index
-    // in the server list): the first trouble (the server could not be reached, a session broke,
-    // or the server closed one with 421), how many mails wait, and whether the server could not
-    // be reached at all (then its later accounts wait without a try).
+    // in the server list): the first trouble (a session broke, or the server closed one with
+    // 421), how many mails wait, and whether the account had no server to try or the run
+    // stopped the server (then its later accounts wait without a try; the run's record tells
+    // the cause of a stop).
     struct ServerTrouble {
         std::string failure;
         std::size_t waiting = 0;
         bool unreachable = false;
+        bool stopped = false;
     };
+    void ReportTroubles();
     ServerTrouble& TroubleOf(int server, const std::string& failure, std::size_t waiting);
     std::map<int, ServerTrouble> m_troubledServers;
     QueuedMailOutcome m_outcome = QueuedMailOutcome::NoConnection;  // of the last DeliverMail
     std::string m_spoolFailure;  // why the last DeliverMail stopped its account's spool
+    bool m_serverStopped = false;  // the last DeliverMail's session stopped its server
 };
 
 std::string IdOf(const std::string& path) { return AccountSpool::IdOfPath(path); }
@@ -142,9 +151,25 @@ void DeliveryRun::Run()
     for (const auto& account : m_context.config.m_accounts)
         DeliverAccount(*account);
     Log("Mail delivery complete\n\n");
-    for (const auto& [server, trouble] : m_troubledServers)
-        m_context.log.ReportFailure(trouble.failure + "; " + WaitingMailsText(trouble.waiting));
+    ReportTroubles();
     m_context.reporting.CloseDBConnection();
+}
+
+// One line per server that left mails waiting. A stopped server's cause is the record's to tell:
+// here, unless a line of the run (a warning that reached no server) told it before.
+void DeliveryRun::ReportTroubles()
+{
+    for (const auto& [server, trouble] : m_troubledServers) {
+        if (trouble.waiting == 0)
+            continue;  // a stop that left nothing waiting is told at the end of the run
+        const std::string failure = trouble.stopped ? Stops().TellStop(server) : trouble.failure;
+        m_context.log.ReportFailure(failure + "; " + WaitingMailsText(trouble.waiting));
+    }
+}
+
+int DeliveryRun::ServerIndex() const
+{
+    return m_client.m_pAccount->GetSMTPServerIndex(m_context.config.m_smtpServers);
 }
 
 void DeliveryRun::DeliverAccount(CAccounts& account)
@@ -152,9 +177,15 @@ void DeliveryRun::DeliverAccount(CAccounts& account)
     const auto started = std::chrono::steady_clock::now();
     m_client.m_pAccount = &account;
     LogBegin(account);
-    const int server = account.GetSMTPServerIndex(m_context.config.m_smtpServers);
+    const int server = ServerIndex();
     const AccountSpool spool = AccountSpool::Of(account, m_context.dataFolder, m_context.fileIo);
     RepairSpool(spool);
+    if (Stops().IsStopped(server)) {
+        Log("SMTP server of account '" + account.m_strName + "' is not tried again in this run, its mails wait");
+        if (const std::size_t waiting = spool.QueuedMails().size(); waiting > 0)
+            TroubleOf(server, {}, waiting).stopped = true;
+        return;
+    }
     if (const auto trouble = m_troubledServers.find(server);
         trouble != m_troubledServers.end() && trouble->second.unreachable) {
         Log("SMTP server of account '" + account.m_strName + "' took no session earlier in this run, its mails wait");
@@ -172,6 +203,13 @@ void DeliveryRun::DeliverAccount(CAccounts& account)
         if (after == AfterMail::ServerUnreachable) {
             Log("SMTP-Error - sending cancelled");
             TroubleOf(server, m_client.WhyNotConnected(), queued.size() - next).unreachable = true;
+            break;
+        }
+        if (after == AfterMail::ServerStopped) {
+            Log("SMTP-Error - sending cancelled");
+            // The mail in hand waits too, unless it was given up.
+            const bool inHandWaits = m_outcome == QueuedMailOutcome::Kept || m_outcome == QueuedMailOutcome::NoConnection;
+            TroubleOf(server, {}, queued.size() - next - (inHandWaits ? 0 : 1)).stopped = true;
             break;
         }
         if (after == AfterMail::SpoolStopped) {
@@ -215,7 +253,8 @@ QueuedMailOutcome DeliveryRun::DeliverOne(CAccounts& account, const std::string&
     // Its queued name was a second name of its delivered file: the mail went out before.
     if (spool.StateOf(IdOf(path)) == SpoolState::Sent)
         return QueuedMailOutcome::Delivered;
-    return DeliverMail(path) == AfterMail::ServerUnreachable ? QueuedMailOutcome::NoConnection : m_outcome;
+    DeliverMail(path);
+    return m_outcome;
 }
 
 // One queued mail, as it goes: make sure its delivery can be recorded, open the account's
@@ -223,8 +262,13 @@ QueuedMailOutcome DeliveryRun::DeliverOne(CAccounts& account, const std::string&
 // became of the mail in the spool and the statistics.
 AfterMail DeliveryRun::DeliverMail(const std::string& path)
 {
+    m_outcome = QueuedMailOutcome::NoConnection;
+    m_serverStopped = false;
     m_context.config.m_nRoutingFileAction = RoutingFileNone;
     m_context.config.m_strRoutingFileFolder.clear();
+    // A warning mail of the run may have stopped the server since its account began.
+    if (Stops().IsStopped(ServerIndex()))
+        return AfterMail::ServerStopped;
     // A mail whose delivery cannot be recorded (its ".send" name) is not sent: it would go out
     // again at every run. Asked of the mail itself before each mail, so only a mail that stops
     // taking renames between this check and its rename can leave a delivered mail queued, and
@@ -234,8 +278,12 @@ AfterMail DeliveryRun::DeliverMail(const std::string& path)
         return Unrecordable(spool, IdOf(path), checked.Error());
     m_spoolFailure.clear();
     if (const std::optional<DeliveryFailure> unreachable = m_client.Connect()) {
+        // Stopped first, so that the warning about it does not try the server again.
+        const bool tried = !m_client.WhyNotOpened().empty();
+        if (tried)
+            Stops().NotOpened(ServerIndex(), m_client.ServerShown(), m_client.WhyNotOpened());
         Report(*unreachable);
-        return AfterMail::ServerUnreachable;
+        return tried ? AfterMail::ServerStopped : AfterMail::ServerUnreachable;
     }
     // Becomes the secured copy's path when attachments are extracted.
     std::string sentPath = path;
@@ -249,18 +297,22 @@ AfterMail DeliveryRun::DeliverMail(const std::string& path)
     return m_spoolFailure.empty() ? after : AfterMail::SpoolStopped;
 }
 
-// Sends the mail over the open session and records what became of it.
+// Sends the mail over the open session and records what became of it. The run's record hears
+// how the session ended before anything is reported, so no warning mail about the mail tries a
+// server that has just been stopped.
 AfterMail DeliveryRun::SendAndRecord(const std::string& path, std::string& sentPath)
 {
     try {
         const std::optional<DeliveryFailure> failure = Send(sentPath);
+        m_serverStopped = TellSessionEnd();
         if (!failure) {
             Delivered(path, sentPath);
-            return AfterMail::Next;
+            return m_serverStopped ? AfterMail::ServerStopped : AfterMail::Next;
         }
         NotDelivered(path, *failure);
         return AfterNotDelivered(failure->failureClass, failure->sessionClosed);
     } catch (const CSMTPException& error) {
+        m_serverStopped = TellSessionEnd();
         Log("Mail delivery exception. on " + path + ": " + error.GetErrorMessage() + " " + error.Response());
         // No warning mail tells of an exception.
         const LastFailure last{error.Class(), CauseOf(error.Class(), error.ResponseOrMessage()), {}};
@@ -277,11 +329,19 @@ AfterMail DeliveryRun::SendAndRecord(const std::string& path, std::string& sentP
     }
 }
 
+bool DeliveryRun::TellSessionEnd()
+{
+    const CSMTPConnection& connection = m_client.Connection();
+    return Stops().SessionEnded(ServerIndex(), m_client.ServerShown(), connection.BreakKind(), connection.BreakReason());
+}
+
 // A mail kept because the server's session broke, or because the server answered it 421 and
 // closed the session, is one of the server's troubles of the run. The server's next mail gets a
-// session of its own either way.
+// session of its own either way, unless the session stopped the server.
 AfterMail DeliveryRun::AfterNotDelivered(ReplyClass failureClass, bool sessionClosed) const
 {
+    if (m_serverStopped)
+        return AfterMail::ServerStopped;
     if (m_outcome != QueuedMailOutcome::Kept)
         return AfterMail::Next;
     if (sessionClosed)
@@ -346,8 +406,9 @@ void DeliveryRun::LogFailure(const DeliveryFailure& failure) const
 // The postmaster's warning mail about the current mail; none for an empty text. True when it went.
 bool DeliveryRun::Warn(const std::string& text) const
 {
+    // The run's own line tells of what the warning is about, and that no warning went.
     return !text.empty() && SendWarningEmail(m_context, "", "Mail delivery error", WarningDelivery, text, "",
-                                             m_client.m_pAccount) == 0;
+                                             m_client.m_pAccount, IfNotSent::CallerSaysIt) == 0;
 }
 
 void DeliveryRun::Delivered(const std::string& path, const std::string& sentPath)

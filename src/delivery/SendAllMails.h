@@ -5,14 +5,17 @@
 // transaction) stays queued and is tried at every run for a day from its first refusal; a mail
 // refused for good (5xx) stays while the retry gate counts it (with statistics only); given up,
 // it gets the status 400 and moves to BadEmails, and the postmaster's warning mail names it there.
-// When an account's server cannot be reached, refuses the session in its greeting, or answers
-// 421 after its greeting but before a mail (to EHLO, HELO or a step of the log-in: its line
-// says it closed the session), the accounts using that server wait for the next run, their
-// mails untouched and uncounted; the others go on. A mail kept because the server's session
-// broke after it began (cut, timed out, a reply out of the protocol), or because the server
-// answered it 421 and closed the session, waits too, and the account goes on with its next mail
-// in a new session. The run ends with one failure line per server that left mails waiting: its
-// first trouble and how many mails wait.
+// When a session with an account's server cannot be opened (not reached, not greeted, the
+// log-in refused, a 421 greeting, or a 421 after the greeting but before a mail: its line says it
+// closed the session), the run's record (EngineContext::smtpStops) stops the server: the accounts
+// using it wait for the next run, their mails untouched and uncounted, and no warning mail tries
+// it again; the others go on. A mail kept because the server's session broke after it began (cut,
+// timed out, a reply out of the protocol), or because the server answered it 421 and closed the
+// session, waits too, and the account goes on with its next mail in a new session; but a second
+// break in a row by a reply that did not come in time, or a time-out awaiting the end of data's
+// reply, stops the server as well. The run ends with one failure line per server that left mails
+// waiting: its first trouble, or the cause of its stop (unless an earlier line of the run named
+// it), and how many mails wait.
 // A mail given up for passing trouble after its day, or one given up that no warning mail told
 // of (its server sends none, or none reached a server), is a failure line of its own: the mail,
 // its last failure and where it lies now (a mail refused for good is told by its warning mail).

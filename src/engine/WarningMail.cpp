@@ -1,5 +1,6 @@
 #include "engine/WarningMail.h"
 
+#include <algorithm>
 #include <exception>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "platform/LogLine.h"
 #include "smtp/SmtpSubmission.h"
 #include "util/PasswordValues.h"
+#include "util/Text.h"
 
 namespace {
 
@@ -88,11 +90,30 @@ SubmissionLines WarningLines()
             "Failed to send the SMTP message, error: ", "SendWarningEmail: QUIT after the warning was accepted: "};
 }
 
-// One attempt over one server; true when the server accepted the mail. An attempt never lets
-// a failure out: a warning must not abort the work that sent it.
-bool TrySendOver(const EngineContext& context, const CSMTPConfig& server, const std::string& recipient,
-                 const WarningMail& mail)
+// What became of the attempts over the servers, in their order, for the line of a warning no
+// server took: an entry the run stopped (its cause told by the record, which names each cause
+// once), or what the server did.
+struct Attempt {
+    int stoppedEntry = -1;
+    std::string outcome;  // when the entry was not stopped
+};
+using Attempts = std::vector<Attempt>;
+
+void NoteStopped(Attempts& attempts, int index)
 {
+    const auto same = [index](const Attempt& attempt) { return attempt.stoppedEntry == index; };
+    if (std::none_of(attempts.begin(), attempts.end(), same))
+        attempts.push_back({index, {}});
+}
+
+// One attempt over server entry `index`; true when the server accepted the mail. The run's
+// record hears how the session ended. An attempt never lets a failure out: a warning must not
+// abort the work that sent it.
+bool TrySendOver(const EngineContext& context, int index, const std::string& recipient, const WarningMail& mail,
+                 Attempts& attempts)
+{
+    const CSMTPConfig& server = context.config.m_smtpServers[static_cast<std::size_t>(index)];
+    const std::string label = ServerLabel(server);
     try {
         CSMTPMessage message(context.clock);
         message.MakeMultipartMixed();
@@ -102,9 +123,83 @@ bool TrySendOver(const EngineContext& context, const CSMTPConfig& server, const 
         message.SetTextBody(mail.body);
         LoggedWording wording(context.log, WarningLines());
         SmtpSubmission submission(context.log, context.computerName);
-        return submission.Submit(AccessOf(server), ComposedMessage(message), wording) == SubmissionResult::Accepted;
+        const SubmissionResult result = submission.Submit(AccessOf(server), ComposedMessage(message), wording);
+        if (!submission.WhyNotOpened().empty()) {
+            context.smtpStops->NotOpened(index, label, submission.WhyNotOpened());
+            NoteStopped(attempts, index);
+            return false;
+        }
+        const CSMTPConnection& connection = submission.Connection();
+        if (context.smtpStops->SessionEnded(index, label, connection.BreakKind(), connection.BreakReason())) {
+            NoteStopped(attempts, index);
+            return false;
+        }
+        if (result == SubmissionResult::Accepted)
+            return true;
+        attempts.push_back({-1, connection.BreakKind() != SmtpBreak::None
+                                    ? label + " session broken: " + connection.BreakReason()
+                                    : label + " refused it: " + util::Trim(connection.GetLastCommandResponse())});
     } catch (const std::exception& error) {
         Log(context, "Failed to send the SMTP message, error: " + std::string(error.what()));
+        attempts.push_back({-1, label + ": " + error.what()});
+    }
+    return false;
+}
+
+// The run's line for a warning no server took.
+void SayNotSent(const EngineContext& context, const std::string& subject, const CAccounts* account,
+                const Attempts& attempts)
+{
+    std::vector<std::string> told;
+    std::string why;
+    for (const Attempt& attempt : attempts) {
+        const std::string text =
+            attempt.stoppedEntry >= 0 ? context.smtpStops->TellStop(attempt.stoppedEntry) : attempt.outcome;
+        // A server the order names twice (the account's, and the first default) did the same twice.
+        if (std::find(told.begin(), told.end(), text) != told.end())
+            continue;
+        told.push_back(text);
+        why += (why.empty() ? "" : "; ") + text;
+    }
+    const std::string about = account != nullptr ? " about account '" + account->m_strName + "'" : std::string();
+    context.log.ReportFailure("warning mail '" + subject + "'" + about + " reached no SMTP server: " + why);
+}
+
+// Tries the servers of `order` until one takes the mail; true when one did.
+bool SendOverFirstTaker(const EngineContext& context, const std::vector<int>& order, const std::string& recipient,
+                        int kind, const WarningMail& mail, Attempts& attempts)
+{
+    const std::vector<CSMTPConfig>& servers = context.config.m_smtpServers;
+    // Only RSS warnings and the sender's extraction notice go to a recipient the caller
+    // names; the recipient found keeps its value for the next server.
+    std::string to = recipient;
+    for (int index : order) {
+        if (index < 0 || index >= static_cast<int>(servers.size())) {
+            Log(context, "SendWarningEmail: invalid smtp server index " + std::to_string(index));
+            continue;
+        }
+        const CSMTPConfig& server = servers[static_cast<size_t>(index)];
+        if (to.empty() || (kind != WarningRss && kind != WarningAttachmentSender))
+            to = server.Postmaster;
+        // A server that could not be opened, or whose sessions kept timing out, earlier in
+        // this run would cost the same wait again.
+        if (context.smtpStops->IsStopped(index)) {
+            Log(context, "SendWarningEmail: server '" + server.Host + "' is not tried again in this run");
+            NoteStopped(attempts, index);
+            continue;
+        }
+        Log(context, "SendWarningEmail: begin send warning  to " + to + " over server '" + server.Host + "'");
+        if (server.Host.empty()) {
+            Log(context, "Warning Sender : Invalid SMTP server ");
+            attempts.push_back({-1, "SMTP server '" + server.Name + "': no host name"});
+            continue;
+        }
+        if (server.Postmaster.empty()) {
+            attempts.push_back({-1, "SMTP server '" + server.Name + "': no postmaster address"});
+            continue;
+        }
+        if (TrySendOver(context, index, to, mail, attempts))
+            return true;
     }
     return false;
 }
@@ -112,40 +207,23 @@ bool TrySendOver(const EngineContext& context, const CSMTPConfig& server, const 
 }  // namespace
 
 int SendWarningEmail(const EngineContext& context, const std::string& recipient, const std::string& subject,
-                     int kind, const std::string& firstText, const std::string& secondText, CAccounts* account)
+                     int kind, const std::string& firstText, const std::string& secondText, CAccounts* account,
+                     IfNotSent ifNotSent)
 {
     try {
-        const std::vector<CSMTPConfig>& servers = context.config.m_smtpServers;
-        const std::vector<int> order = ServerOrder(servers, account);
-        if (order.empty()) {
+        const std::vector<int> order = ServerOrder(context.config.m_smtpServers, account);
+        if (order.empty())
             Log(context, "SendWarningEmail: could not get smtp server");
-            return 1;
-        }
         // The mail leaves the process as a log line does: a password in a text given (a
         // feed's link) is masked the same way.
         const WarningMail mail{util::MaskPasswordValues(subject),
                                util::MaskPasswordValues(BodyText(context, recipient, kind, firstText, secondText, account))};
-        // Only RSS warnings and the sender's extraction notice go to a recipient the caller
-        // names; the recipient found keeps its value for the next server.
-        std::string to = recipient;
-        for (int index : order) {
-            if (index < 0 || index >= static_cast<int>(servers.size())) {
-                Log(context, "SendWarningEmail: invalid smtp server index " + std::to_string(index));
-                continue;
-            }
-            const CSMTPConfig& server = servers[static_cast<size_t>(index)];
-            if (to.empty() || (kind != WarningRss && kind != WarningAttachmentSender))
-                to = server.Postmaster;
-            Log(context, "SendWarningEmail: begin send warning  to " + to + " over server '" + server.Host + "'");
-            if (server.Host.empty()) {
-                Log(context, "Warning Sender : Invalid SMTP server ");
-                continue;
-            }
-            if (server.Postmaster.empty())
-                continue;
-            if (TrySendOver(context, server, to, mail))
-                return 0;
-        }
+        Attempts attempts;
+        if (SendOverFirstTaker(context, order, recipient, kind, mail, attempts))
+            return 0;
+        // Without any SMTP server the configuration sends no warning mails at all.
+        if (ifNotSent == IfNotSent::SayIt && !context.config.m_smtpServers.empty())
+            SayNotSent(context, mail.subject, account, attempts);
     } catch (const std::exception& error) {
         Log(context, "SendWarningEmail: " + std::string(error.what()));
     }

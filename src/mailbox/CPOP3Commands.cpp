@@ -194,13 +194,16 @@ void CPOP3Connection::ReadMultiline(const MailChunkSink& sink, std::uint64_t cei
     }
 }
 
-// A listed size may count line ends as bare LF while they travel as CR LF, which at most
-// doubles it; the slack covers a server whose size is slightly off (RFC 1939 sizes may be
-// approximate).
-std::uint64_t CPOP3Connection::FetchCeiling(std::uint64_t listedSize)
+// A listed size is no bound: a server may list a mail too small (even as 0 bytes) and still
+// send it whole. A mail is cut only past m_maxMailBytes, or past twice its listed size and some
+// slack where that is more (line ends listed as bare LF travel as CR LF, which at most doubles a
+// size; RFC 1939 sizes may be approximate). A server that streams without end meets the
+// reply's deadline first, which counts only what arrived.
+std::uint64_t CPOP3Connection::MailCeiling(std::uint64_t listedSize) const
 {
     constexpr std::uint64_t kSlack = 64 * 1024;
-    return listedSize > (UINT64_MAX - kSlack) / 2 ? UINT64_MAX : 2 * listedSize + kSlack;
+    const std::uint64_t fromListing = listedSize > (UINT64_MAX - kSlack) / 2 ? UINT64_MAX : 2 * listedSize + kSlack;
+    return std::max(fromListing, m_maxMailBytes);
 }
 
 // The rest of the reply stays unread, so the session is out of step and ends without
@@ -214,10 +217,11 @@ void CPOP3Connection::RaiseTooLarge(int id, std::uint64_t ceiling)
 // Sends a command whose reply starts with a status line; returns that line. A reply that does
 // not arrive (in time) raises `receiveFailedId`, a negative one `refusedId`.
 std::string CPOP3Connection::CommandWithStatus(const std::string& command, int receiveFailedId, int refusedId,
-                                               std::uint64_t announcedBytes)
+                                               Fetched fetched)
 {
     SendData(command);
-    m_reader.ExpectReplyBytes(announcedBytes);
+    if (fetched == Fetched::Mail)
+        m_reader.ExpectMail();
     std::string status;
     if (!ReadLine(status))
         RaiseForLastReply(receiveFailedId);
@@ -314,46 +318,36 @@ std::string CPOP3Connection::GetMessageUID(int n)
     return m_uids[static_cast<std::size_t>(n) - 1];
 }
 
-void CPOP3Connection::RetrieveWith(const std::string& command, int n, std::uint64_t announcedBytes,
-                                   const MailChunkSink& sink)
+void CPOP3Connection::RetrieveWith(const std::string& command, int n, Fetched fetched, const MailChunkSink& sink)
 {
     const std::uint64_t listedSize = GetMessageSize(n);
-    CommandWithStatus(command, IDS_POP3_RETR_RECEIVE_FAILED, IDS_POP3_UNEXPECTED_RETR, announcedBytes);
-    ReadMultiline(sink, FetchCeiling(listedSize), IDS_POP3_RETR_RECEIVE_FAILED);
+    CommandWithStatus(command, IDS_POP3_RETR_RECEIVE_FAILED, IDS_POP3_UNEXPECTED_RETR, fetched);
+    ReadMultiline(sink, MailCeiling(listedSize), IDS_POP3_RETR_RECEIVE_FAILED);
 }
 
 // Fills `buffer` through the sink, reserving room by the listed size up to a cap, so a size a
 // server made up cannot make us reserve memory the mail never fills.
-void CPOP3Connection::RetrieveInto(const std::string& command, int n, std::uint64_t announcedBytes,
-                                   CPOP3Buffer& buffer)
+void CPOP3Connection::RetrieveInto(const std::string& command, int n, Fetched fetched, CPOP3Buffer& buffer)
 {
     buffer.clear();
     buffer.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(GetMessageSize(n) + 4096, 64u << 20)));
-    RetrieveWith(command, n, announcedBytes, [&buffer](std::string_view piece) { buffer.append(piece); });
-}
-
-// The reply's deadline counts the listed size, so a big mail on a slow link arrives whole; no
-// more than the ceiling of any mail, so a size a server made up buys it no more time than that.
-std::uint64_t CPOP3Connection::AnnouncedMailBytes(int n)
-{
-    return std::min(GetMessageSize(n), m_maxMailBytes);
+    RetrieveWith(command, n, fetched, [&buffer](std::string_view piece) { buffer.append(piece); });
 }
 
 void CPOP3Connection::Retrieve(int n, const MailChunkSink& sink)
 {
-    RetrieveWith("RETR " + std::to_string(n) + "\r\n", n, AnnouncedMailBytes(n), sink);
+    RetrieveWith("RETR " + std::to_string(n) + "\r\n", n, Fetched::Mail, sink);
 }
 
 void CPOP3Connection::Retrieve(int n, CPOP3Buffer& buffer)
 {
-    RetrieveInto("RETR " + std::to_string(n) + "\r\n", n, AnnouncedMailBytes(n), buffer);
+    RetrieveInto("RETR " + std::to_string(n) + "\r\n", n, Fetched::Mail, buffer);
 }
 
-// The header alone is a small part of the mail: its reply announces nothing and keeps the
-// floor rate after its grace, as any reply of unknown size.
+// The header alone is a small part of the mail: its reply keeps the grace of any reply.
 void CPOP3Connection::RetrieveHeader(int n, CPOP3Buffer& buffer)
 {
-    RetrieveInto("TOP " + std::to_string(n) + " 0\r\n", n, 0, buffer);
+    RetrieveInto("TOP " + std::to_string(n) + " 0\r\n", n, Fetched::Header, buffer);
 }
 
 void CPOP3Connection::Delete(int n)

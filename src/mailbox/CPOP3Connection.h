@@ -89,13 +89,13 @@ public:
     std::uint64_t GetMessageSize(int n);
     std::string GetMessageUID(int n);
     // RETR: the dot-unstuffed mail handed to `sink` as it arrives, lines of any length. A mail
-    // larger than FetchCeiling of its listed size, or slower than its reply's deadline allows
-    // for that size (net/CReplyReader.h; the size counted up to m_maxMailBytes), fails with 397
+    // larger than MailCeiling of its listed size, or slower than its reply's deadline allows
+    // (net/CReplyReader.h: a mail's reply, whatever size the server listed), fails with 397
     // (IDS_POP3_RETR_RECEIVE_FAILED).
     void Retrieve(int n, const MailChunkSink& sink);
     void Retrieve(int n, CPOP3Buffer& buffer);
-    // TOP n 0: the header, failing as RETR does; its reply's deadline counts no size (it is a
-    // small part of the mail), only the bytes it brings.
+    // TOP n 0: the header, failing as RETR does; its reply has the deadline of any reply (it is
+    // a small part of the mail).
     void RetrieveHeader(int n, CPOP3Buffer& buffer);
     void Delete(int n);
 
@@ -105,8 +105,9 @@ public:
     std::uint64_t GetMessageSizeIMAP(int n);
     // The literal of UID FETCH (RFC822) handed to `sink` as it arrives; a failure (nothing or
     // part handed on) like the buffer version, also for a literal larger than its ceiling (see
-    // m_maxMailBytes) or slower than its reply's deadline. A failure's result code is that of
-    // RETR (397 no whole answer, 406 refused).
+    // m_maxMailBytes) or slower than its reply's deadline (a mail's reply, whatever count the
+    // literal announced). A failure's result code is that of RETR (397 no whole answer, 406
+    // refused).
     platform::Result<void> RetrieveIMAP(int n, const MailChunkSink& sink);
     platform::Result<void> RetrieveIMAP(int n, CPOP3Buffer& buffer);
     platform::Result<void> RetrieveHeaderIMAP(int n, CPOP3Buffer& buffer);
@@ -137,11 +138,11 @@ public:
     std::string m_strPinnedFingerprint;
     // The receive size limit in KB: the size assumed for an IMAP mail the server gives none for.
     int m_nMailSizeKBCopy = 0;
-    // An IMAP literal may be as large as this, or as FetchCeiling allows for its mail's listed
-    // size when that is more; a larger one fails the fetch unread. 2 GiB: past the message
-    // size limit of any mail server, and what a 32-bit size field can still state. A POP3 mail
-    // (RETR, TOP) has no such announcement: FetchCeiling of its listed size bounds it, and the
-    // deadline of RETR counts that listed size up to this.
+    // A fetched mail may be as large as this, or as twice its listed size and some slack when
+    // that is more (MailCeiling); a larger IMAP literal fails the fetch unread, a POP3 mail that
+    // runs past it is cut. 2 GiB: past the message size limit of any mail server, and what a
+    // 32-bit size field can still state. The listed size itself bounds nothing: a server may
+    // list a mail smaller than it is.
     std::uint64_t m_maxMailBytes = std::uint64_t{2} << 30;
 
     bool m_bPOP3Connected = false;
@@ -212,18 +213,16 @@ private:
     // Reads a multi-line reply's data to `sink` up to the end marker; more than `ceiling`
     // bytes raise `receiveFailedId`.
     void ReadMultiline(const MailChunkSink& sink, std::uint64_t ceiling, int receiveFailedId);
-    // The most bytes a fetched mail of `listedSize` may have: twice that and some slack.
-    static std::uint64_t FetchCeiling(std::uint64_t listedSize);
+    // The most bytes a fetched mail of `listedSize` may have (see m_maxMailBytes).
+    std::uint64_t MailCeiling(std::uint64_t listedSize) const;
     [[noreturn]] void RaiseTooLarge(int id, std::uint64_t ceiling);
-    // `announcedBytes`: what the reply is known to bring (a mail's listed size), for its deadline.
+    // What a command's reply carries, for its deadline: a mail's reply has a long grace.
+    enum class Fetched { Nothing, Header, Mail };
     std::string CommandWithStatus(const std::string& command, int receiveFailedId, int refusedId,
-                                  std::uint64_t announcedBytes = 0);
+                                  Fetched fetched = Fetched::Nothing);
     std::vector<std::pair<int, std::string>> ReadListing(const std::string& command, int receiveFailedId, int refusedId);
-    // `announcedBytes`: what the fetch's reply is known to bring, for its deadline.
-    void RetrieveWith(const std::string& command, int n, std::uint64_t announcedBytes, const MailChunkSink& sink);
-    void RetrieveInto(const std::string& command, int n, std::uint64_t announcedBytes, CPOP3Buffer& buffer);
-    // What RETR of mail n announces: its listed size, at most m_maxMailBytes.
-    std::uint64_t AnnouncedMailBytes(int n);
+    void RetrieveWith(const std::string& command, int n, Fetched fetched, const MailChunkSink& sink);
+    void RetrieveInto(const std::string& command, int n, Fetched fetched, CPOP3Buffer& buffer);
     void CheckNumber(int n, std::size_t listSize) const;
     void EnsureStat();
     void DisconnectPOP3(bool sendClosingCommands, Refusal& refusal);

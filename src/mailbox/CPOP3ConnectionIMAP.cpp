@@ -20,6 +20,8 @@ using kvEmailFramework::ReplyClass;
 namespace {
 
 constexpr std::uint64_t kDefaultAssumedSize = 512000;
+// The FETCH item of a whole mail; its reply has a mail's long grace (CReplyReader::ExpectMail).
+constexpr const char* kWholeMailItem = "RFC822";
 // A literal that is not the mail being fetched (a string in some other response) is held in
 // memory with its response, so it is bounded like a reply line.
 constexpr std::uint64_t kMaxKeptLiteral = kvEmailFramework::CReplyReader::kMaxLineLength;
@@ -285,12 +287,13 @@ platform::Result<void> CPOP3Connection::FetchLiteral(int n, const std::string& i
         return NotListed(n);
     const std::size_t index = static_cast<std::size_t>(n) - 1;
     const std::string uid = m_uids[index];
-    // The literal announces its exact size and its deadline counts it; the ceiling only keeps
-    // a mail the listing named no (or a wrong) size for within what a server can store.
-    const std::uint64_t ceiling =
-        std::max(FetchCeiling(index < m_sizes.size() ? m_sizes[index] : AssumedSize()), m_maxMailBytes);
+    // The ceiling keeps a literal within what a server can store, whatever size the listing
+    // named; the count the literal announces earns its reply no time.
+    const std::uint64_t ceiling = MailCeiling(index < m_sizes.size() ? m_sizes[index] : AssumedSize());
     const std::string tag = NextIMAPTag();
     SendData(tag + " UID FETCH " + uid + " (" + item + ")\r\n");
+    if (item == kWholeMailItem)
+        m_reader.ExpectMail();
     // The first literal announced as this mail's item goes to the sink as it arrives; any other
     // literal is kept in its response as usual.
     bool streamed = false;
@@ -328,12 +331,12 @@ platform::Result<void> CPOP3Connection::FetchLiteralInto(int n, const std::strin
 
 platform::Result<void> CPOP3Connection::RetrieveIMAP(int n, const MailChunkSink& sink)
 {
-    return FetchLiteral(n, "RFC822", sink);
+    return FetchLiteral(n, kWholeMailItem, sink);
 }
 
 platform::Result<void> CPOP3Connection::RetrieveIMAP(int n, CPOP3Buffer& buffer)
 {
-    return FetchLiteralInto(n, "RFC822", buffer);
+    return FetchLiteralInto(n, kWholeMailItem, buffer);
 }
 
 platform::Result<void> CPOP3Connection::RetrieveHeaderIMAP(int n, CPOP3Buffer& buffer)

@@ -1,7 +1,10 @@
 #include "net/CReplyReader.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/Invariant.h"
 #include "util/Text.h"
@@ -29,11 +32,38 @@ std::string LoggableLine(std::string_view text)
     return LoggableText(text) + (ended ? "\n" : "");
 }
 
+std::chrono::milliseconds ReplyDeadline::LeftAt(std::chrono::steady_clock::time_point now) const
+{
+    using Seconds = std::chrono::duration<double>;
+    const double allowed = Seconds(grace).count() + static_cast<double>(bytes) / CReplyReader::kMinBytesPerSecond;
+    const double spent = Seconds(now - firstByte).count();
+    double left = allowed - spent;
+    if (notBefore)
+        left = std::max(left, Seconds(*notBefore - now).count());
+    // A time-out past any real run gives a deadline past any real run, not an overflow.
+    return std::chrono::milliseconds(static_cast<long long>(std::clamp(left, 0.0, 1e15) * 1000));
+}
+
+std::chrono::milliseconds CReplyReader::LongReplyFloor()
+{
+    const std::chrono::milliseconds floor = kLongReplyFloor;
+    const char* text = std::getenv("SORVANE_LONG_REPLY_SECONDS");
+    if (text == nullptr)
+        return floor;
+    long long seconds = 0;
+    const char* end = text + std::strlen(text);
+    const auto parsed = std::from_chars(text, end, seconds);
+    if (parsed.ec != std::errc() || parsed.ptr != end || seconds < 0)
+        return floor;
+    return std::min(floor, std::chrono::milliseconds(std::chrono::seconds(seconds)));
+}
+
 void CReplyReader::Attach(ILineChannel* channel, std::chrono::milliseconds timeout)
 {
     Detach();
     m_channel = channel;
     m_timeout = timeout;
+    m_longReplyFloor = LongReplyFloor();
     BeginReply();
 }
 
@@ -43,21 +73,30 @@ void CReplyReader::Detach()
     m_buffer.clear();
     m_start = 0;
     m_fault.clear();
+    m_tooSlow = false;
 }
 
 void CReplyReader::BeginReply()
 {
+    m_replyKind = ReplyKind::Plain;
+    m_replyAsked = std::chrono::steady_clock::now();
     m_replyBytes = Unread().size();
-    m_replyExpected = 0;
     m_replyStart.reset();
     if (m_replyBytes > 0)
-        m_replyStart = std::chrono::steady_clock::now();
+        m_replyStart = m_replyAsked;
 }
 
-void CReplyReader::ExpectReplyBytes(std::uint64_t count)
+void CReplyReader::ExpectMail() { m_replyKind = ReplyKind::Mail; }
+
+void CReplyReader::ExpectLongReply()
 {
-    const std::uint64_t expected = count > UINT64_MAX - m_replyBytes ? UINT64_MAX : m_replyBytes + count;
-    m_replyExpected = std::max(m_replyExpected, expected);
+    m_replyKind = ReplyKind::Long;
+    m_replyAsked = std::chrono::steady_clock::now();
+}
+
+std::chrono::milliseconds CReplyReader::WaitLimit() const
+{
+    return m_replyKind == ReplyKind::Long ? std::max(m_timeout, m_longReplyFloor) : m_timeout;
 }
 
 ReadStatus CReplyReader::Fill(std::chrono::milliseconds timeout)
@@ -92,6 +131,7 @@ ReadStatus CReplyReader::Fill(std::chrono::milliseconds timeout)
 ReadStatus CReplyReader::ReadLine(std::string& line)
 {
     m_fault.clear();
+    m_tooSlow = false;
     std::size_t searched = m_start;
     for (;;) {
         const std::size_t end = m_buffer.find('\n', searched);
@@ -118,7 +158,7 @@ ReadStatus CReplyReader::ReadExact(std::size_t count, std::string& out)
 ReadStatus CReplyReader::ReadExact(std::size_t count, const PieceSink& sink)
 {
     m_fault.clear();
-    ExpectReplyBytes(count);
+    m_tooSlow = false;
     while (count > 0) {
         if (m_start == m_buffer.size()) {
             const ReadStatus status = FillInReply();
@@ -135,6 +175,7 @@ ReadStatus CReplyReader::ReadExact(std::size_t count, const PieceSink& sink)
 ReadStatus CReplyReader::ReadLineInPieces(const PieceSink& sink)
 {
     m_fault.clear();
+    m_tooSlow = false;
     bool atLineStart = true;
     for (;;) {
         const std::size_t end = m_buffer.find('\n', m_start);
@@ -160,42 +201,50 @@ void CReplyReader::HandOn(std::size_t count, const PieceSink& sink)
     sink(bytes);
 }
 
-// The grace from the reply's first byte, plus its bytes (at least those announced) at the
-// floor rate, less the time that went by.
-std::chrono::milliseconds CReplyReader::ReplyTimeLeft() const
+// A mail may be long on a slow link and is worth the wait; the end of data's reply has its
+// floor from the moment it was asked for instead (ExpectLongReply).
+std::chrono::milliseconds CReplyReader::Grace() const
 {
-    using Seconds = std::chrono::duration<double>;
-    const double bytes = static_cast<double>(std::max(m_replyBytes, m_replyExpected));
-    const double allowed = Seconds(m_timeout * kReplyGraceFactor).count() + bytes / kMinBytesPerSecond;
-    const double spent = Seconds(std::chrono::steady_clock::now() - *m_replyStart).count();
-    // Announced sizes past any real mail give a deadline past any real run, not an overflow.
-    const double left = std::clamp(allowed - spent, 0.0, 1e15);
-    return std::chrono::milliseconds(static_cast<long long>(left * 1000));
+    const std::chrono::milliseconds grace = m_timeout * kReplyGraceFactor;
+    return m_replyKind == ReplyKind::Mail ? std::max(grace, m_longReplyFloor) : grace;
 }
 
-// A wait shortened by the deadline that brings nothing ends the read at its bound; a full
-// time-out of silence before that stays a plain time-out.
+ReplyDeadline CReplyReader::Deadline() const
+{
+    ReplyDeadline deadline{*m_replyStart, m_replyBytes, Grace(), std::nullopt};
+    if (m_replyKind == ReplyKind::Long)
+        deadline.notBefore = m_replyAsked + m_longReplyFloor;
+    return deadline;
+}
+
+// Before its first byte a reply waits as any wait does; after it, a wait shortened by the
+// deadline that brings nothing ends the read at its bound, while a full wait of silence before
+// that stays a plain time-out.
 ReadStatus CReplyReader::FillInReply()
 {
+    const std::chrono::milliseconds wait = WaitLimit();
     if (!m_replyStart)
-        return Fill(m_timeout);
-    const std::chrono::milliseconds left = ReplyTimeLeft();
-    const bool lastWait = left < m_timeout;
-    const ReadStatus status = left.count() == 0 ? ReadStatus::TimedOut : Fill(std::min(m_timeout, left));
-    if (status == ReadStatus::TimedOut && lastWait)
-        return BreakOff("reply too slow: less than " + std::to_string(static_cast<long long>(kMinBytesPerSecond)) +
-                        " bytes a second after a grace of " + SecondsText(m_timeout * kReplyGraceFactor) +
-                        " seconds");
-    return status;
+        return Fill(wait);
+    const std::chrono::milliseconds left = Deadline().LeftAt(std::chrono::steady_clock::now());
+    const bool lastWait = left < wait;
+    const ReadStatus status = left.count() == 0 ? ReadStatus::TimedOut : Fill(std::min(wait, left));
+    if (status != ReadStatus::TimedOut || !lastWait)
+        return status;
+    const std::chrono::milliseconds granted =
+        m_replyKind == ReplyKind::Long ? std::max(Grace(), m_longReplyFloor) : Grace();
+    return BreakOff("reply too slow: less than " + std::to_string(static_cast<long long>(kMinBytesPerSecond)) +
+                        " bytes a second after a grace of " + SecondsText(granted) + " seconds",
+                    true);
 }
 
 // The connection is out of step after a read broken off at its bound; its bytes are dropped so
 // they neither stay in memory nor end up in an error text.
-ReadStatus CReplyReader::BreakOff(std::string fault)
+ReadStatus CReplyReader::BreakOff(std::string fault, bool tooSlow)
 {
     m_buffer.clear();
     m_start = 0;
     m_fault = std::move(fault);
+    m_tooSlow = tooSlow;
     return ReadStatus::TimedOut;
 }
 

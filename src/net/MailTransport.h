@@ -47,6 +47,7 @@ public:
     // Throws: as ILineChannel::Send.
     void Send(std::string_view bytes, std::chrono::milliseconds timeout);
     CReplyReader& Reader() { return m_reader; }
+    const CReplyReader& Reader() const { return m_reader; }
     bool IsOpen() const { return m_reader.IsAttached(); }
     // The last Open ran over TLS.
     bool IsTls() const { return m_useTls; }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "config/CSMTPConfig.h"
 #include "logging/CLogging.h"
@@ -46,6 +47,14 @@ std::string LinesJoinedByBlanks(std::string_view text)
         out += c;
     }
     return out;
+}
+
+// "60", "1.5": a wait in seconds as a line shows it.
+std::string SecondsOf(std::chrono::milliseconds wait)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(wait.count()) / 1000.0);
+    return text;
 }
 
 std::string LocalHostName()
@@ -97,13 +106,15 @@ void CSMTPConnection::Record(std::string line)
     m_transcript.push_back(WithoutLineEnds(line));
 }
 
-void CSMTPConnection::Broke(std::string reason)
+void CSMTPConnection::Broke(std::string reason, SmtpBreak kind)
 {
     // A QUIT that fails after the break must not hide what broke the session. The reason goes
     // into a failure line: a long reply out of the protocol is shown by its start.
     constexpr std::size_t kShownReason = 200;
-    if (m_breakReason.empty())
-        m_breakReason = LoggableText(std::string_view(reason).substr(0, kShownReason));
+    if (!m_breakReason.empty())
+        return;
+    m_breakReason = LoggableText(std::string_view(reason).substr(0, kShownReason));
+    m_breakKind = kind;
 }
 
 void CSMTPConnection::BreakAndThrow(int facility, int code, const std::string& reason)
@@ -112,13 +123,27 @@ void CSMTPConnection::BreakAndThrow(int facility, int code, const std::string& r
     ThrowSMTPException(facility, code, reason, ReplyClass::BrokenConnection);
 }
 
-bool CSMTPConnection::ReplyBroke(std::string response, std::string note, std::string reason)
+bool CSMTPConnection::ReplyBroke(std::string response, std::string note, std::string reason, SmtpBreak kind)
 {
     // A broken reply may stop in the middle of a secret the server quoted back.
     m_sLastCommandResponse = m_sentSecrets.MaskCutOff(response);
     Record(Masked(note));
-    Broke(Masked(reason));
+    Broke(Masked(reason), kind);
     return false;
+}
+
+bool CSMTPConnection::ReplyTimedOut(std::string response, std::string reason, SmtpBreak kind)
+{
+    m_bOutOfStep = true;
+    const std::string note = "(" + reason + ")";
+    return ReplyBroke(std::move(response), note, std::move(reason),
+                      m_bAwaitingDataReply ? SmtpBreak::DataReplyTimedOut : kind);
+}
+
+std::string CSMTPConnection::NothingWithin() const
+{
+    const char* what = !m_bGreeted ? "no greeting" : m_bAwaitingDataReply ? "no reply to the end of data" : "no reply";
+    return std::string(what) + " within " + SecondsOf(m_transport.Reader().WaitLimit()) + " s";
 }
 
 void CSMTPConnection::OpenTransport(const std::string& host, int port, bool useSSL)
@@ -151,7 +176,10 @@ bool CSMTPConnection::Connect(const std::string& host, int authMethod, const std
     m_bGreeted = false;
     m_transcript.clear();
     m_breakReason.clear();
-    m_bReplyCut = false;
+    m_breakKind = SmtpBreak::None;
+    m_stage = SmtpSessionStage::Connecting;
+    m_bOutOfStep = false;
+    m_bAwaitingDataReply = false;
     m_sLastCommandResponse.clear();
     m_nLastReplyCode = 0;
     m_lastReplyClass = ReplyClass::TemporaryFailure;
@@ -170,6 +198,7 @@ bool CSMTPConnection::Connect(const std::string& host, int authMethod, const std
         throw;
     }
     m_bConnected = true;
+    m_stage = SmtpSessionStage::Greeting;
     const bool ready = StartSession(host, authMethod, user, password);
     if (!ready)
         m_lastReplyClass = FailureClassOf(m_lastReplyClass);
@@ -191,13 +220,16 @@ bool CSMTPConnection::StartSession(const std::string& host, int authMethod, cons
             return false;
         }
         m_bGreeted = true;
+        m_stage = SmtpSessionStage::Hello;
         if (m_sHeloHostname.empty() || m_sHeloHostname.find("auto") != std::string::npos)
             SetHeloHostName();
         LogSMTP("Smtp Connect to " + host + " from host " + m_sHeloHostname, LogLevelError);
         const bool ready = authMethod == SmtpAuthNone ? ConnectSMTP(m_sHeloHostname)
                                                       : ConnectESMTP(m_sHeloHostname, user, password, authMethod);
-        if (ready)
+        if (ready) {
+            m_stage = SmtpSessionStage::Ready;
             return true;
+        }
         LogSMTP(" Connect, An unexpected HELO/EHLO  response was received :" + m_sLastCommandResponse + ":" +
                     std::to_string(m_nLastReplyCode),
                 LogLevelError);
@@ -228,9 +260,14 @@ void CSMTPConnection::Disconnect()
     const ReplyClass stepClass = m_lastReplyClass;
     const std::string stepReply = m_sLastCommandResponse;
     const int stepCode = m_nLastReplyCode;
-    // The rest of a reply cut off at a bound of the reader would be read as QUIT's answer, for
-    // as long as the server goes on: the connection just closes.
-    if (m_bReplyCut)
+    // So is how the session broke: a QUIT that goes unanswered after the mail was taken is no
+    // break of the mail's session.
+    const std::string stepBreak = m_breakReason;
+    const SmtpBreak stepBreakKind = m_breakKind;
+    // The rest of a reply that did not come in time, or that was cut off at a bound of the
+    // reader, would be read as QUIT's answer, for as long as the server goes on; a server that
+    // did not answer in time would cost another wait: the connection just closes.
+    if (m_bOutOfStep)
         m_bConnected = false;
     if (m_bConnected) {
         try {
@@ -249,6 +286,8 @@ void CSMTPConnection::Disconnect()
         m_lastReplyClass = stepClass;
         m_sLastCommandResponse = stepReply;
         m_nLastReplyCode = stepCode;
+        m_breakReason = stepBreak;
+        m_breakKind = stepBreakKind;
     }
     CloseConnection();
     if (failure != 0)
@@ -294,13 +333,18 @@ void CSMTPConnection::SendEndOfData()
     const std::string marker = m_dataEncoder.Finish();
     LogSMTP("Smtp DATA send len " + std::to_string(marker.size()), LogLevelError);
     Transmit(marker);
+    // A server may check the mail (virus and spam scans) before it answers (RFC 5321 4.5.3.2.6).
+    m_transport.Reader().ExpectLongReply();
+    m_bAwaitingDataReply = true;
 }
 
 void CSMTPConnection::Transmit(std::string_view bytes)
 {
-    // The answer to anything sent now could not be told from the rest of the cut reply.
-    if (m_bReplyCut)
-        BreakAndThrow(kSMTPFacilitySystem, EPROTO, "no further command after a reply that was cut off");
+    // The answer to anything sent now could not be told from the rest (or the late coming) of
+    // the reply that broke the session.
+    if (m_bOutOfStep)
+        BreakAndThrow(kSMTPFacilitySystem, EPROTO, "no further command after a reply that did not come whole");
+    m_bAwaitingDataReply = false;
     try {
         m_transport.Send(bytes, m_dwTimeout);
     } catch (const CWSocketException& failure) {
@@ -330,17 +374,18 @@ bool CSMTPConnection::ReadResponse(std::string& reply)
         // bound alone: a trickled reply's lines would only repeat themselves in the failure
         // line. It reaches the log where the step that waited for it fails.
         if (status != ReadStatus::Ok && !reader.Fault().empty()) {
-            m_bReplyCut = true;
+            if (reader.TooSlow())
+                return ReplyTimedOut(reader.Fault(), reader.Fault(), SmtpBreak::ReplyTooSlow);
+            m_bOutOfStep = true;
             return ReplyBroke(reader.Fault(), "(" + reader.Fault() + ")", reader.Fault());
         }
         // Over TLS a close is a failed TLS read, as the server's close_notify ends the session.
         if (status == ReadStatus::Closed && m_transport.IsTls())
             BreakAndThrow(kSMTPFacilityString, IDS_SMTP_SSL_RECEIVE_FAILED, TlsClosedText());
-        if (status != ReadStatus::Ok) {
-            const std::string what =
-                status == ReadStatus::TimedOut ? "no reply within the time-out" : "connection closed";
-            return ReplyBroke(reply + std::string(reader.Unread()), "(" + what + ")", what);
-        }
+        if (status == ReadStatus::TimedOut)
+            return ReplyTimedOut(reply + std::string(reader.Unread()), NothingWithin(), SmtpBreak::ReplyTimedOut);
+        if (status != ReadStatus::Ok)
+            return ReplyBroke(reply + std::string(reader.Unread()), "(connection closed)", "connection closed");
         reply += line;
         const SmtpReplyLine parsed = ParseSmtpReplyLine(line);
         const bool codeChanged = firstCode != 0 && parsed.code != firstCode;

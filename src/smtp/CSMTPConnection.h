@@ -16,9 +16,14 @@
 // as "***" where they stand alone (util::KnownSecrets), and so is the first part of one that
 // a cut-off reply ends with.
 // Every wait (connect, TLS handshake, each reply, each send) is limited by m_dwTimeout, and
-// every reply as a whole (the greeting too) by its deadline (net/CReplyReader.h): one past
-// it breaks the session, with the fault ("reply too slow: ...") as last response and reason;
-// nothing more is sent on it (a send throws, facility 7) and Disconnect sends no QUIT.
+// every reply as a whole (the greeting too) by its deadline (net/CReplyReader.h); the reply to
+// the end of data is waited for as RFC 5321 4.5.3.2.6 asks (each wait, and the reply as a
+// whole at least, the reader's long-reply floor of 10 minutes). A reply that does not come in
+// time (no greeting or reply within the wait, a reply too slow) or is cut off at a bound of the
+// reader breaks the session at once: what the server may still send could not be told from an
+// answer to a next command, so nothing more is sent on it (a send throws, facility 7) and
+// Disconnect sends no QUIT, which would only cost another wait. BreakKind() tells such a break
+// apart, for callers that give up on a server whose sessions keep timing out.
 //
 // Failures: Connect and the transaction steps return false after one log line to the send log
 // at level 2. CSMTPException is thrown where noted: TLS set-up (551) and handshake (550) from
@@ -53,6 +58,15 @@ class CLogging;
 class CSMTPBodyPart;
 class CSMTPMessage;
 
+// How far the last Connect got: the step that failed when it returned false.
+enum class SmtpSessionStage { Connecting, Greeting, Hello, Login, Ready };
+
+// How the session broke, once it did: not at all; a reply that did not come within the wait;
+// one that came too slowly (net/CReplyReader.h); the reply to the end of data, either way; any
+// other way (a send or read that failed, the connection closed, a reply out of the protocol or
+// with too long a line).
+enum class SmtpBreak { None, ReplyTimedOut, ReplyTooSlow, DataReplyTimedOut, Other };
+
 class CSMTPConnection : public kvEmailFramework::CNTLMClientAuth {
 public:
     // The EHLO/HELO name is "<computer>.<domain>", or the computer name alone without a domain;
@@ -67,7 +81,7 @@ public:
     // Throws: CSMTPException 551 (TLS set-up) or 550 (TLS handshake, certificate refused).
     bool Connect(const std::string& host, int authMethod, const std::string& user, const std::string& password,
                  int port, bool useSSL);
-    // Sends QUIT unless a reply was cut off at a bound of the reader, then closes.
+    // Sends QUIT unless the session broke at a reply (see above), then closes.
     // Throws: CSMTPException after closing, when QUIT was not answered with 221 (582) or failed.
     void Disconnect();
 
@@ -90,12 +104,14 @@ public:
     // unless `logged` replaces it (credentials: "***"). Returns the number of bytes given.
     // Throws: CSMTPException (facility 7 with the socket error, 564 for TLS).
     int SendData(std::string_view bytes, bool isData = false, std::string_view logged = {});
-    // Ends the mail content: a CR LF when the last line has none, then ".\r\n".
+    // Ends the mail content: a CR LF when the last line has none, then ".\r\n"; the reply to
+    // it is a long one (see above).
     // Throws: as SendData.
     void SendEndOfData();
 
     // Reads one whole reply. False on time-out, a closed connection or a reply that cannot be
-    // parsed (then the last reply code is 0). A 421 reply closes the session (see above).
+    // parsed (then the last reply code is 0); a time-out breaks the session (see above). A 421
+    // reply closes the session (see above).
     // Throws: CSMTPException 563 (TLS read).
     virtual bool ReadResponse(std::string& reply);
     // Read a reply and classify it for a step that waits for the code(s) given; true when it
@@ -146,10 +162,15 @@ public:
     // after it met a server that took the connection and then refused or ended the session.
     // Disconnect leaves it alone.
     bool Greeted() const { return m_bGreeted; }
+    // The step the last Connect reached; the one that failed when Connect returned false.
+    SmtpSessionStage Stage() const { return m_stage; }
     // Why the session broke, once it did (the first cause: a send or read that failed, no reply
     // within the time-out, the connection closed, a reply out of the protocol with its lines
-    // joined by blanks); empty while it holds. Connect starts a session without one.
+    // joined by blanks), and how; empty
+    // and None while it holds. Connect starts a session without one; Disconnect leaves both
+    // alone (QUIT's outcome is its exception).
     const std::string& BreakReason() const { return m_breakReason; }
+    SmtpBreak BreakKind() const { return m_breakKind; }
     void LogSMTP(const std::string& text, int level) const;
 
     std::chrono::milliseconds m_dwTimeout{60000};
@@ -181,15 +202,21 @@ private:
     // Throws: CSMTPException (facility 7 with the socket error, 564 for TLS).
     void Transmit(std::string_view bytes);
     void Record(std::string line);
-    // Keeps `reason` as BreakReason() unless the session broke before.
-    void Broke(std::string reason);
+    // Keeps `reason` as BreakReason() (and `kind` as BreakKind()) unless the session broke before.
+    void Broke(std::string reason, SmtpBreak kind = SmtpBreak::Other);
     // Broke(reason), then the exception of a broken session with `code` of `facility`.
     // Throws: CSMTPException (ReplyClass::BrokenConnection), always.
     [[noreturn]] void BreakAndThrow(int facility, int code, const std::string& reason);
     // A reply that could not be read whole: keeps `response` (what came of it) as the last
     // response, `note` in the transcript and `reason` as the break. Returns false, the answer
     // of ReadResponse then.
-    bool ReplyBroke(std::string response, std::string note, std::string reason);
+    bool ReplyBroke(std::string response, std::string note, std::string reason, SmtpBreak kind = SmtpBreak::Other);
+    // A reply that did not come in time (`kind`: ReplyTimedOut or ReplyTooSlow): the session
+    // is out of step (see m_bOutOfStep).
+    bool ReplyTimedOut(std::string response, std::string reason, SmtpBreak kind);
+    // "no greeting within 60 s", "no reply to the end of data within 600 s": what did not come
+    // within the wait.
+    std::string NothingWithin() const;
     bool Authenticate(int method, const std::string& user, const std::string& password);
     bool RunAuthExchange(int method, const std::string& user, const std::string& password);
     int AuthMethodFromEhloReply();
@@ -229,7 +256,12 @@ private:
     SmtpStep m_transactionStep = SmtpStep::MailFrom;
     // What this session sent that a reply must not show; forgotten (wiped) when it closes.
     util::KnownSecrets m_sentSecrets;
-    // A reply was cut off at a bound of the reader (too slow, too long a line): what follows on
-    // the connection is the rest of it, not an answer to a next command. Nothing more is sent.
-    bool m_bReplyCut = false;
+    SmtpSessionStage m_stage = SmtpSessionStage::Connecting;
+    SmtpBreak m_breakKind = SmtpBreak::None;
+    // A reply did not come in time or was cut off at a bound of the reader (too slow, too long
+    // a line): what follows on the connection may be the rest of it, not an answer to a next
+    // command. Nothing more is sent.
+    bool m_bOutOfStep = false;
+    // The end of data went out and its reply is awaited.
+    bool m_bAwaitingDataReply = false;
 };

@@ -45,6 +45,7 @@ bool CSMTPConnection::ConnectESMTP(const std::string& heloName, const std::strin
     }
     if (authMethod == SmtpAuthAuto)
         authMethod = AuthMethodFromEhloReply();
+    m_stage = SmtpSessionStage::Login;
     return Authenticate(authMethod, user, password);
 }
 

@@ -148,9 +148,11 @@ bool CSMTPConnection::SendRecipients(const std::vector<CSMTPAddress>& recipients
             ++accepted;
             continue;
         }
-        // The server closes the session after a 421: the whole transaction ends here, failed for
-        // now, not this one recipient.
-        if (kvEmailFramework::IsSmtpServerUnavailable(m_nLastReplyCode)) {
+        // The server closes the session after a 421, and a reply that did not come whole leaves
+        // none to go on with: the whole transaction ends here, failed for now, not this one
+        // recipient.
+        if (kvEmailFramework::IsSmtpServerUnavailable(m_nLastReplyCode) ||
+            m_lastReplyClass == kvEmailFramework::ReplyClass::BrokenConnection) {
             report.ReplyRefused(SmtpStep::RcptTo, LastReplyFailure());
             return false;
         }

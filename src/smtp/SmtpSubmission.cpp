@@ -3,6 +3,7 @@
 #include "logging/CLogging.h"
 #include "mime/CSMTPMessage.h"
 #include "net/CSMTPException.h"
+#include "util/Text.h"
 
 SmtpServerAccess AccessOf(const CSMTPConfig& server)
 {
@@ -18,6 +19,42 @@ SmtpServerAccess AccessOf(const CSMTPConfig& server)
     access.pinnedFingerprint = server.m_strPinnedFingerprint;
     access.timeout = std::chrono::seconds(server.Timeout);
     return access;
+}
+
+std::string ServerLabel(const CSMTPConfig& server)
+{
+    const SmtpEndpoint endpoint = EndpointOf(server);
+    return "SMTP server '" + server.Name + "' (" + endpoint.host + ":" + std::to_string(endpoint.port) + ")";
+}
+
+std::string NotOpenedCause(const CSMTPConnection& connection, const platform::Failure& failure)
+{
+    // A refusing reply ("421 4.3.2 busy") ends with its line break; the line does not.
+    const std::string reply = util::Trim(failure.text);
+    const bool broke = connection.BreakKind() != SmtpBreak::None;
+    switch (connection.Stage()) {
+    case SmtpSessionStage::Connecting:
+    case SmtpSessionStage::Ready:
+        break;
+    case SmtpSessionStage::Greeting:
+        // The reason names the wait: "no greeting within 60 s".
+        if (connection.BreakKind() == SmtpBreak::ReplyTimedOut)
+            return connection.BreakReason();
+        break;
+    case SmtpSessionStage::Hello:
+    case SmtpSessionStage::Login:
+        if (kvEmailFramework::IsSmtpServerUnavailable(connection.GetLastReplyCode()))
+            return "closed the session: " + reply;
+        if (broke)
+            return "session broken: " + connection.BreakReason();
+        // A log-in that failed without a refusal (no method to log in with) is told in the send log.
+        if (connection.Stage() == SmtpSessionStage::Login)
+            return connection.GetLastReplyCode() >= 400 ? "log-in refused: " + reply
+                                                          : "log-in failed, the send log says why";
+        return "refused the session: " + reply;
+    }
+    // A server that closed the connection sent no reply to quote: the break names it.
+    return "unreachable: " + (reply.empty() && broke ? connection.BreakReason() : reply);
 }
 
 void LoggedWording::Write(const std::string& prefix, const std::string& detail) const
@@ -51,23 +88,41 @@ SmtpSubmission::SmtpSubmission(const CLogging& log, std::string computerName, st
 {
 }
 
+namespace {
+
+platform::Failure FailureOf(const CSMTPException& failure)
+{
+    return platform::ReplyFailure(failure.Class(), failure.ResultCode(), failure.ResponseOrMessage());
+}
+
+}  // namespace
+
 platform::Result<void> SmtpSubmission::Open(const SmtpServerAccess& server)
 {
     try {
         if (Connect(server))
             return {};
     } catch (const CSMTPException& failure) {
-        return platform::ReplyFailure(failure.Class(), failure.ResultCode(), failure.ResponseOrMessage());
+        return FailureOf(failure);
     }
     return m_connection.LastReplyFailure();
 }
 
 bool SmtpSubmission::Connect(const SmtpServerAccess& server)
 {
+    m_whyNotOpened.clear();
     m_connection.m_dwTimeout = server.timeout;
     m_connection.m_strPinnedFingerprint = server.pinnedFingerprint;
-    return m_connection.Connect(server.host, server.authMethod, server.user, server.password, server.port,
-                                server.useSSL);
+    try {
+        if (m_connection.Connect(server.host, server.authMethod, server.user, server.password, server.port,
+                                 server.useSSL))
+            return true;
+    } catch (const CSMTPException& failure) {
+        m_whyNotOpened = NotOpenedCause(m_connection, FailureOf(failure));
+        throw;
+    }
+    m_whyNotOpened = NotOpenedCause(m_connection, m_connection.LastReplyFailure());
+    return false;
 }
 
 void SmtpSubmission::Close(SubmissionWording& wording, bool mailAccepted)

@@ -42,6 +42,17 @@ struct SmtpServerAccess {
 // only when it logs in, its time-out in seconds and its pinned certificate.
 SmtpServerAccess AccessOf(const CSMTPConfig& server);
 
+// How the run's lines name a server record: "SMTP server '<name>' (<host>:<port>)".
+std::string ServerLabel(const CSMTPConfig& server);
+
+// Why `connection` could not open its session, in a few words for the run's lines, from the
+// step its Connect reached and `failure` (the refusal, or the exception's response): the
+// connection itself, TLS or a greeting that refused the session: "unreachable: <why>"; no
+// greeting within the wait: "no greeting within 60 s"; a 421 after the greeting: "closed the
+// session: 421 ..."; HELO or EHLO refused: "refused the session: <reply>"; the log-in refused:
+// "log-in refused: 535 ..."; a session that broke after its greeting: "session broken: <why>".
+std::string NotOpenedCause(const CSMTPConnection& connection, const platform::Failure& failure);
+
 // The caller's lines for each outcome; a hook left alone writes nothing.
 class SubmissionWording {
 public:
@@ -112,8 +123,11 @@ public:
 
     // Opens a session with `server`; Ok when it is ready for a mail. A failure carries the reply
     // class, code and text of the refusal, or of the CSMTPException the connect threw (its
-    // response, else its error text).
+    // response, else its error text), and leaves WhyNotOpened().
     platform::Result<void> Open(const SmtpServerAccess& server);
+    // After the last Open or Submit could not open its session: why (NotOpenedCause);
+    // empty when it opened.
+    const std::string& WhyNotOpened() const { return m_whyNotOpened; }
     bool IsOpen() const { return m_connection.m_bConnected; }
     // Ends an open session with QUIT; a failure of it goes to `wording`.
     void Close(SubmissionWording& wording, bool mailAccepted);
@@ -125,9 +139,11 @@ public:
     CSMTPConnection& Connection() { return m_connection; }
 
 private:
-    // True when the session is ready. Throws: CSMTPException as CSMTPConnection::Connect does.
+    // True when the session is ready; else WhyNotOpened() says why.
+    // Throws: CSMTPException as CSMTPConnection::Connect does.
     bool Connect(const SmtpServerAccess& server);
     void CloseQuietly() noexcept;
 
     CSMTPConnection m_connection;
+    std::string m_whyNotOpened;
 };

@@ -19,8 +19,9 @@ struct SmtpEnvelope {
     std::vector<CSMTPAddress> recipients;
 };
 
-// The steps whose send or reply can fail the transaction as a whole. At RcptTo only a 421 does
-// (the server closes the session); any other refusal refuses that one recipient.
+// The steps whose send or reply can fail the transaction as a whole. At RcptTo only a 421 (the
+// server closes the session) or a reply that did not come whole (the session broke) does; any
+// other refusal refuses that one recipient.
 enum class SmtpStep { MailFrom, RcptTo, Data, EndOfData };
 
 class SmtpTransactionReport {

@@ -177,6 +177,21 @@ void PointAtScriptedMailbox(FailureSetup& s, int servertype, std::vector<testsup
     s.account.timeout = 1;
 }
 
+// A POP3 server whose one mail of 100 bytes, listed as `listed` (empty: its own size), comes
+// one short line 100 ms apart without end; the line names the reply too slow after a mail's
+// grace (lowered to 3 s for the table).
+std::vector<std::string> WithMailTrickledByPop3(FailureSetup& s, const std::vector<size_t>& listed)
+{
+    using Peer = testsupport::ScriptedPeer;
+    const std::vector<std::string> mails{std::string(98, 'x') + "\r\n"};
+    PointAtScriptedMailbox(s, ServerTypePop3,
+                           testsupport::pop3script::Listed(mails, {Peer::ReadLine(), Peer::Send("+OK\r\n"),
+                                                                   Trickling("X-Slow: one more line\r\n")},
+                                                           {}, listed));
+    return WriteAnd(s, {"sorvane10: account 'sales': mail 1 not received: Failed to receive RETR response: "
+                        "reply too slow: less than 4096 bytes a second after a grace of 3 seconds\n"});
+}
+
 // A server of `servertype` that takes the connection and never greets, with a time-out of 1 s.
 std::vector<std::string> WithSilentServer(FailureSetup& s, int servertype)
 {
@@ -632,7 +647,6 @@ const FailureCase kFailureCases[] = {
          s.otherPeer = server;
          CSMTPConfig& mail = s.config.m_smtpServers.emplace_back(ServerAt(server->Port()));
          mail.AuthMethod = SmtpAuthAuto;  // greeted with EHLO
-         // The warning mail about it tries this server again, which answers no second client.
          mail.Timeout = 2;
          SpoolMails(s.root.DefaultDataFolder() + "sales");
          return WriteAnd(s, {"sorvane10: SMTP server 'mail' (127.0.0.1:" + std::to_string(server->Port()) +
@@ -841,11 +855,54 @@ const FailureCase kFailureCases[] = {
          server.AuthMethod = SmtpAuthPlain;
          server.User = "sales";
          server.Pass = kPassword;
-         // The warning mail about it tries this server again, which answers no second client.
          server.Timeout = 2;
          SpoolMails(s.root.DefaultDataFolder() + "sales");
          return WriteAnd(s, {"sorvane10: SMTP server 'mail' (127.0.0.1:" + std::to_string(peer->Port()) +
-                             ") unreachable: 535 5.7.8 refused: ***; 2 mails wait\n"});
+                             ") log-in refused: 535 5.7.8 refused: ***; 2 mails wait\n"});
+     }},
+    // Fault guarded: a server that took the connection and never greeted cost the mail and each
+    // warning mail due two time-outs (the greeting, then the answer to a QUIT sent anyway), and
+    // the line read "unreachable: ; 2 mails wait". It is tried once, without QUIT.
+    {"SmtpServerNeverGreets", 7,
+     [](FailureSetup& s) {
+         s.account.pull = 0;
+         const auto server = std::make_shared<testsupport::ScriptedPeer>(
+             std::vector<testsupport::ScriptedPeer::Step>{testsupport::ScriptedPeer::Hang()});
+         s.otherPeer = server;
+         s.config.m_smtpServers.push_back(ServerAt(server->Port()));
+         s.config.m_smtpServers.back().Timeout = 1;
+         SpoolMails(s.root.DefaultDataFolder() + "sales");
+         return WriteAnd(s, {"sorvane10: SMTP server 'mail' (127.0.0.1:" + std::to_string(server->Port()) +
+                             ") no greeting within 1 s; 2 mails wait\n"});
+     },
+     [](FailureSetup& s) {
+         BothMailsWaitUntouched(s);
+         EXPECT_EQ(std::static_pointer_cast<testsupport::ScriptedPeer>(s.otherPeer)->ReceivedLines(),
+                   std::vector<std::string>{}) << "a QUIT went to a server that never greeted";
+         EXPECT_EQ(apptest::CountOf(s.root.LogText(LogKindSend), "An unexpected SMTP login response"), 1u)
+             << "the server was tried again in the run";
+     }},
+    // Fault guarded: a server refusing the log-in was logged in to for the mail and for each
+    // warning mail due, and called "unreachable".
+    {"SmtpServerRefusesTheLogIn", 7,
+     [](FailureSetup& s) {
+         testsupport::SmtpSinkOptions options;
+         options.user = "sales";
+         options.password = kPassword;
+         options.mechanisms = "PLAIN";
+         options.authRequired = true;
+         const int port = WithSmtpSink(s, options, 2);
+         CSMTPConfig& server = s.config.m_smtpServers.back();
+         server.AuthMethod = SmtpAuthPlain;
+         server.User = "sales";
+         server.Pass = kWrongPassword;
+         return WriteAnd(s, {"sorvane10: SMTP server 'mail' (127.0.0.1:" + std::to_string(port) +
+                             ") log-in refused: 535 5.7.8 Authentication credentials invalid; 2 mails wait\n"});
+     },
+     [](FailureSetup& s) {
+         BothMailsWaitUntouched(s);
+         EXPECT_EQ(apptest::CountOf(s.root.LogText(LogKindSend), "SMTP command send AUTH PLAIN"), 1u)
+             << "the server was logged in to again in the run";
      }},
     // Fault guarded: a password quoted beside typographic marks (UTF-8, or the single bytes of
     // a Latin-1 server) counted as a piece of a longer word and showed in the clear on standard
@@ -901,16 +958,12 @@ const FailureCase kFailureCases[] = {
      WarningMailShowsNoPassword},
     // Fault guarded: a POP3 server that sent the RETR of a mail listed at 100 bytes one short
     // line at a time held the run, and with it every scheduled run, as long as it went on.
-    {"Pop3ServerTricklesAMail", 7,
-     [](FailureSetup& s) {
-         using Peer = testsupport::ScriptedPeer;
-         const std::vector<std::string> mails{std::string(98, 'x') + "\r\n"};
-         PointAtScriptedMailbox(s, ServerTypePop3,
-                                testsupport::pop3script::Listed(mails, {Peer::ReadLine(), Peer::Send("+OK\r\n"),
-                                                                        Trickling("X-Slow: one more line\r\n")}));
-         return WriteAnd(s, {"sorvane10: account 'sales': mail 1 not received: Failed to receive RETR response: "
-                             "reply too slow: less than 4096 bytes a second after a grace of 2 seconds\n"});
-     },
+    {"Pop3ServerTricklesAMail", 7, [](FailureSetup& s) { return WithMailTrickledByPop3(s, {}); },
+     NothingStoredNorDeleted},
+    // Fault guarded: a mail listed as 2,000,000,000 bytes and trickled got a deadline of that size
+    // at 4 KB a second, some 5 days, and held the run (and every scheduled run) that long. A
+    // mail's reply has 10 minutes of grace (lowered to 3 s for the table) and then its bytes.
+    {"Pop3ServerListsAHugeMailAndTricklesIt", 7, [](FailureSetup& s) { return WithMailTrickledByPop3(s, {2'000'000'000}); },
      NothingStoredNorDeleted},
     // Fault guarded: an IMAP server that answered LOGIN with an untagged "* OK" line at a time,
     // never with its tagged answer, held the run as long as it went on.
@@ -997,6 +1050,20 @@ const FailureCase kFailureCases[] = {
      }},
 };
 
+// The account "sales" of the failure cases: the Dovecot's POP3 mailbox on 127.0.0.1:`port`,
+// logged in to with `password`, its mails delivered to inbox@example.test.
+CAccounts& AddSalesAccount(CMasterConfig& config, const SorvaneRoot& root, int port, const std::string& password)
+{
+    config.m_strDataFolder = root.DefaultDataFolder();
+    CAccounts& account = *config.AddAccount("sales").Value();
+    account.m_POPHOST = "127.0.0.1";
+    account.port = port;
+    account.m_UID = "sales";
+    account.m_PWD = password;
+    account.dest = "inbox@example.test";
+    return account;
+}
+
 class BatchFailure : public testing::TestWithParam<FailureCase> {};
 
 TEST_P(BatchFailure, ExitCodeAndOneStderrLineNamingWhatFailedNeverThePassword)
@@ -1006,17 +1073,12 @@ TEST_P(BatchFailure, ExitCodeAndOneStderrLineNamingWhatFailedNeverThePassword)
     dovecot.DropMail("sales", MailFixtures().front().bytes);
     SorvaneRoot root;
     CMasterConfig config;
-    config.m_strDataFolder = root.DefaultDataFolder();
-    CAccounts& account = *config.AddAccount("sales").Value();
-    account.m_POPHOST = "127.0.0.1";
-    account.port = dovecot.Pop3Port();
-    account.m_UID = "sales";
-    account.m_PWD = kPassword;
-    account.dest = "inbox@example.test";
+    CAccounts& account = AddSalesAccount(config, root, dovecot.Pop3Port(), kPassword);
     FailureSetup setup{dovecot, root, config, account, std::nullopt, nullptr, nullptr};
     const std::vector<std::string> mentions = c.arrange(setup);
 
-    const ProcessResult run = root.Run({}, SORVANE10_EXE, {}, setup.runAs);
+    // A mail's reply and the end of data's reply wait 10 minutes at the least; 3 s here.
+    const ProcessResult run = root.Run({}, SORVANE10_EXE, {"SORVANE_LONG_REPLY_SECONDS=3"}, setup.runAs);
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
     EXPECT_EQ(apptest::CountOf(run.err, "\n"), 1u) << run.err;
     EXPECT_EQ(run.err.rfind("sorvane10: ", 0), 0u) << run.err;
@@ -1396,8 +1458,10 @@ const BrokenSession kBrokenSessions[] = {
      ""},
     {"CutAfterMailFrom", 1, [](int& port) { return Relay(port, {RelayPeer::ReadLine(), RelayPeer::Close()}); },
      "connection closed"},
+    // The end of data's reply is waited for 10 minutes at the least (RFC 5321 4.5.3.2.6); lowered
+    // to 1 s here, so the wait is the time-out of 2 s.
     {"StalledAfterTheContent", 1, [](int& port) { return Relay(port, UpToTheContent({RelayPeer::Hang()})); },
-     "no reply within the time-out", 2},
+     "no reply to the end of data within 2 s", 2},
     {"ReplyOutOfTheProtocol", 1,
      [](int& port) {
          return Relay(port,
@@ -1426,7 +1490,7 @@ TEST_P(BatchBrokenSession, MailsLeftWaitingAreNamedWithTheServerAndExitCode7)
     const std::filesystem::path folder = root.DefaultDataFolder() + "sales";
     const std::vector<std::string> ids = SpoolMails(folder, c.mails);
 
-    const ProcessResult run = root.Run({"/send"});
+    const ProcessResult run = root.Run({"/send"}, SORVANE10_EXE, {"SORVANE_LONG_REPLY_SECONDS=1"});
     EXPECT_EQ(run.exitCode, 7) << run.err;
     EXPECT_EQ(apptest::CountOf(run.err, "\n"), 1u) << run.err;
     const std::string head = "sorvane10: SMTP server 'relay' (127.0.0.1:" + std::to_string(port) + ") session broken: ";
@@ -1654,10 +1718,14 @@ const MistakeCase kMistakeCases[] = {
          auto server = std::make_shared<testsupport::ScriptedPeer>(std::vector<testsupport::ScriptedPeer::Step>{
              testsupport::ScriptedPeer::Send("* OK [CAPABILITY IMAP4rev1 STARTTLS LOGINDISABLED] ready\r\n"),
              testsupport::ScriptedPeer::Hang()});
-         root.WriteSalesToSinkConfiguration(ServerTypeImap, server->Port(), testsupport::ClosedTcpPort(), 5);
+         const int smtpPort = testsupport::ClosedTcpPort();
+         root.WriteSalesToSinkConfiguration(ServerTypeImap, server->Port(), smtpPort, 5);
+         // The warning mail about it finds no SMTP server either, and says so.
          err = "sorvane10: account 'sales': 127.0.0.1:" + std::to_string(server->Port()) +
                ": Unexpected LOGIN response, Last Response: the server accepts log-ins only over TLS (LOGINDISABLED): "
-               "use IMAP over TLS for this account (servertype SIMAP, port 993)\n";
+               "use IMAP over TLS for this account (servertype SIMAP, port 993)\n"
+               "sorvane10: warning mail 'Connection error' about account 'sales' reached no SMTP server: SMTP server "
+               "'sink' (127.0.0.1:" + std::to_string(smtpPort) + ") unreachable: Connection refused\n";
          return MistakeRun{{"/recv"}, {}, server, [peer = server.get()](const ProcessResult&) {
                                // A LOGIN would have been read while the client waited for its answer.
                                for (const std::string& line : peer->ReceivedLines())
@@ -1737,29 +1805,112 @@ TEST(BatchRun, ServerStallingInTheThirdFetchGetsEveryMailDeliveredOnce)
     EXPECT_TRUE(delivered == expected) << delivered.size() << " mails delivered of " << expected.size();
 }
 
-// A slow link is not a stalled server: a mail of 256 KB at 16 KB/s takes some 16 s, past the
-// 10 s grace of a reply with a time-out of 5 s, yet keeps up the floor rate all along. It is
-// received whole, delivered and deleted on the server, and the run ends 0.
-TEST(BatchRun, MailOverASlowLinkIsReceivedWhole)
+// A mail that a server sends in a way that must not fail its download: it is received whole,
+// delivered and deleted on the server, and the run ends 0.
+struct AwkwardMail {
+    const char* label;
+    std::string mail;
+    // How the mail and its end marker follow RETR's "+OK".
+    std::function<testsupport::ScriptedPeer::Step(const std::string& data)> sent;
+    // The size LIST names; empty: the mail's own.
+    std::vector<size_t> listed;
+    std::vector<std::string> environment;
+};
+
+const AwkwardMail kAwkwardMails[] = {
+    // A slow link is not a stalled server: 256 KB at 16 KB/s take some 16 s, past the 10 s grace
+    // of a reply with a time-out of 5 s (a mail's 10 minutes lowered to 1 s), yet keep up the
+    // floor rate all along.
+    {"OverASlowLink", KillTestMail(4, 256 * 1024),
+     [](const std::string& data) {
+         return testsupport::ScriptedPeer::Trickle(data, 4096, std::chrono::milliseconds(250));
+     },
+     {}, {"SORVANE_LONG_REPLY_SECONDS=1"}},
+    // Fault guarded: a 200 KB mail the server listed as 0 bytes was cut at every run ("mail
+    // larger than 65536 bytes") and stayed on the server for good.
+    {"ListedAsZeroBytes", KillTestMail(5, 200 * 1024),
+     [](const std::string& data) { return testsupport::ScriptedPeer::Send(data); }, {0}, {}},
+};
+
+class BatchAwkwardMail : public testing::TestWithParam<AwkwardMail> {};
+
+TEST_P(BatchAwkwardMail, IsReceivedWholeDeliveredAndDeleted)
 {
     using namespace testsupport::pop3script;
     using Peer = testsupport::ScriptedPeer;
+    const AwkwardMail& c = GetParam();
     testsupport::SmtpSink sink;
-    const std::string mail = KillTestMail(4, 256 * 1024);
     SorvaneRoot root;
-    Peer slow(Listed({mail}, {Peer::ReadLine(), Peer::Send("+OK\r\n"),
-                              Peer::Trickle(mail + ".\r\n", 4096, std::chrono::milliseconds(250)), Peer::ReadLine(),
-                              Peer::Send("+OK deleted\r\n"), Peer::ReadLine(), Peer::Send("+OK bye\r\n"), Peer::Hang()}));
-    root.WriteSalesToSinkConfiguration(ServerTypePop3, slow.Port(), sink.Port(), 5);
-    const ProcessResult run = root.Run({});
+    Peer server(Listed({c.mail},
+                       {Peer::ReadLine(), Peer::Send("+OK\r\n"), c.sent(c.mail + ".\r\n"), Peer::ReadLine(),
+                        Peer::Send("+OK deleted\r\n"), Peer::ReadLine(), Peer::Send("+OK bye\r\n"), Peer::Hang()},
+                       {}, c.listed));
+    root.WriteSalesToSinkConfiguration(ServerTypePop3, server.Port(), sink.Port(), 5);
+    const ProcessResult run = root.Run({}, SORVANE10_EXE, c.environment);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    const std::vector<std::string> sent = slow.ReceivedLines();
+    const std::vector<std::string> sent = server.ReceivedLines();
     ASSERT_GE(sent.size(), 2u);
     EXPECT_EQ(std::vector<std::string>(sent.begin() + 2, sent.end()),
               (std::vector<std::string>{"STAT", "UIDL", "LIST", "RETR 1", "DELE 1", "QUIT"}));
     ASSERT_EQ(sink.Mails().size(), 1u);
-    EXPECT_TRUE(sink.Mails()[0].content == mail) << sink.Mails()[0].content.size() << " bytes of " << mail.size();
+    EXPECT_TRUE(sink.Mails()[0].content == c.mail) << sink.Mails()[0].content.size() << " bytes of " << c.mail.size();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BatchAwkwardMail, testing::ValuesIn(kAwkwardMails),
+                         [](const testing::TestParamInfo<AwkwardMail>& param) { return std::string(param.param.label); });
+
+// Fault guarded: a server that scans each mail and sends "250-scanning" every few seconds
+// before its 250 was cut at two time-outs, and the next run sent the mail again. After the end
+// of data each wait lasts up to 10 minutes (lowered to 20 s here), however short `Timeout`.
+TEST(BatchRun, ServerScanningEachMailBeforeItsReplyGetsItOnce)
+{
+    testsupport::SmtpSinkOptions scanning;
+    scanning.scanningLines = 2;
+    scanning.scanningEverySeconds = 1.5;
+    testsupport::SmtpSink sink(scanning);
+    SorvaneRoot root;
+    CSMTPConfig server = ServerAt(sink.Port());
+    server.Timeout = 1;
+    WriteSendOnlyConfiguration(root, server);
+    const std::vector<std::string> ids = SpoolMails(root.DefaultDataFolder() + "sales");
+    for (int run = 0; run < 2; ++run) {
+        const ProcessResult result = root.Run({"/send"}, SORVANE10_EXE, {"SORVANE_LONG_REPLY_SECONDS=20"});
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+    }
+    for (const std::string& id : ids)
+        EXPECT_EQ(TimesSent(sink, id), 1u) << id;
+}
+
+// A warning mail that no server took is said once, with the cause of the server that failed
+// it; the delivery's line of that server does not say the cause again.
+// Fault guarded: the warning mails of a run were tried at a server that never greeted, two
+// time-outs each, and one that reached no server was told nowhere but the reporting log.
+TEST(BatchWarning, AWarningNoServerTookIsOneLineAndTheServerCauseIsToldOnce)
+{
+    testsupport::DovecotServer dovecot(std::vector<testsupport::MailboxUser>{{"sales", kPassword}});
+    testsupport::ScriptedPeer silent({testsupport::ScriptedPeer::Hang()});
+    SorvaneRoot root;
+    CMasterConfig config;
+    AddSalesAccount(config, root, dovecot.Pop3Port(), kWrongPassword);
+    config.m_smtpServers.push_back(ServerAt(silent.Port()));
+    config.m_smtpServers.back().Timeout = 1;
+    root.WriteConfiguration(config);
+    SpoolMails(root.DefaultDataFolder() + "sales", 1);
+
+    const ProcessResult run = root.Run({});
+    EXPECT_EQ(run.exitCode, 7) << run.err;
+    const std::string server = "SMTP server 'mail' (127.0.0.1:" + std::to_string(silent.Port()) + ")";
+    const std::string accountLine = "sorvane10: account 'sales': 127.0.0.1:" + std::to_string(dovecot.Pop3Port()) + ": ";
+    EXPECT_EQ(run.err.rfind(accountLine, 0), 0u) << run.err;
+    EXPECT_NE(run.err.find("\nsorvane10: warning mail 'Connection error' about account 'sales' reached no SMTP server: " +
+                           server + " no greeting within 1 s\nsorvane10: " + server +
+                           " stopped for this run; 1 mail waits\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(apptest::CountOf(run.err, "\n"), 3u) << run.err;
+    EXPECT_EQ(silent.ReceivedLines(), std::vector<std::string>{});
 }
 
 // A POP3 server that refuses to delete a mail just stored: the mail is delivered, the run

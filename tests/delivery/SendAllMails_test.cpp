@@ -16,6 +16,7 @@
 #include "peers/SmtpSink.h"
 #include "testsupport/FaultyFileIo.h"
 #include "testsupport/ParamLabel.h"
+#include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 
 using testsupport::SmtpSink;
@@ -632,6 +633,130 @@ TEST(DeliveryConnect, AnUnreachableServerStopsOnlyTheAccountsUsingIt)
     EXPECT_EQ(harness.Names(third), std::vector<std::string>{"D.mail"});
     EXPECT_EQ(testsupport::CountOf(harness.LogText(), "SMTP-Error - sending cancelled"), 1);
 }
+
+// --- a failing server costs a run little ---
+
+// A server for the stop cases: the sink with `options`, or, with `neverGreets`, a peer that takes
+// the first connection and never greets.
+struct StopServer {
+    SmtpSinkOptions options;
+    bool neverGreets = false;
+};
+
+struct StopCase {
+    const char* label;
+    StopServer server;
+    // How the server record logs in; the sink's password is "right".
+    int authMethod = SmtpAuthNone;
+    std::string password;
+    bool warnsPostmaster = false;
+    // The long-reply floor for the run, in seconds (SORVANE_LONG_REPLY_SECONDS).
+    const char* longReplyFloor = "60";
+    // The run's one failure line after "SMTP server 'sink0' (127.0.0.1:<port>) "; empty: none.
+    std::string line;
+    // How the three mails end: ".send", ".mail" (untouched) or ".mail" beside ".refused" (kept).
+    std::vector<std::string> names;
+    // How often the send log shows `counted`: the sessions the run spent on the server.
+    std::string counted;
+    int times;
+};
+
+const std::vector<std::string> kAllWait{"A.mail", "B.mail", "C.mail"};
+
+SmtpSinkOptions LoggingIn()
+{
+    SmtpSinkOptions options;
+    options.user = "sales";
+    options.password = "right";
+    options.mechanisms = "PLAIN";
+    options.authRequired = true;
+    return options;
+}
+
+SmtpSinkOptions MailFromStalls()
+{
+    SmtpSinkOptions options;
+    options.mailFromReply = "stall";
+    return options;
+}
+
+SmtpSinkOptions Scanning()
+{
+    SmtpSinkOptions options;
+    options.scanningLines = 2;
+    options.scanningEverySeconds = 1.5;
+    return options;
+}
+
+const StopCase kStopCases[] = {
+    // Fault guarded: a server that took the connection and never greeted cost each mail and each
+    // warning mail two time-outs (the greeting, then the answer to a QUIT sent anyway), and the
+    // line read "unreachable: ; 3 mails wait".
+    {"NeverGreets", {{}, true}, SmtpAuthNone, "", true, "60", "no greeting within 1 s; 3 mails wait", kAllWait,
+     "An unexpected SMTP login response", 1},
+    // Fault guarded: a server refusing the log-in (535) was logged in to once per mail and warning
+    // mail, and called "unreachable".
+    {"RefusesTheLogIn", {LoggingIn()}, SmtpAuthPlain, "wrong", true, "60",
+     "log-in refused: 535 5.7.8 Authentication credentials invalid; 3 mails wait", kAllWait,
+     "SMTP command send AUTH PLAIN", 1},
+    // A session that breaks by a time-out gets the next mail one more session; the second such
+    // break in a row stops the server, the mail in hand kept as after any broken session.
+    {"StallsWithinMailsTwice", {MailFromStalls()}, SmtpAuthNone, "", false, "60",
+     "session broken: no reply within 1 s; 3 mails wait", {"A.mail", "A.refused", "B.mail", "B.refused", "C.mail"},
+     "SMTP command send MAIL FROM", 2},
+    // The warning mail about the first mail meets the same stall: that is the second break.
+    {"StallsWithinAMailAndItsWarning", {MailFromStalls()}, SmtpAuthNone, "", true, "60",
+     "session broken: no reply within 1 s; 3 mails wait", {"A.mail", "A.refused", "B.mail", "C.mail"},
+     "SMTP command send MAIL FROM", 2},
+    // A server that takes the data and never answers it stops at once: the next mail would meet
+    // the same wait (lowered here from 10 minutes to 1 s).
+    {"NeverAnswersTheEndOfData", {Replying("stall")}, SmtpAuthNone, "", false, "1",
+     "session broken: no reply to the end of data within 1 s; 3 mails wait", {"A.mail", "A.refused", "B.mail", "C.mail"},
+     "Smtp Connect to", 1},
+    // Fault guarded: a server that scanned each mail and sent "250-scanning" every few seconds
+    // before its 250 was cut at two time-outs, and the next run sent the mail again. After the
+    // end of data each wait may last the long floor (20 s here), however short the time-out.
+    {"ScansEachMailBeforeItsReply", {Scanning()}, SmtpAuthNone, "", true, "20", "", {"A.send", "B.send", "C.send"},
+     "Smtp Connect to", 3},
+};
+
+class ServerStop : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(ServerStop, CostsTheRunOneOrTwoSessionsAndNamesTheCause)
+{
+    const StopCase& c = GetParam();
+    const testsupport::ScopedEnv floor("SORVANE_LONG_REPLY_SECONDS", c.longReplyFloor);
+    std::unique_ptr<SmtpSink> sink;
+    std::unique_ptr<testsupport::ScriptedPeer> silent;
+    if (c.server.neverGreets)
+        silent = std::make_unique<testsupport::ScriptedPeer>(std::vector{testsupport::ScriptedPeer::Hang()});
+    else
+        sink = std::make_unique<SmtpSink>(c.server.options);
+    const int port = silent ? silent->Port() : sink->Port();
+    TempDir data;
+    DeliveryHarness harness(data.Folder());
+    harness.AddServer(port);
+    CSMTPConfig& server = harness.Config().m_smtpServers[0];
+    server.Timeout = 1;
+    server.SendNotificationsToPM = c.warnsPostmaster ? 1 : 0;
+    server.AuthMethod = c.authMethod;
+    server.User = "sales";
+    server.Pass = c.password;
+    for (const char* id : {"A", "B", "C"})
+        harness.Spool(id, Mail(std::string(id) + "\r\n"));
+    harness.Run();
+
+    EXPECT_EQ(harness.Names(), c.names);
+    const std::vector<std::string> line{"SMTP server 'sink0' (127.0.0.1:" + std::to_string(port) + ") " + c.line};
+    EXPECT_EQ(harness.Failures(), c.line.empty() ? std::vector<std::string>{} : line);
+    const std::string log = harness.LogText();
+    EXPECT_EQ(testsupport::CountOf(log, c.counted), c.times) << log;
+    if (silent) {
+        EXPECT_EQ(silent->ReceivedLines(), std::vector<std::string>{}) << "a QUIT went to a server that never greeted";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ServerStop, ::testing::ValuesIn(kStopCases), testsupport::ByLabel());
 
 // A copy rule copies the delivered file into its folder but never over a file of that name.
 TEST_F(Delivery, RoutingCopyNeverReplacesAFileInItsFolder)

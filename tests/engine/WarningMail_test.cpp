@@ -10,6 +10,7 @@
 #include "config/CAccounts.h"
 #include "engine/EngineTestContext.h"
 #include "peers/PeerProcess.h"
+#include "peers/ScriptedPeer.h"
 #include "peers/SmtpSink.h"
 #include "peers/TestCertificateAuthority.h"
 #include "platform/LogLine.h"
@@ -103,6 +104,8 @@ TEST_P(WarningServerOrder, ServersAreTriedAccountFirstThenDefaultThenTheRest)
     EXPECT_EQ(TriedOrder(log), c.tried) << log;
     EXPECT_EQ(CountOf(log, "Warning Sender : Failed to connect to email server : "),
               static_cast<int>(c.tried.size()));
+    // A server that took no session is not tried again in the run, also not by the same warning.
+    EXPECT_EQ(CountOf(log, "is not tried again in this run"), c.accountServer == c.defaultServer ? 1 : 0) << log;
     if (c.accountServer >= 3) {
         EXPECT_NE(log.find("SendWarningEmail: invalid smtp server index " + std::to_string(c.accountServer)),
                   std::string::npos);
@@ -111,7 +114,7 @@ TEST_P(WarningServerOrder, ServersAreTriedAccountFirstThenDefaultThenTheRest)
 
 INSTANTIATE_TEST_SUITE_P(
     Order, WarningServerOrder,
-    ::testing::Values(OrderCase{"AccountServerIsTheDefaultTriedTwice", 1, 1, {1, 1, 0, 2}},
+    ::testing::Values(OrderCase{"AccountServerThatIsTheDefaultIsNotTriedTwice", 1, 1, {1, 0, 2}},
                       OrderCase{"AccountThenDefaultThenOthers", 0, 2, {2, 0, 1}},
                       OrderCase{"NoAccountDefaultFirst", 1, -2, {1, 0, 2}},
                       OrderCase{"NoAccountNoDefaultListOrder", -1, -2, {0, 1, 2}},
@@ -240,6 +243,88 @@ TEST_F(WarningMailTest, TlsFailureOfOneServerNeverEscapesAndTheNextServerSends)
     EXPECT_TRUE(tlsSink.Mails().empty());
     EXPECT_EQ(plainSink.Mails().size(), 1U);
     EXPECT_NE(ReportingLog().find("Failed to send the SMTP message, error: "), std::string::npos);
+}
+
+// --- a warning no server took ---
+
+enum class Behaves { TakesNoConnection, RefusesTheWarning };
+
+struct UnsentCase {
+    const char* label;
+    std::vector<Behaves> servers;
+    IfNotSent ifNotSent = IfNotSent::SayIt;
+};
+
+class UnsentWarning : public WarningMailTest, public ::testing::WithParamInterface<UnsentCase> {};
+
+// A warning no server took is not kept for later: one failure line of the run names it and
+// what each server did, in the order they were tried; a caller whose own line tells of it
+// gets none, and the causes of the servers it stopped are left for the run's other lines.
+// Fault guarded: a warning mail that reached no server was told nowhere but the reporting log.
+TEST_P(UnsentWarning, IsOneLineNamingWhatEachServerDid)
+{
+    const UnsentCase& c = GetParam();
+    SmtpSink sink;
+    std::vector<std::string> said;
+    std::vector<std::string> stops;
+    for (std::size_t n = 0; n < c.servers.size(); ++n) {
+        const std::string name = "s" + std::to_string(n);
+        const bool refuses = c.servers[n] == Behaves::RefusesTheWarning;
+        const int port = refuses ? sink.Port() : testsupport::ClosedTcpPort();
+        CSMTPConfig& server = m_test.m_config.m_smtpServers.emplace_back(
+            Server("127.0.0.1", port, (refuses ? "refuse-" + name : name) + "@example.test"));
+        server.Name = name;
+        const std::string label = "SMTP server '" + name + "' (127.0.0.1:" + std::to_string(port) + ")";
+        said.push_back(refuses ? label + " refused it: 550 5.1.1 <refuse-" + name + "@example.test>: recipient refused"
+                               : label + " unreachable: Connection refused");
+        if (!refuses)
+            stops.push_back(said.back());
+    }
+
+    EXPECT_EQ(SendWarningEmail(m_test.m_context, "", "Connection error", WarningReceive, "text", "", &Account(0),
+                               c.ifNotSent),
+              1);
+
+    std::string line = "warning mail 'Connection error' about account 'Sales' reached no SMTP server: ";
+    for (std::size_t n = 0; n < said.size(); ++n)
+        line += (n == 0 ? "" : "; ") + said[n];
+    const bool says = c.ifNotSent == IfNotSent::SayIt;
+    EXPECT_EQ(m_test.m_logs.Failures(), says ? std::vector<std::string>{line} : std::vector<std::string>{});
+    EXPECT_EQ(m_test.m_context.smtpStops->TakeUntold(), says ? std::vector<std::string>{} : stops);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnsentWarning,
+    ::testing::Values(UnsentCase{"ServerThatTakesNoConnection", {Behaves::TakesNoConnection}},
+                      UnsentCase{"ServerThatRefusesIt", {Behaves::RefusesTheWarning}},
+                      UnsentCase{"EachServerInTheOrderTried", {Behaves::TakesNoConnection, Behaves::RefusesTheWarning}},
+                      UnsentCase{"CallerSaysIt",
+                                 {Behaves::TakesNoConnection, Behaves::RefusesTheWarning},
+                                 IfNotSent::CallerSaysIt}),
+    testsupport::ByLabel());
+
+// Fault guarded: a server that took the connection and never greeted cost every warning mail of
+// the run two time-outs (the greeting, then the answer to a QUIT sent anyway). The first
+// warning waits once and sends no QUIT; the next one does not try the server again.
+TEST_F(WarningMailTest, ServerThatNeverGreetsCostsTheRunOneWait)
+{
+    testsupport::ScriptedPeer silent({testsupport::ScriptedPeer::Hang()});
+    CSMTPConfig& server = m_test.m_config.m_smtpServers.emplace_back(Server("127.0.0.1", silent.Port(), "pm0@example.test"));
+    server.Name = "mail";
+    server.Timeout = 1;
+
+    for (const char* subject : {"Connection error", "Mail pulling error"})
+        EXPECT_EQ(SendWarningEmail(m_test.m_context, "", subject, WarningReceive, "text", "", &Account(0)), 1);
+
+    const std::string label = "SMTP server 'mail' (127.0.0.1:" + std::to_string(silent.Port()) + ")";
+    EXPECT_EQ(m_test.m_logs.Failures(),
+              (std::vector<std::string>{
+                  "warning mail 'Connection error' about account 'Sales' reached no SMTP server: " + label +
+                      " no greeting within 1 s",
+                  "warning mail 'Mail pulling error' about account 'Sales' reached no SMTP server: " + label +
+                      " stopped for this run"}));
+    EXPECT_EQ(silent.ReceivedLines(), std::vector<std::string>{}) << "a QUIT went to a server that never greeted";
+    EXPECT_EQ(CountOf(ReportingLog(), "begin send warning"), 1);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "peers/PeerProcess.h"
 #include "peers/ScriptedPeer.h"
 #include "testsupport/CapturedLog.h"
+#include "testsupport/ScopedEnv.h"
 
 using testsupport::ScriptedPeer;
 using namespace std::chrono_literals;
@@ -229,42 +230,41 @@ TEST_F(Pop3Scripted, ServerThatStallsMidMailRunsIntoTheTimeOut)
 
 // Mail data that never ends the download: a line dripped slower than the reply's deadline lets
 // through (each byte well within the time-out on a busy machine too), or a flood past the
-// mail's ceiling (twice the listed 100 bytes plus 64 KiB, however far below the ceiling of an
-// IMAP literal). It ends as a failed connection: nothing is taken as a mail and QUIT is not
-// sent.
-// Fault guarded: a mail listed at 100 bytes could run to some 2 GiB.
+// ceiling of any mail (made small here). It ends as a failed connection: nothing is taken as a
+// mail and QUIT is not sent. A mail's reply (RETR) has the long floor as its grace (lowered
+// here to 2 s), the header's (TOP) two time-outs; neither counts the listed size.
 TEST_F(Pop3Scripted, MailDataThatNeverEndsFailsTheDownloadAtItsBound)
 {
-    const std::string tooSlow = "reply too slow: less than 4096 bytes a second after a grace of 1 seconds";
-    // A mail listed at a terabyte that comes a byte at a time for some 20 s, then the peer
-    // closes: a read that misses its deadline fails its row instead of hanging it.
+    const testsupport::ScopedEnv floor("SORVANE_LONG_REPLY_SECONDS", "2");
+    const std::string mailTooSlow = "reply too slow: less than 4096 bytes a second after a grace of 2 seconds";
+    const std::string headerTooSlow = "reply too slow: less than 4096 bytes a second after a grace of 1 seconds";
+    // A mail listed huge that comes a byte at a time for some 20 s, then the peer closes: a read
+    // that misses its deadline fails its row instead of hanging it.
     constexpr std::uint64_t kTerabyte = 1'000'000'000'000;
     const Step trickledForAWhile = ScriptedPeer::Trickle(std::string(1000, 'x'), 1, 20ms);
-    const std::uint64_t defaultCeiling = m_pop3.m_maxMailBytes;
     const struct {
         const char* label;
         Step drip;
         std::string fault;
         std::uint64_t listedSize = 100;
         bool header = false;  // TOP 1 0 instead of RETR 1
-        std::optional<std::uint64_t> maxMailBytes = {};  // the connection's ceiling of any mail
     } cases[] = {
-        {"TrickledMail", ScriptedPeer::Drip("x", 20ms), tooSlow},
-        {"FloodedMail", ScriptedPeer::Drip(std::string(65536, 'x'), 0ms), "mail larger than 65736 bytes"},
-        {"FloodedLines", ScriptedPeer::Drip(std::string(1000, 'x') + "\r\n", 0ms), "mail larger than 65736 bytes"},
-        // Fault guarded: a size listed past the ceiling of any mail gave the RETR reply a
-        // deadline of that size at the floor rate: years for a terabyte. The ceiling is made
-        // small here so that the deadline it allows comes soon.
-        {"TrickledMailListedPastTheCeiling", trickledForAWhile, tooSlow, kTerabyte, false, 4096},
+        {"TrickledMail", ScriptedPeer::Drip("x", 20ms), mailTooSlow},
+        {"FloodedMail", ScriptedPeer::Drip(std::string(65536, 'x'), 0ms), "mail larger than 300000 bytes"},
+        {"FloodedLines", ScriptedPeer::Drip(std::string(1000, 'x') + "\r\n", 0ms), "mail larger than 300000 bytes"},
+        // Fault guarded: a mail listed as 2,000,000,000 bytes and trickled at 3 bytes a second
+        // had a deadline of that size at the floor rate (some 5 days); years for a terabyte.
+        {"TrickledMailListedHuge", trickledForAWhile, mailTooSlow, 2'000'000'000},
+        {"TrickledMailListedPastTheCeiling", trickledForAWhile, mailTooSlow, kTerabyte},
         // Fault guarded: the header fetch announced the whole mail's listed size, so the header
         // of a big mail could trickle for hours (for a terabyte: up to the ceiling, days).
-        {"TrickledHeaderOfABigMail", trickledForAWhile, tooSlow, kTerabyte, true},
+        {"TrickledHeaderOfABigMail", trickledForAWhile, headerTooSlow, kTerabyte, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         ScriptedPeer peer(OneMailListed({ScriptedPeer::ReadLine(), ScriptedPeer::Send("+OK\r\nSubject: x\r\n\r\n"), c.drip},
                                         c.listedSize));
-        m_pop3.m_maxMailBytes = c.maxMailBytes.value_or(defaultCeiling);
+        m_pop3.m_maxMailBytes = 300000;
         Connect(peer, 500ms);
         EXPECT_EQ(RetrieveFailure(1, c.header), IDS_POP3_RETR_RECEIVE_FAILED);
         EXPECT_EQ(m_failureClass, kvEmailFramework::ReplyClass::BrokenConnection);
@@ -273,6 +273,27 @@ TEST_F(Pop3Scripted, MailDataThatNeverEndsFailsTheDownloadAtItsBound)
         EXPECT_THROW(m_pop3.Disconnect(MailboxProtocolPOP3, true), CPOP3Exception);
         EXPECT_FALSE(m_pop3.m_bPOP3Connected);
         EXPECT_EQ(peer.ReceivedLines().back(), c.header ? "TOP 1 0" : "RETR 1");
+    }
+}
+
+// Fault guarded: a 200 KB mail listed as 0 bytes was cut at every run ("mail larger than 65536
+// bytes") and stayed on the server for good. A listed size bounds nothing; only the ceiling of
+// any mail does.
+TEST_F(Pop3Scripted, MailListedSmallerThanItIsArrivesWhole)
+{
+    std::string mail;
+    for (int line = 0; mail.size() < 200 * 1024; ++line)
+        mail += "Line " + std::to_string(line) + ": " + std::string(70, 'm') + "\r\n";
+    for (const std::size_t listed : {std::size_t{0}, std::size_t{100}, mail.size() / 4}) {
+        SCOPED_TRACE(listed);
+        ScriptedPeer peer(OneMailListed({ScriptedPeer::ReadLine(), ScriptedPeer::Send("+OK\r\n" + mail + ".\r\n"),
+                                         ScriptedPeer::ReadLine(), ScriptedPeer::Send("+OK bye\r\n")},
+                                        listed));
+        Connect(peer);
+        CPOP3Buffer received;
+        m_pop3.Retrieve(1, received);
+        EXPECT_TRUE(received == mail) << received.size() << " of " << mail.size() << " bytes";
+        m_pop3.Disconnect(MailboxProtocolPOP3, true);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "testsupport/MailFixtures.h"
 #include "testsupport/CapturedLog.h"
+#include "testsupport/ScopedEnv.h"
 #include "mailbox/CPOP3Connection.h"
 #include "net/CPOP3Exception.h"
 #include "mailbox/IMAPResponse.h"
@@ -274,17 +275,23 @@ TEST_F(ImapScripted, LiteralThatStallsLeavesNoExpungeBehind)
 }
 
 // Bytes dripped inside an announced literal, each well within the time-out on a busy machine
-// too: the fetch fails at the reply's deadline (1 s + the announced 4096 bytes at 4 KiB/s)
-// instead of lasting as long as the peer likes.
-TEST_F(ImapScripted, LiteralDrippedByTheServerFailsTheFetchAtItsDeadline)
+// too: the fetch fails at the reply's deadline (a mail's grace, the long floor lowered here to
+// 2 s, and the bytes that came) instead of lasting as long as the peer likes.
+// Fault guarded: the literal's count was counted at the floor rate from the start, so a literal
+// announced at 2,000,000,000 bytes could trickle for some 5 days.
+class ImapLiteralDripped : public ImapScripted, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ImapLiteralDripped, FailsTheFetchAtItsDeadline)
 {
-    ScriptedPeer peer(ImapSelected({ScriptedPeer::ReadLine(), ScriptedPeer::Send("* 1 FETCH (UID 7 RFC822 {4096}\r\n"),
+    const testsupport::ScopedEnv floor("SORVANE_LONG_REPLY_SECONDS", "2");
+    ScriptedPeer peer(ImapSelected({ScriptedPeer::ReadLine(),
+                                    ScriptedPeer::Send("* 1 FETCH (UID 7 RFC822 {" + std::string(GetParam()) + "}\r\n"),
                                     ScriptedPeer::Drip("x", 20ms)}));
     Connect(peer, 500ms);
     CPOP3Buffer fetched;
     EXPECT_FALSE(m_imap.RetrieveIMAP(1, fetched));
     EXPECT_TRUE(fetched.empty());
-    const std::string fault = "reply too slow: less than 4096 bytes a second after a grace of 1 seconds";
+    const std::string fault = "reply too slow: less than 4096 bytes a second after a grace of 2 seconds";
     EXPECT_EQ(m_imap.GetLastResponse(), fault);
     EXPECT_EQ(m_imap.GetLastReplyClass(), kvEmailFramework::ReplyClass::BrokenConnection);
     EXPECT_NE(m_log.AllText().find(fault), std::string::npos);
@@ -292,6 +299,9 @@ TEST_F(ImapScripted, LiteralDrippedByTheServerFailsTheFetchAtItsDeadline)
     EXPECT_FALSE(m_imap.m_bIMAPConnected);
     EXPECT_EQ(peer.ReceivedLines().back(), "a004 UID FETCH 7 (RFC822)");
 }
+
+// The literal's announced count.
+INSTANTIATE_TEST_SUITE_P(Announced, ImapLiteralDripped, ::testing::Values("4096", "2000000000"));
 
 // A literal announced past its ceiling (twice the listed 20 bytes plus 64 KiB, the maximum set
 // lower) is not read at all: the fetch fails and the session ends without EXPUNGE.

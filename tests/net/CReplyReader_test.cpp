@@ -1,14 +1,19 @@
 // Reply reader over a real socket, fed by a scripted peer: the bound on one line and the
-// deadline of a whole reply.
+// deadline of a whole reply; and the deadline's arithmetic on computed time points.
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include "net/CReplyReader.h"
 #include "net/CWSocket.h"
 #include "peers/ScriptedPeer.h"
+#include "testsupport/ParamLabel.h"
+#include "testsupport/ScopedEnv.h"
 
 using kvEmailFramework::CReplyReader;
 using kvEmailFramework::CWSocket;
 using kvEmailFramework::ReadStatus;
+using kvEmailFramework::ReplyDeadline;
 using testsupport::ScriptedPeer;
 using namespace std::chrono_literals;
 
@@ -114,9 +119,9 @@ TEST_F(ReplyReaderTest, ReplyTrickledBelowTheFloorRateEndsAtItsDeadline)
     EXPECT_EQ(m_reader.Fault(), "reply too slow: less than 4096 bytes a second after a grace of 2 seconds");
 }
 
-// A literal's count is announced to the reply's deadline: here 1 s of grace + 4096 bytes at
-// 4 KiB/s. Each byte comes well within the time-out (a busy machine may hold the peer back for
-// a while), so only that deadline ends the read.
+// A literal's count earns its reply no time: 1 s of grace and the bytes that came, whatever
+// count was asked for. Each byte comes well within the time-out (a busy machine may hold the
+// peer back for a while), so only that deadline ends the read.
 TEST_F(ReplyReaderTest, LiteralDrippedFarBelowTheFairRateFailsAtItsDeadline)
 {
     ScriptedPeer peer({ScriptedPeer::Drip("x", 20ms)});
@@ -129,8 +134,8 @@ TEST_F(ReplyReaderTest, LiteralDrippedFarBelowTheFairRateFailsAtItsDeadline)
 }
 
 // 48 KiB in 1 KiB pieces 50 ms apart take 2.4 s, more than the 1 s grace, yet stay well within
-// the deadline their announced size earns; each piece comes well within the time-out on a busy
-// machine too.
+// the deadline their bytes earn (some 20 KiB/s); each piece comes well within the time-out on a
+// busy machine too.
 TEST_F(ReplyReaderTest, LiteralArrivingSteadilyInPiecesArrivesWhole)
 {
     ScriptedPeer peer({ScriptedPeer::Drip(std::string(1024, 'y'), 50ms)});
@@ -161,6 +166,126 @@ TEST_F(ReplyReaderTest, SilentPeerIsAPlainTimeOutWithThePartialLineKept)
     EXPECT_EQ(m_reader.ReadLine(line), ReadStatus::TimedOut);
     EXPECT_TRUE(m_reader.Fault().empty());
     EXPECT_EQ(m_reader.Unread(), "+OK par");
+}
+
+// Fault guarded: a mail's reply had a grace of two time-outs only once its announced size was
+// used up; with nothing announced it is now the long-reply floor (lowered here to 3 s), which
+// the fault names.
+TEST_F(ReplyReaderTest, MailTrickledBelowTheFloorRateIsCutAfterTheLongFloor)
+{
+    const testsupport::ScopedEnv floor("SORVANE_LONG_REPLY_SECONDS", "3");
+    ScriptedPeer peer({ScriptedPeer::Send("+OK\r\n"), ScriptedPeer::Drip("x", 20ms)});
+    Attach(peer, 500ms);
+    m_reader.ExpectMail();
+    std::string mail;
+    EXPECT_EQ(m_reader.ReadExact(1u << 30, mail), ReadStatus::TimedOut);
+    EXPECT_EQ(m_reader.Fault(), "reply too slow: less than 4096 bytes a second after a grace of 3 seconds");
+}
+
+// The reply to SMTP's end of data may be long in coming (RFC 5321 4.5.3.2.6): its first byte
+// after a pause of 1 s, many times the 100 ms time-out, is still its reply, within the long
+// floor (lowered here to 30 s).
+TEST_F(ReplyReaderTest, LongReplyWaitsUpToTheFloorForItsFirstByte)
+{
+    const testsupport::ScopedEnv floor("SORVANE_LONG_REPLY_SECONDS", "30");
+    ScriptedPeer peer({ScriptedPeer::Pause(1s), ScriptedPeer::Send("250 ok\r\n"), ScriptedPeer::Hang()});
+    Attach(peer, 100ms);
+    m_reader.ExpectLongReply();
+    EXPECT_EQ(m_reader.WaitLimit(), 30s);
+    std::string line;
+    EXPECT_EQ(m_reader.ReadLine(line), ReadStatus::Ok) << m_reader.Fault();
+    EXPECT_EQ(line, "250 ok\r\n");
+    m_reader.BeginReply();
+    EXPECT_EQ(m_reader.WaitLimit(), 100ms) << "the next reply waits as any does";
+}
+
+TEST(LongReplyFloor, IsTenMinutesUnlessTheEnvironmentLowersIt)
+{
+    const std::pair<const char*, std::chrono::milliseconds> cases[] = {
+        {nullptr, 10min}, {"5", 5s}, {"0", 0s}, {"3600", 10min}, {"-4", 10min}, {"2x", 10min}, {"", 10min},
+    };
+    for (const auto& [value, floor] : cases) {
+        SCOPED_TRACE(value == nullptr ? "unset" : value);
+        const testsupport::ScopedEnv set("SORVANE_LONG_REPLY_SECONDS", value);
+        EXPECT_EQ(CReplyReader::LongReplyFloor(), floor);
+    }
+}
+
+// --- the deadline's arithmetic on computed time points ---
+
+using Clock = std::chrono::steady_clock;
+
+Clock::time_point At(double seconds)
+{
+    return Clock::time_point() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+// A reply of `size` bytes arriving at `rate` bytes a second in pieces of `piece` bytes, its
+// first piece at time 0; the deadline counts the bytes as they come. When the read waiting
+// for a piece meets the deadline first: the time it is cut at; none when every byte came in
+// time.
+std::optional<double> CutAfter(ReplyDeadline deadline, double size, double piece, double rate)
+{
+    deadline.firstByte = At(0);
+    for (double arrived = piece; arrived < size; arrived += piece) {
+        deadline.bytes = static_cast<std::uint64_t>(arrived);
+        const double now = (arrived - piece) / rate;
+        const double cut = now + std::chrono::duration<double>(deadline.LeftAt(At(now))).count();
+        if (cut < arrived / rate)
+            return cut;
+    }
+    return std::nullopt;
+}
+
+struct LinkCase {
+    const char* label;
+    double size;
+    double rate;
+    double piece;
+    std::chrono::milliseconds grace;
+    // The reply is cut within two seconds after this many seconds of flowing (its grace, then
+    // what its bytes earned); none: never cut.
+    std::optional<double> cutAfter;
+};
+
+const LinkCase kLinkCases[] = {
+    // A link at 4 KB/s or more is never cut, however small the grace (two time-outs of 1 s).
+    {"TwoMegabytesAt64KBps", 2e6, 64 * 1024, 16384, 2s, std::nullopt},
+    {"TwentyMegabytesAt60KBps", 20e6, 60 * 1024, 16384, 2s, std::nullopt},
+    {"OneMegabyteAtTheFloorRate", 1 << 20, 4096, 16384, 2s, std::nullopt},
+    // Fault guarded: a POP3 server that listed a mail as 2,000,000,000 bytes and trickled it at
+    // 3 bytes a second held the run for days. The listed size counts for nothing: a mail's
+    // grace of 10 minutes, then the bytes that came.
+    {"MailListedHugeTrickledAt3BytesASecond", 2e9, 3, 3, 10min, 600},
+    {"PlainReplyTrickledAt60BytesASecond", 1 << 20, 60, 60, 120s, 120},
+};
+
+class ReplyDeadlineOfALink : public ::testing::TestWithParam<LinkCase> {};
+
+TEST_P(ReplyDeadlineOfALink, CountsOnlyTheBytesThatCame)
+{
+    const LinkCase& c = GetParam();
+    const std::optional<double> cut = CutAfter(ReplyDeadline{{}, 0, c.grace, std::nullopt}, c.size, c.piece, c.rate);
+    ASSERT_EQ(cut.has_value(), c.cutAfter.has_value()) << (cut ? *cut : 0.0);
+    if (cut) {
+        EXPECT_GE(*cut, *c.cutAfter);
+        EXPECT_LT(*cut, *c.cutAfter + 2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReplyDeadlineOfALink, ::testing::ValuesIn(kLinkCases), testsupport::ByLabel());
+
+// The end of data's reply has 10 minutes from the moment the end of data went, whenever its
+// first byte comes; one that begins late still gets its grace from that byte.
+TEST(ReplyDeadlineOfTheEndOfData, IsNeverCutBeforeItsFloor)
+{
+    const ReplyDeadline early{At(5), 40, 120s, At(600)};
+    EXPECT_EQ(early.LeftAt(At(300)), 300s);
+    EXPECT_EQ(early.LeftAt(At(599)), 1s);
+    EXPECT_EQ(early.LeftAt(At(601)), 0s);
+    const ReplyDeadline late{At(590), 0, 120s, At(600)};
+    EXPECT_EQ(late.LeftAt(At(700)), 10s);
+    EXPECT_EQ(late.LeftAt(At(711)), 0s);
 }
 
 TEST(WithoutLineEnd, DropsOnlyTheLineEndAtTheEnd)

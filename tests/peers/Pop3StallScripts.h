@@ -14,9 +14,9 @@ namespace pop3script {
 using Step = ScriptedPeer::Step;
 
 // Log-in, STAT, UIDL and LIST of `mails`, then `rest`. The unique IDs are `uids`, or
-// "stall-uid-1", ... when none are given.
+// "stall-uid-1", ... when none are given; the sizes listed are `sizes`, or the mails' own.
 inline std::vector<Step> Listed(const std::vector<std::string>& mails, std::vector<Step> rest,
-                                const std::vector<std::string>& uids = {})
+                                const std::vector<std::string>& uids = {}, const std::vector<size_t>& sizes = {})
 {
     std::string uidl = "+OK\r\n";
     std::string list = "+OK\r\n";
@@ -24,8 +24,9 @@ inline std::vector<Step> Listed(const std::vector<std::string>& mails, std::vect
     for (size_t i = 0; i < mails.size(); ++i) {
         const std::string uid = uids.empty() ? "stall-uid-" + std::to_string(i + 1) : uids[i];
         uidl += std::to_string(i + 1) + " " + uid + "\r\n";
-        list += std::to_string(i + 1) + " " + std::to_string(mails[i].size()) + "\r\n";
-        total += mails[i].size();
+        const size_t listed = sizes.empty() ? mails[i].size() : sizes[i];
+        list += std::to_string(i + 1) + " " + std::to_string(listed) + "\r\n";
+        total += listed;
     }
     std::vector<Step> script = {ScriptedPeer::Send("+OK ready\r\n"), ScriptedPeer::ReadLine(), ScriptedPeer::Send("+OK\r\n"),
                                 ScriptedPeer::ReadLine(), ScriptedPeer::Send("+OK logged in\r\n"), ScriptedPeer::ReadLine(),

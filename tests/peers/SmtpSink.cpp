@@ -66,6 +66,9 @@ SmtpSink::SmtpSink(SmtpSinkOptions options)
                                  std::to_string(options.dataCommandRefusals)});
     if (options.delaySeconds > 0)
         argv.insert(argv.end(), {"--delay", std::to_string(options.delaySeconds)});
+    if (options.scanningLines > 0)
+        argv.insert(argv.end(), {"--scanning-lines", std::to_string(options.scanningLines), "--scanning-every",
+                                 std::to_string(options.scanningEverySeconds)});
     m_process = std::make_unique<PeerProcess>(argv, (m_folder.Path() / "sink.log").string());
     m_port = WaitForPortFile(m_folder.Path() / "port", *m_process, m_folder.Path() / "sink.log");
 }

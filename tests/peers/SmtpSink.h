@@ -4,8 +4,9 @@
 // can require authentication (PLAIN, LOGIN, CRAM-MD5, NTLMv2), speak TLS from the first byte
 // (with the test CA's localhost certificate or another one), refuse recipients whose local part
 // starts with "refuse" (550) or "tempfail" (452), answer MAIL FROM, RCPT TO, the DATA command or
-// the end of data with a chosen reply, drop the connection at MAIL FROM or in DATA, or delay. After a 421 reply it closes
-// the connection, as a real server does.
+// the end of data with a chosen reply, drop the connection at MAIL FROM or in DATA, never answer
+// MAIL FROM or the end of data, send "250-scanning" lines before the end of data's reply, or
+// delay. After a 421 reply it closes the connection, as a real server does.
 // A sink that cannot start makes the constructor throw, so the test fails.
 #pragma once
 
@@ -28,7 +29,7 @@ struct SmtpSinkOptions {
     std::string password;
     std::string mechanisms = "PLAIN,LOGIN,CRAM-MD5,NTLM";
     bool authRequired = false;
-    std::string dataReply;        // e.g. "451 4.3.0 try later"; empty: 250
+    std::string dataReply;        // e.g. "451 4.3.0 try later"; "stall": never answered; empty: 250
     std::string refuseDataContaining;  // refuse a mail holding this text (not recorded); empty: none
     std::string refuseReply;           // the reply refusing it; empty: "554 5.7.1 content refused"
     int dropAfterDataLines = 0;   // 0: never
@@ -36,7 +37,7 @@ struct SmtpSinkOptions {
     // closed after it; empty: 220.
     std::string greetingReply;
     // The reply to every MAIL FROM (any line, one out of the protocol too); "drop" closes the
-    // connection there instead; empty: 250.
+    // connection there instead, "stall" never answers; empty: 250.
     std::string mailFromReply;
     // The reply to every RCPT TO (any line); empty: 250, or the refusals above.
     std::string rcptToReply;
@@ -45,6 +46,10 @@ struct SmtpSinkOptions {
     std::string dataCommandReply;
     int dataCommandRefusals = 0;
     double delaySeconds = 0;      // before each RCPT and end-of-data reply
+    // "250-scanning" lines before the reply to the end of data, each `scanningEverySeconds`
+    // after the one before (a server that scans every mail first).
+    int scanningLines = 0;
+    double scanningEverySeconds = 1;
     // The AUTH LOGIN prompts as "<user prompt>|<password prompt>"; empty: "Username:|Password:".
     std::string loginPrompts;
 };

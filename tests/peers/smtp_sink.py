@@ -8,11 +8,12 @@ The envelope file is written last, so a reader that finds it finds the whole mai
 
 Options let a test make it answer every connection with a chosen greeting and close it, answer
 every MAIL FROM with a chosen line (or drop the connection
-there), answer every RCPT TO with a chosen line, refuse a recipient (any local part starting
+there, or never answer it), answer every RCPT TO with a chosen line, refuse a recipient (any local part starting
 with "refuse" for good with 550, "tempfail" for now with 452), answer the DATA command of the
 first transactions (or of every one) with a chosen line, answer
-the end of the data with a chosen reply (or refuse only the mails that hold a text, with 554
-or a chosen reply such as a greylisting 451), drop the
+the end of the data with a chosen reply (or never answer it, or first send "250-scanning" lines
+a while apart, as a server that scans each mail; or refuse only the mails that hold a text, with
+554 or a chosen reply such as a greylisting 451), drop the
 connection in the middle of DATA, delay its replies, require authentication (PLAIN, LOGIN, CRAM-MD5, NTLM with NTLMv2 responses) and
 speak TLS from the first byte. After any 421 reply it closes the connection, as RFC 5321 3.8 asks.
 """
@@ -97,6 +98,11 @@ def ntlm_field(message: bytes, offset: int) -> bytes:
     return message[start:start + length]
 
 
+async def stall():
+    """A reply that never comes: the session waits until the client gives up and closes."""
+    await asyncio.sleep(24 * 3600)
+
+
 class Sink:
     def __init__(self, options):
         self.options = options
@@ -114,6 +120,8 @@ class Sink:
 
     async def handle_MAIL(self, server, session, envelope, address, mail_options):
         reply = self.options.mail_from_reply
+        if reply == "stall":
+            await stall()
         if reply == "drop":
             server.transport.abort()
             return "421 4.4.2 connection dropped"  # never reaches the client
@@ -156,6 +164,11 @@ class Sink:
         with open(base + ".envelope.tmp", "w") as envelope_file:
             envelope_file.write("\n".join(lines) + "\n")
         os.rename(base + ".envelope.tmp", base + ".envelope")
+        if self.options.data_reply == "stall":
+            await stall()
+        for _ in range(self.options.scanning_lines):
+            await asyncio.sleep(self.options.scanning_every)
+            await server.push("250-scanning")
         return self.options.data_reply or "250 2.0.0 Ok: queued as SINK%d" % self.counter
 
     async def delay(self):
@@ -295,7 +308,12 @@ def main():
     parser.add_argument("--password", default="")
     parser.add_argument("--mechanisms", default="PLAIN,LOGIN,CRAM-MD5,NTLM")
     parser.add_argument("--auth-required", action="store_true")
-    parser.add_argument("--data-reply", default="")
+    parser.add_argument("--data-reply", default="",
+                        help="the reply to the end of the data instead of 250; 'stall' never answers it")
+    parser.add_argument("--scanning-lines", type=int, default=0,
+                        help="how many '250-scanning' lines go before the reply to the end of the data")
+    parser.add_argument("--scanning-every", type=float, default=1.0,
+                        help="seconds before each of those lines")
     parser.add_argument("--refuse-data-containing", default="",
                         help="refuse a mail whose content holds this text, without recording it")
     parser.add_argument("--refuse-reply", default="554 5.7.1 content refused",
@@ -304,7 +322,8 @@ def main():
     parser.add_argument("--greeting-reply", default="",
                         help="a greeting that refuses every session (any line); the connection is closed after it")
     parser.add_argument("--mail-from-reply", default="",
-                        help="the reply to every MAIL FROM instead of 250 (any line); 'drop' closes the connection")
+                        help="the reply to every MAIL FROM instead of 250 (any line); 'drop' closes the connection, "
+                             "'stall' never answers")
     parser.add_argument("--rcpt-to-reply", default="",
                         help="the reply to every RCPT TO instead of 250 (any line)")
     parser.add_argument("--data-command-reply", default="",

@@ -95,7 +95,6 @@ protected:
         account->dest = kReader;
         account->m_nSmtpServer = 0;
         UseSink(m_sink);
-        m_test.m_logs.SetFailureSink([this](std::string_view text) { m_failures.emplace_back(text); });
     }
 
     void UseSink(const SmtpSink& sink) { m_test.m_config.m_smtpServers = {ServerAt(sink.Port(), "sink")}; }
@@ -148,7 +147,7 @@ protected:
     std::string Failures() const
     {
         std::string text;
-        for (const std::string& line : m_failures)
+        for (const std::string& line : m_test.m_logs.Failures())
             text += line + "\n";
         return text;
     }
@@ -157,7 +156,6 @@ protected:
     testsupport::EngineTestContext m_test;
     SmtpSink m_sink;
     testsupport::HttpServer m_http;
-    std::vector<std::string> m_failures;
     // Bounds a busy machine does not reach while the server answers; a test of a server that
     // never answers sets a short bound as the whole download's.
     net::HttpDownloadOptions m_httpOptions{testsupport::kGenerousWait, testsupport::kGenerousWait, 5, 1024 * 1024, {}};

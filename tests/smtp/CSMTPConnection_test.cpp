@@ -13,6 +13,8 @@
 #include "peers/ScriptedPeer.h"
 #include "peers/SmtpSink.h"
 #include "peers/TestCertificateAuthority.h"
+#include "testsupport/ParamLabel.h"
+#include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/WaitUntil.h"
 #include "util/CMD5.h"
@@ -209,6 +211,86 @@ TEST_F(SmtpSessionTest, RefusalAtTheEndOfDataIsAFailure)
         connection->Disconnect();
     }
 }
+
+// RFC 5321 4.5.3.2.6: after the end of data a server may take long (it scans the mail) and may
+// say so with "250-" lines; each wait for its reply lasts up to the long floor (lowered here to
+// 20 s), however short the time-out.
+// Fault guarded: such a reply was cut at two time-outs, and the next run sent the mail again.
+TEST_F(SmtpSessionTest, ReplyToTheEndOfDataMayBeLongInComing)
+{
+    const testsupport::ScopedEnv floor("SORVANE_LONG_REPLY_SECONDS", "20");
+    SmtpSinkOptions options;
+    options.scanningLines = 2;
+    options.scanningEverySeconds = 2;
+    SmtpSink sink(options);
+    auto connection = NewConnection();
+    connection->m_dwTimeout = 1s;
+    ASSERT_TRUE(connection->Connect("localhost", SmtpAuthNone, "", "", sink.Port(), false));
+    EXPECT_TRUE(connection->SendMessage(TestMessage()));
+    EXPECT_EQ(connection->GetLastCommandResponse().rfind("250-scanning\r\n250-scanning\r\n250 ", 0), 0u)
+        << connection->GetLastCommandResponse();
+    EXPECT_EQ(connection->BreakKind(), SmtpBreak::None);
+    connection->Disconnect();
+    EXPECT_EQ(sink.Mails().size(), 1u);
+}
+
+namespace {
+
+// Greeting, HELO, MAIL FROM, RCPT TO and DATA accepted, then silence.
+std::vector<ScriptedPeer::Step> SilentAfter(int acceptedSteps)
+{
+    const char* replies[] = {"250 hello\r\n", "250 sender ok\r\n", "250 recipient ok\r\n", "354 go on\r\n"};
+    std::vector<ScriptedPeer::Step> script{ScriptedPeer::Send("220 ready\r\n")};
+    for (int step = 0; step < acceptedSteps; ++step) {
+        script.push_back(ScriptedPeer::ReadLine());
+        script.push_back(ScriptedPeer::Send(replies[step]));
+    }
+    script.push_back(ScriptedPeer::Hang());
+    return script;
+}
+
+struct SilenceCase {
+    const char* label;
+    int acceptedSteps;
+    std::string reason;
+    SmtpBreak kind;
+};
+
+class SmtpSilence : public SmtpSessionTest, public ::testing::WithParamInterface<SilenceCase> {};
+
+}  // namespace
+
+// A reply that does not come in time breaks the session at once: no QUIT, which would only
+// cost the server's silence a second time (or be taken for the late reply), and the break
+// names the wait ("no reply within 0.5 s"; at the end of data the long floor, lowered to 1 s).
+// Fault guarded: a server that stalled within a mail cost it two time-outs, the reply's and
+// QUIT's.
+TEST_P(SmtpSilence, BreaksTheSessionWithoutQuit)
+{
+    const SilenceCase& c = GetParam();
+    const testsupport::ScopedEnv floor("SORVANE_LONG_REPLY_SECONDS", "1");
+    ScriptedPeer peer(SilentAfter(c.acceptedSteps));
+    auto connection = NewConnection();
+    connection->m_dwTimeout = 500ms;
+    ASSERT_TRUE(connection->Connect("127.0.0.1", SmtpAuthNone, "", "", peer.Port(), false));
+    EXPECT_FALSE(connection->SendMessage(TestMessage()));
+    EXPECT_EQ(connection->BreakReason(), c.reason);
+    EXPECT_EQ(connection->BreakKind(), c.kind);
+    EXPECT_EQ(connection->GetLastReplyClass(), kvEmailFramework::ReplyClass::BrokenConnection);
+    EXPECT_NO_THROW(connection->Disconnect());
+    EXPECT_FALSE(connection->m_bConnected);
+    const std::vector<std::string> lines = peer.ReceivedLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "QUIT"), 0) << Joined(lines);
+    EXPECT_EQ(connection->Transcript().back(), "(" + c.reason + ")");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SmtpSilence,
+    ::testing::Values(SilenceCase{"AtMailFrom", 1, "no reply within 0.5 s", SmtpBreak::ReplyTimedOut},
+                      SilenceCase{"AtTheDataCommand", 3, "no reply within 0.5 s", SmtpBreak::ReplyTimedOut},
+                      SilenceCase{"AtTheEndOfData", 4, "no reply to the end of data within 1 s",
+                                  SmtpBreak::DataReplyTimedOut}),
+    testsupport::ByLabel());
 
 TEST_F(SmtpSessionTest, ConnectionDroppedInDataIsReportedNeverSuccess)
 {

@@ -8,7 +8,9 @@
 #include "net/CSMTPException.h"
 #include "peers/PeerProcess.h"
 #include "peers/ScriptedPeer.h"
+#include "peers/SmtpSink.h"
 #include "testsupport/CapturedLog.h"
+#include "testsupport/ParamLabel.h"
 
 using namespace std::chrono_literals;
 using testsupport::ScriptedPeer;
@@ -191,6 +193,73 @@ TEST_F(SmtpSubmissionTest, OpenCarriesTheCauseOfAFailure)
     EXPECT_FALSE(handshake.Error().text.empty());
     EXPECT_FALSE(m_submission.IsOpen());
 }
+
+// Why a session did not open, as the run's lines name it, by the step that failed.
+struct NotOpenedCase {
+    const char* label;
+    // The server's script; empty: a sink that wants a log-in, given a wrong password.
+    std::vector<ScriptedPeer::Step> script;
+    int authMethod;
+    std::string cause;
+    // Whether the server may have got a QUIT: not after a reply that did not come in time.
+    bool quitAllowed = true;
+};
+
+const NotOpenedCase kNotOpenedCases[] = {
+    // Fault guarded: the line read "unreachable: " with nothing after it, and a QUIT followed
+    // the greeting that never came, costing a second time-out.
+    {"NoGreeting", {ScriptedPeer::Hang()}, SmtpAuthNone, "no greeting within 0.5 s", false},
+    {"BusyGreeting", {ScriptedPeer::Send("421 4.3.2 busy\r\n"), ScriptedPeer::Close()}, SmtpAuthNone,
+     "unreachable: 421 4.3.2 busy"},
+    {"ClosedWithoutAGreeting", {ScriptedPeer::Close()}, SmtpAuthNone, "unreachable: connection closed"},
+    {"HeloRefused",
+     {ScriptedPeer::Send("220 ready\r\n"), ScriptedPeer::ReadLine(), ScriptedPeer::Send("554 5.7.1 go away\r\n"),
+      ScriptedPeer::ReadLine(), ScriptedPeer::Send("221 bye\r\n"), ScriptedPeer::Hang()},
+     SmtpAuthNone, "refused the session: 554 5.7.1 go away"},
+    {"ClosedAfterTheGreeting",
+     {ScriptedPeer::Send("220 ready\r\n"), ScriptedPeer::ReadLine(), ScriptedPeer::Send("421 4.3.2 closing\r\n"),
+      ScriptedPeer::Hang()},
+     SmtpAuthAuto, "closed the session: 421 4.3.2 closing", false},
+    {"NoReplyToEhlo", {ScriptedPeer::Send("220 ready\r\n"), ScriptedPeer::ReadLine(), ScriptedPeer::Hang()},
+     SmtpAuthAuto, "session broken: no reply within 0.5 s", false},
+    // Fault guarded: a server refusing the log-in was called "unreachable".
+    {"LogInRefused", {}, SmtpAuthPlain, "log-in refused: 535 5.7.8 Authentication credentials invalid"},
+};
+
+class NotOpened : public ::testing::TestWithParam<NotOpenedCase> {};
+
+TEST_P(NotOpened, NamesTheStepThatFailedAndItsCause)
+{
+    const NotOpenedCase& c = GetParam();
+    CapturedLog logs;
+    SmtpSubmission submission(logs.Log(), "sorvane-test");
+    std::unique_ptr<ScriptedPeer> peer;
+    std::unique_ptr<testsupport::SmtpSink> sink;
+    if (c.script.empty()) {
+        testsupport::SmtpSinkOptions options;
+        options.user = "anna";
+        options.password = "right";
+        options.authRequired = true;
+        sink = std::make_unique<testsupport::SmtpSink>(options);
+    } else {
+        peer = std::make_unique<ScriptedPeer>(c.script);
+    }
+    SmtpServerAccess access = PlainAccess(peer ? peer->Port() : sink->Port());
+    access.timeout = 500ms;
+    access.authMethod = c.authMethod;
+    access.user = "anna";
+    access.password = "wrong";
+
+    EXPECT_FALSE(submission.Open(access));
+    EXPECT_EQ(submission.WhyNotOpened(), c.cause);
+    EXPECT_FALSE(submission.IsOpen());
+    if (peer && !c.quitAllowed) {
+        const std::vector<std::string> lines = peer->ReceivedLines();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "QUIT"), 0) << "a QUIT after a reply that did not come";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NotOpened, ::testing::ValuesIn(kNotOpenedCases), testsupport::ByLabel());
 
 // A server record's access: "host:port" in Host names the port, and credentials go along only
 // when the record logs in.

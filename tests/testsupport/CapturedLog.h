@@ -1,5 +1,6 @@
-// What the mail protocol tests share: a log writer into a temporary folder at level 4 and a
-// check that no secret reached any log file.
+// What the mail protocol tests share: a log writer into a temporary folder at level 4, the
+// failures it reports (what a batch run would show on standard error), and a check that no
+// secret reached any log file.
 #pragma once
 
 #include <filesystem>
@@ -7,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "logging/CLogging.h"
 #include "testsupport/TempDir.h"
@@ -19,10 +22,13 @@ public:
         settings.dataFolder = m_folder.Folder();
         settings.LogLevel = 4;
         m_log.Configure(settings);
+        m_log.SetFailureSink([this](std::string_view text) { m_failures.emplace_back(text); });
     }
+    CapturedLog(const CapturedLog&) = delete;
+    CapturedLog& operator=(const CapturedLog&) = delete;
     const CLogging& Log() const { return m_log; }
-    // Where the log's failure lines (CLogging::ReportFailure) go.
-    void SetFailureSink(CLogging::FailureSink sink) { m_log.SetFailureSink(std::move(sink)); }
+    // The failures reported so far, oldest first.
+    const std::vector<std::string>& Failures() const { return m_failures; }
 
     // Every byte written to any file under the data folder.
     std::string AllText() const
@@ -40,6 +46,7 @@ public:
 private:
     testsupport::TempDir m_folder;
     CLogging m_log;
+    std::vector<std::string> m_failures;
 };
 
 template <class Connection>

@@ -1,0 +1,73 @@
+#include "smtp/SmtpServerStops.h"
+
+namespace {
+
+// Breaks in a row by replies that did not come in time that stop an entry: the first may be a
+// passing hitch, and the next mail deserves a session of its own.
+constexpr int kTimeOutsThatStop = 2;
+
+}  // namespace
+
+bool SmtpServerStops::IsStopped(int index) const
+{
+    const auto entry = m_entries.find(index);
+    return entry != m_entries.end() && entry->second.stopped;
+}
+
+void SmtpServerStops::Stop(Entry& entry, const std::string& label, const std::string& cause)
+{
+    if (entry.stopped)
+        return;
+    entry.stopped = true;
+    entry.label = label;
+    entry.cause = cause;
+}
+
+void SmtpServerStops::NotOpened(int index, const std::string& label, const std::string& cause)
+{
+    Stop(m_entries[index], label, cause);
+}
+
+bool SmtpServerStops::SessionEnded(int index, const std::string& label, SmtpBreak how, const std::string& reason)
+{
+    Entry& entry = m_entries[index];
+    switch (how) {
+    case SmtpBreak::None:
+        entry.timeOutsInARow = 0;
+        break;
+    case SmtpBreak::ReplyTimedOut:
+    case SmtpBreak::ReplyTooSlow:
+        if (++entry.timeOutsInARow >= kTimeOutsThatStop)
+            Stop(entry, label, "session broken: " + reason);
+        break;
+    case SmtpBreak::DataReplyTimedOut:
+        // The server took the data and did not say what became of the mail; the next mail
+        // would meet the same wait.
+        Stop(entry, label, "session broken: " + reason);
+        break;
+    case SmtpBreak::Other:
+        break;
+    }
+    return entry.stopped;
+}
+
+std::string SmtpServerStops::TellStop(int index)
+{
+    const auto found = m_entries.find(index);
+    if (found == m_entries.end() || !found->second.stopped)
+        return {};
+    Entry& entry = found->second;
+    if (entry.told)
+        return entry.label + " stopped for this run";
+    entry.told = true;
+    return entry.label + " " + entry.cause;
+}
+
+std::vector<std::string> SmtpServerStops::TakeUntold()
+{
+    std::vector<std::string> lines;
+    for (auto& [index, entry] : m_entries)
+        if (entry.stopped && !entry.told)
+            lines.push_back(TellStop(index));
+    return lines;
+}
