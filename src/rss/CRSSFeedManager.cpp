@@ -47,7 +47,6 @@ net::HttpDownloadOptions CRSSFeedManager::FeedDownloadOptions()
 void CRSSFeedManager::UpdateFeeds()
 {
     CMasterConfig& config = m_context.config;
-    UnopenedServers servers;
     for (std::size_t index = 0; index < config.m_feeds.size(); ++index) {
         const CFeedSource feed = config.m_feeds[index];
         const platform::TimePoint now = m_context.clock.Now();
@@ -59,7 +58,7 @@ void CRSSFeedManager::UpdateFeeds()
         CRSSFeedProcessor processor(m_context, m_http, feed);
         const auto save = [this, index](const CFeedSource& source) { return SaveState(index, source); };
         if (!processor.DownloadFailed()) {
-            if (!processor.SendFeedItems(RouteOfItems(config, feed.Destination), servers, save))
+            if (!processor.SendFeedItems(RouteOfItems(config, feed.Destination), save))
                 return;
             if (processor.UnsentCount() == 0)
                 processor.Source.LastDownload = SecondsOf(now);

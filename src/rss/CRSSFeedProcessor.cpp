@@ -9,6 +9,7 @@
 #include "rss/FeedLink.h"
 #include "rss/ItemSubmission.h"
 #include "rss/NewItems.h"
+#include "smtp/SmtpSubmission.h"
 #include "util/Text.h"
 
 namespace kvRSSFramework {
@@ -137,7 +138,7 @@ void CRSSFeedProcessor::MarkFailed(const std::string& destination, const std::st
         SetStatus(kInvalidLinkStatus);
 }
 
-bool CRSSFeedProcessor::SendFeedItems(const ItemRoute& route, UnopenedServers& servers, const SaveState& save)
+bool CRSSFeedProcessor::SendFeedItems(const ItemRoute& route, const SaveState& save)
 {
     if (!Items.empty() && route.servers.empty()) {
         m_unsent = Items.size();
@@ -146,7 +147,7 @@ bool CRSSFeedProcessor::SendFeedItems(const ItemRoute& route, UnopenedServers& s
     }
     for (std::size_t index = 0; index < Items.size(); ++index) {
         const KeyedItem& item = Items[index];
-        const Offer offer = OfferItem(item, route, servers);
+        const Offer offer = OfferItem(item, route);
         if (NoEntryTookIt(offer.outcome)) {
             m_unsent += Items.size() - index;
             m_unsentCause = offer.text;
@@ -172,28 +173,23 @@ bool CRSSFeedProcessor::SendFeedItems(const ItemRoute& route, UnopenedServers& s
 }
 
 // The entries in route order: the next is tried only where this one could not be opened or
-// refused the mail before RCPT TO, so an item whose data went is never offered twice.
-CRSSFeedProcessor::Offer CRSSFeedProcessor::OfferItem(const KeyedItem& item, const ItemRoute& route,
-                                                      UnopenedServers& servers) const
+// refused the mail before RCPT TO, so an item whose data went is never offered twice. Where no
+// entry took it, the text names what each entry did.
+CRSSFeedProcessor::Offer CRSSFeedProcessor::OfferItem(const KeyedItem& item, const ItemRoute& route) const
 {
     const std::vector<CSMTPConfig>& entries = m_context.config.m_smtpServers;
     Offer offer{ItemOutcome::NotOpened, {}};
     for (const int index : route.servers) {
         const CSMTPConfig& server = entries.at(static_cast<std::size_t>(index));
-        if (!servers.MayTry(index)) {
-            offer = {ItemOutcome::NotOpened, ServerShown(server) + " could not be opened earlier in this run: " +
-                                                 servers.CauseOf(index)};
-            continue;
-        }
         const CSMTPMessage message =
             ComposeFeedItemMail(Source.Description, item.item, server.Postmaster, Source.Destination, m_context.clock);
-        const ItemAttempt attempt = SubmitItem(m_context, server, message);
-        if (attempt.outcome == ItemOutcome::NotOpened)
-            servers.CouldNotOpen(index, attempt.reply);
+        const ItemAttempt attempt = SubmitItem(m_context, index, message);
         const bool accepted = attempt.outcome == ItemOutcome::Accepted;
-        offer = {attempt.outcome, ServerShown(server) + (accepted ? "" : ": " + attempt.reply)};
+        const std::string text =
+            attempt.serverStopped ? attempt.reply : ServerLabel(server) + (accepted ? "" : ": " + attempt.reply);
         if (!NoEntryTookIt(attempt.outcome))
-            return offer;
+            return {attempt.outcome, text};
+        offer = {attempt.outcome, offer.text.empty() ? text : offer.text + "; " + text};
     }
     return offer;
 }

@@ -28,7 +28,6 @@
 #include "net/HttpDownload.h"
 #include "rss/ItemKey.h"
 #include "rss/ItemRoute.h"
-#include "rss/UnopenedServers.h"
 
 namespace kvRSSFramework {
 
@@ -43,14 +42,15 @@ public:
     CRSSFeedProcessor(const EngineContext& context, net::HttpDownload& http, CFeedSource source);
     virtual ~CRSSFeedProcessor() = default;
 
-    // Mails Items through `route`, asking `servers` before each attempt and telling it of each
-    // server entry that could not be opened; the state is saved after each item the server
+    // Mails Items through `route`; an entry the run stopped (EngineContext::smtpStops: not
+    // reached, greeted or logged in to, or its sessions kept timing out) is not tried again, in
+    // this feed or any later one. The state is saved after each item the server
     // accepted or refused for good. An item a server refused for good is told as a mail refused
     // for good is: the RSS log, a warning mail to the postmaster, a line of the run's failures.
     // An item no server took stays new; where no entry of the route took an item's transaction
     // (none could be opened, or each refused it before RCPT TO), the items after it stay new
     // without further attempts. False when a save failed: no item is mailed after it.
-    bool SendFeedItems(const ItemRoute& route, UnopenedServers& servers, const SaveState& save);
+    bool SendFeedItems(const ItemRoute& route, const SaveState& save);
 
     bool DownloadFailed() const { return m_downloadFailed; }
     // How many of Items stay new after SendFeedItems, and why (the last cause).
@@ -75,7 +75,7 @@ private:
     // Logs `text` and reports it as a failure of this feed (CLogging::ReportFailure).
     void Fail(const std::string& text) const;
     void SetStatus(const std::string& status);
-    Offer OfferItem(const KeyedItem& item, const ItemRoute& route, UnopenedServers& servers) const;
+    Offer OfferItem(const KeyedItem& item, const ItemRoute& route) const;
     // Remembers the item's key and moves LastCheck.
     void Remember(const KeyedItem& item);
     void ReportRefused(const KeyedItem& item, const std::string& refusal) const;

@@ -39,19 +39,17 @@ ItemOutcome ClassifyItemFailure(SmtpStep step, int replyCode)
     return ItemOutcome::NotTaken;
 }
 
-std::string ServerShown(const CSMTPConfig& server)
+ItemAttempt SubmitItem(const EngineContext& context, int index, const CSMTPMessage& message)
 {
-    const SmtpEndpoint endpoint = EndpointOf(server);
-    return "SMTP server '" + server.Name + "' (" + endpoint.host + ":" + std::to_string(endpoint.port) + ")";
-}
-
-ItemAttempt SubmitItem(const EngineContext& context, const CSMTPConfig& server, const CSMTPMessage& message)
-{
+    const CSMTPConfig& server = context.config.m_smtpServers.at(static_cast<std::size_t>(index));
+    SmtpServerStops& stops = *context.smtpStops;
+    if (stops.IsStopped(index))
+        return {ItemOutcome::NotOpened, stops.TellStop(index), true};
     SmtpSubmission submission(context.log, context.computerName);
     if (auto opened = submission.Open(AccessOf(server)); !opened) {
-        const std::string reply = util::FoldWhiteSpace(opened.Error().text);
-        LogRss(context, "RSS Sender : Failed to connect to email server : " + reply);
-        return {ItemOutcome::NotOpened, reply.empty() ? "no reply" : reply};
+        LogRss(context, "RSS Sender : Failed to connect to email server : " + util::FoldWhiteSpace(opened.Error().text));
+        stops.NotOpened(index, ServerLabel(server), submission.WhyNotOpened());
+        return {ItemOutcome::NotOpened, stops.TellStop(index), true};
     }
     CSMTPConnection& connection = submission.Connection();
     ItemAttempt attempt{ItemOutcome::Accepted, {}};
@@ -67,6 +65,9 @@ ItemAttempt SubmitItem(const EngineContext& context, const CSMTPConfig& server, 
         LogRss(context, "Failed to send the SMTP message, error: " + attempt.reply);
     LoggedWording wording(context.log, QuitLines());
     submission.Close(wording, attempt.outcome == ItemOutcome::Accepted);
+    if (stops.SessionEnded(index, ServerLabel(server), connection.BreakKind(), connection.BreakReason()) &&
+        attempt.outcome != ItemOutcome::Accepted)
+        attempt = {attempt.outcome, stops.TellStop(index), true};
     return attempt;
 }
 

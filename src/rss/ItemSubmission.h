@@ -6,9 +6,13 @@
 //   NotTaken                any other failure once RCPT TO was sent (a 4xx, a 5xx to DATA, a
 //                           session that broke): the item stays new; once its data has ended it
 //                           may have arrived, so it is not offered to another server in this run;
-//   NotOpened               the server could not be reached, greeted or logged in to;
+//   NotOpened               the server could not be reached, greeted or logged in to, or it
+//                           was stopped for the run before;
 //   RefusedBeforeRecipient  it answered MAIL FROM with 4xx or 5xx, or the session broke there:
 //                           nothing of the item went, another server may take it.
+// The run's record of stopped servers (EngineContext::smtpStops) is asked before the session and
+// told how it ended, so an entry that could not be opened, or whose sessions keep timing out,
+// costs the run one attempt, whatever step or feed meets it next.
 // Writes the attempt's line to the RSS log (the CSMTPConnection writes its protocol lines to the
 // send log). Nothing is thrown. Main thread; blocks for the session.
 #pragma once
@@ -27,17 +31,18 @@ enum class ItemOutcome { Accepted, RefusedForGood, NotTaken, NotOpened, RefusedB
 
 struct ItemAttempt {
     ItemOutcome outcome = ItemOutcome::NotOpened;
-    // The server's reply or why the session failed, on one line; empty when Accepted.
+    // The server's reply or why the session failed, on one line; empty when Accepted. For an
+    // entry stopped for the run: the run's words for it (SmtpServerStops::TellStop), which name
+    // the entry themselves.
     std::string reply;
+    bool serverStopped = false;
 };
 
 // What a mail transaction that failed in `step` with the reply `replyCode` (0: no reply, the
 // session broke) means for the item.
 ItemOutcome ClassifyItemFailure(SmtpStep step, int replyCode);
 
-ItemAttempt SubmitItem(const EngineContext& context, const CSMTPConfig& server, const CSMTPMessage& message);
-
-// "SMTP server '<name>' (<host>:<port>)", as the run's lines name a server entry.
-std::string ServerShown(const CSMTPConfig& server);
+// The mail over entry `index` of the configuration's server list.
+ItemAttempt SubmitItem(const EngineContext& context, int index, const CSMTPMessage& message);
 
 }  // namespace kvRSSFramework

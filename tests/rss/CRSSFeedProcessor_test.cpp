@@ -219,7 +219,7 @@ TEST_F(RssRunTest, WhereNoServerCanBeReachedTheItemsWaitWithoutMoreAttempts)
     EXPECT_EQ(CountOf(RssLog(), "RSS Sender : Failed to connect to email server : "), 1) << RssLog();
     EXPECT_EQ(Failures().rfind("RSS feed " + link +
                                    ": 3 of 3 new items not mailed; they stay new and the feed is read again at the next "
-                                   "run: SMTP server 'down' (127.0.0.1:" + std::to_string(closed) + "): ",
+                                   "run: SMTP server 'down' (127.0.0.1:" + std::to_string(closed) + ") unreachable: ",
                                0),
               0u)
         << Failures();
@@ -229,6 +229,27 @@ TEST_F(RssRunTest, WhereNoServerCanBeReachedTheItemsWaitWithoutMoreAttempts)
     m_test.m_config.m_smtpServers[0].DefaultServer = 1;
     Run();
     EXPECT_EQ(Subjects(m_sink.Mails()), ItemSubjects({"three", "two", "one"}));
+}
+
+// A server entry the run stopped before its RSS step (the delivery met it not greeting) costs
+// the step no attempt: the items stay new and the line says the entry is stopped for the run.
+TEST_F(RssRunTest, AServerTheRunStoppedBeforeTheStepIsNotTried)
+{
+    m_http.Put("feed.xml", Rss(kOne + kTwo));
+    const std::string link = m_http.Url("/feed.xml");
+    AddFeed(link, "", kElsewhere);
+    m_test.m_config.m_smtpServers[0].DefaultServer = 1;
+    WriteList();
+    m_test.m_context.smtpStops->NotOpened(0, "SMTP server 'sink'", "no greeting within 60 s");
+    m_test.m_context.smtpStops->TellStop(0);
+
+    kvRSSFramework::CRSSFeedManager(m_test.m_context, m_httpOptions).UpdateFeeds();
+
+    EXPECT_EQ(m_sink.Mails().size(), 0u);
+    EXPECT_EQ(CountOf(RssLog(), "RSS Sender : Failed to connect to email server : "), 0) << RssLog();
+    EXPECT_EQ(Failures(), "RSS feed " + link +
+                              ": 2 of 2 new items not mailed; they stay new and the feed is read again at the next "
+                              "run: SMTP server 'sink' stopped for this run\n");
 }
 
 struct RouteCase {

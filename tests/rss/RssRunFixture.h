@@ -125,8 +125,10 @@ protected:
 
     // A batch run after the list was saved; the next one comes an hour later, when an hourly
     // feed is due again.
+    // One RSS step of a run of its own: the servers a run stopped are tried again in the next.
     void Run()
     {
+        m_test.m_context.smtpStops = std::make_shared<SmtpServerStops>();
         WriteList();
         kvRSSFramework::CRSSFeedManager manager(m_test.m_context, m_httpOptions);
         manager.UpdateFeeds();
