@@ -122,6 +122,8 @@ struct FailureCase {
     std::function<std::vector<std::string>(FailureSetup&)> arrange;
     // Checks what the run left, with the case's peers still up; empty: nothing more.
     std::function<void(FailureSetup&)> afterwards = {};
+    // The lines standard error holds: one per cause.
+    std::size_t causes = 1;
 };
 
 std::vector<std::string> WriteAnd(FailureSetup& setup, std::vector<std::string> mentions)
@@ -933,7 +935,7 @@ const FailureCase kFailureCases[] = {
      [](FailureSetup& s) {
          return WithRefusingSmtpServer(s, "LOGIN", AuthLoginUpToPassword(),
                                        "535 5.7.8 Passwort " + InForeignMarks(kPassword) + "\r\n",
-                                       "unreachable: 535 5.7.8 Passwort " + InForeignMarks("***"));
+                                       "log-in refused: 535 5.7.8 Passwort " + InForeignMarks("***"));
      },
      WarningMailShowsNoPassword},
     {"SmtpServerQuotesTheCramMd5DigestInQuotes", 7,
@@ -944,7 +946,7 @@ const FailureCase kFailureCases[] = {
              {Peer::Send("334 " + CUtility::Base64Encode(kCramChallenge, CUtility::Base64NoLineBreaks).bytes + "\r\n"),
               Peer::ReadLine()},
              "535 5.7.8 \xE2\x80\x9Csales " + CramDigest() + "\xE2\x80\x9D\r\n",
-             "unreachable: 535 5.7.8 \xE2\x80\x9Csales ***\xE2\x80\x9D");
+             "log-in refused: 535 5.7.8 \xE2\x80\x9Csales ***\xE2\x80\x9D");
      },
      [](FailureSetup& s) { ExpectNowhere(s, CramDigest()); }},
     {"SmtpServerQuotesThePasswordAcrossTheLinesOfAReply", 7,
@@ -952,10 +954,14 @@ const FailureCase kFailureCases[] = {
          using Peer = testsupport::ScriptedPeer;
          std::vector<Peer::Step> exchange = AuthLoginUpToPassword();
          exchange.insert(exchange.end(), {Peer::Send("235 2.7.0 accepted\r\n"), Peer::ReadLine()});
-         return WithRefusingSmtpServer(s, "LOGIN", exchange, "250-password " + kPassword + "\r\n554 rejected\r\n",
-                                       "session broken: a reply out of the protocol: 250-password *** 554 rejected", 1);
+         std::vector<std::string> mentions =
+             WithRefusingSmtpServer(s, "LOGIN", exchange, "250-password " + kPassword + "\r\n554 rejected\r\n",
+                                    "session broken: a reply out of the protocol: 250-password *** 554 rejected", 1);
+         // The warning mail tries the server again, which answers no second client: a cause of its own.
+         mentions.push_back("no greeting within 2 s\n");
+         return mentions;
      },
-     WarningMailShowsNoPassword},
+     WarningMailShowsNoPassword, 2},
     // Fault guarded: a POP3 server that sent the RETR of a mail listed at 100 bytes one short
     // line at a time held the run, and with it every scheduled run, as long as it went on.
     {"Pop3ServerTricklesAMail", 7, [](FailureSetup& s) { return WithMailTrickledByPop3(s, {}); },
@@ -1080,7 +1086,7 @@ TEST_P(BatchFailure, ExitCodeAndOneStderrLineNamingWhatFailedNeverThePassword)
     // A mail's reply and the end of data's reply wait 10 minutes at the least; 3 s here.
     const ProcessResult run = root.Run({}, SORVANE10_EXE, {"SORVANE_LONG_REPLY_SECONDS=3"}, setup.runAs);
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
-    EXPECT_EQ(apptest::CountOf(run.err, "\n"), 1u) << run.err;
+    EXPECT_EQ(apptest::CountOf(run.err, "\n"), c.causes) << run.err;
     EXPECT_EQ(run.err.rfind("sorvane10: ", 0), 0u) << run.err;
     for (const std::string& mention : mentions)
         EXPECT_NE(run.err.find(mention), std::string::npos) << mention << " in " << run.err;
