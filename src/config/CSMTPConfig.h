@@ -29,6 +29,9 @@ public:
     // Back to the defaults of a new record with the given time-out. The credentials are cleared
     // too, so a record reused for the next server never carries the previous one's login.
     void Reset(int smtptimeout);
+    // Whether the postmaster is told of mails this server did not deliver (SendNotificationsToPM
+    // with its SMTP switch).
+    bool WarnsOfDeliveryFailures() const { return SendNotificationsToPM != 0 && SMTP != 0; }
 
     std::string Name;
     int AuthMethod = SmtpAuthNotSet;

@@ -153,7 +153,7 @@ void RemoveValue(XmlElement& entry, const char* name)
         entry.RemoveChild(child);
 }
 
-// The keys stand right after LastDownload, or where the old element stood.
+// The keys stand where the old element stood, else right after LastDownload, else at the end.
 void WriteItemKeys(XmlElement& entry, const std::optional<kvRSSFramework::RememberedKeys>& keys)
 {
     const XmlElement old = entry.Child(kKeys);

@@ -249,7 +249,7 @@ DeliveryFailure CSmtpClient::Fail(const FailureReport& report) const
 bool CSmtpClient::NotifiesPostmaster() const
 {
     const CSMTPConfig* server = Server();
-    return server != nullptr && server->SendNotificationsToPM != 0 && server->SMTP != 0;
+    return server != nullptr && server->WarnsOfDeliveryFailures();
 }
 
 void CSmtpClient::WriteTransferLog(const std::string& server, const std::string& location, int status) const

@@ -67,7 +67,7 @@ void CRSSFeedManager::UpdateFeeds()
                                             std::to_string(processor.UnsentCount()) + " of " +
                                             std::to_string(processor.Items.size()) +
                                             " new items not mailed; they stay new and the feed is read again at the "
-                                            "next run: " + processor.UnsentCause());
+                                            "next run: " + processor.TellUnsentCause());
         }
         if (!save(processor.Source))
             return;

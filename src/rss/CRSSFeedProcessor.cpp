@@ -16,7 +16,9 @@ namespace kvRSSFramework {
 
 struct CRSSFeedProcessor::Offer {
     ItemOutcome outcome;
-    std::string text;
+    // One for each entry tried, in route order; the last is the one that took or refused it.
+    std::vector<ItemCause> causes;
+    int entry = -1;  // the entry that took or refused it; -1 when none did
 };
 
 namespace {
@@ -142,20 +144,25 @@ bool CRSSFeedProcessor::SendFeedItems(const ItemRoute& route, const SaveState& s
 {
     if (!Items.empty() && route.servers.empty()) {
         m_unsent = Items.size();
-        m_unsentCause = route.none;
+        m_unsentCauses = {{-1, route.none}};
         return true;
     }
+    // The first cause is the one told: the later ones follow from it or repeat it.
+    const auto keepFirstCause = [this](const Offer& offer) {
+        if (m_unsentCauses.empty())
+            m_unsentCauses = offer.causes;
+    };
     for (std::size_t index = 0; index < Items.size(); ++index) {
         const KeyedItem& item = Items[index];
         const Offer offer = OfferItem(item, route);
         if (NoEntryTookIt(offer.outcome)) {
             m_unsent += Items.size() - index;
-            m_unsentCause = offer.text;
+            keepFirstCause(offer);
             return true;
         }
         if (offer.outcome == ItemOutcome::NotTaken) {
             ++m_unsent;
-            m_unsentCause = offer.text;
+            keepFirstCause(offer);
             continue;
         }
         Remember(item);
@@ -163,18 +170,18 @@ bool CRSSFeedProcessor::SendFeedItems(const ItemRoute& route, const SaveState& s
         // item again (its warning is then lost rather than sent twice).
         if (!save(Source))
             return false;
+        const CSMTPConfig& server = m_context.config.m_smtpServers.at(static_cast<std::size_t>(offer.entry));
         if (offer.outcome == ItemOutcome::RefusedForGood)
-            ReportRefused(item, offer.text);
+            ReportRefused(item, server, offer.causes.back().text);
         else
-            LogRss(m_context,
-                   "RSS item " + ItemShown(item) + " mailed to " + Source.Destination + " over " + offer.text);
+            LogRss(m_context, "RSS item " + ItemShown(item) + " mailed to " + Source.Destination + " over " +
+                                  offer.causes.back().text);
     }
     return true;
 }
 
 // The entries in route order: the next is tried only where this one could not be opened or
-// refused the mail before RCPT TO, so an item whose data went is never offered twice. Where no
-// entry took it, the text names what each entry did.
+// refused the mail before RCPT TO, so an item whose data went is never offered twice.
 CRSSFeedProcessor::Offer CRSSFeedProcessor::OfferItem(const KeyedItem& item, const ItemRoute& route) const
 {
     const std::vector<CSMTPConfig>& entries = m_context.config.m_smtpServers;
@@ -185,13 +192,25 @@ CRSSFeedProcessor::Offer CRSSFeedProcessor::OfferItem(const KeyedItem& item, con
             ComposeFeedItemMail(Source.Description, item.item, server.Postmaster, Source.Destination, m_context.clock);
         const ItemAttempt attempt = SubmitItem(m_context, index, message);
         const bool accepted = attempt.outcome == ItemOutcome::Accepted;
-        const std::string text =
-            attempt.serverStopped ? attempt.reply : ServerLabel(server) + (accepted ? "" : ": " + attempt.reply);
-        if (!NoEntryTookIt(attempt.outcome))
-            return {attempt.outcome, text};
-        offer = {attempt.outcome, offer.text.empty() ? text : offer.text + "; " + text};
+        offer.outcome = attempt.outcome;
+        offer.causes.push_back({attempt.stoppedEntry, ServerLabel(server) + (accepted ? "" : ": " + attempt.reply)});
+        if (!NoEntryTookIt(attempt.outcome)) {
+            offer.entry = index;
+            return offer;
+        }
     }
     return offer;
+}
+
+std::string CRSSFeedProcessor::TellUnsentCause() const
+{
+    std::string told;
+    for (const ItemCause& cause : m_unsentCauses) {
+        const std::string text =
+            cause.stoppedEntry >= 0 ? m_context.smtpStops->TellStop(cause.stoppedEntry) : cause.text;
+        told += (told.empty() ? "" : "; ") + text;
+    }
+    return told;
 }
 
 void CRSSFeedProcessor::Remember(const KeyedItem& item)
@@ -201,15 +220,19 @@ void CRSSFeedProcessor::Remember(const KeyedItem& item)
     Source.StateChanged = 1;
 }
 
-// Told as a mail refused for good is: the log line, the postmaster's warning mail and the run's
-// failure line.
-void CRSSFeedProcessor::ReportRefused(const KeyedItem& item, const std::string& refusal) const
+// Told as a mail refused for good is: the log line, the postmaster's warning mail where the
+// refusing server's switches ask for it, and the run's failure line, which also says when that
+// warning reached no server.
+void CRSSFeedProcessor::ReportRefused(const KeyedItem& item, const CSMTPConfig& server,
+                                      const std::string& refusal) const
 {
     const std::string text = "RSS feed " + FeedLinkShown(Source.Link) + ": item " + ItemShown(item) + " to " +
                               Source.Destination + " refused for good by " + refusal;
     LogRss(m_context, text);
-    SendWarningEmail(m_context, "", "Mail delivery error", WarningDelivery, text, "", nullptr);
-    m_context.log.ReportFailure(text);
+    const bool unwarned = server.WarnsOfDeliveryFailures() &&
+                          SendWarningEmail(m_context, "", "Mail delivery error", WarningDelivery, text, "", nullptr,
+                                           IfNotSent::CallerSaysIt) != 0;
+    m_context.log.ReportFailure(unwarned ? text + "; no warning mail about it reached the postmaster" : text);
 }
 
 void CRSSFeedProcessor::Fail(const std::string& text) const

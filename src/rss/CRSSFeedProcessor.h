@@ -33,6 +33,13 @@ namespace kvRSSFramework {
 
 inline constexpr const char* kInvalidLinkStatus = "Invalid Link";
 
+// What an entry of an item's route did: its line ("SMTP server 'x' (host:25): reply"), and the
+// entry's index where the run stopped it, whose words the line that tells the cause takes.
+struct ItemCause {
+    int stoppedEntry = -1;
+    std::string text;
+};
+
 class CRSSFeedProcessor {
 public:
     // Stores the run state of the feed (CopyRunState) as it stands; false when it could not
@@ -53,9 +60,11 @@ public:
     bool SendFeedItems(const ItemRoute& route, const SaveState& save);
 
     bool DownloadFailed() const { return m_downloadFailed; }
-    // How many of Items stay new after SendFeedItems, and why (the last cause).
+    // How many of Items stay new after SendFeedItems.
     std::size_t UnsentCount() const { return m_unsent; }
-    const std::string& UnsentCause() const { return m_unsentCause; }
+    // Why (the first cause), for the line that says it: a server entry the run stopped is named
+    // by the run's words for it, which counts as telling the stop (SmtpServerStops::TellStop).
+    std::string TellUnsentCause() const;
 
     CFeedSource Source;
     std::vector<KeyedItem> Items;  // the new items, in the order they are mailed
@@ -78,7 +87,7 @@ private:
     Offer OfferItem(const KeyedItem& item, const ItemRoute& route) const;
     // Remembers the item's key and moves LastCheck.
     void Remember(const KeyedItem& item);
-    void ReportRefused(const KeyedItem& item, const std::string& refusal) const;
+    void ReportRefused(const KeyedItem& item, const CSMTPConfig& server, const std::string& refusal) const;
     std::int64_t NowSeconds() const;
 
     const EngineContext& m_context;
@@ -86,7 +95,7 @@ private:
     std::vector<KeyedItem> m_document;  // the items of the document read, in document order
     bool m_downloadFailed = false;
     std::size_t m_unsent = 0;
-    std::string m_unsentCause;
+    std::vector<ItemCause> m_unsentCauses;
 };
 
 }  // namespace kvRSSFramework

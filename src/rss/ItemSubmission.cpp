@@ -44,12 +44,12 @@ ItemAttempt SubmitItem(const EngineContext& context, int index, const CSMTPMessa
     const CSMTPConfig& server = context.config.m_smtpServers.at(static_cast<std::size_t>(index));
     SmtpServerStops& stops = *context.smtpStops;
     if (stops.IsStopped(index))
-        return {ItemOutcome::NotOpened, stops.TellStop(index), true};
+        return {ItemOutcome::NotOpened, "stopped for this run", index};
     SmtpSubmission submission(context.log, context.computerName);
     if (auto opened = submission.Open(AccessOf(server)); !opened) {
         LogRss(context, "RSS Sender : Failed to connect to email server : " + util::FoldWhiteSpace(opened.Error().text));
         stops.NotOpened(index, ServerLabel(server), submission.WhyNotOpened());
-        return {ItemOutcome::NotOpened, stops.TellStop(index), true};
+        return {ItemOutcome::NotOpened, submission.WhyNotOpened(), index};
     }
     CSMTPConnection& connection = submission.Connection();
     ItemAttempt attempt{ItemOutcome::Accepted, {}};
@@ -65,9 +65,8 @@ ItemAttempt SubmitItem(const EngineContext& context, int index, const CSMTPMessa
         LogRss(context, "Failed to send the SMTP message, error: " + attempt.reply);
     LoggedWording wording(context.log, QuitLines());
     submission.Close(wording, attempt.outcome == ItemOutcome::Accepted);
-    if (stops.SessionEnded(index, ServerLabel(server), connection.BreakKind(), connection.BreakReason()) &&
-        attempt.outcome != ItemOutcome::Accepted)
-        attempt = {attempt.outcome, stops.TellStop(index), true};
+    if (stops.SessionEnded(index, ServerLabel(server), connection.BreakKind(), connection.BreakReason()))
+        attempt.stoppedEntry = index;
     return attempt;
 }
 

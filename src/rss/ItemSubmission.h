@@ -31,11 +31,12 @@ enum class ItemOutcome { Accepted, RefusedForGood, NotTaken, NotOpened, RefusedB
 
 struct ItemAttempt {
     ItemOutcome outcome = ItemOutcome::NotOpened;
-    // The server's reply or why the session failed, on one line; empty when Accepted. For an
-    // entry stopped for the run: the run's words for it (SmtpServerStops::TellStop), which name
-    // the entry themselves.
+    // The server's reply or why the session failed, on one line; empty when Accepted.
     std::string reply;
-    bool serverStopped = false;
+    // The entry's index when the run stopped it (before or by this attempt), else -1. The run's
+    // words for the stop (SmtpServerStops::TellStop) are taken only by the line that says them,
+    // so a stop no line names is told at the end of the run.
+    int stoppedEntry = -1;
 };
 
 // What a mail transaction that failed in `step` with the reply `replyCode` (0: no reply, the

@@ -61,6 +61,45 @@ TEST_F(RssRunTest, ARefusedItemIsToldOnceAndHoldsNoOtherItem)
     EXPECT_EQ(Failures(), told + "\n");
 }
 
+struct RefusedWarningCase {
+    const char* label;
+    int sendNotifications;
+    std::string title;  // "REFUSE-ME" has the sink refuse the warning mail too
+    std::string lineEnd;
+};
+
+class RefusedItemWarning : public RssRunTest, public ::testing::WithParamInterface<RefusedWarningCase> {};
+
+// The warning about a refused item follows the refusing server's switches, as one about a
+// refused mail does; the run's line tells the refusal either way, and says so where the warning
+// reached no server.
+TEST_P(RefusedItemWarning, FollowsTheServersSwitchesAndTheLineSaysWhereItWentNowhere)
+{
+    const RefusedWarningCase& c = GetParam();
+    SmtpSinkOptions options;
+    options.refuseDataContaining = "REFUSE-ME";
+    SmtpSink refusing(options);
+    UseSink(refusing);
+    m_test.m_config.m_smtpServers[0].SendNotificationsToPM = c.sendNotifications;
+    m_http.Put("feed.xml", Rss(Item(c.title, "", "<description>REFUSE-ME</description>")));
+    AddFeed(m_http.Url("/feed.xml"));
+
+    Run();
+
+    EXPECT_EQ(refusing.Mails().size(), 0u);
+    const std::string told = "item '" + c.title + "' to " + kReader + " refused for good by SMTP server 'sink' (127.0.0.1:" +
+                             std::to_string(refusing.Port()) + "): 554 5.7.1 content refused" + c.lineEnd + "\n";
+    EXPECT_EQ(CountOf(Failures(), told), 1) << Failures();
+    EXPECT_EQ(CountOf(Failures(), "\n"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedItemWarning,
+    ::testing::Values(RefusedWarningCase{"SwitchedOff", 0, "refused", ""},
+                      RefusedWarningCase{"RefusedToo", 1, "REFUSE-ME",
+                                         "; no warning mail about it reached the postmaster"}),
+    testsupport::ByLabel());
+
 // Every item to a destination the server refuses (550 to RCPT TO) is refused for good: each is
 // told, by its title or else the start of its text, and none is offered again.
 TEST_F(RssRunTest, ItemsToARefusedDestinationAreEachToldAndNeverOfferedAgain)
@@ -202,6 +241,12 @@ TEST_F(RssRunTest, AServerThatCannotBeOpenedIsTriedOnceInTheStep)
 
     EXPECT_EQ(Subjects(m_sink.Mails()), ItemSubjects({"three", "two", "one", "four"}));
     EXPECT_EQ(CountOf(RssLog(), "RSS Sender : Failed to connect to email server : "), 1) << RssLog();
+    // Every item went, so the step has no line of its own: the stop is left for the end of the
+    // run to tell, which then ends 7.
+    EXPECT_EQ(Failures(), "");
+    const std::vector<std::string> untold = m_test.m_context.smtpStops->TakeUntold();
+    ASSERT_EQ(untold.size(), 1u);
+    EXPECT_EQ(untold[0].rfind("SMTP server 'down' (127.0.0.1:", 0), 0u) << untold[0];
 }
 
 // Where no server can be reached, the feed's first item costs one attempt per server and the
