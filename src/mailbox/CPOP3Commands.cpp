@@ -194,16 +194,35 @@ void CPOP3Connection::ReadMultiline(const MailChunkSink& sink, std::uint64_t cei
     }
 }
 
-// A listed size is no bound: a server may list a mail too small (even as 0 bytes) and still
-// send it whole. A mail is cut only past m_maxMailBytes, or past twice its listed size and some
-// slack where that is more (line ends listed as bare LF travel as CR LF, which at most doubles a
-// size; RFC 1939 sizes may be approximate). A server that streams without end meets the
-// reply's deadline first, which counts only what arrived.
-std::uint64_t CPOP3Connection::MailCeiling(std::uint64_t listedSize) const
+// Twice the listed size and some slack: line ends listed as bare LF travel as CR LF, which at
+// most doubles a size, and RFC 1939 sizes may be approximate.
+std::uint64_t CPOP3Connection::ListedCeiling(std::uint64_t listedSize)
 {
     constexpr std::uint64_t kSlack = 64 * 1024;
-    const std::uint64_t fromListing = listedSize > (UINT64_MAX - kSlack) / 2 ? UINT64_MAX : 2 * listedSize + kSlack;
-    return std::max(fromListing, m_maxMailBytes);
+    return listedSize > (UINT64_MAX - kSlack) / 2 ? UINT64_MAX : 2 * listedSize + kSlack;
+}
+
+// A listed size is no bound: a server may list a mail too small (even as 0 bytes) and still
+// send it whole. A mail is cut only past m_maxMailBytes, or past its ListedCeiling where that
+// is more. A server that streams without end meets the reply's deadline first, which counts
+// only what arrived.
+std::uint64_t CPOP3Connection::MailCeiling(std::uint64_t listedSize) const
+{
+    return std::max(ListedCeiling(listedSize), m_maxMailBytes);
+}
+
+// A header is collected in memory, so the listed size bounds it after all (with a floor for a
+// mail listed too small), and never past what a mail may have: a server cannot fill the memory
+// with a header however fast it sends.
+std::uint64_t CPOP3Connection::HeaderCeiling(std::uint64_t listedSize) const
+{
+    constexpr std::uint64_t kHeaderFloor = 1024 * 1024;
+    return std::min(std::max(ListedCeiling(listedSize), kHeaderFloor), m_maxMailBytes);
+}
+
+std::uint64_t CPOP3Connection::FetchCeiling(std::uint64_t listedSize, Fetched fetched) const
+{
+    return fetched == Fetched::Header ? HeaderCeiling(listedSize) : MailCeiling(listedSize);
 }
 
 // The rest of the reply stays unread, so the session is out of step and ends without
@@ -322,7 +341,7 @@ void CPOP3Connection::RetrieveWith(const std::string& command, int n, Fetched fe
 {
     const std::uint64_t listedSize = GetMessageSize(n);
     CommandWithStatus(command, IDS_POP3_RETR_RECEIVE_FAILED, IDS_POP3_UNEXPECTED_RETR, fetched);
-    ReadMultiline(sink, MailCeiling(listedSize), IDS_POP3_RETR_RECEIVE_FAILED);
+    ReadMultiline(sink, FetchCeiling(listedSize, fetched), IDS_POP3_RETR_RECEIVE_FAILED);
 }
 
 // Fills `buffer` through the sink, reserving room by the listed size up to a cap, so a size a

@@ -213,11 +213,16 @@ private:
     // Reads a multi-line reply's data to `sink` up to the end marker; more than `ceiling`
     // bytes raise `receiveFailedId`.
     void ReadMultiline(const MailChunkSink& sink, std::uint64_t ceiling, int receiveFailedId);
+    // What a command's reply carries, for its deadline (a mail's reply has a long grace) and
+    // its ceiling.
+    enum class Fetched { Nothing, Header, Mail };
+    static std::uint64_t ListedCeiling(std::uint64_t listedSize);
     // The most bytes a fetched mail of `listedSize` may have (see m_maxMailBytes).
     std::uint64_t MailCeiling(std::uint64_t listedSize) const;
+    // The most bytes the header of a mail of `listedSize` may have.
+    std::uint64_t HeaderCeiling(std::uint64_t listedSize) const;
+    std::uint64_t FetchCeiling(std::uint64_t listedSize, Fetched fetched) const;
     [[noreturn]] void RaiseTooLarge(int id, std::uint64_t ceiling);
-    // What a command's reply carries, for its deadline: a mail's reply has a long grace.
-    enum class Fetched { Nothing, Header, Mail };
     std::string CommandWithStatus(const std::string& command, int receiveFailedId, int refusedId,
                                   Fetched fetched = Fetched::Nothing);
     std::vector<std::pair<int, std::string>> ReadListing(const std::string& command, int receiveFailedId, int refusedId);

@@ -288,8 +288,10 @@ platform::Result<void> CPOP3Connection::FetchLiteral(int n, const std::string& i
     const std::size_t index = static_cast<std::size_t>(n) - 1;
     const std::string uid = m_uids[index];
     // The ceiling keeps a literal within what a server can store, whatever size the listing
-    // named; the count the literal announces earns its reply no time.
-    const std::uint64_t ceiling = MailCeiling(index < m_sizes.size() ? m_sizes[index] : AssumedSize());
+    // named (a header's, within what memory should hold); the count the literal announces
+    // earns its reply no time.
+    const std::uint64_t ceiling = FetchCeiling(index < m_sizes.size() ? m_sizes[index] : AssumedSize(),
+                                               item == kWholeMailItem ? Fetched::Mail : Fetched::Header);
     const std::string tag = NextIMAPTag();
     SendData(tag + " UID FETCH " + uid + " (" + item + ")\r\n");
     if (item == kWholeMailItem)

@@ -248,6 +248,7 @@ TEST_F(Pop3Scripted, MailDataThatNeverEndsFailsTheDownloadAtItsBound)
         std::string fault;
         std::uint64_t listedSize = 100;
         bool header = false;  // TOP 1 0 instead of RETR 1
+        std::uint64_t maxMailBytes = 300000;
     } cases[] = {
         {"TrickledMail", ScriptedPeer::Drip("x", 20ms), mailTooSlow},
         {"FloodedMail", ScriptedPeer::Drip(std::string(65536, 'x'), 0ms), "mail larger than 300000 bytes"},
@@ -259,12 +260,16 @@ TEST_F(Pop3Scripted, MailDataThatNeverEndsFailsTheDownloadAtItsBound)
         // Fault guarded: the header fetch announced the whole mail's listed size, so the header
         // of a big mail could trickle for hours (for a terabyte: up to the ceiling, days).
         {"TrickledHeaderOfABigMail", trickledForAWhile, headerTooSlow, kTerabyte, true},
+        // A header is collected in memory: bounded by its mail's listed size (1 MiB at least),
+        // not by the far larger ceiling of a mail streamed to disk.
+        {"FloodedHeader", ScriptedPeer::Drip(std::string(65536, 'x'), 0ms), "mail larger than 1048576 bytes", 100,
+         true, std::uint64_t{2} << 30},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         ScriptedPeer peer(OneMailListed({ScriptedPeer::ReadLine(), ScriptedPeer::Send("+OK\r\nSubject: x\r\n\r\n"), c.drip},
                                         c.listedSize));
-        m_pop3.m_maxMailBytes = 300000;
+        m_pop3.m_maxMailBytes = c.maxMailBytes;
         Connect(peer, 500ms);
         EXPECT_EQ(RetrieveFailure(1, c.header), IDS_POP3_RETR_RECEIVE_FAILED);
         EXPECT_EQ(m_failureClass, kvEmailFramework::ReplyClass::BrokenConnection);

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "testsupport/MailFixtures.h"
+#include "testsupport/ParamLabel.h"
 #include "testsupport/CapturedLog.h"
 #include "testsupport/ScopedEnv.h"
 #include "mailbox/CPOP3Connection.h"
@@ -303,22 +304,45 @@ TEST_P(ImapLiteralDripped, FailsTheFetchAtItsDeadline)
 // The literal's announced count.
 INSTANTIATE_TEST_SUITE_P(Announced, ImapLiteralDripped, ::testing::Values("4096", "2000000000"));
 
-// A literal announced past its ceiling (twice the listed 20 bytes plus 64 KiB, the maximum set
-// lower) is not read at all: the fetch fails and the session ends without EXPUNGE.
-TEST_F(ImapScripted, LiteralLargerThanItsCeilingFailsTheFetchUnread)
+struct CeilingCase {
+    const char* label;
+    std::string item;
+    std::string count;
+    std::uint64_t maxMailBytes;
+    std::string fault;
+};
+
+class ImapLiteralPastItsCeiling : public ImapScripted, public ::testing::WithParamInterface<CeilingCase> {};
+
+// A literal announced past its ceiling is not read at all: the fetch fails and the session ends
+// without EXPUNGE. A mail's ceiling is the larger of twice the listed 20 bytes plus 64 KiB and
+// the maximum (set lower here); a header's, collected in memory, the smaller of that maximum and
+// the listed one (1 MiB at least).
+TEST_P(ImapLiteralPastItsCeiling, FailsTheFetchUnread)
 {
-    ScriptedPeer peer(ImapSelected({ScriptedPeer::ReadLine(), ScriptedPeer::Send("* 1 FETCH (UID 7 RFC822 {70000}\r\n"),
+    const CeilingCase& c = GetParam();
+    ScriptedPeer peer(ImapSelected({ScriptedPeer::ReadLine(),
+                                    ScriptedPeer::Send("* 1 FETCH (UID 7 " + c.item + " {" + c.count + "}\r\n"),
                                     ScriptedPeer::Drip(std::string(4096, 'x'), 0ms)}));
-    m_imap.m_maxMailBytes = 1000;
+    m_imap.m_maxMailBytes = c.maxMailBytes;
     Connect(peer);
-    int pieces = 0;
-    EXPECT_FALSE(m_imap.RetrieveIMAP(1, [&pieces](std::string_view) { ++pieces; }));
-    EXPECT_EQ(pieces, 0);
-    EXPECT_EQ(m_imap.GetLastResponse(), "literal of 70000 bytes, more than 65576");
+    CPOP3Buffer fetched;
+    const bool ok = c.item == "RFC822" ? static_cast<bool>(m_imap.RetrieveIMAP(1, fetched))
+                                       : static_cast<bool>(m_imap.RetrieveHeaderIMAP(1, fetched));
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(fetched.empty());
+    EXPECT_EQ(m_imap.GetLastResponse(), c.fault);
     EXPECT_EQ(m_imap.GetLastReplyClass(), kvEmailFramework::ReplyClass::BrokenConnection);
     EXPECT_THROW(m_imap.Disconnect(MailboxProtocolIMAP, true), CPOP3Exception);
-    EXPECT_EQ(peer.ReceivedLines().back(), "a004 UID FETCH 7 (RFC822)");
+    EXPECT_EQ(peer.ReceivedLines().back(), "a004 UID FETCH 7 (" + c.item + ")");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ImapLiteralPastItsCeiling,
+    ::testing::Values(CeilingCase{"Mail", "RFC822", "70000", 1000, "literal of 70000 bytes, more than 65576"},
+                      CeilingCase{"Header", "RFC822.HEADER", "2000000", std::uint64_t{2} << 30,
+                                  "literal of 2000000 bytes, more than 1048576"}),
+    testsupport::ByLabel());
 
 // A literal that is not the mail being fetched is kept with its response, so it is bounded
 // like a reply line: a 2 MB string in a listing fails the listing unread.
