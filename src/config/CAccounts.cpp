@@ -81,10 +81,15 @@ int CAccounts::IsMember(const std::string& address) const
 
 int CAccounts::GetSMTPServerIndex(const std::vector<CSMTPConfig>& servers)
 {
+    m_nSmtpServer = SMTPServerIndexIn(servers);
+    return m_nSmtpServer;
+}
+
+int CAccounts::SMTPServerIndexIn(const std::vector<CSMTPConfig>& servers) const
+{
     if (m_nSmtpServer >= 0 && m_nSmtpServer < static_cast<int>(servers.size()))
         return m_nSmtpServer;
-    m_nSmtpServer = FindFirstDefaultServer(servers);
-    return m_nSmtpServer;
+    return FindFirstDefaultServer(servers);
 }
 
 int CAccounts::FindDeleteSchedule(const std::string& id) const

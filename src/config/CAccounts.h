@@ -44,6 +44,8 @@ public:
     // The account's server index; an index outside the list falls back to the first default
     // server (stored back), or -1 when there is none.
     int GetSMTPServerIndex(const std::vector<CSMTPConfig>& servers);
+    // The same without storing the fallback.
+    int SMTPServerIndexIn(const std::vector<CSMTPConfig>& servers) const;
 
     int FindDeleteSchedule(const std::string& id) const;
     void AddDeleteSchedule(const std::string& id, const platform::IClock& clock);

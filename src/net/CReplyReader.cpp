@@ -12,14 +12,14 @@
 namespace kvEmailFramework {
 namespace {
 constexpr std::size_t kChunkSize = 16384;
+}  // namespace
 
-std::string SecondsText(std::chrono::milliseconds time)
+std::string WaitShown(std::chrono::milliseconds wait)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%g", static_cast<double>(time.count()) / 1000.0);
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(wait.count()) / 1000.0);
     return text;
 }
-}  // namespace
 
 std::string LoggableText(std::string_view text)
 {
@@ -233,7 +233,7 @@ ReadStatus CReplyReader::FillInReply()
     const std::chrono::milliseconds granted =
         m_replyKind == ReplyKind::Long ? std::max(Grace(), m_longReplyFloor) : Grace();
     return BreakOff("reply too slow: less than " + std::to_string(static_cast<long long>(kMinBytesPerSecond)) +
-                        " bytes a second after a grace of " + SecondsText(granted) + " seconds",
+                        " bytes a second after a grace of " + WaitShown(granted) + " seconds",
                     true);
 }
 

@@ -44,6 +44,8 @@ inline std::string_view WithoutLineEnd(std::string_view line)
 std::string LoggableText(std::string_view text);
 // The same, keeping one LF when `text` ends with a line end (log texts that end with "\n").
 std::string LoggableLine(std::string_view text);
+// A wait in seconds as a line shows it: "60", "1.5".
+std::string WaitShown(std::chrono::milliseconds wait);
 
 // Receives bytes of a line or literal as they arrive; may throw, which ends the read.
 using PieceSink = std::function<void(std::string_view bytes)>;

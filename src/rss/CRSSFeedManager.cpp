@@ -3,6 +3,7 @@
 #include "platform/LogLine.h"
 #include "rss/CRSSFeedProcessor.h"
 #include "rss/FeedLink.h"
+#include "rss/RssLog.h"
 
 namespace kvRSSFramework {
 
@@ -52,9 +53,8 @@ void CRSSFeedManager::UpdateFeeds()
         const platform::TimePoint now = m_context.clock.Now();
         if (!IsDue(feed, now))
             continue;
-        m_context.log.WriteOldLogEntry(LogLevelNormal, LogKindRss,
-                                       platform::FormatLocalTime(now, "%Y-%m-%d %H:%M:%S") +
-                                           " Update RSS Feed for " + feed.Destination + " : " + FeedLinkShown(feed.Link));
+        LogRss(m_context, platform::FormatLocalTime(now, "%Y-%m-%d %H:%M:%S") + " Update RSS Feed for " +
+                              feed.Destination + " : " + FeedLinkShown(feed.Link));
         CRSSFeedProcessor processor(m_context, m_http, feed);
         const auto save = [this, index](const CFeedSource& source) { return SaveState(index, source); };
         if (!processor.DownloadFailed()) {
@@ -84,7 +84,7 @@ bool CRSSFeedManager::SaveState(std::size_t index, const CFeedSource& source)
         return true;
     const std::string text = "RSS feed " + FeedLinkShown(source.Link) +
                              ": its state was not saved, so the RSS step stops: " + saved.Error().text;
-    m_context.log.WriteOldLogEntry(LogLevelNormal, LogKindRss, text);
+    LogRss(m_context, text);
     m_context.log.ReportFailure(text);
     return false;
 }

@@ -8,6 +8,7 @@
 #include "rss/FeedItemMail.h"
 #include "rss/FeedLink.h"
 #include "rss/ItemSubmission.h"
+#include "rss/RssLog.h"
 #include "rss/NewItems.h"
 #include "smtp/SmtpSubmission.h"
 #include "util/Text.h"
@@ -22,11 +23,6 @@ struct CRSSFeedProcessor::Offer {
 };
 
 namespace {
-
-void LogRss(const EngineContext& context, const std::string& text)
-{
-    context.log.WriteOldLogEntry(LogLevelNormal, LogKindRss, text);
-}
 
 bool NoEntryTookIt(ItemOutcome outcome)
 {

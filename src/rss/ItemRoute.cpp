@@ -8,8 +8,7 @@ ItemRoute RouteOfItems(const CMasterConfig& config, const std::string& destinati
     ItemRoute route;
     if (const CAccounts* account = config.FindAccountForAddress(destination)) {
         const int stored = account->m_nSmtpServer;
-        const int server = stored >= 0 && stored < static_cast<int>(servers.size()) ? stored
-                                                                                     : FindFirstDefaultServer(servers);
+        const int server = account->SMTPServerIndexIn(servers);
         if (server >= 0)
             route.servers.push_back(server);
         else

@@ -4,6 +4,7 @@
 #include "mime/CSMTPMessage.h"
 #include "net/CSMTPException.h"
 #include "platform/LogLine.h"
+#include "rss/RssLog.h"
 #include "smtp/SmtpSubmission.h"
 #include "util/Text.h"
 
@@ -17,11 +18,6 @@ std::string ReplyOf(const CSMTPConnection& connection)
     if (reply.empty())
         reply = connection.BreakReason();
     return reply.empty() ? "no reply" : reply;
-}
-
-void LogRss(const EngineContext& context, const std::string& text)
-{
-    context.log.WriteOldLogEntry(LogLevelNormal, LogKindRss, text);
 }
 
 // The server has taken the mail when QUIT fails: that does not make it unsent.

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 
 #include "config/CSMTPConfig.h"
 #include "logging/CLogging.h"
@@ -47,14 +46,6 @@ std::string LinesJoinedByBlanks(std::string_view text)
         out += c;
     }
     return out;
-}
-
-// "60", "1.5": a wait in seconds as a line shows it.
-std::string SecondsOf(std::chrono::milliseconds wait)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", static_cast<double>(wait.count()) / 1000.0);
-    return text;
 }
 
 std::string LocalHostName()
@@ -143,7 +134,7 @@ bool CSMTPConnection::ReplyTimedOut(std::string response, std::string reason, Sm
 std::string CSMTPConnection::NothingWithin() const
 {
     const char* what = !m_bGreeted ? "no greeting" : m_bAwaitingDataReply ? "no reply to the end of data" : "no reply";
-    return std::string(what) + " within " + SecondsOf(m_transport.Reader().WaitLimit()) + " s";
+    return std::string(what) + " within " + WaitShown(m_transport.Reader().WaitLimit()) + " s";
 }
 
 void CSMTPConnection::OpenTransport(const std::string& host, int port, bool useSSL)
