@@ -170,7 +170,8 @@ void CPOP3Connection::EnsureStat()
 // Reads the lines of a multi-line reply up to its terminating "." line, undoing the
 // byte-stuffing of lines that begin with a dot (RFC 1939 section 3). Lines go on in pieces as
 // they arrive, so neither a long line nor a long mail is held here.
-void CPOP3Connection::ReadMultiline(const MailChunkSink& sink, std::uint64_t ceiling, int receiveFailedId)
+void CPOP3Connection::ReadMultiline(const MailChunkSink& sink, std::uint64_t ceiling, std::string_view what,
+                                    int receiveFailedId)
 {
     std::uint64_t total = 0;
     for (bool ended = false; !ended;) {
@@ -186,7 +187,7 @@ void CPOP3Connection::ReadMultiline(const MailChunkSink& sink, std::uint64_t cei
             }
             total += piece.size();
             if (total > ceiling)
-                RaiseTooLarge(receiveFailedId, ceiling);
+                RaiseTooLarge(receiveFailedId, what, ceiling);
             sink(piece);
         });
         if (!read)
@@ -227,9 +228,9 @@ std::uint64_t CPOP3Connection::FetchCeiling(std::uint64_t listedSize, Fetched fe
 
 // The rest of the reply stays unread, so the session is out of step and ends without
 // deleting anything.
-void CPOP3Connection::RaiseTooLarge(int id, std::uint64_t ceiling)
+void CPOP3Connection::RaiseTooLarge(int id, std::string_view what, std::uint64_t ceiling)
 {
-    BreakAtBound("mail larger than " + std::to_string(ceiling) + " bytes");
+    BreakAtBound(std::string(what) + " larger than " + std::to_string(ceiling) + " bytes");
     Raise(id, m_strLastResponse, ReplyClass::BrokenConnection);
 }
 
@@ -258,7 +259,8 @@ std::vector<std::pair<int, std::string>> CPOP3Connection::ReadListing(const std:
     EnsureStat();
     const std::string status = CommandWithStatus(command, receiveFailedId, refusedId);
     std::string body;
-    ReadMultiline([&body](std::string_view piece) { body.append(piece); }, kMaxListingBytes, receiveFailedId);
+    ReadMultiline([&body](std::string_view piece) { body.append(piece); }, kMaxListingBytes, "listing",
+                  receiveFailedId);
     // The whole listing is the last response, as the caller's error texts show it.
     m_strLastResponse = Masked(status + body + ".\r\n");
     std::vector<std::pair<int, std::string>> entries;
@@ -341,7 +343,8 @@ void CPOP3Connection::RetrieveWith(const std::string& command, int n, Fetched fe
 {
     const std::uint64_t listedSize = GetMessageSize(n);
     CommandWithStatus(command, IDS_POP3_RETR_RECEIVE_FAILED, IDS_POP3_UNEXPECTED_RETR, fetched);
-    ReadMultiline(sink, FetchCeiling(listedSize, fetched), IDS_POP3_RETR_RECEIVE_FAILED);
+    ReadMultiline(sink, FetchCeiling(listedSize, fetched), fetched == Fetched::Header ? "header" : "mail",
+                  IDS_POP3_RETR_RECEIVE_FAILED);
 }
 
 // Fills `buffer` through the sink, reserving room by the listed size up to a cap, so a size a

@@ -211,8 +211,8 @@ private:
     bool ReadResponse(std::string& reply);
     void SimpleCommand(const std::string& command, const std::string& logged, int refusedId);
     // Reads a multi-line reply's data to `sink` up to the end marker; more than `ceiling`
-    // bytes raise `receiveFailedId`.
-    void ReadMultiline(const MailChunkSink& sink, std::uint64_t ceiling, int receiveFailedId);
+    // bytes raise `receiveFailedId`, the fault naming the data as `what` ("mail").
+    void ReadMultiline(const MailChunkSink& sink, std::uint64_t ceiling, std::string_view what, int receiveFailedId);
     // What a command's reply carries, for its deadline (a mail's reply has a long grace) and
     // its ceiling.
     enum class Fetched { Nothing, Header, Mail };
@@ -222,7 +222,7 @@ private:
     // The most bytes the header of a mail of `listedSize` may have.
     std::uint64_t HeaderCeiling(std::uint64_t listedSize) const;
     std::uint64_t FetchCeiling(std::uint64_t listedSize, Fetched fetched) const;
-    [[noreturn]] void RaiseTooLarge(int id, std::uint64_t ceiling);
+    [[noreturn]] void RaiseTooLarge(int id, std::string_view what, std::uint64_t ceiling);
     std::string CommandWithStatus(const std::string& command, int receiveFailedId, int refusedId,
                                   Fetched fetched = Fetched::Nothing);
     std::vector<std::pair<int, std::string>> ReadListing(const std::string& command, int receiveFailedId, int refusedId);

@@ -53,7 +53,9 @@ public:
     // reached, greeted or logged in to, or its sessions kept timing out) is not tried again, in
     // this feed or any later one. The state is saved after each item the server
     // accepted or refused for good. An item a server refused for good is told as a mail refused
-    // for good is: the RSS log, a warning mail to the postmaster, a line of the run's failures.
+    // for good is: the RSS log, a warning mail to the postmaster where the refusing server's
+    // switches ask for one (CSMTPConfig::WarnsOfDeliveryFailures), and a line of the run's
+    // failures, which also says when that warning reached no server.
     // An item no server took stays new; where no entry of the route took an item's transaction
     // (none could be opened, or each refused it before RCPT TO), the items after it stay new
     // without further attempts. False when a save failed: no item is mailed after it.

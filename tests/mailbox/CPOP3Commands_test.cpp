@@ -262,8 +262,12 @@ TEST_F(Pop3Scripted, MailDataThatNeverEndsFailsTheDownloadAtItsBound)
         {"TrickledHeaderOfABigMail", trickledForAWhile, headerTooSlow, kTerabyte, true},
         // A header is collected in memory: bounded by its mail's listed size (1 MiB at least),
         // not by the far larger ceiling of a mail streamed to disk.
-        {"FloodedHeader", ScriptedPeer::Drip(std::string(65536, 'x'), 0ms), "mail larger than 1048576 bytes", 100,
+        {"FloodedHeader", ScriptedPeer::Drip(std::string(65536, 'x'), 0ms), "header larger than 1048576 bytes", 100,
          true, std::uint64_t{2} << 30},
+        {"FloodedHeaderOfABigMail", ScriptedPeer::Drip(std::string(65536, 'x'), 0ms),
+         "header larger than 2065536 bytes", 1'000'000, true, std::uint64_t{2} << 30},
+        {"FloodedHeaderPastTheMaximum", ScriptedPeer::Drip(std::string(65536, 'x'), 0ms),
+         "header larger than 300000 bytes", 1'000'000, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

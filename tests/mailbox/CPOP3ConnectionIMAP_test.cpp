@@ -326,11 +326,14 @@ TEST_P(ImapLiteralPastItsCeiling, FailsTheFetchUnread)
                                     ScriptedPeer::Drip(std::string(4096, 'x'), 0ms)}));
     m_imap.m_maxMailBytes = c.maxMailBytes;
     Connect(peer);
-    CPOP3Buffer fetched;
-    const bool ok = c.item == "RFC822" ? static_cast<bool>(m_imap.RetrieveIMAP(1, fetched))
-                                       : static_cast<bool>(m_imap.RetrieveHeaderIMAP(1, fetched));
-    EXPECT_FALSE(ok);
-    EXPECT_TRUE(fetched.empty());
+    if (c.item == "RFC822") {
+        int pieces = 0;
+        EXPECT_FALSE(m_imap.RetrieveIMAP(1, [&pieces](std::string_view) { ++pieces; }));
+        EXPECT_EQ(pieces, 0) << "nothing of the literal is read";
+    } else {
+        CPOP3Buffer header;
+        EXPECT_FALSE(m_imap.RetrieveHeaderIMAP(1, header));
+    }
     EXPECT_EQ(m_imap.GetLastResponse(), c.fault);
     EXPECT_EQ(m_imap.GetLastReplyClass(), kvEmailFramework::ReplyClass::BrokenConnection);
     EXPECT_THROW(m_imap.Disconnect(MailboxProtocolIMAP, true), CPOP3Exception);
@@ -341,7 +344,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ImapLiteralPastItsCeiling,
     ::testing::Values(CeilingCase{"Mail", "RFC822", "70000", 1000, "literal of 70000 bytes, more than 65576"},
                       CeilingCase{"Header", "RFC822.HEADER", "2000000", std::uint64_t{2} << 30,
-                                  "literal of 2000000 bytes, more than 1048576"}),
+                                  "literal of 2000000 bytes, more than 1048576"},
+                      CeilingCase{"HeaderPastTheMaximum", "RFC822.HEADER", "70000", 1000,
+                                  "literal of 70000 bytes, more than 1000"}),
     testsupport::ByLabel());
 
 // A literal that is not the mail being fetched is kept with its response, so it is bounded

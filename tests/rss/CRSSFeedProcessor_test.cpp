@@ -195,12 +195,15 @@ struct FallThroughCase {
     const char* label;
     SmtpSinkOptions first;
     bool firstListens = true;  // false: nothing listens on its port
+    // Whether the run stopped the first server; its stop is then told at the end of the run.
+    bool firstStopped = false;
 };
 
 class NextServer : public RssRunTest, public ::testing::WithParamInterface<FallThroughCase> {};
 
 // The first default server could not be opened or refused the mail before RCPT TO: the next one
-// takes the item in the same run, and nothing is told as failed.
+// takes the item in the same run, and the step tells nothing as failed. A first server that
+// could not be opened is stopped for the run, and that is left for the end of the run to tell.
 TEST_P(NextServer, TakesTheItemTheFirstCouldNotStart)
 {
     const FallThroughCase& c = GetParam();
@@ -215,12 +218,17 @@ TEST_P(NextServer, TakesTheItemTheFirstCouldNotStart)
     EXPECT_EQ(first.MailCount(), 0u);
     EXPECT_EQ(Subjects(m_sink.Mails()), ItemSubjects({"two", "one"})) << RssLog();
     EXPECT_EQ(Failures(), "");
+    const std::vector<std::string> untold = m_test.m_context.smtpStops->TakeUntold();
+    EXPECT_EQ(untold.size(), c.firstStopped ? 1u : 0u);
+    for (const std::string& stop : untold)
+        EXPECT_EQ(stop.rfind("SMTP server 'first' (127.0.0.1:" + std::to_string(firstPort) + ") ", 0), 0u) << stop;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, NextServer,
-    ::testing::Values(FallThroughCase{"NothingListens", {}, false},
-                      FallThroughCase{"GreetingRefuses", Replying(&SmtpSinkOptions::greetingReply, "421 4.3.2 busy")},
+    ::testing::Values(FallThroughCase{"NothingListens", {}, false, true},
+                      FallThroughCase{"GreetingRefuses", Replying(&SmtpSinkOptions::greetingReply, "421 4.3.2 busy"),
+                                      true, true},
                       FallThroughCase{"MailFromForNow", Replying(&SmtpSinkOptions::mailFromReply, "451 4.3.0 later")},
                       FallThroughCase{"MailFromForGood", Replying(&SmtpSinkOptions::mailFromReply, "553 5.7.1 no")},
                       FallThroughCase{"LogInNeeded", Replying(&SmtpSinkOptions::mailFromReply, "530 5.7.0 log in first")}),
