@@ -9,11 +9,16 @@
 namespace kvSpamScanFramework {
 namespace {
 
-constexpr std::array<std::string_view, 7> kWeekdays{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-constexpr std::array<std::string_view, 7> kLongWeekdays{"Sunday",   "Monday", "Tuesday", "Wednesday",
-                                                         "Thursday", "Friday", "Saturday"};
-constexpr std::array<std::string_view, 12> kMonths{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr std::array<std::string_view, 7> kWeekdays{"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                                     "Thursday", "Friday", "Saturday"};
+constexpr std::array<std::string_view, 12> kMonths{"January", "February", "March",     "April",   "May",      "June",
+                                                    "July",    "August",   "September", "October", "November", "December"};
+
+// The name itself, or its first three letters.
+bool NamedBy(std::string_view word, std::string_view name, bool wholeAccepted)
+{
+    return util::EqualsNoCase(word, name.substr(0, 3)) || (wholeAccepted && util::EqualsNoCase(word, name));
+}
 
 std::vector<std::string_view> Split(std::string_view text, std::string_view delimiters)
 {
@@ -30,21 +35,6 @@ std::vector<std::string_view> Split(std::string_view text, std::string_view deli
     return tokens;
 }
 
-std::optional<int> WeekdayOf(std::string_view token)
-{
-    for (size_t i = 0; i < kWeekdays.size(); ++i)
-        if (util::EqualsNoCase(token, kWeekdays[i]) || util::EqualsNoCase(token, kLongWeekdays[i]))
-            return static_cast<int>(i);
-    return std::nullopt;
-}
-
-std::optional<int> MonthOf(std::string_view token)
-{
-    for (size_t i = 0; i < kMonths.size(); ++i)
-        if (util::EqualsNoCase(token, kMonths[i]))
-            return static_cast<int>(i) + 1;
-    return std::nullopt;
-}
 
 // Leading decimal digits like C atoi, capped so that no input overflows.
 int NumberOf(std::string_view token)
@@ -84,7 +74,7 @@ std::vector<std::string_view> Tokens(std::string_view value)
     std::vector<std::string_view> tokens;
     for (const std::string_view token : Split(value, " \t\r\n,")) {
         const std::vector<std::string_view> pieces = Split(token, "-");
-        if (pieces.size() == 3 && token.front() != '-' && MonthOf(pieces[1]))
+        if (pieces.size() == 3 && token.front() != '-' && MonthOfName(pieces[1]))
             tokens.insert(tokens.end(), pieces.begin(), pieces.end());
         else
             tokens.push_back(token);
@@ -107,24 +97,40 @@ MailDate ParseMailDate(std::string_view value)
         return std::nullopt;
     };
     if (i < tokens.size()) {
-        if (const auto weekday = WeekdayOf(tokens[i])) {
+        if (const auto weekday = WeekdayOfName(tokens[i])) {
             date.weekday = *weekday;
             ++i;
         }
     }
-    if (i < tokens.size() && MonthOf(tokens[i])) {
+    if (i < tokens.size() && MonthOfName(tokens[i])) {
         // asctime layout: month day time year
-        date.month = *MonthOf(*next());
+        date.month = *MonthOfName(*next());
         if (auto t = next()) date.day = NumberOf(*t);
         if (auto t = next()) ReadTime(*t, date);
         if (auto t = next()) date.year = FullYear(*t);
         return date;
     }
     if (auto t = next()) date.day = NumberOf(*t);
-    if (auto t = next()) date.month = MonthOf(*t).value_or(0);
+    if (auto t = next()) date.month = MonthOfName(*t).value_or(0);
     if (auto t = next()) date.year = FullYear(*t);
     if (auto t = next()) ReadTime(*t, date);
     return date;
+}
+
+std::optional<int> MonthOfName(std::string_view word, WholeMonthNames whole)
+{
+    for (size_t i = 0; i < kMonths.size(); ++i)
+        if (NamedBy(word, kMonths[i], whole == WholeMonthNames::Accepted))
+            return static_cast<int>(i) + 1;
+    return std::nullopt;
+}
+
+std::optional<int> WeekdayOfName(std::string_view word)
+{
+    for (size_t i = 0; i < kWeekdays.size(); ++i)
+        if (NamedBy(word, kWeekdays[i], true))
+            return static_cast<int>(i);
+    return std::nullopt;
 }
 
 std::string FormatDateText(const MailDate& date)

@@ -4,6 +4,7 @@
 // dates (Sun Nov  6 08:49:37 1994). Fields that cannot be read stay 0. Pure; any thread.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,5 +22,12 @@ struct MailDate {
 
 MailDate ParseMailDate(std::string_view value);
 std::string FormatDateText(const MailDate& date);
+
+// The English names dates are written with, any case. A month is 1 to 12, by its first three
+// letters, or also by its whole name where `whole` accepts it; a weekday is 0 (Sunday) to 6, by
+// its first three letters or its whole name.
+enum class WholeMonthNames { Refused, Accepted };
+std::optional<int> MonthOfName(std::string_view word, WholeMonthNames whole = WholeMonthNames::Refused);
+std::optional<int> WeekdayOfName(std::string_view word);
 
 }  // namespace kvSpamScanFramework

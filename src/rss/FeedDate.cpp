@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "mime/MailDate.h"
 #include "platform/Clock.h"
 #include "util/Text.h"
 
@@ -12,20 +13,8 @@ namespace kvRSSFramework {
 
 namespace {
 
-constexpr std::array<std::string_view, 12> kMonths{"January", "February", "March",    "April",
-                                                    "May",     "June",     "July",     "August",
-                                                    "September", "October", "November", "December"};
-constexpr std::array<std::string_view, 7> kWeekdays{"Sunday",   "Monday", "Tuesday", "Wednesday",
-                                                     "Thursday", "Friday", "Saturday"};
-
-struct Civil {
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
-};
+// The fields of a date, as a mail's Date header has them too.
+using Civil = kvSpamScanFramework::MailDate;
 
 // Days since 1970-01-01 of a date of the proleptic Gregorian calendar (H. Hinnant's
 // days_from_civil).
@@ -87,22 +76,12 @@ std::vector<std::string_view> Words(std::string_view text)
     return words;
 }
 
-// 1 to 12 for a month's name or its first three letters, any case.
 std::optional<int> MonthOf(std::string_view word)
 {
-    for (std::size_t i = 0; i < kMonths.size(); ++i)
-        if (util::EqualsNoCase(word, kMonths[i]) || util::EqualsNoCase(word, kMonths[i].substr(0, 3)))
-            return static_cast<int>(i) + 1;
-    return std::nullopt;
+    return kvSpamScanFramework::MonthOfName(word, kvSpamScanFramework::WholeMonthNames::Accepted);
 }
 
-bool IsWeekday(std::string_view word)
-{
-    for (const std::string_view name : kWeekdays)
-        if (util::EqualsNoCase(word, name) || util::EqualsNoCase(word, name.substr(0, 3)))
-            return true;
-    return false;
-}
+bool IsWeekday(std::string_view word) { return kvSpamScanFramework::WeekdayOfName(word).has_value(); }
 
 // "hh:mm" or "hh:mm:ss".
 bool ReadClock(std::string_view text, Civil& c)
