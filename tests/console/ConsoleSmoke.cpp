@@ -1729,6 +1729,7 @@ int Feeds(const fs::path& out)
         Check(config.m_feeds.at(1).Description == kTypedFeedDescription &&
                   ListedFeed(*frame, 1) == kTypedFeedDescription,
               "the saved description stays in the list, has " + ListedFeed(*frame, 1));
+        Screenshot(frame, out / "rss-feed-description-saved.png");
         frame->Close(true);
         Settle();
     } else {
