@@ -85,10 +85,14 @@ public:
     // The spool's writes, flushes and renames go through `io` from the next run on.
     void SetFileIo(const platform::IFileIo& io) { m_io = &io; }
 
+    // A delivery run, ended as the program ends its runs: a stopped server no line named yet is
+    // named now.
     void Run()
     {
         EngineContext context = Context();
         sendallmails(context);
+        for (const std::string& stop : context.smtpStops->TakeUntold())
+            m_log.ReportFailure(stop);
     }
 
     // One queued mail of the account, as the console delivers it.

@@ -654,11 +654,12 @@ struct StopCase {
     const char* longReplyFloor = "60";
     // The run's one failure line after "SMTP server 'sink0' (127.0.0.1:<port>) "; empty: none.
     std::string line;
-    // How the three mails end: ".send", ".mail" (untouched) or ".mail" beside ".refused" (kept).
+    // How the mails end: ".send", ".mail" (untouched) or ".mail" beside ".refused" (kept).
     std::vector<std::string> names;
     // How often the send log shows `counted`: the sessions the run spent on the server.
     std::string counted;
     int times;
+    std::vector<const char*> mails = {"A", "B", "C"};
 };
 
 const std::vector<std::string> kAllWait{"A.mail", "B.mail", "C.mail"};
@@ -708,6 +709,11 @@ const StopCase kStopCases[] = {
     {"StallsWithinAMailAndItsWarning", {MailFromStalls()}, SmtpAuthNone, "", true, "60",
      "session broken: no reply within 1 s; 3 mails wait", {"A.mail", "A.refused", "B.mail", "C.mail"},
      "SMTP command send MAIL FROM", 2},
+    // Fault guarded: where the warning about the only mail met the second stall, the stop was
+    // noted after the mail's trouble, and its cause stood in two lines.
+    {"StallsWithinTheOnlyMailAndItsWarning", {MailFromStalls()}, SmtpAuthNone, "", true, "60",
+     "session broken: no reply within 1 s; 1 mail waits", {"A.mail", "A.refused"}, "SMTP command send MAIL FROM", 2,
+     {"A"}},
     // A server that takes the data and never answers it stops at once: the next mail would meet
     // the same wait (lowered here from 10 minutes to 1 s).
     {"NeverAnswersTheEndOfData", {Replying("stall")}, SmtpAuthNone, "", false, "1",
@@ -742,7 +748,7 @@ TEST_P(ServerStop, CostsTheRunOneOrTwoSessionsAndNamesTheCause)
     server.AuthMethod = c.authMethod;
     server.User = "sales";
     server.Pass = c.password;
-    for (const char* id : {"A", "B", "C"})
+    for (const char* id : c.mails)
         harness.Spool(id, Mail(std::string(id) + "\r\n"));
     harness.Run();
 
