@@ -108,9 +108,9 @@ void CSMTPConnection::Broke(std::string reason, SmtpBreak kind)
     m_breakKind = kind;
 }
 
-void CSMTPConnection::BreakAndThrow(int facility, int code, const std::string& reason)
+void CSMTPConnection::BreakAndThrow(int facility, int code, const std::string& reason, SmtpBreak kind)
 {
-    Broke(reason);
+    Broke(reason, kind);
     ThrowSMTPException(facility, code, reason, ReplyClass::BrokenConnection);
 }
 
@@ -339,7 +339,12 @@ void CSMTPConnection::Transmit(std::string_view bytes)
     try {
         m_transport.Send(bytes, m_dwTimeout);
     } catch (const CWSocketException& failure) {
-        BreakAndThrow(kSMTPFacilitySystem, failure.ErrorCode(), failure.GetErrorText());
+        // A server that stopped reading would take no QUIT either: it would land inside what
+        // went of the bytes and wait out another time-out.
+        const bool timedOut = failure.ErrorCode() == ETIMEDOUT;
+        m_bOutOfStep = timedOut;
+        BreakAndThrow(kSMTPFacilitySystem, failure.ErrorCode(), failure.GetErrorText(),
+                      timedOut ? SmtpBreak::SendTimedOut : SmtpBreak::Other);
     } catch (const CSSLException& failure) {
         BreakAndThrow(kSMTPFacilityString, IDS_SMTP_SSL_SEND_FAILED, failure.what());
     }

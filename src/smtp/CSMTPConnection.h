@@ -62,10 +62,11 @@ class CSMTPMessage;
 enum class SmtpSessionStage { Connecting, Greeting, Hello, Login, Ready };
 
 // How the session broke, once it did: not at all; a reply that did not come within the wait;
-// one that came too slowly (net/CReplyReader.h); the reply to the end of data, either way; any
+// one that came too slowly (net/CReplyReader.h); the reply to the end of data, either way; a
+// command or mail content the server did not take within the wait (it stopped reading); any
 // other way (a send or read that failed, the connection closed, a reply out of the protocol or
 // with too long a line).
-enum class SmtpBreak { None, ReplyTimedOut, ReplyTooSlow, DataReplyTimedOut, Other };
+enum class SmtpBreak { None, ReplyTimedOut, ReplyTooSlow, DataReplyTimedOut, SendTimedOut, Other };
 
 class CSMTPConnection : public kvEmailFramework::CNTLMClientAuth {
 public:
@@ -204,9 +205,10 @@ private:
     void Record(std::string line);
     // Keeps `reason` as BreakReason() (and `kind` as BreakKind()) unless the session broke before.
     void Broke(std::string reason, SmtpBreak kind = SmtpBreak::Other);
-    // Broke(reason), then the exception of a broken session with `code` of `facility`.
+    // Broke(reason, kind), then the exception of a broken session with `code` of `facility`.
     // Throws: CSMTPException (ReplyClass::BrokenConnection), always.
-    [[noreturn]] void BreakAndThrow(int facility, int code, const std::string& reason);
+    [[noreturn]] void BreakAndThrow(int facility, int code, const std::string& reason,
+                                    SmtpBreak kind = SmtpBreak::Other);
     // A reply that could not be read whole: keeps `response` (what came of it) as the last
     // response, `note` in the transcript and `reason` as the break. Returns false, the answer
     // of ReadResponse then.

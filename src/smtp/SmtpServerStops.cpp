@@ -37,6 +37,7 @@ bool SmtpServerStops::SessionEnded(int index, const std::string& label, SmtpBrea
         break;
     case SmtpBreak::ReplyTimedOut:
     case SmtpBreak::ReplyTooSlow:
+    case SmtpBreak::SendTimedOut:
         if (++entry.timeOutsInARow >= kTimeOutsThatStop)
             Stop(entry, label, "session broken: " + reason);
         break;

@@ -2,7 +2,7 @@
 // list) that are not to be tried again in it, and why. An entry stops when a session with it
 // could not be opened (not reached, not greeted, log-in refused: another attempt minutes later
 // would only wait and fail again), after the second of its sessions in a row that broke because
-// a reply did not come in time, or at once when the reply to a mail's end of data did not come
+// a reply did not come in time or what was sent was not taken in time, or at once when the reply to a mail's end of data did not come
 // in time. Delivery, warning mails and the RSS step ask it before they open a session
 // (IsStopped) and tell it how each attempt ended (NotOpened, SessionEnded), so a failing server
 // costs a run one attempt or two, not one per mail and per warning mail.
@@ -26,7 +26,7 @@ public:
     void NotOpened(int index, const std::string& label, const std::string& cause);
     // A session with entry `index` that was open has ended, broken `how` for `reason` (as
     // CSMTPConnection::BreakKind and BreakReason tell): a break by a reply that did not come in
-    // time counts, and the second in a row stops the entry (the first, at the reply to the end
+    // time, or by a send the server did not take in time, counts, and the second in a row stops the entry (the first, at the reply to the end
     // of data); a session that did not break starts the count anew; any other break leaves it.
     // True when the entry is stopped now.
     bool SessionEnded(int index, const std::string& label, SmtpBreak how, const std::string& reason);

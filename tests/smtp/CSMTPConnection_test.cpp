@@ -292,6 +292,34 @@ INSTANTIATE_TEST_SUITE_P(
                                   SmtpBreak::DataReplyTimedOut}),
     testsupport::ByLabel());
 
+// Fault guarded: a server that stopped reading the mail's content cost the mail two time-outs,
+// the send's and the QUIT's sent after it, and its break counted as no time-out, so the run
+// never stopped the server. Now the session ends at once and the break counts as one.
+TEST_F(SmtpSessionTest, ServerThatStopsReadingTheContentBreaksTheSessionWithoutQuit)
+{
+    std::vector<ScriptedPeer::Step> script = SilentAfter(4);
+    script.back() = ScriptedPeer::Pause(std::chrono::minutes(10));  // reads nothing more
+    ScriptedPeer peer(script);
+    CSMTPMessage message = TestMessage();
+    std::string body;
+    while (body.size() < 32 * 1024 * 1024)  // past what the socket buffers of both ends hold
+        body += std::string(76, 'x') + "\n";
+    message.SetTextBody(body);
+    auto connection = NewConnection();
+    connection->m_dwTimeout = 500ms;
+    ASSERT_TRUE(connection->Connect("127.0.0.1", SmtpAuthNone, "", "", peer.Port(), false));
+    try {
+        connection->SendMessage(message);
+        ADD_FAILURE() << "the send ended";
+    } catch (const CSMTPException& failure) {
+        EXPECT_EQ(failure.Class(), kvEmailFramework::ReplyClass::BrokenConnection);
+    }
+    EXPECT_EQ(connection->BreakKind(), SmtpBreak::SendTimedOut) << connection->BreakReason();
+    EXPECT_NO_THROW(connection->Disconnect());
+    EXPECT_FALSE(connection->m_bConnected);
+    EXPECT_EQ(Joined(connection->Transcript()).find("QUIT"), std::string::npos) << Joined(connection->Transcript());
+}
+
 TEST_F(SmtpSessionTest, ConnectionDroppedInDataIsReportedNeverSuccess)
 {
     SmtpSinkOptions options;

@@ -50,6 +50,11 @@ const StopCase kStopCases[] = {
       Ended(SmtpBreak::ReplyTimedOut, "no reply within 1 s")},
      {false, false, true},
      "session broken: no reply within 1 s"},
+    // A server that stopped reading what was sent counts as one that did not answer in time.
+    {"SendTimeOutsCountAsTimeOuts",
+     {Ended(SmtpBreak::SendTimedOut, "Connection timed out"), Ended(SmtpBreak::SendTimedOut, "Connection timed out")},
+     {false, true},
+     "session broken: Connection timed out"},
     {"TimeOutAwaitingTheEndOfDataReplyStopsAtOnce",
      {Ended(SmtpBreak::DataReplyTimedOut, "no reply to the end of data within 600 s")},
      {true},
