@@ -171,4 +171,6 @@ void CSorvane10App::LoadWithoutMainFile(const CMasterConfig::FileContext& files)
         m_config.ReadMasterXmlOld(legacyFile, files);
     }
     ApplyConfiguration();
+    // The feed list stands on its own: unread, a console save would write an empty list over it.
+    m_config.ReadRSSXML("", files);
 }

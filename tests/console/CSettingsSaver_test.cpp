@@ -287,6 +287,27 @@ TEST_F(SettingsSaverTest, AnUnreadableRssListIsLeftAsItIsAndTheRestIsSaved)
     }
 }
 
+// Fault guarded: started without a main configuration file, the console never read the feed
+// list beside it, and its first save wrote an empty list over every feed and its item keys.
+TEST_F(SettingsSaverTest, AFeedListWithoutAMainFileIsReadAndKeptBySaves)
+{
+    RemoveWrittenFiles();
+    app.m_config.m_feeds.clear();
+    const std::string list = "<RSSFeeds><RSSLinks><Description>News</Description><Link>https://news.example/</Link>"
+                             "<Destination>x@example.com</Destination><ItemKeys><Key seen=\"1767225600\">" +
+                             std::string(64, 'a') + "</Key></ItemKeys></RSSLinks></RSSFeeds>";
+    testsupport::WriteFileText(DataFile("TelmoraSorvaneRss.xml"), list);
+    app.LoadConfiguration();
+    app.m_config.m_bModified = 1;
+
+    EXPECT_TRUE(saver.Save());
+
+    ASSERT_EQ(app.m_config.m_feeds.size(), 1u);
+    const std::string saved = testsupport::ReadFileText(DataFile("TelmoraSorvaneRss.xml"));
+    EXPECT_NE(saved.find("<Link>https://news.example/</Link>"), std::string::npos) << saved;
+    EXPECT_NE(saved.find(std::string(64, 'a')), std::string::npos) << saved;
+}
+
 TEST_F(SettingsSaverTest, ClosingAsksOnlyWithUnsavedChanges)
 {
     EXPECT_TRUE(saver.CloseFrame());
