@@ -100,13 +100,14 @@ private:
     DbConnection m_db;
     // The servers that left queued mails of their accounts waiting for the next run (by index
     // in the server list): the first trouble (a session broke, or the server closed one with
-    // 421), how many mails wait, and whether the account had no server to try. Where the run
-    // stopped the server, its later accounts wait without a try and the run's record tells the
-    // cause.
+    // 421), how many mails wait, and whether the account had no server to try or the run
+    // stopped the server (then its later accounts wait without a try; the run's record tells
+    // the cause of a stop).
     struct ServerTrouble {
         std::string failure;
         std::size_t waiting = 0;
         bool unreachable = false;
+        bool stopped = false;
     };
     void ReportTroubles();
     ServerTrouble& TroubleOf(int server, const std::string& failure, std::size_t waiting);
@@ -161,9 +162,7 @@ void DeliveryRun::ReportTroubles()
     for (const auto& [server, trouble] : m_troubledServers) {
         if (trouble.waiting == 0)
             continue;  // a stop that left nothing waiting is told at the end of the run
-        // Asked of the record, not of the trouble: a warning mail about the server's last mail
-        // may have stopped it after that mail's trouble was noted.
-        const std::string failure = Stops().IsStopped(server) ? Stops().TellStop(server) : trouble.failure;
+        const std::string failure = trouble.stopped ? Stops().TellStop(server) : trouble.failure;
         m_context.log.ReportFailure(failure + "; " + WaitingMailsText(trouble.waiting));
     }
 }
@@ -184,7 +183,7 @@ void DeliveryRun::DeliverAccount(CAccounts& account)
     if (Stops().IsStopped(server)) {
         Log("SMTP server of account '" + account.m_strName + "' is not tried again in this run, its mails wait");
         if (const std::size_t waiting = spool.QueuedMails().size(); waiting > 0)
-            TroubleOf(server, {}, waiting);
+            TroubleOf(server, {}, waiting).stopped = true;
         return;
     }
     if (const auto trouble = m_troubledServers.find(server);
@@ -210,7 +209,7 @@ void DeliveryRun::DeliverAccount(CAccounts& account)
             Log("SMTP-Error - sending cancelled");
             // The mail in hand waits too, unless it was given up.
             const bool inHandWaits = m_outcome == QueuedMailOutcome::Kept || m_outcome == QueuedMailOutcome::NoConnection;
-            TroubleOf(server, {}, queued.size() - next - (inHandWaits ? 0 : 1));
+            TroubleOf(server, {}, queued.size() - next - (inHandWaits ? 0 : 1)).stopped = true;
             break;
         }
         if (after == AfterMail::SpoolStopped) {

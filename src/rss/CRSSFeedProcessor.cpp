@@ -150,7 +150,14 @@ bool CRSSFeedProcessor::SendFeedItems(const ItemRoute& route, const SaveState& s
     };
     for (std::size_t index = 0; index < Items.size(); ++index) {
         const KeyedItem& item = Items[index];
-        const Offer offer = OfferItem(item, route);
+        // The key is stored as soon as the server settled the item, before anything is told or
+        // the session's QUIT is answered: a run stopped in between never mails the item again
+        // (its warning is then lost rather than sent twice).
+        bool saved = true;
+        const Offer offer = OfferItem(item, route, [&] {
+            Remember(item);
+            saved = save(Source);
+        });
         if (NoEntryTookIt(offer.outcome)) {
             m_unsent += Items.size() - index;
             keepFirstCause(offer);
@@ -161,10 +168,7 @@ bool CRSSFeedProcessor::SendFeedItems(const ItemRoute& route, const SaveState& s
             keepFirstCause(offer);
             continue;
         }
-        Remember(item);
-        // The key is stored before anything is told: a run stopped in between never mails the
-        // item again (its warning is then lost rather than sent twice).
-        if (!save(Source))
+        if (!saved)
             return false;
         const CSMTPConfig& server = m_context.config.m_smtpServers.at(static_cast<std::size_t>(offer.entry));
         if (offer.outcome == ItemOutcome::RefusedForGood)
@@ -178,7 +182,8 @@ bool CRSSFeedProcessor::SendFeedItems(const ItemRoute& route, const SaveState& s
 
 // The entries in route order: the next is tried only where this one could not be opened or
 // refused the mail before RCPT TO, so an item whose data went is never offered twice.
-CRSSFeedProcessor::Offer CRSSFeedProcessor::OfferItem(const KeyedItem& item, const ItemRoute& route) const
+CRSSFeedProcessor::Offer CRSSFeedProcessor::OfferItem(const KeyedItem& item, const ItemRoute& route,
+                                                      const std::function<void()>& settled) const
 {
     const std::vector<CSMTPConfig>& entries = m_context.config.m_smtpServers;
     Offer offer{ItemOutcome::NotOpened, {}};
@@ -186,7 +191,7 @@ CRSSFeedProcessor::Offer CRSSFeedProcessor::OfferItem(const KeyedItem& item, con
         const CSMTPConfig& server = entries.at(static_cast<std::size_t>(index));
         const CSMTPMessage message =
             ComposeFeedItemMail(Source.Description, item.item, server.Postmaster, Source.Destination, m_context.clock);
-        const ItemAttempt attempt = SubmitItem(m_context, index, message);
+        const ItemAttempt attempt = SubmitItem(m_context, index, message, settled);
         const bool accepted = attempt.outcome == ItemOutcome::Accepted;
         offer.outcome = attempt.outcome;
         offer.causes.push_back({attempt.stoppedEntry, ServerLabel(server) + (accepted ? "" : ": " + attempt.reply)});

@@ -86,7 +86,8 @@ private:
     // Logs `text` and reports it as a failure of this feed (CLogging::ReportFailure).
     void Fail(const std::string& text) const;
     void SetStatus(const std::string& status);
-    Offer OfferItem(const KeyedItem& item, const ItemRoute& route) const;
+    // `settled` as SubmitItem calls it.
+    Offer OfferItem(const KeyedItem& item, const ItemRoute& route, const std::function<void()>& settled) const;
     // Remembers the item's key and moves LastCheck.
     void Remember(const KeyedItem& item);
     void ReportRefused(const KeyedItem& item, const CSMTPConfig& server, const std::string& refusal) const;

@@ -35,7 +35,8 @@ ItemOutcome ClassifyItemFailure(SmtpStep step, int replyCode)
     return ItemOutcome::NotTaken;
 }
 
-ItemAttempt SubmitItem(const EngineContext& context, int index, const CSMTPMessage& message)
+ItemAttempt SubmitItem(const EngineContext& context, int index, const CSMTPMessage& message,
+                       const std::function<void()>& settled)
 {
     const CSMTPConfig& server = context.config.m_smtpServers.at(static_cast<std::size_t>(index));
     SmtpServerStops& stops = *context.smtpStops;
@@ -59,6 +60,8 @@ ItemAttempt SubmitItem(const EngineContext& context, int index, const CSMTPMessa
     }
     if (attempt.outcome != ItemOutcome::Accepted)
         LogRss(context, "Failed to send the SMTP message, error: " + attempt.reply);
+    if (attempt.outcome == ItemOutcome::Accepted || attempt.outcome == ItemOutcome::RefusedForGood)
+        settled();
     LoggedWording wording(context.log, QuitLines());
     submission.Close(wording, attempt.outcome == ItemOutcome::Accepted);
     if (stops.SessionEnded(index, ServerLabel(server), connection.BreakKind(), connection.BreakReason()))

@@ -17,6 +17,7 @@
 // send log). Nothing is thrown. Main thread; blocks for the session.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "config/CSMTPConfig.h"
@@ -43,7 +44,10 @@ struct ItemAttempt {
 // session broke) means for the item.
 ItemOutcome ClassifyItemFailure(SmtpStep step, int replyCode);
 
-// The mail over entry `index` of the configuration's server list.
-ItemAttempt SubmitItem(const EngineContext& context, int index, const CSMTPMessage& message);
+// The mail over entry `index` of the configuration's server list. `settled` is called once the
+// server accepted the item or refused it for good, before the session's QUIT: the item is
+// recorded then, so a run stopped while QUIT waits for its answer does not mail it again.
+ItemAttempt SubmitItem(const EngineContext& context, int index, const CSMTPMessage& message,
+                       const std::function<void()>& settled);
 
 }  // namespace kvRSSFramework

@@ -136,6 +136,31 @@ TEST_F(RssBatch, AStopWhileItemsGoMailsAtMostThePendingItemAgain)
     EXPECT_EQ(StoredFeed().ItemKeys->size(), static_cast<std::size_t>(kItems));
 }
 
+// Fault guarded: an item the server had accepted was remembered only once its QUIT was
+// answered, so a run stopped while QUIT waited mailed it again.
+TEST_F(RssBatch, AStopWhileQuitWaitsMailsNothingAgain)
+{
+    testsupport::SmtpSinkOptions options;
+    options.quitStalls = true;
+    testsupport::SmtpSink sink(options);
+    m_config.m_smtpServers[0].Port = sink.Port();
+    m_root.WriteConfiguration(m_config);
+    m_http.Put("feed.xml", Feed(1));
+    WriteOldList("");
+
+    const pid_t run = m_root.Start({"/rss"});
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return sink.LogText().find("QUIT left unanswered") != std::string::npos; }))
+        << sink.LogText();
+    ::kill(run, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(run, &status, 0), run);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before the stop";
+
+    m_root.Run({"/rss"});
+
+    EXPECT_EQ(Arrivals(sink), (std::map<std::string, int>{{"item-1", 1}}));
+}
+
 // An old list without keys: its LastCheck names the newest item it mailed, so only the items
 // above that one go, once; the keys are stored at that run.
 TEST_F(RssBatch, AnOldListWithoutKeysIsCountedFromItsLastCheckOnce)

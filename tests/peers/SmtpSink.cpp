@@ -47,6 +47,8 @@ SmtpSink::SmtpSink(SmtpSinkOptions options)
         argv.emplace_back("--auth-required");
     if (!options.dataReply.empty())
         argv.insert(argv.end(), {"--data-reply", options.dataReply});
+    if (options.quitStalls)
+        argv.push_back("--quit-stalls");
     if (!options.refuseDataContaining.empty())
         argv.insert(argv.end(), {"--refuse-data-containing", options.refuseDataContaining});
     if (!options.refuseReply.empty())

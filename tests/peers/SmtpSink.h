@@ -30,6 +30,7 @@ struct SmtpSinkOptions {
     std::string mechanisms = "PLAIN,LOGIN,CRAM-MD5,NTLM";
     bool authRequired = false;
     std::string dataReply;        // e.g. "451 4.3.0 try later"; "stall": never answered; empty: 250
+    bool quitStalls = false;      // QUIT is never answered
     std::string refuseDataContaining;  // refuse a mail holding this text (not recorded); empty: none
     std::string refuseReply;           // the reply refusing it; empty: "554 5.7.1 content refused"
     int dropAfterDataLines = 0;   // 0: never

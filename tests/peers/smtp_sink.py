@@ -218,6 +218,13 @@ class SinkSMTP(SMTP):
             return
         await super().smtp_DATA(arg)
 
+    @syntax("QUIT")
+    async def smtp_QUIT(self, arg):
+        if self.options.quit_stalls:
+            print("QUIT left unanswered", flush=True)
+            await stall()
+        await super().smtp_QUIT(arg)
+
     async def _handle_client(self):
         if self.options.greeting_reply:
             # A server that refuses every session in its greeting ("421 busy") and hangs up.
@@ -308,6 +315,7 @@ def main():
     parser.add_argument("--password", default="")
     parser.add_argument("--mechanisms", default="PLAIN,LOGIN,CRAM-MD5,NTLM")
     parser.add_argument("--auth-required", action="store_true")
+    parser.add_argument("--quit-stalls", action="store_true", help="never answer QUIT")
     parser.add_argument("--data-reply", default="",
                         help="the reply to the end of the data instead of 250; 'stall' never answers it")
     parser.add_argument("--scanning-lines", type=int, default=0,
