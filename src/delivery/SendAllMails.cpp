@@ -162,7 +162,10 @@ void DeliveryRun::ReportTroubles()
     for (const auto& [server, trouble] : m_troubledServers) {
         if (trouble.waiting == 0)
             continue;  // a stop that left nothing waiting is told at the end of the run
-        const std::string failure = trouble.stopped ? Stops().TellStop(server) : trouble.failure;
+        // A server stopped later (by the warning about its last mail) whose stop says what its
+        // mail's trouble said is told by this line alone; any other stop keeps a line of its own.
+        const bool sameStop = Stops().StopText(server) == trouble.failure;
+        const std::string failure = trouble.stopped || sameStop ? Stops().TellStop(server) : trouble.failure;
         m_context.log.ReportFailure(failure + "; " + WaitingMailsText(trouble.waiting));
     }
 }

@@ -52,16 +52,24 @@ bool SmtpServerStops::SessionEnded(int index, const std::string& label, SmtpBrea
     return entry.stopped;
 }
 
-std::string SmtpServerStops::TellStop(int index)
+std::string SmtpServerStops::StopText(int index) const
 {
     const auto found = m_entries.find(index);
     if (found == m_entries.end() || !found->second.stopped)
         return {};
-    Entry& entry = found->second;
+    return found->second.label + " " + found->second.cause;
+}
+
+std::string SmtpServerStops::TellStop(int index)
+{
+    const std::string text = StopText(index);
+    if (text.empty())
+        return {};
+    Entry& entry = m_entries[index];
     if (entry.told)
         return entry.label + " stopped for this run";
     entry.told = true;
-    return entry.label + " " + entry.cause;
+    return text;
 }
 
 std::vector<std::string> SmtpServerStops::TakeUntold()

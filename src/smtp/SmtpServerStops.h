@@ -33,6 +33,9 @@ public:
     // The stopped entry for a failure line: its label and cause the first time, afterwards its
     // label and that it is stopped for this run. Empty for an entry that is not stopped.
     std::string TellStop(int index);
+    // The stopped entry's label and cause, as its first telling has them, without telling it;
+    // empty for an entry that is not stopped.
+    std::string StopText(int index) const;
     // Every stop not told yet, as TellStop tells it, in the order of the entries.
     std::vector<std::string> TakeUntold();
 
