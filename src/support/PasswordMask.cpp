@@ -147,7 +147,8 @@ void PasswordMask::AddPassword(std::string_view password)
 
 std::string PasswordMask::Mask(std::string_view text) const
 {
-    return util::MaskPasswordValues(m_forms.Mask(text));
+    // Log entries hold their line ends as the escapes "\r" and "\n".
+    return util::MaskPasswordValues(m_forms.MaskEscapedLines(text));
 }
 
 std::string MaskXmlPasswords(std::string_view xml)

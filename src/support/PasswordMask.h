@@ -3,7 +3,8 @@
 // show it: as typed, as XML element text and attribute value (entities for & < > and ") and as
 // stored (Base64 of its UTF-8 bytes). Masking replaces every occurrence of any form that stands
 // as a value of its own by "***" (util::KnownSecrets: not where it is a piece of a longer word,
-// so a short password leaves the text readable). Then it hides the passwords of every URL and
+// so a short password leaves the text readable; a line end a log entry holds as "\r" or "\n"
+// separates as the line end itself). Then it hides the passwords of every URL and
 // connection text in the text (util::MaskPasswordValues, as the log lines do), known or not.
 // A copyable value; const use from any thread.
 #pragma once

@@ -13,11 +13,13 @@ constexpr std::string_view kMasked = "***";
 
 // Whether `secret`, found at `pos` of `text`, stands there as a value of its own and is not a
 // piece of a longer word: masking such pieces would garble the text and show which letters a
-// short secret has.
-bool StandsAlone(std::string_view text, size_t pos, std::string_view secret)
+// short secret has. With `lineBreakEscapes` an escaped line end before it separates as the
+// line end itself would.
+bool StandsAlone(std::string_view text, size_t pos, std::string_view secret, bool lineBreakEscapes)
 {
     const size_t end = pos + secret.size();
-    const bool joinedBefore = pos > 0 && IsWordCharacter(text[pos - 1]) && IsWordCharacter(secret.front());
+    const bool joinedBefore = pos > 0 && IsWordCharacter(text[pos - 1]) && IsWordCharacter(secret.front()) &&
+                              !(lineBreakEscapes && EndsWithLineBreakEscape(text.substr(0, pos)));
     const bool joinedAfter = end < text.size() && IsWordCharacter(text[end]) && IsWordCharacter(secret.back());
     return !joinedBefore && !joinedAfter;
 }
@@ -61,11 +63,16 @@ void KnownSecrets::Clear() noexcept
     m_secrets.clear();
 }
 
-std::string KnownSecrets::Mask(std::string_view text) const { return Masked(text, false); }
+std::string KnownSecrets::Mask(std::string_view text) const { return Masked(text, {}); }
 
-std::string KnownSecrets::MaskCutOff(std::string_view text) const { return Masked(text, true); }
+std::string KnownSecrets::MaskCutOff(std::string_view text) const { return Masked(text, {.cutOff = true}); }
 
-size_t KnownSecrets::MatchAt(std::string_view text, size_t pos, bool cutOff) const
+std::string KnownSecrets::MaskEscapedLines(std::string_view text) const
+{
+    return Masked(text, {.lineBreakEscapes = true});
+}
+
+size_t KnownSecrets::MatchAt(std::string_view text, size_t pos, Reading reading) const
 {
     const std::string_view rest = text.substr(pos);
     size_t longest = 0;
@@ -73,15 +80,16 @@ size_t KnownSecrets::MatchAt(std::string_view text, size_t pos, bool cutOff) con
         size_t length = 0;
         if (rest.starts_with(secret))
             length = secret.size();
-        else if (cutOff && std::string_view(secret).starts_with(rest))
+        else if (reading.cutOff && std::string_view(secret).starts_with(rest))
             length = rest.size();
-        if (length > longest && StandsAlone(text, pos, std::string_view(secret).substr(0, length)))
+        if (length > longest &&
+            StandsAlone(text, pos, std::string_view(secret).substr(0, length), reading.lineBreakEscapes))
             longest = length;
     }
     return longest;
 }
 
-std::string KnownSecrets::Masked(std::string_view text, bool cutOff) const
+std::string KnownSecrets::Masked(std::string_view text, Reading reading) const
 {
     if (m_secrets.empty())
         return std::string(text);
@@ -89,7 +97,7 @@ std::string KnownSecrets::Masked(std::string_view text, bool cutOff) const
     masked.reserve(text.size());
     size_t pos = 0;
     while (pos < text.size()) {
-        const size_t length = MatchAt(text, pos, cutOff);
+        const size_t length = MatchAt(text, pos, reading);
         if (length == 0) {
             masked += text[pos++];
             continue;

@@ -38,13 +38,22 @@ public:
     // where a shorter secret stands at its start ("hunter2" in "hunter2-long-ta" of the secret
     // "hunter2-long-tail").
     std::string MaskCutOff(std::string_view text) const;
+    // Mask for a text whose line ends are written as the escapes "\r" and "\n"
+    // (util::EscapeLineBreaks, as in the entries of the log files): a secret right after such
+    // an escape started a line and stands alone, although the escape ends in a letter.
+    std::string MaskEscapedLines(std::string_view text) const;
 
 private:
+    struct Reading {
+        bool cutOff = false;             // the text may end in the first part of a secret
+        bool lineBreakEscapes = false;   // "\r" and "\n" before a secret separate
+    };
+
     // How many bytes at `pos` of `text` are to be masked: the longest known secret that stands
-    // there alone, or with `cutOff` also the longest start of one that runs to the text's end;
-    // 0 when none.
-    size_t MatchAt(std::string_view text, size_t pos, bool cutOff) const;
-    std::string Masked(std::string_view text, bool cutOff) const;
+    // there alone, or when the text may be cut off also the longest start of one that runs to
+    // the text's end; 0 when none.
+    size_t MatchAt(std::string_view text, size_t pos, Reading reading) const;
+    std::string Masked(std::string_view text, Reading reading) const;
 
     std::vector<std::string> m_secrets;  // longest first
 };

@@ -84,6 +84,11 @@ std::string EscapeLineBreaks(std::string_view text)
     return out;
 }
 
+bool EndsWithLineBreakEscape(std::string_view text)
+{
+    return text.ends_with("\\r") || text.ends_with("\\n");
+}
+
 bool IsWordCharacter(char c)
 {
     const auto byte = static_cast<unsigned char>(c);

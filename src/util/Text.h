@@ -24,6 +24,9 @@ std::string FoldWhiteSpace(std::string_view text);
 // Every CR shown as the two characters "\r" and every LF as "\n": the text fits on one line
 // (of a log file), and what it held stays readable.
 std::string EscapeLineBreaks(std::string_view text);
+// Whether `text` ends with one of the escapes EscapeLineBreaks writes ("\r" or "\n"): what
+// follows in the escaped text stood at the start of a line.
+bool EndsWithLineBreakEscape(std::string_view text);
 // A letter, digit or '_' of ASCII: a character that joins its neighbours into one word. Every
 // other byte separates words, each byte of 0x80 or above included: typographic quotes and
 // ellipses („x“, «x», x…) come as such bytes in UTF-8 and in Latin-1 alike, and a value beside

@@ -94,6 +94,12 @@ const StandingCase kStandingCases[] = {
     {"PasswordInTypographicQuotes", "Konto-Geheim-17",
      "-ERR Passwort \xE2\x80\x9EKonto-Geheim-17\xE2\x80\x9C, \xABKonto-Geheim-17\xBB",
      "-ERR Passwort \xE2\x80\x9E***\xE2\x80\x9C, \xAB***\xBB"},
+    // Fault guarded: a password at the start of a logged line continuation stayed in the
+    // support report. A log entry holds its line ends as "\r" and "\n", whose letter counted as
+    // glued to the password; the word rule still holds after any other backslash.
+    {"PasswordAtTheStartOfALoggedLineContinuation", "hunter2",
+     "S: 535 rejected:\\r\\nhunter2\\rhunter2\\r\\n C: hunter2 \\nxhunter2 \\thunter2",
+     "S: 535 rejected:\\r\\n***\\r***\\r\\n C: *** \\nxhunter2 \\thunter2"},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, PasswordStandingTest, ::testing::ValuesIn(kStandingCases), testsupport::ByLabel());
 

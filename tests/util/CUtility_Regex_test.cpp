@@ -39,6 +39,15 @@ TEST_F(RegexMatchTest, WholeTextMustMatch)
         {"\\u00e9t\\u00e9", "\xC3\xA9t\xC3\xA9", 1},
         {"", "", 1},
         {"", "a", 0},
+        // The examples of the routing conditions' documentation: a sender value is the whole
+        // From value, brackets included, and only the header holds line ends.
+        {"(?i).*@example\\.org>?", "Anna <anna@Example.org>", 1},
+        {"(?i).*@example\\.org>?", "anna@example.org", 1},
+        {".*@example\\.org", "Anna <anna@example.org>", 0},
+        {"(?i)viagra", "Buy VIAGRA now", 0},
+        {"(?i).*viagra.*", "Buy VIAGRA now", 1},
+        {"(?i).*viagra.*", "Subject: hello\r\nX-Note: Buy VIAGRA\r\n", 0},
+        {"(?is).*viagra.*", "Subject: hello\r\nX-Note: Buy VIAGRA\r\n", 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Match(c.pattern, c.text), c.match) << c.pattern << " / " << c.text;

@@ -1,7 +1,7 @@
 // Masking of known secrets in the shapes servers quote them back in: beside typographic quotes
 // and ellipses (UTF-8 and Latin-1 single bytes), across the lines of a reply, and at the end of
-// a reply cut off in the middle of one; and where a secret is a piece of a longer word, which
-// stays as it is.
+// a reply cut off in the middle of one; where a secret is a piece of a longer word, which
+// stays as it is; and secrets that hold non-ASCII bytes themselves.
 #include "util/KnownSecrets.h"
 
 #include <gtest/gtest.h>
@@ -53,11 +53,26 @@ const ShapeCase kShapes[] = {
     {"Latin1TrailingEllipsis", "535 " + kPassword + "\x85", "535 ***\x85"},
     {"AccentedLetterBesideItSeparates", "-ERR \xC3\xA9" + kPassword + "\xC3\xA9", "-ERR \xC3\xA9***\xC3\xA9"},
     {"CramMd5DigestInQuotes", "535 \xE2\x80\x9E" "anna " + kDigest + "\xE2\x80\x9C", "535 \xE2\x80\x9E" "anna ***\xE2\x80\x9C"},
+    // Pins that each line of a reply is masked on its own (CR and LF separate). A fault that
+    // joined the lines of a reply before masking is guarded end to end by CSMTPConnection_test
+    // SecretsQuotedInForeignShapesShowNowhere and the batch row
+    // SmtpServerQuotesThePasswordAcrossTheLinesOfAReply.
     {"EachLineOfAMultiLineReply", "250-password " + kPassword + "\r\n554 rejected\r\n", "250-password ***\r\n554 rejected\r\n"},
     // The word rule: glued to ASCII letters or digits a secret is a piece of a word.
     {"GluedToAsciiLettersStays", "x" + kPassword + " " + kPassword + "7", "x" + kPassword + " " + kPassword + "7"},
     {"OneLetterInTypographicQuotes", "\xE2\x80\x9Ep\xE2\x80\x9C is no packet", "\xE2\x80\x9E***\xE2\x80\x9C is no packet",
      {"p"}},
+    // Secrets that hold non-ASCII bytes themselves. Their ASCII ends follow the word rule; a
+    // non-ASCII end separates, so "пароль" is masked inside "парольный" too (current behaviour).
+    {"NonAsciiSecretInTypographicQuotes", "-ERR \xE2\x80\x9E" "Gr\xC3\xBC\xC3\x9F" "e1\xE2\x80\x9C falsch",
+     "-ERR \xE2\x80\x9E***\xE2\x80\x9C falsch", {"Gr\xC3\xBC\xC3\x9F" "e1"}},
+    {"NonAsciiSecretGluedToAsciiLetterStays", "-ERR xGr\xC3\xBC\xC3\x9F" "e1 falsch",
+     "-ERR xGr\xC3\xBC\xC3\x9F" "e1 falsch", {"Gr\xC3\xBC\xC3\x9F" "e1"}},
+    {"CyrillicSecretAlone", "-ERR \xD0\xBF\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C", "-ERR ***",
+     {"\xD0\xBF\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C"}},
+    {"CyrillicSecretInsideALongerWordIsMasked",
+     "-ERR \xD0\xBF\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C\xD0\xBD\xD1\x8B\xD0\xB9",
+     "-ERR ***\xD0\xBD\xD1\x8B\xD0\xB9", {"\xD0\xBF\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C"}},
     // Fault guarded: the shorter secret at the cut reply's end was masked, the rest of the
     // longer one shown ("***-long-ta").
     {"CutInsideTheLongerOfTwoSecrets", "535 refused: hunter2-long-ta", "535 refused: ***",
