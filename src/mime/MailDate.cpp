@@ -48,16 +48,10 @@ int NumberOf(std::string_view token)
     return value;
 }
 
-// Two- and three-digit years as RFC 5322 4.3 reads them.
+// The year a token starts with; trailing non-digits do not count as its digits.
 int FullYear(std::string_view token)
 {
-    const int year = NumberOf(token);
-    const size_t digits = std::min(token.find_first_not_of("0123456789"), token.size());
-    if (digits == 2 || digits == 1)
-        return year < 50 ? year + 2000 : year + 1900;
-    if (digits == 3)
-        return year + 1900;
-    return year;
+    return FullYearOf(NumberOf(token), std::min(token.find_first_not_of("0123456789"), token.size()));
 }
 
 void ReadTime(std::string_view token, MailDate& date)
@@ -131,6 +125,13 @@ std::optional<int> WeekdayOfName(std::string_view word)
         if (NamedBy(word, kWeekdays[i], true))
             return static_cast<int>(i);
     return std::nullopt;
+}
+
+int FullYearOf(int year, std::size_t digits)
+{
+    if (digits == 1 || digits == 2)
+        return year < 50 ? year + 2000 : year + 1900;
+    return digits == 3 ? year + 1900 : year;
 }
 
 std::string FormatDateText(const MailDate& date)

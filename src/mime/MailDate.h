@@ -4,6 +4,7 @@
 // dates (Sun Nov  6 08:49:37 1994). Fields that cannot be read stay 0. Pure; any thread.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,5 +30,9 @@ std::string FormatDateText(const MailDate& date);
 enum class WholeMonthNames { Refused, Accepted };
 std::optional<int> MonthOfName(std::string_view word, WholeMonthNames whole = WholeMonthNames::Refused);
 std::optional<int> WeekdayOfName(std::string_view word);
+
+// A year written with `digits` digits, as RFC 5322 4.3 reads it: one or two digits are 1950 to
+// 2049, three count from 1900, and any other count is the year itself.
+int FullYearOf(int year, std::size_t digits);
 
 }  // namespace kvSpamScanFramework

@@ -1,7 +1,7 @@
 #include "rss/FeedDate.h"
 
-#include <array>
 #include <charconv>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -16,39 +16,28 @@ namespace {
 // The fields of a date, as a mail's Date header has them too.
 using Civil = kvSpamScanFramework::MailDate;
 
-// Days since 1970-01-01 of a date of the proleptic Gregorian calendar (H. Hinnant's
-// days_from_civil).
-std::int64_t DaysFromCivil(std::int64_t year, int month, int day)
+// The calendar day of `c`. Every reader here takes year, month and day as at most four and two
+// digits, which std::chrono's year, month and day hold.
+std::chrono::year_month_day DateOf(const Civil& c)
 {
-    year -= month <= 2 ? 1 : 0;
-    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-    const std::int64_t yearOfEra = year - era * 400;
-    const std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468;
+    return {std::chrono::year{c.year}, std::chrono::month{static_cast<unsigned>(c.month)},
+            std::chrono::day{static_cast<unsigned>(c.day)}};
 }
 
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int DaysInMonth(int year, int month)
-{
-    constexpr std::array<int, 12> kDays{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && IsLeapYear(year) ? 29 : kDays[static_cast<std::size_t>(month - 1)];
-}
-
+// Years 1 to 9999, a day its month has, and a second up to 60 for a leap second.
 bool IsValid(const Civil& c)
 {
-    return c.year >= 1 && c.year <= 9999 && c.month >= 1 && c.month <= 12 && c.day >= 1 &&
-           c.day <= DaysInMonth(c.year, c.month) && c.hour >= 0 && c.hour <= 23 && c.minute >= 0 && c.minute <= 59 &&
-           c.second >= 0 && c.second <= 60;
+    return c.year >= 1 && c.year <= 9999 && DateOf(c).ok() && c.hour >= 0 && c.hour <= 23 && c.minute >= 0 &&
+           c.minute <= 59 && c.second >= 0 && c.second <= 60;
 }
 
 std::optional<std::int64_t> SecondsOf(const Civil& c, int offsetMinutes)
 {
     if (!IsValid(c))
         return std::nullopt;
-    return DaysFromCivil(c.year, c.month, c.day) * 86400 + c.hour * 3600 + c.minute * 60 + c.second -
-           static_cast<std::int64_t>(offsetMinutes) * 60;
+    const std::chrono::sys_seconds at = std::chrono::sys_days{DateOf(c)} + std::chrono::hours{c.hour} +
+                                        std::chrono::minutes{c.minute - offsetMinutes} + std::chrono::seconds{c.second};
+    return at.time_since_epoch().count();
 }
 
 // All of `text` as a number of `minDigits` to `maxDigits` digits.
@@ -135,14 +124,6 @@ std::optional<int> Rfc822Zone(std::string_view zone)
     return 0;
 }
 
-// RFC 5322 4.3: a two-digit year is 1950 to 2049, a three-digit one counts from 1900.
-int FullYear(int year, std::size_t digits)
-{
-    if (digits == 2)
-        return year < 50 ? 2000 + year : 1900 + year;
-    return digits == 3 ? 1900 + year : year;
-}
-
 std::optional<std::int64_t> ParseRfc822(std::string_view text)
 {
     std::vector<std::string_view> words = Words(text);
@@ -159,7 +140,7 @@ std::optional<std::int64_t> ParseRfc822(std::string_view text)
         return std::nullopt;
     c.day = *day;
     c.month = *month;
-    c.year = FullYear(*year, words[2].size());
+    c.year = kvSpamScanFramework::FullYearOf(*year, words[2].size());
     return SecondsOf(c, *zone);
 }
 

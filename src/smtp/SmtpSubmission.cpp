@@ -40,6 +40,10 @@ std::string NotOpenedCause(const CSMTPConnection& connection, const platform::Fa
         // The reason names the wait: "no greeting within 60 s".
         if (connection.BreakKind() == SmtpBreak::ReplyTimedOut)
             return connection.BreakReason();
+        // A greeting that began and then broke (too slow, out of the protocol) came from a
+        // server that was reached; one closed before any of it is told as unreachable below.
+        if (broke && !connection.GetLastCommandResponse().empty())
+            return "session broken: " + connection.BreakReason();
         break;
     case SmtpSessionStage::Hello:
     case SmtpSessionStage::Login:

@@ -995,7 +995,7 @@ const FailureCase kFailureCases[] = {
          s.config.m_smtpServers.back().Timeout = 1;
          SpoolMails(s.root.DefaultDataFolder() + "sales");
          return WriteAnd(s, {"sorvane10: SMTP server 'mail' (127.0.0.1:" + std::to_string(server->Port()) +
-                             ") unreachable: reply too slow: less than 4096 bytes a second after a grace of 2 "
+                             ") session broken: reply too slow: less than 4096 bytes a second after a grace of 2 "
                              "seconds; 2 mails wait\n"});
      },
      BothMailsWaitUntouched},

@@ -253,9 +253,11 @@ const LinkCase kLinkCases[] = {
     {"TwoMegabytesAt64KBps", 2e6, 64 * 1024, 16384, 2s, std::nullopt},
     {"TwentyMegabytesAt60KBps", 20e6, 60 * 1024, 16384, 2s, std::nullopt},
     {"OneMegabyteAtTheFloorRate", 1 << 20, 4096, 16384, 2s, std::nullopt},
-    // Fault guarded: a POP3 server that listed a mail as 2,000,000,000 bytes and trickled it at
-    // 3 bytes a second held the run for days. The listed size counts for nothing: a mail's
-    // grace of 10 minutes, then the bytes that came.
+    // A mail's reply (a grace of the 10-minute long-reply floor) trickled at 3 bytes a second,
+    // which would run 2,000,000,000 bytes: the few bytes that came earn next to nothing, so it is
+    // cut soon after its grace. The deadline has no input for a size a server announces; that a
+    // listed size earns no time is guarded where the size is known: CPOP3Commands_test's row
+    // TrickledMailListedHuge and the batch row Pop3ServerListsAHugeMailAndTricklesIt.
     {"MailListedHugeTrickledAt3BytesASecond", 2e9, 3, 3, 10min, 600},
     {"PlainReplyTrickledAt60BytesASecond", 1 << 20, 60, 60, 120s, 120},
 };

@@ -212,6 +212,10 @@ const NotOpenedCase kNotOpenedCases[] = {
     {"BusyGreeting", {ScriptedPeer::Send("421 4.3.2 busy\r\n"), ScriptedPeer::Close()}, SmtpAuthNone,
      "unreachable: 421 4.3.2 busy"},
     {"ClosedWithoutAGreeting", {ScriptedPeer::Close()}, SmtpAuthNone, "unreachable: connection closed"},
+    // Fault guarded: a greeting that began and then came a byte at a time, too slowly for its
+    // grace (two time-outs: 1 s), was called "unreachable", though the server had answered.
+    {"GreetingTrickledTooSlowly", {ScriptedPeer::Trickle("220 ready\r\n", 1, 300ms), ScriptedPeer::Hang()},
+     SmtpAuthNone, "session broken: reply too slow: less than 4096 bytes a second after a grace of 1 seconds", false},
     {"HeloRefused",
      {ScriptedPeer::Send("220 ready\r\n"), ScriptedPeer::ReadLine(), ScriptedPeer::Send("554 5.7.1 go away\r\n"),
       ScriptedPeer::ReadLine(), ScriptedPeer::Send("221 bye\r\n"), ScriptedPeer::Hang()},
