@@ -29,11 +29,13 @@ bool NoEntryTookIt(ItemOutcome outcome)
     return outcome == ItemOutcome::NotOpened || outcome == ItemOutcome::RefusedBeforeRecipient;
 }
 
-// How a line names an item: its title, else its link, else the start of its description.
+// How a line names an item: its title, else its link (any password in it masked, as a feed's
+// own link is), else the start of its description.
 std::string ItemShown(const KeyedItem& keyed)
 {
     constexpr std::size_t kShownLength = 60;
-    for (const std::string* text : {&keyed.item.title, &keyed.item.link, &keyed.item.description}) {
+    const std::string link = FeedLinkShown(keyed.item.link);
+    for (const std::string* text : {&keyed.item.title, &link, &keyed.item.description}) {
         std::string shown = util::FoldWhiteSpace(*text);
         if (shown.size() > kShownLength) {
             std::size_t end = kShownLength;
@@ -116,7 +118,7 @@ void CRSSFeedProcessor::MigrateKeys(const std::vector<KeyedItem>& document, std:
 {
     Migration migration = MigrateLastCheck(document, Source.LastCheck, now);
     if (!migration.understood)
-        LogRss(m_context, "RSS feed " + FeedLinkShown(Source.Link) + ": its LastCheck '" + Source.LastCheck +
+        LogRss(m_context, "RSS feed " + FeedLinkShown(Source.Link) + ": its LastCheck '" + FeedLinkShown(Source.LastCheck) +
                               "' matches no item and is no date: every item of it counts as new");
     Source.ItemKeys = std::move(migration.keys);
 }

@@ -127,6 +127,22 @@ TEST_F(RssRunTest, ItemsToARefusedDestinationAreEachToldAndNeverOfferedAgain)
     EXPECT_NE(Failures().find("item '" + longText.substr(0, 59) + "...' to "), std::string::npos) << Failures();
 }
 
+// An item named by its link has the link's password masked in every line, as a feed's own link.
+TEST_F(RssRunTest, AnItemNamedByItsLinkShowsNoPasswordOfIt)
+{
+    m_test.m_config.m_smtpServers[0].DefaultServer = 1;
+    m_http.Put("feed.xml", Rss("<item><link>https://reader:Zq7secret@news.example/a</link></item>"));
+    AddFeed(m_http.Url("/feed.xml"), "", "refuse-me@elsewhere.test");
+
+    Run();
+
+    EXPECT_NE(Failures().find("item 'https://reader:***@news.example/a' to refuse-me@elsewhere.test"),
+              std::string::npos)
+        << Failures();
+    for (const std::string& text : {Failures(), RssLog(), BodyOf(m_sink.Mails().at(0))})
+        EXPECT_EQ(text.find("Zq7secret"), std::string::npos) << text;
+}
+
 struct NotTakenCase {
     const char* label;
     SmtpSinkOptions first;
