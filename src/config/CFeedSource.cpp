@@ -25,6 +25,7 @@ std::chrono::seconds RefreshInterval(int rate)
 void CopyRunState(const CFeedSource& from, CFeedSource& to)
 {
     to.ItemKeys = from.ItemKeys;
+    to.PendingKeys = from.PendingKeys;
     to.LastCheck = from.LastCheck;
     to.LastDownload = from.LastDownload;
     to.Status = from.Status;

@@ -28,8 +28,21 @@ std::string RefreshRateDisplayText(int rate);
 // hexadecimal digits each), with the time each was last seen in the feed (seconds since 1970).
 using RememberedKeys = std::map<std::string, std::int64_t>;
 
+// The key of an item handed to an SMTP server whose answer is not recorded yet (RSS list:
+// "<Pending seen="<seconds>" sent="<n>">key</Pending>" inside ItemKeys): the item counts as
+// not mailed. `sent` counts its sends that got no recorded answer, `seen` is when it was
+// last marked.
+struct PendingKey {
+    std::int64_t seen = 0;
+    int sent = 0;
+
+    bool operator==(const PendingKey&) const = default;
+};
+using PendingKeyList = std::map<std::string, PendingKey>;
+
 class CFeedSource;
-// What a feed run changes of a feed and stores: ItemKeys, LastCheck, LastDownload and Status.
+// What a feed run changes of a feed and stores: ItemKeys, PendingKeys, LastCheck, LastDownload
+// and Status.
 void CopyRunState(const CFeedSource& from, CFeedSource& to);
 
 class CFeedSource {
@@ -64,6 +77,9 @@ public:
     // The items already dealt with (RSS list element "ItemKeys"); none for a feed stored before
     // the program kept keys, whose next run counts its items from LastCheck once.
     std::optional<RememberedKeys> ItemKeys;
+    // The items whose answer is not recorded yet (kept inside the list's ItemKeys element); none
+    // on a feed without ItemKeys.
+    PendingKeyList PendingKeys;
     // The RefreshRate text as the RSS list held it ("7" reads as rate 3 but is kept here);
     // empty for a feed without one. The list is written with the rate, not with this text.
     std::string RefreshRateText;

@@ -23,6 +23,7 @@
 #include "platform/CEventLogWriter.h"
 #include "logging/CLogging.h"
 #include "platform/Clock.h"
+#include "platform/FileIo.h"
 #include "platform/Result.h"
 
 enum ArchivePeriod { ArchiveDaily = 0, ArchiveWeekly = 1, ArchiveMonthly = 2 };
@@ -85,6 +86,8 @@ public:
         const CLogging& log;
         std::string programFolder;
         const platform::IClock& clock = platform::DefaultClock();
+        // The writes of the RSS list file go through it (the system's calls; tests hand in faults).
+        const platform::IFileIo& fileIo = platform::SystemFileIo();
     };
     // Why the last ReadMasterXml/ReadMasterXml2008/ReadMasterXmlOld left m_bLoaded at 0.
     enum class LoadFailure {
@@ -118,19 +121,25 @@ public:
     // "TelmoraSpamLists.xml" from `folder` (empty: the data folder): 1 when read, else 0.
     int LoadSpamListsXML(const std::string& folder, const FileContext& context);
     [[nodiscard]] platform::Result<void> SaveSpamListsXML(const FileContext& context);
+    // "TelmoraSorvaneRss.xml" in the data folder.
+    std::string RssListPath() const;
     // "TelmoraSorvaneRss.xml" from `folder` (empty: the data folder). A missing file leaves the
     // feeds as they are. A file that exists but cannot be taken as it is (I/O or permission
     // error, not well-formed, another root, an entry without Link, an ItemKeys element that
-    // does not parse) leaves no feeds, and its path and fault in m_rssListFault. Returns 0.
+    // does not parse) leaves no feeds, and its path and fault in m_rssListFault; the receive
+    // log gets "Error loading XML document for config file <path> <fault>", or for an I/O
+    // error "ReadRSSXML: MSXML EXCEPTION! <reason>". Returns 0.
     int ReadRSSXML(const std::string& folder, const FileContext& context);
     // Writes every feed into the list file of the data folder, atomically (the console's save).
     // Writes nothing while m_rssListFault is set, nor when the file on disk cannot be taken as
-    // it is now (which sets it): such a file is never replaced or backed up.
+    // it is now (which sets it): such a file is never replaced or backed up. Every write of the
+    // list is refused where it would take the file past platform::kWholeFileCeiling.
     [[nodiscard]] platform::Result<void> SaveRSSXML(const FileContext& context);
     // Replaces only the run state (CopyRunState) of m_feeds[index] in the list file as it is
-    // now, atomically; the rest of the file stays as it is. Refused as SaveRSSXML is, and when
-    // the feed (its Link and Destination) is no longer in the file.
-    [[nodiscard]] platform::Result<void> SaveRSSFeedState(std::size_t index, const FileContext& context);
+    // now, atomically; the rest of the file stays as it is. Refused as SaveRSSXML is. EntryGone
+    // (nothing written) when the feed's entry (its Link and Destination) is no longer in the file.
+    enum class FeedStateWrite { Written, EntryGone };
+    [[nodiscard]] platform::Result<FeedStateWrite> SaveRSSFeedState(std::size_t index, const FileContext& context);
 
     LoadFailure m_loadFailure = LoadFailure::None;
     // Why the RSS list file cannot be read, naming it; empty when it was read or is missing.

@@ -1,9 +1,11 @@
 // The RSS feed-list file "TelmoraSorvaneRss.xml": one RSSLinks element per configured feed.
 #include <algorithm>
 #include <charconv>
+#include <limits>
 
 #include "config/CMasterConfig.h"
 #include "config/ConfigXmlValues.h"
+#include "platform/WholeFile.h"
 #include "util/Text.h"
 
 using namespace config;
@@ -15,7 +17,9 @@ constexpr const char* kRoot = "RSSFeeds";
 constexpr const char* kEntry = "RSSLinks";
 constexpr const char* kKeys = "ItemKeys";
 constexpr const char* kKey = "Key";
+constexpr const char* kPending = "Pending";
 constexpr const char* kSeen = "seen";
+constexpr const char* kSent = "sent";
 constexpr std::size_t kKeyLength = 64;
 
 // The program writes every value as a child element of the same name; files written by
@@ -38,29 +42,64 @@ std::optional<std::int64_t> SecondsValue(const std::string& text)
     return seconds;
 }
 
+// A count of sends: a whole number from 1.
+std::optional<int> SendsValue(const std::string& text)
+{
+    const auto sends = SecondsValue(text);
+    if (!sends || *sends < 1 || *sends > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return static_cast<int>(*sends);
+}
+
 bool IsKeyText(const std::string& text)
 {
     return text.size() == kKeyLength && text.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
-// "<ItemKeys><Key seen="<seconds>">64 hex digits</Key>...</ItemKeys>"; anything else in it is a
-// fault, as a key lost would mail its item again.
-platform::Result<kvRSSFramework::RememberedKeys> ReadItemKeys(const XmlElement& keys)
-{
+struct ReadKeys {
     kvRSSFramework::RememberedKeys remembered;
-    int number = 0;
-    for (const XmlElement& key : keys.Children()) {
-        ++number;
-        const std::string text = util::Trim(key.Text());
-        const auto seen = SecondsValue(key.Attribute(kSeen).value_or(""));
-        if (key.Name() != kKey || !IsKeyText(text) || !seen)
-            return platform::PermanentFailure("its " + std::string(kKeys) + " element does not parse: element " +
-                                              std::to_string(number) + " is not <Key seen=\"<seconds>\"> holding " +
-                                              std::to_string(kKeyLength) + " lower-case hexadecimal digits");
-        std::int64_t& last = remembered[text];
+    kvRSSFramework::PendingKeyList pending;
+};
+
+// Adds one child of ItemKeys; false when it is neither form.
+bool ReadKey(const XmlElement& element, ReadKeys& keys)
+{
+    const std::string text = util::Trim(element.Text());
+    const auto seen = SecondsValue(element.Attribute(kSeen).value_or(""));
+    if (!IsKeyText(text) || !seen)
+        return false;
+    if (element.Name() == kKey) {
+        std::int64_t& last = keys.remembered[text];
         last = std::max(last, *seen);
+        return true;
     }
-    return remembered;
+    const auto sent = SendsValue(element.Attribute(kSent).value_or(""));
+    if (element.Name() != kPending || !sent)
+        return false;
+    kvRSSFramework::PendingKey& pending = keys.pending[text];
+    pending = {std::max(pending.seen, *seen), std::max(pending.sent, *sent)};
+    return true;
+}
+
+// "<ItemKeys><Key seen="<seconds>">64 hex digits</Key>...<Pending seen="<seconds>"
+// sent="<n>">64 hex digits</Pending>...</ItemKeys>"; anything else in it is a fault, as a key
+// lost would mail its item again.
+platform::Result<ReadKeys> ReadItemKeys(const XmlElement& element)
+{
+    ReadKeys keys;
+    int number = 0;
+    for (const XmlElement& key : element.Children()) {
+        ++number;
+        if (!ReadKey(key, keys))
+            return platform::PermanentFailure(
+                "its " + std::string(kKeys) + " element does not parse: element " + std::to_string(number) +
+                " is not <Key seen=\"<seconds>\"> or <Pending seen=\"<seconds>\" sent=\"<sends>\"> holding " +
+                std::to_string(kKeyLength) + " lower-case hexadecimal digits");
+    }
+    // A key both mailed and pending (an edit by hand) was mailed: its item does not go again.
+    for (const auto& [key, seen] : keys.remembered)
+        keys.pending.erase(key);
+    return keys;
 }
 
 platform::Result<kvRSSFramework::CFeedSource> ReadFeed(const XmlElement& element, platform::TimePoint now)
@@ -79,10 +118,11 @@ platform::Result<kvRSSFramework::CFeedSource> ReadFeed(const XmlElement& element
     if (const auto last = FeedValue(element, "LastDownload"))
         feed.LastDownload = SecondsValue(*last);
     if (const XmlElement keys = element.Child(kKeys)) {
-        auto remembered = ReadItemKeys(keys);
-        if (!remembered)
-            return remembered.Error();
-        feed.ItemKeys = std::move(remembered.Value());
+        auto read = ReadItemKeys(keys);
+        if (!read)
+            return read.Error();
+        feed.ItemKeys = std::move(read.Value().remembered);
+        feed.PendingKeys = std::move(read.Value().pending);
     }
     if (const auto rate = FeedValue(element, "RefreshRate")) {
         feed.RefreshRateText = *rate;
@@ -111,28 +151,33 @@ platform::Result<std::vector<kvRSSFramework::CFeedSource>> ReadFeeds(const XmlDo
     return feeds;
 }
 
-std::string UnreadableText(const std::string& path, const std::string& fault)
-{
-    return "the RSS feed list " + path + " cannot be read: " + util::Trim(fault);
-}
-
-// Loads the list file as it is now, with its comments, and checks that the program reads all of it.
-// A missing file gives `Missing`; a file that cannot be taken as it is gives the fault text.
-struct LoadedList {
+// The list file as it is now, loaded into a document: its feeds, or why it cannot be taken as
+// it is. `fault` names the file ("the RSS feed list <path> cannot be read: ..."); `logLine` is
+// the receive log's line of it.
+struct ListReading {
     bool missing = false;
+    std::vector<kvRSSFramework::CFeedSource> feeds;
     std::string fault;
+    std::string logLine;
 };
 
-LoadedList LoadList(XmlDocument& document, const std::string& path, platform::TimePoint now)
+ListReading ReadList(XmlDocument& document, const std::string& path, platform::TimePoint now, XmlComments comments)
 {
-    const XmlLoadResult loaded = document.Load(path, XmlComments::Keep);
+    const XmlLoadResult loaded = document.Load(path, comments);
     if (loaded.failure == XmlLoadFailure::Missing)
-        return {true, {}};
+        return {true, {}, {}, {}};
+    const auto unreadable = [&path](const std::string& text, const std::string& logLine) {
+        return ListReading{false, {}, "the RSS feed list " + path + " cannot be read: " + util::Trim(text), logLine};
+    };
+    if (loaded.failure == XmlLoadFailure::Unreadable)
+        return unreadable(loaded.text, "ReadRSSXML: MSXML EXCEPTION! " + loaded.text);
+    const std::string loadError = "Error loading XML document for config file " + path + " ";
     if (!loaded.Ok())
-        return {false, UnreadableText(path, loaded.text)};
-    if (auto feeds = ReadFeeds(document, now); !feeds)
-        return {false, UnreadableText(path, feeds.Error().text)};
-    return {};
+        return unreadable(loaded.text, loadError + util::Trim(loaded.text));
+    auto feeds = ReadFeeds(document, now);
+    if (!feeds)
+        return unreadable(feeds.Error().text, loadError + feeds.Error().text);
+    return {false, std::move(feeds.Value()), {}, {}};
 }
 
 // Sets the child `name` to `text`, in place when it exists, else at the end; a value of the old
@@ -153,15 +198,22 @@ void RemoveValue(XmlElement& entry, const char* name)
         entry.RemoveChild(child);
 }
 
-// The keys stand where the old element stood, else right after LastDownload, else at the end.
-void WriteItemKeys(XmlElement& entry, const std::optional<kvRSSFramework::RememberedKeys>& keys)
+// The keys, then the pending ones, stand where the old element stood, else right after
+// LastDownload, else at the end.
+void WriteItemKeys(XmlElement& entry, const kvRSSFramework::CFeedSource& feed)
 {
     const XmlElement old = entry.Child(kKeys);
-    if (keys) {
+    if (feed.ItemKeys || !feed.PendingKeys.empty()) {
         XmlElement written = entry.InsertChildAfter(kKeys, old ? old : entry.Child("LastDownload"));
-        for (const auto& [key, seen] : *keys) {
+        for (const auto& [key, seen] : feed.ItemKeys.value_or(kvRSSFramework::RememberedKeys{})) {
             XmlElement child = written.AppendChild(kKey);
             child.SetAttribute(kSeen, std::to_string(seen));
+            child.SetText(key);
+        }
+        for (const auto& [key, pending] : feed.PendingKeys) {
+            XmlElement child = written.AppendChild(kPending);
+            child.SetAttribute(kSeen, std::to_string(pending.seen));
+            child.SetAttribute(kSent, std::to_string(pending.sent));
             child.SetText(key);
         }
     }
@@ -176,7 +228,7 @@ void WriteRunState(XmlElement& entry, const kvRSSFramework::CFeedSource& feed)
         SetValue(entry, "LastDownload", std::to_string(*feed.LastDownload));
     else
         RemoveValue(entry, "LastDownload");
-    WriteItemKeys(entry, feed.ItemKeys);
+    WriteItemKeys(entry, feed);
     // Kept so a feed that keeps failing warns once, when it starts to fail.
     if (!feed.Status.empty())
         SetValue(entry, "Status", feed.Status);
@@ -220,41 +272,48 @@ platform::Result<void> LoadWritableList(XmlDocument& document, const std::string
                                         const CMasterConfig::FileContext& context)
 {
     if (fault.empty()) {
-        fault = LoadList(document, path, context.clock.Now()).fault;
-        if (fault.empty())
+        const ListReading reading = ReadList(document, path, context.clock.Now(), XmlComments::Keep);
+        if (reading.fault.empty())
             return {};
-        LogConfigLine(context.log, fault);
+        fault = reading.fault;
+        LogConfigLine(context.log, reading.logLine);
     }
     return platform::PermanentFailure(fault + "; it is left as it is");
 }
 
+// Whatever is written of the list can be read back whole.
+platform::Result<void> SaveList(const XmlDocument& document, const std::string& path,
+                                const CMasterConfig::FileContext& context)
+{
+    return document.Save(path, context.fileIo, platform::kWholeFileCeiling);
+}
+
 }  // namespace
+
+std::string CMasterConfig::RssListPath() const { return m_strDataFolder + kRssFile; }
 
 int CMasterConfig::ReadRSSXML(const std::string& folder, const FileContext& context)
 {
     const std::string path = (folder.empty() ? m_strDataFolder : folder) + kRssFile;
     m_rssListFault.clear();
     XmlDocument document;
-    const XmlLoadResult loaded = document.Load(path);
-    if (loaded.failure == XmlLoadFailure::Missing)
+    ListReading reading = ReadList(document, path, context.clock.Now(), XmlComments::Drop);
+    if (reading.missing)
         return 0;
-    auto feeds = loaded.Ok() ? ReadFeeds(document, context.clock.Now())
-                             : platform::Result<std::vector<kvRSSFramework::CFeedSource>>(
-                                   platform::PermanentFailure(loaded.text));
-    if (!feeds) {
+    if (!reading.fault.empty()) {
         // Nothing of a list read in part is run or shown: the file stays as it is until mended.
-        m_rssListFault = UnreadableText(path, feeds.Error().text);
+        m_rssListFault = reading.fault;
         m_feeds.clear();
-        LogConfigLine(context.log, m_rssListFault);
+        LogConfigLine(context.log, reading.logLine);
         return 0;
     }
-    m_feeds = std::move(feeds.Value());
+    m_feeds = std::move(reading.feeds);
     return 0;
 }
 
 platform::Result<void> CMasterConfig::SaveRSSXML(const FileContext& context)
 {
-    const std::string path = m_strDataFolder + kRssFile;
+    const std::string path = RssListPath();
     XmlDocument document;
     if (const platform::Result<void> usable = LoadWritableList(document, path, m_rssListFault, context); !usable)
         return usable;
@@ -273,22 +332,25 @@ platform::Result<void> CMasterConfig::SaveRSSXML(const FileContext& context)
         child("Destination", feed.Destination);
         WriteRunState(element, feed);
     }
-    auto saved = document.Save(path);
+    auto saved = SaveList(document, path, context);
     if (!saved)
         LogConfigLine(context.log, "SaveRSSXML: " + saved.Error().text);
     return saved;
 }
 
-platform::Result<void> CMasterConfig::SaveRSSFeedState(std::size_t index, const FileContext& context)
+platform::Result<CMasterConfig::FeedStateWrite> CMasterConfig::SaveRSSFeedState(std::size_t index,
+                                                                                const FileContext& context)
 {
     INVARIANT(index < m_feeds.size());
-    const std::string path = m_strDataFolder + kRssFile;
+    const std::string path = RssListPath();
     XmlDocument document;
     if (const platform::Result<void> usable = LoadWritableList(document, path, m_rssListFault, context); !usable)
-        return usable;
+        return usable.Error();
     XmlElement entry = FindEntry(document, m_feeds, index);
     if (!entry)
-        return platform::PermanentFailure("the feed is no longer in the RSS feed list " + path);
+        return FeedStateWrite::EntryGone;
     WriteRunState(entry, m_feeds[index]);
-    return document.Save(path);
+    if (auto saved = SaveList(document, path, context); !saved)
+        return saved.Error();
+    return FeedStateWrite::Written;
 }

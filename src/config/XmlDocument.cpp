@@ -96,6 +96,9 @@ bool IsValidXmlName(std::string_view name)
 
 void XmlElement::SetText(std::string_view text)
 {
+    // A CDATA section cannot hold the reference a carriage return is written as (ToText).
+    if (text.find('\r') != std::string_view::npos && m_node.first_child().type() == pugi::node_cdata)
+        m_node.remove_child(m_node.first_child());
     m_node.text().set(std::string(text).c_str());
 }
 
@@ -318,12 +321,23 @@ std::string XmlDocument::ToText() const
 {
     std::ostringstream out;
     m_document.save(out, "  ", pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
-    return out.str();
+    // The writer escapes a carriage return in attribute values but not in texts, and its own
+    // line breaks are LF alone, so every raw CR left is one of a text (a comment read from a
+    // file holds none: reading made it LF).
+    std::string text = out.str();
+    for (std::size_t at = text.find('\r'); at != std::string::npos; at = text.find('\r', at))
+        text.replace(at, 1, "&#13;");
+    return text;
 }
 
-platform::Result<void> XmlDocument::Save(const std::filesystem::path& path) const
+platform::Result<void> XmlDocument::Save(const std::filesystem::path& path, const platform::IFileIo& io,
+                                         std::uint64_t mostBytes) const
 {
-    return platform::WriteFileAtomically(path, ToText(), 0600);
+    const std::string text = ToText();
+    if (text.size() > mostBytes)
+        return platform::PermanentFailure("write(" + path.string() + "): it would take " + std::to_string(text.size()) +
+                                          " bytes, more than the " + std::to_string(mostBytes) + " it may have");
+    return platform::WriteFileAtomically(path, text, 0600, io);
 }
 
 namespace {

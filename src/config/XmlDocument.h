@@ -10,6 +10,7 @@
 // with IsValidXmlName first.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@
 #include <pugixml.hpp>
 
 #include "platform/Clock.h"
+#include "platform/FileIo.h"
 #include "platform/Result.h"
 
 namespace config {
@@ -116,8 +118,14 @@ public:
     // where it has one, else by its place among them. Only comments are added.
     void KeepCommentsOf(const XmlDocument& previous);
 
+    // The file's text. A carriage return of a text is written as "&#13;": a reader turns a
+    // raw one (and CR LF) into LF, so the value would not read back as it was.
     std::string ToText() const;
-    [[nodiscard]] platform::Result<void> Save(const std::filesystem::path& path) const;
+    // Writes the file through `io`; a text longer than `mostBytes` is refused (a Permanent
+    // failure naming the file), and nothing is written.
+    [[nodiscard]] platform::Result<void> Save(const std::filesystem::path& path,
+                                              const platform::IFileIo& io = platform::SystemFileIo(),
+                                              std::uint64_t mostBytes = UINT64_MAX) const;
 
 private:
     pugi::xml_document m_document;

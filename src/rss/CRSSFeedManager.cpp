@@ -2,6 +2,7 @@
 
 #include "platform/LogLine.h"
 #include "rss/CRSSFeedProcessor.h"
+#include "rss/FeedDestination.h"
 #include "rss/FeedLink.h"
 #include "rss/RssLog.h"
 
@@ -47,46 +48,55 @@ net::HttpDownloadOptions CRSSFeedManager::FeedDownloadOptions()
 // failed, or items that stayed new, get the feed read again at the next run.
 void CRSSFeedManager::UpdateFeeds()
 {
-    CMasterConfig& config = m_context.config;
-    for (std::size_t index = 0; index < config.m_feeds.size(); ++index) {
-        const CFeedSource feed = config.m_feeds[index];
-        const platform::TimePoint now = m_context.clock.Now();
-        if (!IsDue(feed, now))
-            continue;
-        LogRss(m_context, platform::FormatLocalTime(now, "%Y-%m-%d %H:%M:%S") + " Update RSS Feed for " +
-                              feed.Destination + " : " + FeedLinkShown(feed.Link));
-        CRSSFeedProcessor processor(m_context, m_http, feed);
-        const auto save = [this, index](const CFeedSource& source) { return SaveState(index, source); };
-        if (!processor.DownloadFailed()) {
-            if (!processor.SendFeedItems(RouteOfItems(config, feed.Destination), save))
-                return;
-            if (processor.UnsentCount() == 0)
-                processor.Source.LastDownload = SecondsOf(now);
-            else
-                m_context.log.ReportFailure("RSS feed " + FeedLinkShown(feed.Link) + ": " +
-                                            std::to_string(processor.UnsentCount()) + " of " +
-                                            std::to_string(processor.Items.size()) +
-                                            " new items not mailed; they stay new and the feed is read again at the "
-                                            "next run: " + processor.TellUnsentCause());
-        }
-        if (!save(processor.Source))
+    for (std::size_t index = 0; index < m_context.config.m_feeds.size(); ++index)
+        if (IsDue(m_context.config.m_feeds[index], m_context.clock.Now()) && !RunFeed(index))
             return;
-    }
 }
 
-bool CRSSFeedManager::SaveState(std::size_t index, const CFeedSource& source)
+bool CRSSFeedManager::RunFeed(std::size_t index)
+{
+    const CFeedSource feed = m_context.config.m_feeds[index];
+    const platform::Result<CSMTPAddress> destination = ReadDestination(feed.Destination);
+    if (!destination) {
+        const std::string text = "RSS feed " + FeedLinkShown(feed.Link) + ": its Destination '" + feed.Destination +
+                                 "' " + destination.Error().text +
+                                 ", so the feed is not read; its items wait until it names one address";
+        LogRss(m_context, text);
+        m_context.log.ReportFailure(text);
+        return true;
+    }
+    LogRss(m_context, platform::FormatLocalTime(m_context.clock.Now(), "%Y-%m-%d %H:%M:%S") + " Update RSS Feed for " +
+                          feed.Destination + " : " + FeedLinkShown(feed.Link));
+    CRSSFeedProcessor processor(m_context, m_http, feed, destination.Value());
+    Write last = Write::Written;
+    const auto save = [this, index, &last](const CFeedSource& source) {
+        last = SaveState(index, source);
+        return last == Write::Written;
+    };
+    if (processor.DownloadFailed())
+        processor.WarnOfFailedReading(save);
+    else
+        processor.SendFeedItems(RouteOfItems(m_context.config, destination.Value().m_sEmailAddress), save);
+    return last != Write::StepStopped;
+}
+
+CRSSFeedManager::Write CRSSFeedManager::SaveState(std::size_t index, const CFeedSource& source)
 {
     CMasterConfig& config = m_context.config;
     CopyRunState(source, config.m_feeds[index]);
-    const CMasterConfig::FileContext files{m_context.log, m_context.programFolder, m_context.clock};
-    const platform::Result<void> saved = config.SaveRSSFeedState(index, files);
-    if (saved)
-        return true;
-    const std::string text = "RSS feed " + FeedLinkShown(source.Link) +
-                             ": its state was not saved, so the RSS step stops: " + saved.Error().text;
+    const CMasterConfig::FileContext files{m_context.log, m_context.programFolder, m_context.clock, m_context.fileIo};
+    const auto saved = config.SaveRSSFeedState(index, files);
+    if (saved && saved.Value() == CMasterConfig::FeedStateWrite::Written)
+        return Write::Written;
+    const std::string feed = "RSS feed " + FeedLinkShown(source.Link) + ": ";
+    const std::string text =
+        saved ? feed + "its entry in " + config.RssListPath() +
+                    " has another Link or Destination, or is gone, since the run read the list, so the feed stops "
+                    "for this run and its state is not written"
+              : feed + "its state was not saved, so the RSS step stops: " + saved.Error().text;
     LogRss(m_context, text);
     m_context.log.ReportFailure(text);
-    return false;
+    return saved ? Write::FeedStopped : Write::StepStopped;
 }
 
 }  // namespace kvRSSFramework

@@ -2,29 +2,33 @@
 // downloads the feed's Link (net::HttpDownload), reads the document (ParseFeedDocument) into
 // its own copy of the feed record and keeps the items whose keys the feed does not remember
 // (NewItems.h), in the order they are mailed; a feed stored without keys gets them here, once,
-// from its LastCheck. SendFeedItems then mails them, one SMTP session per item, each through the
-// first server entry of the route that takes its transaction (ItemSubmission.h).
+// from its LastCheck. Then either WarnOfFailedReading (the reading failed) or SendFeedItems
+// (it succeeded) ends the feed's run, writing its state into the list through the caller's
+// SaveState as they go.
 //
-// Results live in Source: Status ("Invalid Link" while downloads fail, empty once one
-// succeeds), ItemKeys (every item mailed or refused for good is remembered, and keys are
-// forgotten as NewItems.h says), LastCheck (the marker of the topmost remembered item), the
-// channel fields, and StateChanged = 1 when one of them changed.
-// A failed download (an HTTP status of 400 or more, 304, or no answer at all: connect, DNS,
+// Results live in Source: Status ("Invalid Link" while readings fail and their warning went
+// out, empty once one succeeds), ItemKeys (every item mailed or refused for good is
+// remembered, and keys are forgotten as NewItems.h says), PendingKeys (PendingKeys.h),
+// LastCheck (the marker of the topmost remembered item), LastDownload, the channel fields, and
+// StateChanged = 1 when one of them changed.
+// A failed reading (an HTTP status of 400 or more, 304, or no answer at all: connect, DNS,
 // TLS, time-out, a redirect elsewhere than http/https, a body over the size cap) is logged to
-// the RSS log and reported as a failure of the run; when it turns the feed's status to failing,
-// an "Invalid Rss Link" warning goes to the feed's destination, and the status is kept only once
-// a server took that warning, so the next run warns again until one does. A document that is
-// not XML is logged and reported and gives no items.
+// the RSS log and reported as a failure of the run. A document that is not XML is logged and
+// reported and gives no items.
 // Nothing is thrown to the caller. Main thread; blocks for the download and the SMTP sessions.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "config/CFeedSource.h"
 #include "engine/EngineContext.h"
+#include "mime/CSMTPAddress.h"
 #include "net/HttpDownload.h"
 #include "rss/ItemKey.h"
 #include "rss/ItemRoute.h"
@@ -42,63 +46,102 @@ struct ItemCause {
 
 class CRSSFeedProcessor {
 public:
-    // Stores the run state of the feed (CopyRunState) as it stands; false when it could not
-    // (the callee reported why).
+    // Writes the run state of the feed (CopyRunState) into the list as it stands; false when it
+    // could not (the callee reported why): the feed then mails nothing more.
     using SaveState = std::function<bool(const CFeedSource&)>;
 
-    CRSSFeedProcessor(const EngineContext& context, net::HttpDownload& http, CFeedSource source);
+    // `destination`: the address the feed's Destination names (ReadDestination).
+    CRSSFeedProcessor(const EngineContext& context, net::HttpDownload& http, CFeedSource source,
+                      CSMTPAddress destination);
     virtual ~CRSSFeedProcessor() = default;
 
-    // Mails Items through `route`; an entry the run stopped (EngineContext::smtpStops: not
-    // reached, greeted or logged in to, or its sessions kept timing out) is not tried again, in
-    // this feed or any later one. The state is saved after each item the server
-    // accepted or refused for good. An item a server refused for good is told as a mail refused
-    // for good is: the RSS log, a warning mail to the postmaster where the refusing server's
-    // switches ask for one (CSMTPConfig::WarnsOfDeliveryFailures), and a line of the run's
-    // failures, which also says when that warning reached no server.
-    // An item no server took stays new; where no entry of the route took an item's transaction
-    // (none could be opened, or each refused it before RCPT TO), the items after it stay new
-    // without further attempts. False when a save failed: no item is mailed after it.
-    bool SendFeedItems(const ItemRoute& route, const SaveState& save);
-
     bool DownloadFailed() const { return m_downloadFailed; }
-    // How many of Items stay new after SendFeedItems.
-    std::size_t UnsentCount() const { return m_unsent; }
-    // Why (the first cause), for the line that says it: a server entry the run stopped is named
-    // by the run's words for it, which counts as telling the stop (SmtpServerStops::TellStop).
-    std::string TellUnsentCause() const;
+
+    // After a failed reading: writes the feed's state as it is, and only once that succeeded,
+    // when the feed turns to failing, sends the "Invalid Rss Link" warning to its destination;
+    // the status is kept (a second write) only once a server took the warning, so the next run
+    // warns again until one does, and a list that cannot be written sends no warning at all.
+    // Keys and LastDownload stay as they were. False when a write failed.
+    bool WarnOfFailedReading(const SaveState& save);
+
+    // After a reading: mails Items through `route` and writes the feed's state as they go:
+    // before the first item, its key marked pending (PendingKeys.h; where that write fails, no
+    // item goes); after each answer, that item's key made a key (accepted, refused for good) or
+    // put back (not taken), and the next item's key marked pending; and the feed's last write,
+    // which puts back the pending key of an item not tried and brings LastCheck, LastDownload
+    // and Status (the last item's answer goes with it). An entry the run stopped (EngineContext::smtpStops: not reached,
+    // greeted or logged in to, or its sessions kept timing out) is not tried again, in this feed
+    // or any later one. An item a server refused for good is told as a mail refused for good
+    // is: the RSS log, a warning mail to the postmaster where the refusing server's switches
+    // ask for one (CSMTPConfig::WarnsOfDeliveryFailures), and a line of the run's failures,
+    // which also says when that warning reached no server. An item no server took stays new;
+    // where no entry of the route took an item's transaction (none could be opened, or each
+    // refused it before RCPT TO), or one refused the destination (a 5xx to RCPT TO), the items
+    // after it stay new without further attempts, and one line of the run's failures says so.
+    // An item held (sent twice without a recorded answer) is named in a line of its own.
+    // LastDownload moves only when every new item was mailed or refused for good. False when a
+    // write failed: no item is mailed after it.
+    bool SendFeedItems(const ItemRoute& route, const SaveState& save);
 
     CFeedSource Source;
     std::vector<KeyedItem> Items;  // the new items, in the order they are mailed
 
 private:
-    // What became of an item offered to the entries of a route: Accepted, RefusedForGood or
-    // NotTaken with the server and its reply in `text`; NotOpened or RefusedBeforeRecipient when
-    // no entry took its transaction, with the last cause in `text`.
+    // What became of an item offered to the entries of a route: Accepted, RefusedForGood,
+    // DestinationRefused or NotTaken with the server and its reply in `text`; NotOpened or
+    // RefusedBeforeRecipient when no entry took its transaction, with the last cause in `text`.
     struct Offer;
 
-    void DownloadFeed(const std::string& link, const std::string& destination);
+    void DownloadFeed(const std::string& link);
     void ReadDocument(const std::string& body);
     // The feed's keys before its first reading: from its LastCheck (NewItems.h).
     void MigrateKeys(const std::vector<KeyedItem>& document, std::int64_t now);
-    // Logs `cause` and marks the feed failing.
-    void MarkFailed(const std::string& destination, const std::string& cause);
+    // Drops the pending keys of items that left the feed, with a line for each.
+    void DropPendingOfLeftItems();
+    // Logs `cause` and marks the feed's reading failed.
+    void MarkFailed(const std::string& cause);
     // Logs `text` and reports it as a failure of this feed (CLogging::ReportFailure).
     void Fail(const std::string& text) const;
     void SetStatus(const std::string& status);
+
+    // The items of Items one after the other; false when a write failed.
+    bool MailItems(const ItemRoute& route, const SaveState& save);
     // `settled` as SubmitItem calls it.
     Offer OfferItem(const KeyedItem& item, const ItemRoute& route, const std::function<void()>& settled) const;
-    // Remembers the item's key and moves LastCheck.
+    // Remembers the item's key.
     void Remember(const KeyedItem& item);
+    // Marks Items[index] pending (PendingKeys.h), for the next write.
+    void MarkPendingItem(std::size_t index);
+    // The write after the answer to Items[index]: the feed's last write after its last item.
+    bool SaveAfterAnswer(std::size_t index, const SaveState& save);
+    // The run state as read with the keys as they are now: what the writes before the last take.
+    CFeedSource KeysWritten() const;
+    // The feed's last write.
+    bool FinishFeed(const SaveState& save);
+
+    void ReportHeld(const std::vector<KeyedItem>& held) const;
     void ReportRefused(const KeyedItem& item, const CSMTPConfig& server, const std::string& refusal) const;
+    void ReportUnsent() const;
+    // Why items stayed new (the first cause), for the line that says it: a server entry the run
+    // stopped is named by the run's words for it, which counts as telling the stop
+    // (SmtpServerStops::TellStop).
+    std::string TellUnsentCause() const;
     std::int64_t NowSeconds() const;
 
     const EngineContext& m_context;
     net::HttpDownload& m_http;
-    std::vector<KeyedItem> m_document;  // the items of the document read, in document order
+    const CFeedSource m_asRead;           // the feed as handed in: its run state as stored
+    const CSMTPAddress m_destination;
+    const std::int64_t m_readAt;          // when the reading began: the LastDownload it earns
+    std::vector<KeyedItem> m_document;    // the items of the document read, in document order
+    std::vector<KeyedItem> m_held;        // new items held: sent twice without a recorded answer
+    // The items marked pending and not answered yet, with their pending keys before.
+    std::map<std::string, std::optional<PendingKey>> m_unanswered;
     bool m_downloadFailed = false;
+    bool m_finished = false;              // the feed's last write was made
     std::size_t m_unsent = 0;
     std::vector<ItemCause> m_unsentCauses;
+    std::string m_destinationRefusal;     // the server and reply that refused the destination
 };
 
 }  // namespace kvRSSFramework

@@ -62,14 +62,14 @@ std::string FeedItemHtml(const CFeedItem& item)
 }
 
 CSMTPMessage ComposeFeedItemMail(const std::string& feedDescription, const CFeedItem& item,
-                                 const std::string& postmaster, const std::string& destination,
+                                 const std::string& postmaster, const CSMTPAddress& destination,
                                  const platform::IClock& clock)
 {
     CSMTPMessage message(clock);
     message.m_RootPart.m_sCharset = "utf-8";
     message.MakeMultipartMixed();
     message.m_From = CSMTPAddress("RssReader", postmaster);
-    message.AddRecipient(CSMTPAddress(destination));
+    message.AddRecipient(destination);
     message.m_sSubject = FeedItemSubject(feedDescription, item);
 
     CSMTPBodyPart html;

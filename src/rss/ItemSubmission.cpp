@@ -30,7 +30,9 @@ ItemOutcome ClassifyItemFailure(SmtpStep step, int replyCode)
     if (step == SmtpStep::MailFrom)
         return ItemOutcome::RefusedBeforeRecipient;
     const bool forGood = replyCode >= 500 && replyCode <= 599;
-    if (forGood && (step == SmtpStep::RcptTo || step == SmtpStep::EndOfData))
+    if (forGood && step == SmtpStep::RcptTo)
+        return ItemOutcome::DestinationRefused;
+    if (forGood && step == SmtpStep::EndOfData)
         return ItemOutcome::RefusedForGood;
     return ItemOutcome::NotTaken;
 }

@@ -1,8 +1,10 @@
 // SubmitItem: the mail of one feed item over one SMTP server entry (open a session, one mail
 // transaction, QUIT), and what its outcome means for the item:
 //   Accepted                the server took the mail (250 after the end of data);
-//   RefusedForGood          a 5xx to RCPT TO or to the end of the data: the item is not offered
-//                           again, in this run or later;
+//   RefusedForGood          a 5xx to the end of the data: the item is not offered again, in
+//                           this run or later;
+//   DestinationRefused      a 5xx to RCPT TO: the feed's destination is refused, not the item,
+//                           which stays new (and goes nowhere else in this run);
 //   NotTaken                any other failure once RCPT TO was sent (a 4xx, a 5xx to DATA, a
 //                           session that broke): the item stays new; once its data has ended it
 //                           may have arrived, so it is not offered to another server in this run;
@@ -28,7 +30,7 @@ class CSMTPMessage;
 
 namespace kvRSSFramework {
 
-enum class ItemOutcome { Accepted, RefusedForGood, NotTaken, NotOpened, RefusedBeforeRecipient };
+enum class ItemOutcome { Accepted, RefusedForGood, DestinationRefused, NotTaken, NotOpened, RefusedBeforeRecipient };
 
 struct ItemAttempt {
     ItemOutcome outcome = ItemOutcome::NotOpened;

@@ -1,8 +1,9 @@
 // The RSS step of the real sorvane10 (/rss) against a real HTTP server and SMTP server: a feed
 // list that cannot be read is named and left alone at every run; an old list without keys is
-// counted from its LastCheck once; a run stopped (SIGTERM) while items go mails again at most
-// the item whose reply was pending; a refused item and a list that cannot be written end the run
-// with 7 and one line.
+// counted from its LastCheck once, and one of the version before pending keys is taken as it
+// is; a run stopped (SIGTERM) while items go mails again at most the item whose reply was
+// pending; a refused item, a list that cannot be written and a Destination that is no single
+// address or that the server refuses end the run with 7 and one line, and lose no item.
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -17,6 +18,7 @@
 #include "SorvaneProcess.h"
 #include "peers/HttpServer.h"
 #include "peers/SmtpSink.h"
+#include "rss/ItemKey.h"
 #include "testsupport/FileText.h"
 #include "testsupport/ImmutableFile.h"
 #include "testsupport/ParamLabel.h"
@@ -75,13 +77,20 @@ protected:
 
     std::string ListFile() const { return m_root.DefaultDataFolder() + "TelmoraSorvaneRss.xml"; }
 
+    // An entry of the list of a feed read every 5 minutes; `rest` ends it.
+    std::string Entry(const std::string& path, const std::string& destination, const std::string& rest = "") const
+    {
+        return "<RSSLinks><Description>News</Description><Link>" + m_http.Url(path) +
+               "</Link><RefreshRate>2</RefreshRate><Destination>" + destination + "</Destination>" + rest + "</RSSLinks>";
+    }
+    void WriteList(const std::string& entries) const
+    {
+        testsupport::WriteFileText(ListFile(), "<RSSFeeds>" + entries + "</RSSFeeds>");
+    }
     // One entry of the list as an older version stored it: no keys.
     void WriteOldList(const std::string& lastCheck) const
     {
-        testsupport::WriteFileText(ListFile(), "<RSSFeeds><RSSLinks><Description>News</Description><Link>" +
-                                                   m_http.Url("/feed.xml") + "</Link><RefreshRate>2</RefreshRate>"
-                                                   "<LastCheck>" + lastCheck + "</LastCheck><Destination>" + kReader +
-                                                   "</Destination></RSSLinks></RSSFeeds>");
+        WriteList(Entry("/feed.xml", kReader, "<LastCheck>" + lastCheck + "</LastCheck>"));
     }
 
     kvRSSFramework::CFeedSource StoredFeed() const
@@ -210,25 +219,127 @@ TEST_F(RssBatch, ARefusedItemIsNamedWithItsReplyAndTheOthersGo)
               1);
 }
 
-// A list the run cannot write ends the step after the first item, whose key it could not keep.
-TEST_F(RssBatch, AListThatCannotBeWrittenEndsTheStepWithOneLine)
+// Fault guarded: where the list could not be written, each run mailed the feed's first item
+// again (its key was written after the server's reply), and a failing feed warned at every run.
+// An immutable list mails nothing and warns nobody, run after run, with 7 and one line; writable
+// again, every item goes once and the failing feed warns once.
+TEST_F(RssBatch, AListMadeImmutableMailsNothingUntilItIsWritableAgain)
 {
     m_http.Put("feed.xml", Feed(3));
-    WriteOldList("");
+    WriteList(Entry("/status/404", kReader) + Entry("/feed.xml", kReader));
     const std::string before = testsupport::ReadFileText(ListFile());
-    testsupport::ImmutableFile locked(ListFile());
+    {
+        testsupport::ImmutableFile locked(ListFile());
+        for (int attempt = 1; attempt <= 3; ++attempt) {
+            SCOPED_TRACE("run " + std::to_string(attempt));
+            const ProcessResult run = m_root.Run({"/rss"});
+            EXPECT_EQ(run.exitCode, 7);
+            EXPECT_EQ(apptest::CountOf(run.err, "\n"), 2u) << run.err;
+            EXPECT_NE(run.err.find("sorvane10: RSS feed " + m_http.Url("/status/404") +
+                                   ": RSS Failed to download HTTP status 404"),
+                      std::string::npos)
+                << run.err;
+            EXPECT_NE(run.err.find("sorvane10: RSS feed " + m_http.Url("/status/404") +
+                                   ": its state was not saved, so the RSS step stops: "),
+                      std::string::npos)
+                << run.err;
+        }
+    }
+    EXPECT_EQ(m_sink.MailCount(), 0u) << "no item, no warning";
+    EXPECT_EQ(testsupport::ReadFileText(ListFile()), before);
+
+    const ProcessResult writable = m_root.Run({"/rss"});
+    const ProcessResult next = m_root.Run({"/rss"});
+
+    EXPECT_EQ(writable.exitCode, 7) << "the feed still fails";
+    EXPECT_EQ(Arrivals(m_sink), (std::map<std::string, int>{{"item-1", 1}, {"item-2", 1}, {"item-3", 1}}));
+    const std::vector<testsupport::RecordedMail> mails = m_sink.Mails();
+    EXPECT_EQ(std::count_if(mails.begin(), mails.end(),
+                            [](const testsupport::RecordedMail& mail) {
+                                return CUtility::QPDecode(mail.content).bytes.find("was not downloaded succesfull") !=
+                                       std::string::npos;
+                            }),
+              1);
+    EXPECT_EQ(next.err.find("its state was not saved"), std::string::npos) << next.err;
+}
+
+// Fault guarded: an empty Destination sent the items to RCPT TO:<>, where a server that took
+// them recorded them as mailed to nobody. Now the feed waits, told at every run, and its items
+// go once the Destination is filled in.
+TEST_F(RssBatch, AnEmptyDestinationHoldsItsItemsUntilItIsFilledIn)
+{
+    m_http.Put("feed.xml", Feed(2));
+    WriteList(Entry("/feed.xml", ""));
+
+    const ProcessResult empty = m_root.Run({"/rss"});
+
+    EXPECT_EQ(empty.exitCode, 7);
+    EXPECT_EQ(empty.err, "sorvane10: RSS feed " + m_http.Url("/feed.xml") +
+                             ": its Destination '' gives no mail address, so the feed is not read; its items wait "
+                             "until it names one address\n");
+    EXPECT_TRUE(m_http.Requests().empty());
+    EXPECT_EQ(m_sink.MailCount(), 0u);
+
+    WriteList(Entry("/feed.xml", "Reader &lt;" + kReader + "&gt;"));
+    const ProcessResult filled = m_root.Run({"/rss"});
+
+    EXPECT_EQ(filled.exitCode, 0) << filled.err;
+    EXPECT_EQ(Arrivals(m_sink), (std::map<std::string, int>{{"item-1", 1}, {"item-2", 1}}));
+}
+
+// Fault guarded: a mistyped Destination answered 550 at RCPT TO refused every item for good (a
+// warning mail and a line each), and they were lost after the admin mended it.
+TEST_F(RssBatch, ARefusedDestinationLosesNoItem)
+{
+    m_http.Put("feed.xml", Feed(3));
+    const std::string mistyped = "refuse-reader@example.test";
+    WriteList(Entry("/feed.xml", mistyped));
+
+    const ProcessResult refused = m_root.Run({"/rss"});
+
+    EXPECT_EQ(refused.exitCode, 7);
+    EXPECT_EQ(refused.err, "sorvane10: RSS feed " + m_http.Url("/feed.xml") + ": its Destination '" + mistyped +
+                               "' was refused by SMTP server 'sink' (127.0.0.1:" + std::to_string(m_sink.Port()) +
+                               "): 550 5.1.1 <" + mistyped +
+                               ">: recipient refused; 3 new items stay new, and the feed mails nothing more in this "
+                               "run\n");
+    EXPECT_EQ(m_sink.MailCount(), 0u) << "no warning mail";
+
+    // The admin mends the Destination in the list.
+    std::string list = testsupport::ReadFileText(ListFile());
+    list.replace(list.find(mistyped), mistyped.size(), kReader);
+    testsupport::WriteFileText(ListFile(), list);
+    const ProcessResult taken = m_root.Run({"/rss"});
+
+    EXPECT_EQ(taken.exitCode, 0) << taken.err;
+    EXPECT_EQ(Arrivals(m_sink), (std::map<std::string, int>{{"item-1", 1}, {"item-2", 1}, {"item-3", 1}}));
+}
+
+// A list the version before pending keys wrote (keys only) is read as it is and written in the
+// new form without an item going again; the item added since goes once.
+TEST_F(RssBatch, AListOfTheVersionBeforePendingKeysIsUpgradedWithoutAnItemGoingAgain)
+{
+    std::string keys;
+    for (int number = 1; number <= 3; ++number) {
+        kvRSSFramework::CFeedItem item;
+        item.title = "item-" + std::to_string(number);
+        item.link = "https://news.example/" + item.title;
+        item.description = "text";
+        keys += "<Key seen=\"1772532000\">" + kvRSSFramework::ItemKey(item) + "</Key>";
+    }
+    WriteList(Entry("/feed.xml", kReader,
+                    "<LastCheck>3 Mar 2026 10:00:00 GMT</LastCheck><LastDownload>1772532000</LastDownload>"
+                    "<ItemKeys>" + keys + "</ItemKeys>"));
+    m_http.Put("feed.xml", Feed(4));
 
     const ProcessResult run = m_root.Run({"/rss"});
 
-    EXPECT_EQ(run.exitCode, 7);
-    EXPECT_EQ(apptest::CountOf(run.err, "\n"), 1u) << run.err;
-    EXPECT_EQ(run.err.rfind("sorvane10: RSS feed " + m_http.Url("/feed.xml") +
-                                ": its state was not saved, so the RSS step stops: ",
-                            0),
-              0u)
-        << run.err;
-    EXPECT_EQ(Arrivals(m_sink), (std::map<std::string, int>{{"item-1", 1}}));
-    EXPECT_EQ(testsupport::ReadFileText(ListFile()), before);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Arrivals(m_sink), (std::map<std::string, int>{{"item-4", 1}}));
+    const kvRSSFramework::CFeedSource stored = StoredFeed();
+    EXPECT_EQ(stored.ItemKeys->size(), 4u);
+    EXPECT_TRUE(stored.PendingKeys.empty());
+    EXPECT_EQ(stored.LastCheck, "4 Mar 2026 10:00:00 GMT");
 }
 
 struct UnreadableCase {

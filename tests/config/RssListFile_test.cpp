@@ -2,8 +2,10 @@
 
 #include "config/CMasterConfig.h"
 #include "config/ConfigTestFiles.h"
+#include "testsupport/FaultyFileIo.h"
 #include "testsupport/ParamLabel.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -134,6 +136,91 @@ TEST_F(RssListFileTest, RoundTripAndEmptyList)
     EXPECT_TRUE(config->m_feeds.empty());
 }
 
+// Keys whose answer is not recorded stay pending through every write, the console's save and
+// a run's write of one feed alike, and read back as pending, never as keys.
+TEST_F(RssListFileTest, PendingKeysAreWrittenAndReadBackAsPending)
+{
+    const std::string mailed(64, 'a');
+    const std::string once(64, 'b');
+    const std::string twice(64, 'c');
+    auto config = NewConfig();
+    kvRSSFramework::CFeedSource feed;
+    feed.Link = "https://example.com/feed";
+    feed.ItemKeys = kvRSSFramework::RememberedKeys{{mailed, 1767225600}};
+    feed.PendingKeys = {{once, {1767225601, 1}}, {twice, {1767225602, 2}}};
+    config->m_feeds.push_back(feed);
+    ASSERT_TRUE(config->SaveRSSXML(Context()).Ok());
+    const std::string keys = "    <ItemKeys>\n"
+                             "      <Key seen=\"1767225600\">" + mailed + "</Key>\n"
+                             "      <Pending seen=\"1767225601\" sent=\"1\">" + once + "</Pending>\n"
+                             "      <Pending seen=\"1767225602\" sent=\"2\">" + twice + "</Pending>\n"
+                             "    </ItemKeys>\n";
+    EXPECT_NE(testsupport::ReadFileText(FilePath()).find(keys), std::string::npos) << testsupport::ReadFileText(FilePath());
+
+    auto again = NewConfig();
+    again->ReadRSSXML("", Context());
+    ASSERT_EQ(again->m_feeds.size(), 1u);
+    EXPECT_EQ(again->m_feeds[0].ItemKeys, feed.ItemKeys);
+    EXPECT_EQ(again->m_feeds[0].PendingKeys, feed.PendingKeys);
+
+    again->m_feeds[0].PendingKeys.erase(twice);
+    (*again->m_feeds[0].ItemKeys)[once] = 1767225700;
+    again->m_feeds[0].PendingKeys.erase(once);
+    ASSERT_TRUE(again->SaveRSSFeedState(0, Context()).Ok());
+    auto third = NewConfig();
+    third->ReadRSSXML("", Context());
+    EXPECT_EQ(third->m_feeds.at(0).ItemKeys->size(), 2u);
+    EXPECT_TRUE(third->m_feeds[0].PendingKeys.empty());
+}
+
+// A key both mailed and pending (an edit by hand) counts as mailed; of two pending elements of
+// one key, the higher count holds.
+TEST_F(RssListFileTest, AKeyBothMailedAndPendingCountsAsMailed)
+{
+    const std::string a(64, 'a');
+    const std::string b(64, 'b');
+    testsupport::WriteFileText(FilePath(), "<RSSFeeds><RSSLinks><Link>x</Link><ItemKeys>"
+                                           "<Pending seen=\"5\" sent=\"1\">" + a + "</Pending><Key seen=\"4\">" + a +
+                                               "</Key><Pending seen=\"6\" sent=\"2\">" + b +
+                                               "</Pending><Pending seen=\"7\" sent=\"1\">" + b +
+                                               "</Pending></ItemKeys></RSSLinks></RSSFeeds>");
+    auto config = NewConfig();
+    config->ReadRSSXML("", Context());
+    ASSERT_EQ(config->m_feeds.size(), 1u);
+    EXPECT_EQ(config->m_feeds[0].ItemKeys, (kvRSSFramework::RememberedKeys{{a, 4}}));
+    EXPECT_EQ(config->m_feeds[0].PendingKeys, (kvRSSFramework::PendingKeyList{{b, {7, 2}}}));
+}
+
+// Fault guarded: a CR of a value (a feed title's "&#13;" that became a LastCheck) was written
+// raw, and reading turns CR LF into LF, so the value read back differed from the one written.
+TEST_F(RssListFileTest, EveryTextReadsBackAsItWasWritten)
+{
+    auto config = NewConfig();
+    kvRSSFramework::CFeedSource feed;
+    feed.Link = "https://example.com/feed";
+    feed.Description = "two\r\nlines\tand\rmore";
+    feed.LastCheck = "Title\r\nwith a CR\r";
+    feed.Destination = "x@example.com";
+    config->m_feeds.push_back(feed);
+    ASSERT_TRUE(config->SaveRSSXML(Context()).Ok());
+    EXPECT_NE(testsupport::ReadFileText(FilePath()).find("<LastCheck>Title&#13;\nwith a CR&#13;</LastCheck>"),
+              std::string::npos)
+        << testsupport::ReadFileText(FilePath());
+
+    auto again = NewConfig();
+    again->ReadRSSXML("", Context());
+    ASSERT_EQ(again->m_feeds.size(), 1u);
+    EXPECT_EQ(again->m_feeds[0].Description, feed.Description);
+    EXPECT_EQ(again->m_feeds[0].LastCheck, feed.LastCheck);
+
+    // A run's write of one feed's state as well.
+    again->m_feeds[0].LastCheck = "A\rB";
+    ASSERT_TRUE(again->SaveRSSFeedState(0, Context()).Ok());
+    auto third = NewConfig();
+    third->ReadRSSXML("", Context());
+    EXPECT_EQ(third->m_feeds.at(0).LastCheck, "A\rB");
+}
+
 TEST_F(RssListFileTest, MissingFileLeavesTheFeedsAndMayBeWritten)
 {
     auto config = NewConfig();
@@ -227,7 +314,7 @@ TEST_F(RssListFileTest, FeedStateReplacesOnlyThatFeedsRunStateInTheFileAsItIsNow
     EXPECT_EQ(again->m_feeds[3].ItemKeys, feed.ItemKeys);
 }
 
-TEST_F(RssListFileTest, FeedStateOfAFeedNoLongerInTheFileIsRefused)
+TEST_F(RssListFileTest, FeedStateOfAFeedNoLongerInTheFileIsNotWritten)
 {
     testsupport::WriteFileText(FilePath(), "<RSSFeeds><RSSLinks><Link>https://a.example/</Link></RSSLinks></RSSFeeds>");
     auto config = NewConfig();
@@ -235,21 +322,48 @@ TEST_F(RssListFileTest, FeedStateOfAFeedNoLongerInTheFileIsRefused)
     ASSERT_EQ(config->m_feeds.size(), 1u);
     const std::string changed = "<RSSFeeds><RSSLinks><Link>https://b.example/</Link></RSSLinks></RSSFeeds>";
     testsupport::WriteFileText(FilePath(), changed);
+    config->m_feeds[0].LastCheck = "not written";
 
     const auto saved = config->SaveRSSFeedState(0, Context());
 
-    ASSERT_FALSE(saved.Ok());
-    EXPECT_EQ(saved.Error().text, "the feed is no longer in the RSS feed list " + FilePath());
+    ASSERT_TRUE(saved.Ok()) << saved.Error().text;
+    EXPECT_EQ(saved.Value(), CMasterConfig::FeedStateWrite::EntryGone);
     EXPECT_EQ(testsupport::ReadFileText(FilePath()), changed);
     std::filesystem::remove(FilePath());
-    EXPECT_FALSE(config->SaveRSSFeedState(0, Context()).Ok()) << "a list that is gone is not written anew";
+    const auto gone = config->SaveRSSFeedState(0, Context());
+    ASSERT_TRUE(gone.Ok());
+    EXPECT_EQ(gone.Value(), CMasterConfig::FeedStateWrite::EntryGone) << "a list that is gone is not written anew";
     EXPECT_FALSE(std::filesystem::exists(FilePath()));
+}
+
+// Every write of the list goes through the context's file calls: a full disk leaves the file
+// as it was, for a run's write and the console's save alike.
+TEST_F(RssListFileTest, AWriteThatFailsLeavesTheFileAsItWas)
+{
+    const std::string list = "<RSSFeeds><RSSLinks><Link>https://a.example/</Link></RSSLinks></RSSFeeds>";
+    testsupport::WriteFileText(FilePath(), list);
+    auto config = NewConfig();
+    config->ReadRSSXML("", Context());
+    config->m_feeds.at(0).LastCheck = "not written";
+    testsupport::FaultyFileIo io;
+    io.FailAt(testsupport::FaultyFileIo::kWrite, ENOSPC, 0);
+    const CMasterConfig::FileContext full{log, program.Folder(), clock, io};
+
+    const auto state = config->SaveRSSFeedState(0, full);
+    const auto whole = config->SaveRSSXML(full);
+
+    ASSERT_FALSE(state.Ok());
+    EXPECT_NE(state.Error().text.find("No space left on device"), std::string::npos) << state.Error().text;
+    EXPECT_FALSE(whole.Ok());
+    EXPECT_EQ(testsupport::ReadFileText(FilePath()), list);
 }
 
 struct UnreadableCase {
     const char* label;
     std::string content;  // empty: the list's name is a folder
     std::string fault;
+    // The receive log's line, after the file's path where it names it.
+    std::string logLine = "Error loading XML document for config file";
 };
 
 class UnreadableRssList : public RssListFileTest, public ::testing::WithParamInterface<UnreadableCase> {
@@ -282,7 +396,11 @@ TEST_P(UnreadableRssList, IsNeverWrittenBackedUpOrReplaced)
 
     EXPECT_TRUE(config->m_feeds.empty());
     EXPECT_EQ(config->m_rssListFault.rfind(expectedFault, 0), 0u) << config->m_rssListFault;
-    EXPECT_NE(testsupport::LogText(data.Folder()).find(expectedFault), std::string::npos);
+    // Fault guarded: the reader's own log lines were dropped when its reading became safe.
+    const std::string logLine = c.logLine == "ReadRSSXML: MSXML EXCEPTION! "
+                                    ? c.logLine
+                                    : c.logLine + " " + FilePath() + " " + c.fault;
+    EXPECT_NE(testsupport::LogText(data.Folder()).find(logLine), std::string::npos) << testsupport::LogText(data.Folder());
     config->m_feeds.emplace_back().Link = "https://added.example/";
     const auto saved = config->SaveRSSXML(Context());
     ASSERT_FALSE(saved.Ok());
@@ -330,5 +448,13 @@ INSTANTIATE_TEST_SUITE_P(
         UnreadableCase{"OtherElementAmongKeys",
                        "<RSSFeeds><RSSLinks><Link>x</Link><ItemKeys><Item/></ItemKeys></RSSLinks></RSSFeeds>",
                        "its RSSLinks entry 1: its ItemKeys element does not parse"},
-        UnreadableCase{"FolderInItsPlace", "", ""}),
+        UnreadableCase{"PendingWithoutItsCount",
+                       "<RSSFeeds><RSSLinks><Link>x</Link><ItemKeys><Pending seen=\"1\">" + kKeyA +
+                           "</Pending></ItemKeys></RSSLinks></RSSFeeds>",
+                       "its RSSLinks entry 1: its ItemKeys element does not parse: element 1 is not"},
+        UnreadableCase{"PendingCountedNone",
+                       "<RSSFeeds><RSSLinks><Link>x</Link><ItemKeys><Pending seen=\"1\" sent=\"0\">" + kKeyA +
+                           "</Pending></ItemKeys></RSSLinks></RSSFeeds>",
+                       "its RSSLinks entry 1: its ItemKeys element does not parse"},
+        UnreadableCase{"FolderInItsPlace", "", "", "ReadRSSXML: MSXML EXCEPTION! "}),
     testsupport::ByLabel());

@@ -154,6 +154,49 @@ TEST(XmlDocumentTest, FailedSaveLeavesTheOldFile)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);  // no temporary left
 }
 
+// A text longer than the bound given to Save is not written: what a writer leaves can be read
+// back by a reader with the same bound.
+TEST(XmlDocumentTest, SaveRefusesATextPastItsBound)
+{
+    testsupport::TempDir dir;
+    const auto path = dir.Path() / "bounded.xml";
+    testsupport::WriteFileText(path, "<old/>");
+    XmlDocument document;
+    document.GetOrCreateRoot("new").SetText(std::string(40, 'x'));
+    const std::size_t size = document.ToText().size();
+
+    const auto refused = document.Save(path, platform::SystemFileIo(), size - 1);
+
+    ASSERT_FALSE(refused.Ok());
+    EXPECT_EQ(refused.Error().kind, platform::FailureKind::Permanent);
+    EXPECT_NE(refused.Error().text.find(path.string()), std::string::npos) << refused.Error().text;
+    EXPECT_EQ(testsupport::ReadFileText(path), "<old/>");
+    EXPECT_TRUE(document.Save(path, platform::SystemFileIo(), size).Ok());
+}
+
+// Fault guarded: a CR in a text was written raw and read back as LF (CR LF as LF), so the value
+// read was not the value written; a CDATA section cannot carry the reference, so such a text
+// leaves it.
+TEST(XmlDocumentTest, ACarriageReturnOfATextReadsBack)
+{
+    testsupport::TempDir dir;
+    const auto path = dir.Path() / "cr.xml";
+    XmlDocument document;
+    ASSERT_TRUE(document.LoadText("<r><plain/><cdata><![CDATA[old]]></cdata><attr/></r>").Ok());
+    XmlElement root = document.Root("r");
+    root.Child("plain").SetText("a\r\nb\rc\n");
+    root.Child("cdata").SetText("x\r\ny");
+    root.Child("attr").SetAttribute("v", "p\rq");
+    ASSERT_TRUE(document.Save(path).Ok());
+
+    XmlDocument again;
+    ASSERT_TRUE(again.Load(path).Ok()) << testsupport::ReadFileText(path);
+    const XmlElement read = again.Root("r");
+    EXPECT_EQ(read.Child("plain").Text(), "a\r\nb\rc\n");
+    EXPECT_EQ(read.Child("cdata").Text(), "x\r\ny");
+    EXPECT_EQ(read.Child("attr").Attribute("v"), "p\rq");
+}
+
 TEST(XmlDocumentTest, BackupCopyNeverReplacesAnEarlierBackup)
 {
     testsupport::TempDir dir;

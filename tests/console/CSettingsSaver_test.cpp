@@ -295,7 +295,8 @@ TEST_F(SettingsSaverTest, AFeedListWithoutAMainFileIsReadAndKeptBySaves)
     app.m_config.m_feeds.clear();
     const std::string list = "<RSSFeeds><RSSLinks><Description>News</Description><Link>https://news.example/</Link>"
                              "<Destination>x@example.com</Destination><ItemKeys><Key seen=\"1767225600\">" +
-                             std::string(64, 'a') + "</Key></ItemKeys></RSSLinks></RSSFeeds>";
+                             std::string(64, 'a') + "</Key><Pending seen=\"1767225601\" sent=\"1\">" +
+                             std::string(64, 'b') + "</Pending></ItemKeys></RSSLinks></RSSFeeds>";
     testsupport::WriteFileText(DataFile("TelmoraSorvaneRss.xml"), list);
     app.LoadConfiguration();
     app.m_config.m_bModified = 1;
@@ -306,6 +307,11 @@ TEST_F(SettingsSaverTest, AFeedListWithoutAMainFileIsReadAndKeptBySaves)
     const std::string saved = testsupport::ReadFileText(DataFile("TelmoraSorvaneRss.xml"));
     EXPECT_NE(saved.find("<Link>https://news.example/</Link>"), std::string::npos) << saved;
     EXPECT_NE(saved.find(std::string(64, 'a')), std::string::npos) << saved;
+    // A key whose answer a run could not record stays pending: written as a key, its item would
+    // count as mailed.
+    EXPECT_NE(saved.find("<Pending seen=\"1767225601\" sent=\"1\">" + std::string(64, 'b') + "</Pending>"),
+              std::string::npos)
+        << saved;
 }
 
 TEST_F(SettingsSaverTest, ClosingAsksOnlyWithUnsavedChanges)

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +18,7 @@
 #include "peers/PeerProcess.h"
 #include "testsupport/FileText.h"
 #include "testsupport/ParamLabel.h"
+#include "rss/PendingKeys.h"
 
 namespace {
 
@@ -83,7 +88,7 @@ TEST_F(RssRunTest, EachFeedIsReadWhenItsRefreshIntervalHasPassed)
     m_http.Put("often.xml", Rss(kThree));
     AddFeed(m_http.Url("/daily.xml")).RefreshRate = RefreshDaily;
     AddFeed(m_http.Url("/hourly.xml")).RefreshRate = RefreshHourly;
-    CRSSFeedManager manager(m_test.m_context, m_httpOptions);
+    CRSSFeedManager manager(m_context, m_httpOptions);
     const auto reads = [this](const char* path) {
         return CountOf(RssLog(), "Update RSS Feed for " + kReader + " : " + m_http.Url(path));
     };
@@ -114,7 +119,7 @@ TEST_F(RssRunTest, AFeedThatNeverAnswersCostsAtMostItsBound)
     const net::HttpDownloadOptions bounds = CRSSFeedManager::FeedDownloadOptions();
     EXPECT_LE(bounds.connectTimeout, std::chrono::seconds(10));
     EXPECT_LE(bounds.totalTimeout, std::chrono::seconds(30));
-    EXPECT_EQ(CRSSFeedManager(m_test.m_context).Http().Options().totalTimeout, bounds.totalTimeout);
+    EXPECT_EQ(CRSSFeedManager(m_context).Http().Options().totalTimeout, bounds.totalTimeout);
 
     m_http.Put("feed.xml", Rss(kOne));
     CFeedSource& silent = AddFeed(m_http.Url("/hang"));
@@ -368,7 +373,7 @@ TEST_P(StoredWithoutKeys, CountsFromLastCheckOnceAndStoresTheKeys)
     m_test.m_config.ReadRSSXML("", Files());
     ASSERT_EQ(m_test.m_config.m_feeds.size(), 1u);
 
-    CRSSFeedManager(m_test.m_context, m_httpOptions).UpdateFeeds();
+    CRSSFeedManager(m_context, m_httpOptions).UpdateFeeds();
 
     EXPECT_EQ(Subjects(m_sink.Mails()), c.mailed);
     EXPECT_EQ(RssLog().find("matches no item and is no date: every item of it counts as new") != std::string::npos,
@@ -382,7 +387,7 @@ TEST_P(StoredWithoutKeys, CountsFromLastCheckOnceAndStoresTheKeys)
 
     m_test.m_clock.Advance(std::chrono::hours(1));
     m_test.m_config.ReadRSSXML("", Files());
-    CRSSFeedManager(m_test.m_context, m_httpOptions).UpdateFeeds();
+    CRSSFeedManager(m_context, m_httpOptions).UpdateFeeds();
     EXPECT_EQ(m_sink.Mails().size(), c.mailed.size());
 }
 
@@ -397,27 +402,286 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- the list as the run goes ---
 
-// A write of the list that fails ends the step: the item whose key could not be stored is the
-// only one mailed, the next feed is not read, and one line says why.
-TEST_F(RssRunTest, AListWriteThatFailsStopsTheStep)
+struct StopCase {
+    const char* label;
+    // Done to the list or to its writes after the console saved it and before the run.
+    std::function<void(const std::string& listPath, const std::string& otherLink, testsupport::FaultyFileIo&)> meanwhile;
+    std::vector<std::string> requests;  // the feeds read, in order
+    std::vector<std::string> mailed;
+    std::string line;                   // after "RSS feed <first feed's link>: "
+};
+
+class StoppedFeed : public RssRunTest, public ::testing::WithParamInterface<StopCase> {};
+
+// Fault guarded: a feed whose entry the admin removed by hand during the run stopped every
+// feed after it; a write that fails still stops the step, and then no item goes at all.
+TEST_P(StoppedFeed, AnEntryGoneStopsOnlyItsFeedAndAFailedWriteTheStep)
 {
+    const StopCase& c = GetParam();
     m_http.Put("feed.xml", Rss(kOne + kTwo + kThree));
-    m_http.Put("other.xml", Rss(kOne));
+    m_http.Put("other.xml", Rss(Item("four", "")));
     AddFeed(m_http.Url("/feed.xml"));
     AddFeed(m_http.Url("/other.xml"));
-    // The admin took the first feed out of the file meanwhile.
-    const std::string edited = "<RSSFeeds><RSSLinks><Link>" + m_http.Url("/other.xml") + "</Link><Destination>" + kReader +
-                               "</Destination></RSSLinks></RSSFeeds>";
-    testsupport::WriteFileText(m_data.Folder() + "TelmoraSorvaneRss.xml", edited);
+    const std::string list = m_data.Folder() + "TelmoraSorvaneRss.xml";
+    c.meanwhile(list, m_http.Url("/other.xml"), m_io);
+    const std::string before = testsupport::ReadFileText(list);
 
-    CRSSFeedManager(m_test.m_context, m_httpOptions).UpdateFeeds();
+    CRSSFeedManager(m_context, m_httpOptions).UpdateFeeds();
 
-    EXPECT_EQ(Subjects(m_sink.Mails()), ItemSubjects({"three"}));
-    EXPECT_EQ(Failures(), "RSS feed " + m_http.Url("/feed.xml") +
-                              ": its state was not saved, so the RSS step stops: the feed is no longer in the RSS "
-                              "feed list " + m_data.Folder() + "TelmoraSorvaneRss.xml\n");
-    EXPECT_EQ(m_http.Requests(), std::vector<std::string>{"/feed.xml"});
-    EXPECT_EQ(testsupport::ReadFileText(m_data.Folder() + "TelmoraSorvaneRss.xml"), edited);
+    EXPECT_EQ(m_http.Requests(), c.requests);
+    EXPECT_EQ(Subjects(m_sink.Mails()), c.mailed) << RssLog();
+    EXPECT_EQ(Failures().rfind("RSS feed " + m_http.Url("/feed.xml") + ": " + c.line, 0), 0u) << Failures();
+    EXPECT_EQ(CountOf(Failures(), "\n"), 1) << Failures();
+    if (c.mailed.empty()) {
+        EXPECT_EQ(testsupport::ReadFileText(list), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, StoppedFeed,
+    ::testing::Values(
+        StopCase{"EntryRemovedByHand",
+                 [](const std::string& list, const std::string& other, testsupport::FaultyFileIo&) {
+                     testsupport::WriteFileText(list, "<RSSFeeds><RSSLinks><Link>" + other + "</Link><Destination>" +
+                                                          kReader + "</Destination></RSSLinks></RSSFeeds>");
+                 },
+                 {"/feed.xml", "/other.xml"},
+                 ItemSubjects({"four"}),
+                 "its entry in "},
+        StopCase{"DestinationChangedByHand",
+                 [](const std::string& list, const std::string&, testsupport::FaultyFileIo&) {
+                     std::string text = testsupport::ReadFileText(list);
+                     text.replace(text.find(kReader), kReader.size(), "other@example.test");
+                     testsupport::WriteFileText(list, text);
+                 },
+                 {"/feed.xml", "/other.xml"},
+                 ItemSubjects({"four"}),
+                 "its entry in "},
+        StopCase{"WriteFails",
+                 [](const std::string&, const std::string&, testsupport::FaultyFileIo& io) {
+                     io.FailAt(testsupport::FaultyFileIo::kWrite, ENOSPC, 0);
+                 },
+                 {"/feed.xml"},
+                 {},
+                 "its state was not saved, so the RSS step stops: "}),
+    testsupport::ByLabel());
+
+// A disk that takes no file larger than the last one renamed into place (the list's new copy
+// is written beside the old one before the rename): a write past that size fails with ENOSPC.
+class NoRoomToGrow final : public platform::IFileIo {
+public:
+    explicit NoRoomToGrow(std::size_t room) : m_room(room) {}
+
+    ssize_t Write(int fd, const void* data, std::size_t size) const override
+    {
+        std::size_t& written = m_written[fd];
+        if (written + size > m_room) {
+            errno = ENOSPC;
+            return -1;
+        }
+        const ssize_t done = ::write(fd, data, size);
+        if (done > 0)
+            written += static_cast<std::size_t>(done);
+        return done;
+    }
+    int SyncFile(int fd) const override { return ::fsync(fd); }
+    int Close(int fd) const override
+    {
+        m_closed = m_written[fd];
+        m_written.erase(fd);
+        return ::close(fd);
+    }
+    int RenameNoReplace(int fromFd, const char* from, int toFd, const char* to) const override
+    {
+        return ::renameat2(fromFd, from, toFd, to, RENAME_NOREPLACE);
+    }
+    int RenameReplacing(int fromFd, const char* from, int toFd, const char* to) const override
+    {
+        const int renamed = ::renameat(fromFd, from, toFd, to);
+        if (renamed == 0)
+            m_room = m_closed;
+        return renamed;
+    }
+    int Link(int fromFd, const char* from, int toFd, const char* to) const override
+    {
+        return ::linkat(fromFd, from, toFd, to, 0);
+    }
+    int Unlink(int folderFd, const char* name) const override { return ::unlinkat(folderFd, name, 0); }
+    int SyncFolder(int folderFd) const override { return ::fsync(folderFd); }
+
+private:
+    mutable std::size_t m_room;
+    mutable std::size_t m_closed = 0;
+    mutable std::map<int, std::size_t> m_written;
+};
+
+struct DiskCase {
+    const char* label;
+    // Makes the writes of one faulty run fail as the case's disk does; `list` is the file's path.
+    std::function<std::unique_ptr<platform::IFileIo>(testsupport::FaultyFileIo& io, const std::string& list)> disk;
+};
+
+class FaultyDisk : public RssRunTest, public ::testing::WithParamInterface<DiskCase> {};
+
+// Fault guarded: where the list could not be written after an item went, every run mailed that
+// item again (288 copies a day on a 5-minute timer). Over four runs on a faulty disk, with a
+// new item at each, and two runs on a sound one: no item goes more than twice, an item that
+// goes again is told, only one sent twice is held (and named with what to do), and every item
+// goes.
+TEST_P(FaultyDisk, NoItemGoesMoreThanTwiceAndASecondCopyIsTold)
+{
+    const std::string list = m_data.Folder() + "TelmoraSorvaneRss.xml";
+    const std::string link = m_http.Url("/feed.xml");
+    CFeedSource& feed = AddFeed(link);
+    // Keys of items that left the feed long ago: the first reading forgets them, so its first
+    // write makes the list smaller.
+    feed.ItemKeys = RememberedKeys{};
+    for (const char c : std::string("0123456789"))
+        (*feed.ItemKeys)[std::string(64, c)] = 1;
+    WriteList();
+    std::string items = kTwo + kThree;
+    const std::vector<std::string> added = {Item("four", "Wed, 04 Mar 2026 10:00:00 GMT"),
+                                            Item("five", "Thu, 05 Mar 2026 10:00:00 GMT"),
+                                            Item("six", "Fri, 06 Mar 2026 10:00:00 GMT"),
+                                            Item("seven", "Sat, 07 Mar 2026 10:00:00 GMT")};
+    for (const std::string& item : added) {
+        items = item + items;
+        m_http.Put("feed.xml", Rss(items));
+        m_io.Clear();
+        // Each run reads the list as the last one left it.
+        m_test.m_config.ReadRSSXML("", Files());
+        const std::unique_ptr<platform::IFileIo> disk = GetParam().disk(m_io, list);
+        EngineContext faulty{m_test.m_config, m_test.m_reporting, m_test.m_logs.Log(), m_test.m_clock,
+                             m_data.Folder(), "/nonexistent/", "testhost", "Batch", disk ? *disk : m_io};
+        CRSSFeedManager(faulty, m_httpOptions).UpdateFeeds();
+        m_test.m_clock.Advance(std::chrono::hours(1));
+    }
+    EXPECT_NE(Failures().find("RSS feed " + link + ": its state was not saved, so the RSS step stops: "),
+              std::string::npos)
+        << Failures();
+    m_io.Clear();
+    for (int run = 0; run < 2; ++run) {
+        m_test.m_config.ReadRSSXML("", Files());
+        Run();
+    }
+
+    std::map<std::string, int> copies;
+    for (const std::string& subject : Subjects(m_sink.Mails()))
+        ++copies[subject];
+    for (const char* title : {"two", "three", "four", "five", "six", "seven"}) {
+        SCOPED_TRACE(title);
+        const int sent = copies[ItemSubjects({title})[0]];
+        const bool held = Failures().find("item '" + std::string(title) + "' to " + kReader +
+                                          " was sent twice without its answer being recorded, so it is not sent again; "
+                                          "to send it again, remove the <Pending> element of ") != std::string::npos;
+        EXPECT_LE(sent, 2);
+        EXPECT_GE(sent, 1);
+        if (held) {
+            EXPECT_EQ(sent, 2) << "only an item sent twice is held";
+        }
+        if (sent == 2) {
+            EXPECT_NE(RssLog().find("item '" + std::string(title) + "' goes again, as the answer to its earlier send "
+                                    "was not recorded: it may arrive twice"),
+                      std::string::npos)
+                << RssLog();
+        }
+    }
+    const std::vector<CFeedSource> stored = StoredFeeds();
+    ASSERT_EQ(stored.size(), 1u);
+    for (const auto& [key, pending] : stored[0].PendingKeys)
+        EXPECT_EQ(pending.sent, kMostUnansweredSends) << "only held items stay pending";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Disks, FaultyDisk,
+    ::testing::Values(
+        // The write before the items goes through, the one after the first reply does not: the
+        // state of a nearly full disk at every run.
+        DiskCase{"FullAfterTheFirstReply",
+                 [](testsupport::FaultyFileIo& io, const std::string&) {
+                     io.FailFrom(testsupport::FaultyFileIo::kWrite, ENOSPC, 2);
+                     return std::unique_ptr<platform::IFileIo>();
+                 }},
+        DiskCase{"NoRoomForALargerFile",
+                 [](testsupport::FaultyFileIo&, const std::string& list) {
+                     return std::unique_ptr<platform::IFileIo>(
+                         std::make_unique<NoRoomToGrow>(std::filesystem::file_size(list)));
+                 }}),
+    testsupport::ByLabel());
+
+// A list written with pending keys (by a run that could not record the answers): an item sent
+// once without a recorded answer goes again and is told; one sent twice is held, named at every
+// reading with what to do, and goes once its pending key is removed; the pending key of an item
+// that left the feed goes, with a line.
+TEST_F(RssRunTest, PendingKeysFoundAtARun)
+{
+    m_http.Put("feed.xml", Rss(Item("one", "Tue, 03 Mar 2026 10:00:00 GMT") + kTwo + kThree));
+    const std::string link = m_http.Url("/feed.xml");
+    CFeedSource& feed = AddFeed(link);
+    const std::vector<KeyedItem> keyed = KeyItems({ItemOf("one", "Tue, 03 Mar 2026 10:00:00 GMT"),
+                                                   ItemOf("two", "Mon, 02 Mar 2026 10:00:00 GMT"),
+                                                   ItemOf("three", "Sun, 01 Mar 2026 10:00:00 GMT"),
+                                                   ItemOf("gone", "Sat, 28 Feb 2026 10:00:00 GMT")});
+    feed.ItemKeys = RememberedKeys{{keyed[2].key, 1}};
+    feed.PendingKeys = {{keyed[1].key, {1, 1}}, {keyed[0].key, {1, 2}}, {keyed[3].key, {1, 1}}};
+    const std::string held = "RSS feed " + link + ": item 'one' to " + kReader +
+                             " was sent twice without its answer being recorded, so it is not sent again; to send it "
+                             "again, remove the <Pending> element of " + keyed[0].key + " from the feed's ItemKeys in " +
+                             m_data.Folder() + "TelmoraSorvaneRss.xml\n";
+
+    Run();
+
+    EXPECT_EQ(Subjects(m_sink.Mails()), ItemSubjects({"two"}));
+    EXPECT_NE(RssLog().find("item 'two' goes again, as the answer to its earlier send was not recorded: it may arrive "
+                            "twice"),
+              std::string::npos)
+        << RssLog();
+    EXPECT_NE(RssLog().find(": an item sent 1 time without its answer being recorded has left the feed, so it may not "
+                            "have been mailed; its pending key " + keyed[3].key + " is dropped"),
+              std::string::npos)
+        << RssLog();
+    EXPECT_EQ(Failures(), held);
+    std::vector<CFeedSource> stored = StoredFeeds();
+    EXPECT_EQ(stored.at(0).PendingKeys, (PendingKeyList{{keyed[0].key, {1, 2}}}));
+    EXPECT_EQ(stored[0].ItemKeys->count(keyed[1].key), 1u);
+    EXPECT_TRUE(stored[0].LastDownload.has_value()) << "a held item waits for the admin, not for the next run";
+
+    m_test.m_clock.Advance(std::chrono::hours(1));
+    m_test.m_config.ReadRSSXML("", Files());
+    Run();
+    EXPECT_EQ(Failures(), held + held);
+    EXPECT_EQ(m_sink.MailCount(), 1u);
+
+    // The admin removes the pending key, as the line says.
+    std::string text = testsupport::ReadFileText(m_data.Folder() + "TelmoraSorvaneRss.xml");
+    const std::size_t at = text.find("<Pending");
+    text.erase(at, text.find("</Pending>", at) + std::string("</Pending>").size() - at);
+    testsupport::WriteFileText(m_data.Folder() + "TelmoraSorvaneRss.xml", text);
+    m_test.m_config.ReadRSSXML("", Files());
+    Run();
+    EXPECT_EQ(Subjects(m_sink.Mails()), ItemSubjects({"two", "one"}));
+    EXPECT_TRUE(StoredFeeds().at(0).PendingKeys.empty());
+}
+
+// Fault guarded: a feed whose list could not be written warned at every run, as the status that
+// holds back the warnings was never stored. The warning goes only after the feed's state was
+// written in the run.
+TEST_F(RssRunTest, AFailingFeedWhoseListCannotBeWrittenSendsNoWarning)
+{
+    CFeedSource& feed = AddFeed(m_http.Url("/status/404"));
+    m_io.FailAt(testsupport::FaultyFileIo::kWrite, ENOSPC, 0);
+
+    Run();
+    Run();
+    EXPECT_EQ(m_sink.MailCount(), 0u);
+    EXPECT_EQ(CountOf(Failures(), "its state was not saved, so the RSS step stops: "), 2) << Failures();
+
+    m_io.Clear();
+    Run();
+    Run();
+    EXPECT_EQ(Subjects(m_sink.Mails()), std::vector<std::string>{"Invalid Rss Link"});
+    EXPECT_EQ(feed.Status, "Invalid Link");
+    EXPECT_EQ(StoredFeeds().at(0).Status, "Invalid Link");
 }
 
 // Fault guarded (a feed turning to failing warns once): the status that holds back the next

@@ -12,6 +12,7 @@
 
 #include "RssRunFixture.h"
 #include "peers/PeerProcess.h"
+#include "rss/FeedDestination.h"
 #include "testsupport/ParamLabel.h"
 
 namespace {
@@ -100,46 +101,98 @@ INSTANTIATE_TEST_SUITE_P(
                                          "; no warning mail about it reached the postmaster"}),
     testsupport::ByLabel());
 
-// Every item to a destination the server refuses (550 to RCPT TO) is refused for good: each is
-// told, by its title or else the start of its text, and none is offered again.
-TEST_F(RssRunTest, ItemsToARefusedDestinationAreEachToldAndNeverOfferedAgain)
+// Fault guarded: a 550 to RCPT TO (a mistyped destination) refused every item of the feed for
+// good, with a warning mail and a line each, and they were lost once the destination was
+// mended. It refuses the destination: no item is keyed, the feed mails nothing more in the run,
+// one line names the feed, its destination and the reply, no warning goes; mended, every item goes.
+TEST_F(RssRunTest, ARefusedDestinationRefusesNoItem)
 {
     m_test.m_config.m_smtpServers[0].DefaultServer = 1;
-    std::string longText = "x";
-    for (int n = 0; n < 40; ++n)
-        longText += "Ä";
-    m_http.Put("feed.xml", Rss(kOne + kTwo + "<item><description>" + longText + "</description></item>"));
-    const std::string destination = "refuse-me@elsewhere.test";
-    AddFeed(m_http.Url("/feed.xml"), "", destination);
+    m_http.Put("feed.xml", Rss(kOne + kTwo + kThree));
+    const std::string link = m_http.Url("/feed.xml");
+    const std::string destination = "Refused <refuse-me@elsewhere.test>";
+    AddFeed(link, "", destination).RefreshRate = RefreshDaily;
 
     Run();
-    Run();
 
-    EXPECT_EQ(Subjects(m_sink.Mails()), std::vector<std::string>(3, "Mail delivery error"));
-    EXPECT_EQ(CountOf(Failures(), " to " + destination + " refused for good by SMTP server 'sink' (127.0.0.1:" +
-                                      std::to_string(m_sink.Port()) + "): 550 5.1.1 <" + destination +
-                                      ">: recipient refused\n"),
-              3)
-        << Failures();
-    EXPECT_NE(Failures().find("item 'two'"), std::string::npos);
-    EXPECT_NE(Failures().find("item 'one'"), std::string::npos);
-    // 60 bytes end inside the 30th "Ä": the text is cut before it.
-    EXPECT_NE(Failures().find("item '" + longText.substr(0, 59) + "...' to "), std::string::npos) << Failures();
+    EXPECT_EQ(m_sink.MailCount(), 0u) << "no warning mail";
+    EXPECT_EQ(Failures(), "RSS feed " + link + ": its Destination '" + destination +
+                              "' was refused by SMTP server 'sink' (127.0.0.1:" + std::to_string(m_sink.Port()) +
+                              "): 550 5.1.1 <refuse-me@elsewhere.test>: recipient refused; 3 new items stay new, and "
+                              "the feed mails nothing more in this run\n");
+    EXPECT_EQ(CountOf(RssLog(), "Failed to send the SMTP message, error: 550"), 1) << "one item offered" << RssLog();
+    const std::vector<CFeedSource> stored = StoredFeeds();
+    EXPECT_TRUE(stored.at(0).ItemKeys->empty());
+    EXPECT_TRUE(stored[0].PendingKeys.empty());
+    EXPECT_FALSE(stored[0].LastDownload.has_value()) << "read again at the next run, whatever its refresh rate";
+
+    m_test.m_config.m_feeds[0].Destination = "News <" + kElsewhere + ">";
+    Run();
+    EXPECT_EQ(Subjects(m_sink.Mails()), ItemSubjects({"three", "two", "one"}));
+    for (const RecordedMail& mail : m_sink.Mails()) {
+        EXPECT_EQ(mail.recipients, std::vector<std::string>{kElsewhere});
+        EXPECT_NE(mail.content.find("\r\nTo: \"News\" <" + kElsewhere + ">\r\n"), std::string::npos) << mail.content;
+    }
 }
+
+struct UnreadDestinationCase {
+    const char* label;
+    std::string destination;
+    std::string why;
+};
+
+class UnreadDestination : public RssRunTest, public ::testing::WithParamInterface<UnreadDestinationCase> {};
+
+// Fault guarded: an empty Destination sent the items to RCPT TO:<>, and a server that took them
+// recorded them as mailed to nobody. A Destination that names no single address stops its feed
+// before its download, with one line; the next feed goes on, and once it names an address the
+// items go.
+TEST_P(UnreadDestination, StopsOnlyItsFeedWithOneLineUntilItNamesAnAddress)
+{
+    const UnreadDestinationCase& c = GetParam();
+    m_test.m_config.m_smtpServers[0].DefaultServer = 1;
+    m_http.Put("feed.xml", Rss(kOne));
+    m_http.Put("other.xml", Rss(kTwo));
+    const std::string link = m_http.Url("/feed.xml");
+    AddFeed(link, "", c.destination);
+    AddFeed(m_http.Url("/other.xml"));
+
+    Run();
+
+    EXPECT_EQ(m_http.Requests(), std::vector<std::string>{"/other.xml"});
+    EXPECT_EQ(Subjects(m_sink.Mails()), ItemSubjects({"two"}));
+    EXPECT_EQ(Failures(), "RSS feed " + link + ": its Destination '" + c.destination + "' " + c.why +
+                              ", so the feed is not read; its items wait until it names one address\n");
+    EXPECT_EQ(StoredFeeds().at(0).ItemKeys, std::nullopt);
+
+    m_test.m_config.m_feeds[0].Destination = kElsewhere;
+    Run();
+    EXPECT_EQ(Subjects(m_sink.Mails()), ItemSubjects({"two", "one"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Destinations, UnreadDestination,
+    ::testing::Values(UnreadDestinationCase{"Empty", "", "gives no mail address"},
+                      UnreadDestinationCase{"NameOnly", "News <>", "gives no mail address"},
+                      UnreadDestinationCase{"List", "a@elsewhere.test, b@elsewhere.test", "names more than one address"},
+                      UnreadDestinationCase{"LineBreak", "a@elsewhere.test\nb@elsewhere.test", "holds a line break"}),
+    testsupport::ByLabel());
 
 // An item named by its link has the link's password masked in every line, as a feed's own link.
 TEST_F(RssRunTest, AnItemNamedByItsLinkShowsNoPasswordOfIt)
 {
-    m_test.m_config.m_smtpServers[0].DefaultServer = 1;
+    SmtpSinkOptions options;
+    options.refuseDataContaining = "Zq7secret";
+    SmtpSink refusing(options);
+    UseSink(refusing);
     m_http.Put("feed.xml", Rss("<item><link>https://reader:Zq7secret@news.example/a</link></item>"));
-    AddFeed(m_http.Url("/feed.xml"), "", "refuse-me@elsewhere.test");
+    AddFeed(m_http.Url("/feed.xml"));
 
     Run();
 
-    EXPECT_NE(Failures().find("item 'https://reader:***@news.example/a' to refuse-me@elsewhere.test"),
-              std::string::npos)
+    EXPECT_NE(Failures().find("item 'https://reader:***@news.example/a' to " + kReader), std::string::npos)
         << Failures();
-    for (const std::string& text : {Failures(), RssLog(), BodyOf(m_sink.Mails().at(0))})
+    for (const std::string& text : {Failures(), RssLog(), BodyOf(refusing.Mails().at(0))})
         EXPECT_EQ(text.find("Zq7secret"), std::string::npos) << text;
 }
 
@@ -234,7 +287,7 @@ TEST_P(NextServer, TakesTheItemTheFirstCouldNotStart)
     EXPECT_EQ(first.MailCount(), 0u);
     EXPECT_EQ(Subjects(m_sink.Mails()), ItemSubjects({"two", "one"})) << RssLog();
     EXPECT_EQ(Failures(), "");
-    const std::vector<std::string> untold = m_test.m_context.smtpStops->TakeUntold();
+    const std::vector<std::string> untold = m_context.smtpStops->TakeUntold();
     EXPECT_EQ(untold.size(), c.firstStopped ? 1u : 0u);
     for (const std::string& stop : untold)
         EXPECT_EQ(stop.rfind("SMTP server 'first' (127.0.0.1:" + std::to_string(firstPort) + ") ", 0), 0u) << stop;
@@ -268,7 +321,7 @@ TEST_F(RssRunTest, AServerThatCannotBeOpenedIsTriedOnceInTheStep)
     // Every item went, so the step has no line of its own: the stop is left for the end of the
     // run to tell, which then ends 7.
     EXPECT_EQ(Failures(), "");
-    const std::vector<std::string> untold = m_test.m_context.smtpStops->TakeUntold();
+    const std::vector<std::string> untold = m_context.smtpStops->TakeUntold();
     ASSERT_EQ(untold.size(), 1u);
     EXPECT_EQ(untold[0].rfind("SMTP server 'down' (127.0.0.1:", 0), 0u) << untold[0];
 }
@@ -309,10 +362,10 @@ TEST_F(RssRunTest, AServerTheRunStoppedBeforeTheStepIsNotTried)
     AddFeed(link, "", kElsewhere);
     m_test.m_config.m_smtpServers[0].DefaultServer = 1;
     WriteList();
-    m_test.m_context.smtpStops->NotOpened(0, "SMTP server 'sink'", "no greeting within 60 s");
-    m_test.m_context.smtpStops->TellStop(0);
+    m_context.smtpStops->NotOpened(0, "SMTP server 'sink'", "no greeting within 60 s");
+    m_context.smtpStops->TellStop(0);
 
-    kvRSSFramework::CRSSFeedManager(m_test.m_context, m_httpOptions).UpdateFeeds();
+    kvRSSFramework::CRSSFeedManager(m_context, m_httpOptions).UpdateFeeds();
 
     EXPECT_EQ(m_sink.Mails().size(), 0u);
     EXPECT_EQ(CountOf(RssLog(), "RSS Sender : Failed to connect to email server : "), 0) << RssLog();
@@ -355,6 +408,9 @@ TEST_P(ItemRouteTable, ItemsGoThroughTheAccountsServerElseTheDefaultServers)
 
     EXPECT_EQ(m_sink.MailCount(), c.mailedBy == "sink" ? 1u : 0u);
     EXPECT_EQ(other.MailCount(), c.mailedBy == "other" ? 1u : 0u);
+    for (const SmtpSink* sink : {&m_sink, &other})
+        for (const RecordedMail& mail : sink->Mails())
+            EXPECT_EQ(mail.recipients, std::vector<std::string>{ReadDestination(c.destination).Value().m_sEmailAddress});
     if (c.mailedBy.empty()) {
         EXPECT_NE(Failures().find("RSS feed " + link + ": 1 of 1 new items not mailed; they stay new and the feed is "
                                   "read again at the next run: " + c.why),
@@ -370,6 +426,9 @@ INSTANTIATE_TEST_SUITE_P(
     Destinations, ItemRouteTable,
     ::testing::Values(
         RouteCase{"AccountsDestinationThroughItsServer", kReader, {"sink", "other*"}, "sink", ""},
+        // Fault guarded: a Destination with a display name never found its account.
+        RouteCase{"AccountsDestinationWithADisplayName", "\"Reader, Daily\" <" + kReader + ">", {"sink", "other*"},
+                  "sink", ""},
         RouteCase{"AccountsDestinationNeverThroughAnother", kReader, {"down", "other*"}, "", "SMTP server 'down'"},
         RouteCase{"OtherDestinationThroughTheFirstDefault", kElsewhere, {"sink", "other*"}, "other", ""},
         RouteCase{"OtherDestinationPastADefaultThatIsDown", kElsewhere, {"sink", "down*", "other*"}, "other", ""},

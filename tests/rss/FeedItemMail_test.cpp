@@ -71,7 +71,7 @@ TEST(ComposeFeedItemMail, MixedHoldsRelatedHoldsUtf8Html)
     item.title = "Grüße";
     item.description = "Zwölf Äpfel";
     const platform::FixedClock clock(platform::MakeLocalTime(2026, 3, 2, 10, 0, 0));
-    const CSMTPMessage mail = ComposeFeedItemMail("Feed", item, "pm@example.test", "Reader <r@example.test>", clock);
+    const CSMTPMessage mail = ComposeFeedItemMail("Feed", item, "pm@example.test", CSMTPAddress("Reader", "r@example.test"), clock);
 
     EXPECT_EQ(mail.m_From.m_sFriendlyName, "RssReader");
     EXPECT_EQ(mail.m_From.m_sEmailAddress, "pm@example.test");

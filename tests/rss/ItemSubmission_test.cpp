@@ -10,7 +10,9 @@ namespace {
 using kvRSSFramework::ClassifyItemFailure;
 using kvRSSFramework::ItemOutcome;
 
-TEST(ClassifyItemFailure, OnlyA5xxToRcptToOrTheEndOfDataRefusesForGood)
+// Fault guarded: a 5xx to RCPT TO (a mistyped destination) refused every item of the feed for
+// good, so none went once the destination was mended.
+TEST(ClassifyItemFailure, OnlyA5xxToTheEndOfDataRefusesTheItemForGoodAndOneToRcptToTheDestination)
 {
     const struct {
         const char* label;
@@ -21,7 +23,7 @@ TEST(ClassifyItemFailure, OnlyA5xxToRcptToOrTheEndOfDataRefusesForGood)
         {"MailFromRefusedForNow", SmtpStep::MailFrom, 451, ItemOutcome::RefusedBeforeRecipient},
         {"MailFromRefusedForGood", SmtpStep::MailFrom, 553, ItemOutcome::RefusedBeforeRecipient},
         {"MailFromBroken", SmtpStep::MailFrom, 0, ItemOutcome::RefusedBeforeRecipient},
-        {"RcptToForGood", SmtpStep::RcptTo, 550, ItemOutcome::RefusedForGood},
+        {"RcptToForGood", SmtpStep::RcptTo, 550, ItemOutcome::DestinationRefused},
         {"RcptToForNow", SmtpStep::RcptTo, 452, ItemOutcome::NotTaken},
         {"RcptToServerClosing", SmtpStep::RcptTo, 421, ItemOutcome::NotTaken},
         {"RcptToBroken", SmtpStep::RcptTo, 0, ItemOutcome::NotTaken},

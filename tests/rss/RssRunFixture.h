@@ -1,6 +1,7 @@
 // What the tests of the RSS step against real peers share: feeds served by Python's http.server
 // and item mails into aiosmtpd sinks, a configuration whose list file is in a temporary data
-// folder, a fixed clock that moves an hour per run, and the failure lines the step reports.
+// folder, a fixed clock that moves an hour per run, the failure lines the step reports, and the
+// file calls of the step's writes of the list (m_io, which a test may make fail).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "peers/SmtpSink.h"
 #include "platform/LogLine.h"
 #include "rss/CRSSFeedManager.h"
+#include "testsupport/FaultyFileIo.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/WaitUntil.h"
 #include "util/CUtility.h"
@@ -31,6 +33,16 @@ inline std::string Item(const std::string& title, const std::string& date, const
 {
     return "<item><title>" + title + "</title><link>https://news.example/" + title + "</link>" +
            (date.empty() ? "" : "<pubDate>" + date + "</pubDate>") + extra + "</item>";
+}
+
+// The item that Item(title, date) serves, as the feed's reading gives it.
+inline kvRSSFramework::CFeedItem ItemOf(const std::string& title, const std::string& date)
+{
+    kvRSSFramework::CFeedItem item;
+    item.title = title;
+    item.link = "https://news.example/" + title;
+    item.pubdate = date;
+    return item;
 }
 
 inline std::string Rss(const std::string& items)
@@ -128,9 +140,9 @@ protected:
     // One RSS step of a run of its own: the servers a run stopped are tried again in the next.
     void Run()
     {
-        m_test.m_context.smtpStops = std::make_shared<SmtpServerStops>();
+        m_context.smtpStops = std::make_shared<SmtpServerStops>();
         WriteList();
-        kvRSSFramework::CRSSFeedManager manager(m_test.m_context, m_httpOptions);
+        kvRSSFramework::CRSSFeedManager manager(m_context, m_httpOptions);
         manager.UpdateFeeds();
         m_test.m_clock.Advance(std::chrono::hours(1));
     }
@@ -156,6 +168,10 @@ protected:
 
     testsupport::TempDir m_data;
     testsupport::EngineTestContext m_test;
+    testsupport::FaultyFileIo m_io;
+    // The step's context: the test context's, with its writes through m_io.
+    EngineContext m_context{m_test.m_config, m_test.m_reporting, m_test.m_logs.Log(), m_test.m_clock, m_data.Folder(),
+                            "/nonexistent/", "testhost", "Batch", m_io};
     SmtpSink m_sink;
     testsupport::HttpServer m_http;
     // Bounds a busy machine does not reach while the server answers; a test of a server that

@@ -1,0 +1,40 @@
+// The keys of a feed's items that were handed to an SMTP server while their answers are not
+// recorded yet (CFeedSource::PendingKeys). Pure functions; any thread.
+//
+// An item's key is marked pending, its count of sends without a recorded answer one higher,
+// in the write of the list before the item goes (the write before the feed's first item, else
+// the write after the answer to the item before it). Its answer makes the key a key (accepted,
+// or refused for good) or puts it back as it was (not taken); an item marked and not tried is
+// put back as it was. So a pending key found at the next run is an item that went (or was
+// about to go) without its answer being recorded: it goes again, unless it counts
+// kMostUnansweredSends, then it is held until the admin removes its key. Whatever the disk
+// does, an item goes at most twice.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/CFeedSource.h"
+#include "rss/ItemKey.h"
+
+namespace kvRSSFramework {
+
+inline constexpr int kMostUnansweredSends = 2;
+
+// The items of `items` whose pending key counts kMostUnansweredSends sends, taken out of it.
+std::vector<KeyedItem> TakeHeldItems(std::vector<KeyedItem>& items, const PendingKeyList& pending);
+
+// Marks `key` pending at `now`, one send more than before; returns what it was (none: it was
+// not pending).
+std::optional<PendingKey> MarkPending(PendingKeyList& pending, const std::string& key, std::int64_t now);
+// Puts the pending key of `key` back as it was before MarkPending.
+void PutBack(PendingKeyList& pending, const std::string& key, const std::optional<PendingKey>& before);
+
+// Drops and returns the pending keys of items that are not in `document`; a document without
+// items drops none, as a feed answering an empty list for a while has not lost its items.
+PendingKeyList DropKeysOfLeftItems(PendingKeyList& pending, const std::vector<KeyedItem>& document);
+
+}  // namespace kvRSSFramework

@@ -1,0 +1,72 @@
+// Which address a feed's Destination names, and which Destinations name none: a list, no
+// address at all, or a text no RCPT TO may carry.
+#include "rss/FeedDestination.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using kvRSSFramework::ReadDestination;
+
+// Fault guarded: a Destination with a display name was compared whole with the accounts'
+// addresses, so it never found its account.
+TEST(ReadDestination, TakesTheAddressOutOfItsDisplayNameQuotesAndBrackets)
+{
+    const struct {
+        const char* label;
+        std::string destination;
+        std::string address;
+        std::string name;
+    } cases[] = {
+        {"Bare", "news@corp.example", "news@corp.example", ""},
+        {"WhiteSpaceAround", " \tnews@corp.example  ", "news@corp.example", ""},
+        {"InBrackets", "<news@corp.example>", "news@corp.example", ""},
+        {"WithDisplayName", "News <news@corp.example>", "news@corp.example", "News"},
+        {"BlanksInsideBrackets", "News < news@corp.example >", "news@corp.example", "News"},
+        {"QuotedNameWithComma", "\"Doe, John\" <john@corp.example>", "john@corp.example", "Doe, John"},
+        {"QuotedNameWithBracket", "\"a <b>\" <x@corp.example>", "x@corp.example", "a <b>"},
+        {"QuotedNameWithEscapedQuote", "\"The \\\"Daily\\\"\" <d@corp.example>", "d@corp.example", "The \"Daily\""},
+        {"Comment", "news@corp.example (News)", "news@corp.example", "News"},
+        {"LocalPartOnly", "postmaster", "postmaster", ""},
+    };
+    for (const auto& c : cases) {
+        const auto read = ReadDestination(c.destination);
+        ASSERT_TRUE(read.Ok()) << c.label << ": " << read.Error().text;
+        EXPECT_EQ(read.Value().m_sEmailAddress, c.address) << c.label;
+        EXPECT_EQ(read.Value().m_sFriendlyName, c.name) << c.label;
+    }
+}
+
+// Fault guarded: an empty Destination sent the items to RCPT TO:<>, where a server that took
+// them recorded them as mailed to nobody.
+TEST(ReadDestination, RefusesNoAddressAListOrAnUnsafeCharacter)
+{
+    const struct {
+        const char* label;
+        std::string destination;
+        std::string why;
+    } cases[] = {
+        {"Empty", "", "gives no mail address"},
+        {"Blank", "   ", "gives no mail address"},
+        {"EmptyBrackets", "News <>", "gives no mail address"},
+        {"NameWithoutAddress", "News < >", "gives no mail address"},
+        {"CommaList", "a@corp.example, b@corp.example", "names more than one address"},
+        {"SemicolonList", "a@corp.example;b@corp.example", "names more than one address"},
+        {"UnquotedCommaInName", "Doe, John <john@corp.example>", "names more than one address"},
+        {"TwoBracketedAddresses", "A <a@corp.example>, B <b@corp.example>", "names more than one address"},
+        {"BlankInAddress", "john doe@corp.example", "has a blank in its address"},
+        {"UnclosedBracket", "News <news@corp.example", "has a '<' without its '>'"},
+        {"LineBreakBeforeACommand", "news@corp.example\r\nRCPT TO:<x@y>", "holds a line break"},
+        {"LineFeedInTheAddress", "news@corp\n.example", "holds a line break"},
+        {"BracketInsideTheBrackets", "<a<b@corp.example>", "holds a character no mail address can hold"},
+    };
+    for (const auto& c : cases) {
+        const auto read = ReadDestination(c.destination);
+        ASSERT_FALSE(read.Ok()) << c.label << ": " << read.Value().m_sEmailAddress;
+        EXPECT_EQ(read.Error().text.rfind(c.why, 0), 0u) << c.label << ": " << read.Error().text;
+    }
+}
+
+}  // namespace
