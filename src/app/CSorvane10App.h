@@ -118,6 +118,9 @@ private:
     void ShowAlreadyRunning(const std::string& text);
     // `shownIndex`: the index as the command line gave it (RunMode::accountIndexShown).
     ExitCode PullNow(int index, const std::string& shownIndex);
+    // One line on standard error and in the receive log for each of CmdLineStart, CmdLineEnd and
+    // CmdLineVirusCheck that is set: the configuration keeps them, and no run starts them.
+    void TellCommandLinesNeverRun() const;
 
     void ReceiveStep();
     void DeliverStep();

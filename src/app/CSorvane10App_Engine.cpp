@@ -192,8 +192,31 @@ ExitCode CSorvane10App::PullNow(int index, const std::string& shownIndex)
         std::fprintf(stderr, "sorvane10: %s\n", text.c_str());
         return ExitCode::BadAccountIndex;
     }
+    TellCommandLinesNeverRun();
     (void)PullNowForAccount(index);
     return ExitCode::Success;
+}
+
+void CSorvane10App::TellCommandLinesNeverRun() const
+{
+    struct KeptCommandLine {
+        const char* name;
+        const std::string& value;
+        const char* meaning;  // what an admin who set it may take for done
+    };
+    const KeptCommandLine kept[] = {
+        {"CmdLineStart", m_config.CmdLineStart, "no command runs before the run"},
+        {"CmdLineEnd", m_config.CmdLineEnd, "no command runs after the run"},
+        {"CmdLineVirusCheck", m_config.CmdLineVirusCheck, "mails are not scanned"},
+    };
+    for (const KeptCommandLine& line : kept) {
+        if (util::Trim(line.value).empty())
+            continue;
+        // No failure: the run does what it always did, the setting only promises more.
+        const std::string text = std::string(line.name) + " is set but never run: " + line.meaning;
+        std::fprintf(stderr, "sorvane10: %s\n", text.c_str());
+        Log(LogKindReceive, text);
+    }
 }
 
 int CSorvane10App::PullNowForAccount(int index)
@@ -211,6 +234,7 @@ void CSorvane10App::RunEngine(const std::string& fullCommandLine)
     Log(LogKindReceive, "\n" + std::string(30, '*'));
     Log(LogKindReceive, FormatText("->%s: %s on %s (%s)\n", CUtility::GetNowText(m_clock).c_str(),
                                    m_strDataFolder.c_str(), fullCommandLine.c_str(), m_strVersion.c_str()));
+    TellCommandLinesNeverRun();
     if (!m_bRssOnly && !m_bSendOnly && !m_bArchiveOnly)
         Timed(m_logging, "Receive mails finished in %f seconds", [this] { ReceiveStep(); });
     if (m_bRecvOnly)

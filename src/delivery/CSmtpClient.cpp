@@ -49,6 +49,7 @@ std::optional<DeliveryFailure> CSmtpClient::Connect()
     if (m_submission.IsOpen())
         DisconnectQuietly();
     m_whyNotOpened.clear();
+    m_sessionServer = m_pAccount ? m_pAccount->GetSMTPServerIndex(m_context.config.m_smtpServers) : -1;
     CSMTPConfig* server = m_pAccount ? Server() : nullptr;
     if (server == nullptr) {
         m_whyNotConnected = "account '" + (m_pAccount ? m_pAccount->m_strName : std::string()) + "': no SMTP server";
@@ -63,6 +64,7 @@ std::optional<DeliveryFailure> CSmtpClient::Connect()
     // The record takes the port a "host:port" host names; the failure lines show it.
     server->Port = access.port;
     m_serverShown = ServerLabel(*server);
+    access.awaitQuitReply = m_context.smtpStops->AwaitsQuitReply(m_sessionServer);
     const platform::Result<void> opened = m_submission.Open(access);
     if (opened) {
         LogSend(m_context.log, "SMTP Connected");
@@ -110,8 +112,15 @@ private:
 
 void CSmtpClient::DisconnectQuietly()
 {
+    SmtpServerStops& stops = *m_context.smtpStops;
+    // A warning mail sent while this session was open may have met the server's silence at
+    // its QUIT since.
+    m_connection.m_bAwaitQuitReply = stops.AwaitsQuitReply(m_sessionServer);
     QuitWording wording(m_context.log);
     m_submission.Close(wording, true);
+    const std::string quit = stops.QuitEnded(m_sessionServer, m_serverShown, m_connection.UnansweredQuit());
+    if (!quit.empty())
+        LogSend(m_context.log, quit);
 }
 
 std::variant<CSmtpClient::Envelope, DeliveryFailure> CSmtpClient::PrepareMail(std::string& path)

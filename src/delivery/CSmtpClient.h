@@ -74,6 +74,8 @@ public:
     void Delivered();
     // Ends a session still open with QUIT (none after the server's 421 closed it). A refused or
     // failed QUIT is logged and dropped: the server's answer to the mail was given before it.
+    // The run's record (EngineContext::smtpStops) decides whether QUIT waits for its answer and
+    // hears whether it came.
     void DisconnectQuietly();
 
     CSMTPConnection& Connection() { return m_connection; }
@@ -137,6 +139,7 @@ private:
     std::string m_whyNotOpened;
     std::string m_whyClosed;
     std::string m_serverShown;  // "SMTP server '<name>' (<host>:<port>)" of the last Connect
+    int m_sessionServer = -1;   // the entry of the last Connect, in the configuration's server list
     // Working data of one mail.
     std::string m_senderText;
     long long m_mailSize = 0;

@@ -123,7 +123,13 @@ bool TrySendOver(const EngineContext& context, int index, const std::string& rec
         message.SetTextBody(mail.body);
         LoggedWording wording(context.log, WarningLines());
         SmtpSubmission submission(context.log, context.computerName);
-        const SubmissionResult result = submission.Submit(AccessOf(server), ComposedMessage(message), wording);
+        SmtpServerAccess access = AccessOf(server);
+        access.awaitQuitReply = context.smtpStops->AwaitsQuitReply(index);
+        const SubmissionResult result = submission.Submit(access, ComposedMessage(message), wording);
+        // A server's goodbye is told with the mails' session lines, in the send log.
+        const std::string quit = context.smtpStops->QuitEnded(index, label, submission.Connection().UnansweredQuit());
+        if (!quit.empty())
+            context.log.WriteOldLogEntry(LogLevelNormal, LogKindSend, quit);
         if (!submission.WhyNotOpened().empty()) {
             context.smtpStops->NotOpened(index, label, submission.WhyNotOpened());
             NoteStopped(attempts, index);

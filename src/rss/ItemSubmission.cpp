@@ -45,7 +45,9 @@ ItemAttempt SubmitItem(const EngineContext& context, int index, const CSMTPMessa
     if (stops.IsStopped(index))
         return {ItemOutcome::NotOpened, "stopped for this run", index};
     SmtpSubmission submission(context.log, context.computerName);
-    if (auto opened = submission.Open(AccessOf(server)); !opened) {
+    SmtpServerAccess access = AccessOf(server);
+    access.awaitQuitReply = stops.AwaitsQuitReply(index);
+    if (auto opened = submission.Open(access); !opened) {
         LogRss(context, "RSS Sender : Failed to connect to email server : " + util::FoldWhiteSpace(opened.Error().text));
         stops.NotOpened(index, ServerLabel(server), submission.WhyNotOpened());
         return {ItemOutcome::NotOpened, submission.WhyNotOpened(), index};
@@ -66,6 +68,9 @@ ItemAttempt SubmitItem(const EngineContext& context, int index, const CSMTPMessa
         settled();
     LoggedWording wording(context.log, QuitLines());
     submission.Close(wording, attempt.outcome == ItemOutcome::Accepted);
+    if (const std::string quit = stops.QuitEnded(index, ServerLabel(server), connection.UnansweredQuit());
+        !quit.empty())
+        LogRss(context, quit);
     if (stops.SessionEnded(index, ServerLabel(server), connection.BreakKind(), connection.BreakReason()))
         attempt.stoppedEntry = index;
     return attempt;

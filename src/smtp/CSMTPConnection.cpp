@@ -125,10 +125,20 @@ bool CSMTPConnection::ReplyBroke(std::string response, std::string note, std::st
 
 bool CSMTPConnection::ReplyTimedOut(std::string response, std::string reason, SmtpBreak kind)
 {
-    m_bOutOfStep = true;
     const std::string note = "(" + reason + ")";
-    return ReplyBroke(std::move(response), note, std::move(reason),
-                      m_bAwaitingDataReply ? SmtpBreak::DataReplyTimedOut : kind);
+    ReplyBroke(std::move(response), note, std::move(reason),
+               m_bAwaitingDataReply ? SmtpBreak::DataReplyTimedOut : kind);
+    EndOutOfStep();
+    return false;
+}
+
+void CSMTPConnection::EndOutOfStep() noexcept
+{
+    // A server that did not answer in time may wait on for a long while; it learns now that
+    // the session is over, not when the caller has reported the failure or tried it again.
+    m_bOutOfStep = true;
+    m_bConnected = false;
+    CloseConnection();
 }
 
 std::string CSMTPConnection::NothingWithin() const
@@ -168,6 +178,7 @@ bool CSMTPConnection::Connect(const std::string& host, int authMethod, const std
     m_transcript.clear();
     m_breakReason.clear();
     m_breakKind = SmtpBreak::None;
+    m_quitUnanswered.clear();
     m_stage = SmtpSessionStage::Connecting;
     m_bOutOfStep = false;
     m_bAwaitingDataReply = false;
@@ -255,18 +266,24 @@ void CSMTPConnection::Disconnect()
     // break of the mail's session.
     const std::string stepBreak = m_breakReason;
     const SmtpBreak stepBreakKind = m_breakKind;
+    m_quitUnanswered.clear();
     // The rest of a reply that did not come in time, or that was cut off at a bound of the
     // reader, would be read as QUIT's answer, for as long as the server goes on; a server that
     // did not answer in time would cost another wait: the connection just closes.
     if (m_bOutOfStep)
         m_bConnected = false;
     if (m_bConnected) {
+        // QUIT's own break, if it meets one, is told apart from the session's.
+        m_breakReason.clear();
+        m_breakKind = SmtpBreak::None;
         try {
             SendData("QUIT\r\n");
-            if (!CheckResponse(221)) {
+            if (m_bAwaitQuitReply && !CheckResponse(221)) {
                 failure = MakeSMTPResultCode(kSMTPFacilityString, IDS_SMTP_UNEXPECTED_QUIT);
-                failureText = m_sLastCommandResponse;
+                failureText = m_sLastCommandResponse.empty() ? m_breakReason : m_sLastCommandResponse;
                 failureClass = m_lastReplyClass;
+                if (m_breakKind == SmtpBreak::ReplyTimedOut || m_breakKind == SmtpBreak::ReplyTooSlow)
+                    m_quitUnanswered = m_breakReason;
             }
         } catch (const CSMTPException& error) {
             failure = error.ResultCode();
@@ -342,9 +359,11 @@ void CSMTPConnection::Transmit(std::string_view bytes)
         // A server that stopped reading would take no QUIT either: it would land inside what
         // went of the bytes and wait out another time-out.
         const bool timedOut = failure.ErrorCode() == ETIMEDOUT;
-        m_bOutOfStep = timedOut;
-        BreakAndThrow(kSMTPFacilitySystem, failure.ErrorCode(), failure.GetErrorText(),
-                      timedOut ? SmtpBreak::SendTimedOut : SmtpBreak::Other);
+        Broke(failure.GetErrorText(), timedOut ? SmtpBreak::SendTimedOut : SmtpBreak::Other);
+        if (timedOut)
+            EndOutOfStep();
+        ThrowSMTPException(kSMTPFacilitySystem, failure.ErrorCode(), failure.GetErrorText(),
+                           ReplyClass::BrokenConnection);
     } catch (const CSSLException& failure) {
         BreakAndThrow(kSMTPFacilityString, IDS_SMTP_SSL_SEND_FAILED, failure.what());
     }
@@ -372,8 +391,9 @@ bool CSMTPConnection::ReadResponse(std::string& reply)
         if (status != ReadStatus::Ok && !reader.Fault().empty()) {
             if (reader.TooSlow())
                 return ReplyTimedOut(reader.Fault(), reader.Fault(), SmtpBreak::ReplyTooSlow);
-            m_bOutOfStep = true;
-            return ReplyBroke(reader.Fault(), "(" + reader.Fault() + ")", reader.Fault());
+            ReplyBroke(reader.Fault(), "(" + reader.Fault() + ")", reader.Fault());
+            EndOutOfStep();
+            return false;
         }
         // Over TLS a close is a failed TLS read, as the server's close_notify ends the session.
         if (status == ReadStatus::Closed && m_transport.IsTls())

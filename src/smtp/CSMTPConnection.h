@@ -21,9 +21,13 @@
 // whole at least, the reader's long-reply floor of 10 minutes). A reply that does not come in
 // time (no greeting or reply within the wait, a reply too slow) or is cut off at a bound of the
 // reader breaks the session at once: what the server may still send could not be told from an
-// answer to a next command, so nothing more is sent on it (a send throws, facility 7) and
-// Disconnect sends no QUIT, which would only cost another wait. BreakKind() tells such a break
-// apart, for callers that give up on a server whose sessions keep timing out.
+// answer to a next command, so nothing more is sent on it (a send throws, facility 7), and the
+// connection is closed there and then, without QUIT, which would only cost another wait: the
+// server sees the end of the session before the caller reports the failure or opens another
+// one. A send the server did not take in time ends the session the same way. BreakKind() tells
+// such a break apart, for callers that give up on a server whose sessions keep timing out.
+// Disconnect waits for QUIT's answer unless m_bAwaitQuitReply is off (a run that met a server
+// which never answers QUIT); UnansweredQuit() tells a QUIT whose answer did not come in time.
 //
 // Failures: Connect and the transaction steps return false after one log line to the send log
 // at level 2. CSMTPException is thrown where noted: TLS set-up (551) and handshake (550) from
@@ -82,8 +86,10 @@ public:
     // Throws: CSMTPException 551 (TLS set-up) or 550 (TLS handshake, certificate refused).
     bool Connect(const std::string& host, int authMethod, const std::string& user, const std::string& password,
                  int port, bool useSSL);
-    // Sends QUIT unless the session broke at a reply (see above), then closes.
-    // Throws: CSMTPException after closing, when QUIT was not answered with 221 (582) or failed.
+    // Sends QUIT unless the session broke at a reply (see above), waits for its answer when
+    // m_bAwaitQuitReply is on, then closes.
+    // Throws: CSMTPException after closing, when QUIT was not answered with 221 (582; its text
+    // the reply, else why none came) or failed.
     void Disconnect();
 
     // The whole transaction for a composed mail; true when the server took it (250).
@@ -172,9 +178,15 @@ public:
     // alone (QUIT's outcome is its exception).
     const std::string& BreakReason() const { return m_breakReason; }
     SmtpBreak BreakKind() const { return m_breakKind; }
+    // Why the QUIT of the last Disconnect got no answer in time ("no reply within 5 s", or a
+    // reply still trickling in when its deadline passed: "reply too slow: ..."); empty when it
+    // was answered (221 or not), the connection closed or failed, or no QUIT was waited for.
+    const std::string& UnansweredQuit() const { return m_quitUnanswered; }
     void LogSMTP(const std::string& text, int level) const;
 
     std::chrono::milliseconds m_dwTimeout{60000};
+    // Whether Disconnect waits for the answer to QUIT; off, it sends QUIT and closes at once.
+    bool m_bAwaitQuitReply = true;
     // SHA-256 fingerprint of the server certificate to accept instead of the trust store;
     // empty: the certificate must be trusted and match the host name.
     std::string m_strPinnedFingerprint;
@@ -216,6 +228,9 @@ private:
     // A reply that did not come in time (`kind`: ReplyTimedOut or ReplyTooSlow): the session
     // is out of step (see m_bOutOfStep).
     bool ReplyTimedOut(std::string response, std::string reason, SmtpBreak kind);
+    // The session is out of step (see m_bOutOfStep): it ends here, the connection closed
+    // without QUIT.
+    void EndOutOfStep() noexcept;
     // "no greeting within 60 s", "no reply to the end of data within 600 s": what did not come
     // within the wait.
     std::string NothingWithin() const;
@@ -254,6 +269,7 @@ private:
     kvEmailFramework::ReplyClass m_lastReplyClass = kvEmailFramework::ReplyClass::BrokenConnection;
     std::vector<std::string> m_transcript;
     std::string m_breakReason;
+    std::string m_quitUnanswered;
     bool m_bGreeted = false;
     SmtpStep m_transactionStep = SmtpStep::MailFrom;
     // What this session sent that a reply must not show; forgotten (wiped) when it closes.
@@ -261,8 +277,8 @@ private:
     SmtpSessionStage m_stage = SmtpSessionStage::Connecting;
     SmtpBreak m_breakKind = SmtpBreak::None;
     // A reply did not come in time or was cut off at a bound of the reader (too slow, too long
-    // a line): what follows on the connection may be the rest of it, not an answer to a next
-    // command. Nothing more is sent.
+    // a line), or a send was not taken in time: what follows on the connection may be the rest
+    // of it, not an answer to a next command. Nothing more is sent; the connection is closed.
     bool m_bOutOfStep = false;
     // The end of data went out and its reply is awaited.
     bool m_bAwaitingDataReply = false;

@@ -80,3 +80,23 @@ std::vector<std::string> SmtpServerStops::TakeUntold()
             lines.push_back(TellStop(index));
     return lines;
 }
+
+bool SmtpServerStops::AwaitsQuitReply(int index) const
+{
+    const auto entry = m_entries.find(index);
+    return entry == m_entries.end() || !entry->second.quitUnanswered;
+}
+
+std::string SmtpServerStops::QuitEnded(int index, const std::string& label, const std::string& unanswered)
+{
+    if (unanswered.empty())
+        return {};
+    Entry& entry = m_entries[index];
+    if (entry.quitUnanswered)
+        return {};
+    // The mail went before QUIT; a server that never says goodbye would cost every later
+    // session of the run the same wait for nothing.
+    entry.quitUnanswered = true;
+    return label + " left QUIT unanswered (" + unanswered +
+           "); its later sessions in this run end without waiting for the answer";
+}

@@ -8,6 +8,12 @@
 // costs a run one attempt or two, not one per mail and per warning mail.
 // Each stop's cause is said once among the run's failure lines: by the first line that names the
 // entry (TellStop), else at the end of the run (TakeUntold).
+// It also remembers the entries whose QUIT went unanswered within the wait (a server that takes
+// every mail and never says goodbye): their later sessions in the run send QUIT and close
+// without waiting (AwaitsQuitReply), so such a server costs a run one wait, not one per mail,
+// warning mail and feed item. Sessions tell it how their QUIT ended (QuitEnded).
+// Entries are the indexes of the configuration's server list: two entries that name one host
+// and port are two servers here.
 // A plain value: one per run, on the run's thread.
 #pragma once
 
@@ -39,11 +45,22 @@ public:
     // Every stop not told yet, as TellStop tells it, in the order of the entries.
     std::vector<std::string> TakeUntold();
 
+    // Whether a session with entry `index` waits for the answer to its QUIT: not once a QUIT of
+    // the entry went unanswered in this run.
+    bool AwaitsQuitReply(int index) const;
+    // A session with entry `index` (named `label`) has ended with QUIT. `unanswered`: why its
+    // answer did not come in time, as CSMTPConnection::UnansweredQuit tells it (empty: it came,
+    // or none was waited for); then the entry's later sessions do not wait for it. Returns the
+    // line that says so the first time for the entry in the run, for the log of the step that
+    // met it; empty otherwise.
+    std::string QuitEnded(int index, const std::string& label, const std::string& unanswered);
+
 private:
     struct Entry {
         int timeOutsInARow = 0;
         bool stopped = false;
         bool told = false;
+        bool quitUnanswered = false;
         std::string label;
         std::string cause;
     };

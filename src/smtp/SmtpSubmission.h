@@ -36,6 +36,8 @@ struct SmtpServerAccess {
     // Empty: the certificate must be trusted and match the host name.
     std::string pinnedFingerprint;
     std::chrono::milliseconds timeout{60000};
+    // Whether the session's QUIT waits for its answer (CSMTPConnection::m_bAwaitQuitReply).
+    bool awaitQuitReply = true;
 };
 
 // A server record's access: its endpoint ("host:port" in Host names the port), the credentials

@@ -1774,6 +1774,81 @@ TEST_P(AdminMistake, IsNamedOnStandardErrorWithItsExitCode)
 INSTANTIATE_TEST_SUITE_P(Table, AdminMistake, testing::ValuesIn(kMistakeCases),
                          [](const testing::TestParamInfo<MistakeCase>& param) { return std::string(param.param.label); });
 
+struct KeptCommandLinesCase {
+    const char* label;
+    std::string start;
+    std::string end;
+    std::string virusCheck;
+    std::vector<std::string> args;
+    int queuedMails;  // waiting with no SMTP server configured: a failure of the run
+    int exitCode;
+    std::vector<std::string> lines;  // on standard error, without "sorvane10: "
+};
+
+const std::string kVirusCheckNeverRun = "CmdLineVirusCheck is set but never run: mails are not scanned";
+
+const KeptCommandLinesCase kKeptCommandLines[] = {
+    {"NoneSet", "", "", "", {"/send"}, 0, 0, {}},
+    {"VirusCheckOnAPull", "", "", "/usr/bin/clamdscan --no-summary", {"/pullnow", "0"}, 0, 0, {kVirusCheckNeverRun}},
+    {"AllThreeOnABatchRun",
+     "/usr/local/bin/before",
+     "/usr/local/bin/after",
+     "/usr/bin/clamdscan",
+     {},
+     0,
+     0,
+     {"CmdLineStart is set but never run: no command runs before the run",
+      "CmdLineEnd is set but never run: no command runs after the run", kVirusCheckNeverRun}},
+    {"VirusCheckBesideAFailure",
+     "",
+     "",
+     "/usr/bin/clamdscan",
+     {"/send"},
+     1,
+     7,
+     {kVirusCheckNeverRun, "no SMTP server configured; 1 mail waits"}},
+};
+
+class KeptCommandLines : public testing::TestWithParam<KeptCommandLinesCase> {};
+
+// Fault guarded: a virus scanner set in CmdLineVirusCheck was never run, and nothing said so:
+// the admin took the mails for scanned. Each run now tells each command line that is set and
+// never run, on standard error and in the receive log; the exit code stays that of the run.
+TEST_P(KeptCommandLines, AreToldAtEachRunWithoutChangingTheExitCode)
+{
+    const KeptCommandLinesCase& c = GetParam();
+    SorvaneRoot root;
+    CMasterConfig config;
+    config.m_strDataFolder = root.DefaultDataFolder();
+    CAccounts& account = *config.AddAccount("sales").Value();
+    account.pull = 0;
+    account.dest = "inbox@example.test";
+    config.CmdLineStart = c.start;
+    config.CmdLineEnd = c.end;
+    config.CmdLineVirusCheck = c.virusCheck;
+    root.WriteConfiguration(config);
+    SpoolMails(root.DefaultDataFolder() + "sales", c.queuedMails);
+
+    const ProcessResult run = root.Run(c.args);
+
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    std::string err;
+    for (const std::string& line : c.lines)
+        err += "sorvane10: " + line + "\n";
+    EXPECT_EQ(run.err, err);
+    const std::string receiveLog = root.LogText(LogKindReceive);
+    for (const std::string& line : c.lines) {
+        if (line.find(" never run: ") != std::string::npos) {
+            EXPECT_EQ(apptest::CountOf(receiveLog, line), 1u) << receiveLog;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, KeptCommandLines, testing::ValuesIn(kKeptCommandLines),
+                         [](const testing::TestParamInfo<KeptCommandLinesCase>& param) {
+                             return std::string(param.param.label);
+                         });
+
 // A POP3 server that stalls in the middle of the third RETR: the first run delivers mails 1 and
 // 2 and ends its log with the failure; the next run deletes them on the server without fetching
 // them again and delivers mail 3. The SMTP server gets each mail once.

@@ -58,13 +58,21 @@ bool ScriptedPeer::ReadOneLine(int connection, std::string& pending)
             m_lines.push_back(line);
             return true;
         }
-        pollfd entries[2] = {{connection, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-        if (poll(entries, 2, -1) <= 0 || (entries[1].revents & POLLIN) != 0)
+        // The listener is watched until a second connection is seen; it stays pending.
+        const nfds_t watched = m_connectedAgainWhileOpen ? 2 : 3;
+        pollfd entries[3] = {{connection, POLLIN, 0}, {m_wake[0], POLLIN, 0}, {m_listener, POLLIN, 0}};
+        if (poll(entries, watched, -1) <= 0 || (entries[1].revents & POLLIN) != 0)
             return false;
+        if (entries[0].revents == 0) {
+            m_connectedAgainWhileOpen = true;
+            continue;
+        }
         char chunk[4096];
         const ssize_t got = recv(connection, chunk, sizeof chunk, 0);
-        if (got <= 0)
+        if (got <= 0) {
+            m_clientClosed = true;
             return false;
+        }
         pending.append(chunk, static_cast<size_t>(got));
     }
 }

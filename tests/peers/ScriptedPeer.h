@@ -4,6 +4,7 @@
 // destructor ends it (a Hang step included) and joins the thread.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <mutex>
@@ -57,6 +58,12 @@ public:
     int Port() const { return m_port; }
     // The lines the client sent so far, without their CR LF.
     std::vector<std::string> ReceivedLines() const;
+    // The client closed the scripted connection while a step waited for its lines.
+    bool ClientClosed() const { return m_clientClosed; }
+    // Another connection came in while a step waited for the client's lines on the scripted
+    // one, before the client closed it (it is never served): a client that opened a second
+    // session before it ended the first.
+    bool ConnectedAgainWhileOpen() const { return m_connectedAgainWhileOpen; }
 
 private:
     void Run(std::vector<Step> script);
@@ -67,6 +74,8 @@ private:
     int m_listener = -1;
     int m_wake[2] = {-1, -1};
     int m_port = 0;
+    std::atomic<bool> m_clientClosed{false};
+    std::atomic<bool> m_connectedAgainWhileOpen{false};
     mutable std::mutex m_mutex;
     std::vector<std::string> m_lines;
     std::thread m_thread;

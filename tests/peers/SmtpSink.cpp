@@ -98,4 +98,15 @@ size_t SmtpSink::MailCount() const
 
 std::string SmtpSink::LogText() const { return testsupport::ReadFileText(m_folder.Path() / "sink.log"); }
 
+std::vector<std::chrono::milliseconds> SmtpSink::QuitWaits() const
+{
+    static const std::string kClosed = "closed ";
+    std::vector<std::chrono::milliseconds> waits;
+    std::istringstream log(LogText());
+    for (std::string line; std::getline(log, line);)
+        if (line.rfind(kClosed, 0) == 0 && line.ends_with(" s after the unanswered QUIT"))
+            waits.emplace_back(static_cast<long long>(std::stod(line.substr(kClosed.size())) * 1000));
+    return waits;
+}
+
 }  // namespace testsupport

@@ -10,6 +10,7 @@
 // A sink that cannot start makes the constructor throw, so the test fails.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -30,7 +31,7 @@ struct SmtpSinkOptions {
     std::string mechanisms = "PLAIN,LOGIN,CRAM-MD5,NTLM";
     bool authRequired = false;
     std::string dataReply;        // e.g. "451 4.3.0 try later"; "stall": never answered; empty: 250
-    bool quitStalls = false;      // QUIT is never answered
+    bool quitStalls = false;      // QUIT is never answered (see QuitWaits)
     std::string refuseDataContaining;  // refuse a mail holding this text (not recorded); empty: none
     std::string refuseReply;           // the reply refusing it; empty: "554 5.7.1 content refused"
     int dropAfterDataLines = 0;   // 0: never
@@ -76,6 +77,9 @@ public:
     // How many mails were recorded so far, without reading them.
     size_t MailCount() const;
     std::string LogText() const;
+    // With quitStalls: for each session whose client has closed after its QUIT, how long it
+    // waited for the answer before it closed, in the order they closed.
+    std::vector<std::chrono::milliseconds> QuitWaits() const;
 
 private:
     TempDir m_folder;

@@ -15,7 +15,8 @@ the end of the data with a chosen reply (or never answer it, or first send "250-
 a while apart, as a server that scans each mail; or refuse only the mails that hold a text, with
 554 or a chosen reply such as a greylisting 451), drop the
 connection in the middle of DATA, delay its replies, require authentication (PLAIN, LOGIN, CRAM-MD5, NTLM with NTLMv2 responses) and
-speak TLS from the first byte. After any 421 reply it closes the connection, as RFC 5321 3.8 asks.
+speak TLS from the first byte, or never answer QUIT (it then says how long each client waited
+before it closed). After any 421 reply it closes the connection, as RFC 5321 3.8 asks.
 """
 
 import argparse
@@ -221,9 +222,18 @@ class SinkSMTP(SMTP):
     @syntax("QUIT")
     async def smtp_QUIT(self, arg):
         if self.options.quit_stalls:
+            self.quit_left_at = time.monotonic()
             print("QUIT left unanswered", flush=True)
             await stall()
         await super().smtp_QUIT(arg)
+
+    def connection_lost(self, error):
+        # How long the client waited for the answer to QUIT before it gave up and closed.
+        left_at = getattr(self, "quit_left_at", None)
+        if left_at is not None:
+            print("closed %.3f s after the unanswered QUIT" % (time.monotonic() - left_at), flush=True)
+            self.quit_left_at = None
+        super().connection_lost(error)
 
     async def _handle_client(self):
         if self.options.greeting_reply:

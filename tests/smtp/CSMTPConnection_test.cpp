@@ -263,9 +263,11 @@ class SmtpSilence : public SmtpSessionTest, public ::testing::WithParamInterface
 // A reply that does not come in time breaks the session at once: no QUIT, which would only
 // cost the server's silence a second time (or be taken for the late reply), and the break
 // names the wait ("no reply within 0.5 s"; at the end of data the long floor, lowered to 1 s).
+// The connection closes there, before the caller reports the failure or opens another session.
 // Fault guarded: a server that stalled within a mail cost it two time-outs, the reply's and
-// QUIT's.
-TEST_P(SmtpSilence, BreaksTheSessionWithoutQuit)
+// QUIT's; and the connection stayed open until the caller's Disconnect, after its warning mail
+// had opened (and waited out) another session with the same server.
+TEST_P(SmtpSilence, BreaksAndClosesTheSessionWithoutQuit)
 {
     const SilenceCase& c = GetParam();
     const testsupport::ScopedEnv floor("SORVANE_LONG_REPLY_SECONDS", "1");
@@ -274,6 +276,8 @@ TEST_P(SmtpSilence, BreaksTheSessionWithoutQuit)
     connection->m_dwTimeout = 500ms;
     ASSERT_TRUE(connection->Connect("127.0.0.1", SmtpAuthNone, "", "", peer.Port(), false));
     EXPECT_FALSE(connection->SendMessage(TestMessage()));
+    EXPECT_FALSE(connection->m_bConnected);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return peer.ClientClosed(); })) << "the server never saw the close";
     EXPECT_EQ(connection->BreakReason(), c.reason);
     EXPECT_EQ(connection->BreakKind(), c.kind);
     EXPECT_EQ(connection->GetLastReplyClass(), kvEmailFramework::ReplyClass::BrokenConnection);
@@ -492,6 +496,7 @@ TEST_F(SmtpSessionTest, ReplyTrickledPastItsDeadlineEndsTheSession)
     EXPECT_EQ(connection->GetLastCommandResponse(), fault);
     EXPECT_EQ(connection->BreakReason(), fault);
     EXPECT_EQ(connection->GetLastReplyClass(), kvEmailFramework::ReplyClass::BrokenConnection);
+    EXPECT_FALSE(connection->m_bConnected) << "closed at the cut";
     try {
         connection->SendData("RCPT TO:<ben@example.test>\r\n");
         ADD_FAILURE() << "a command went out after the cut reply";
@@ -533,6 +538,75 @@ TEST_F(SmtpSessionTest, QuitAnsweredWith500ClosesAndThenRaises582)
         EXPECT_EQ(failure.Class(), kvEmailFramework::ReplyClass::PermanentFailure);
     }
     EXPECT_FALSE(connection->m_bConnected);
+}
+
+namespace {
+
+struct QuitAnswerCase {
+    const char* label;
+    std::vector<ScriptedPeer::Step> answer;  // what the server does after QUIT
+    std::string unanswered;                  // UnansweredQuit() after Disconnect
+    std::string thrown;                      // the 582's text; empty: Disconnect throws nothing
+};
+
+class QuitAnswer : public SmtpSessionTest, public ::testing::WithParamInterface<QuitAnswerCase> {};
+
+const std::string kTrickledTooSlow = "reply too slow: less than 4096 bytes a second after a grace of 1 seconds";
+
+}  // namespace
+
+// Only a QUIT whose answer did not come in time (nothing, or a reply still trickling in when its
+// deadline passed) is an unanswered one, for a run to stop waiting on that server; a close or a
+// reply other than 221 is an answer. Each that is not 221 raises 582 with the reply, else why
+// none came.
+TEST_P(QuitAnswer, IsUnansweredOnlyWhenItDidNotComeInTime)
+{
+    const QuitAnswerCase& c = GetParam();
+    std::vector<ScriptedPeer::Step> script{ScriptedPeer::Send("220 ready\r\n"), ScriptedPeer::ReadLine(),
+                                           ScriptedPeer::Send("250 ok\r\n"), ScriptedPeer::ReadLine()};
+    script.insert(script.end(), c.answer.begin(), c.answer.end());
+    ScriptedPeer peer(script);
+    auto connection = NewConnection();
+    connection->m_dwTimeout = 500ms;
+    ASSERT_TRUE(connection->Connect("127.0.0.1", SmtpAuthNone, "", "", peer.Port(), false));
+    std::string thrown;
+    try {
+        connection->Disconnect();
+    } catch (const CSMTPException& failure) {
+        EXPECT_EQ(failure.ResultCode(), MakeSMTPResultCode(kSMTPFacilityString, IDS_SMTP_UNEXPECTED_QUIT));
+        thrown = failure.Response();
+    }
+    EXPECT_EQ(thrown, c.thrown);
+    EXPECT_EQ(connection->UnansweredQuit(), c.unanswered);
+    EXPECT_EQ(peer.ReceivedLines().back(), "QUIT");
+    EXPECT_EQ(connection->BreakKind(), SmtpBreak::None) << "QUIT's outcome is no break of the session";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, QuitAnswer,
+    ::testing::Values(
+        QuitAnswerCase{"Silent", {ScriptedPeer::Hang()}, "no reply within 0.5 s", "no reply within 0.5 s"},
+        QuitAnswerCase{"Trickled", {ScriptedPeer::Drip("221-still closing\r\n", 50ms)}, kTrickledTooSlow,
+                       kTrickledTooSlow},
+        QuitAnswerCase{"Refused", {ScriptedPeer::Send("500 what?\r\n"), ScriptedPeer::Hang()}, "", "500 what?\r\n"},
+        QuitAnswerCase{"Closed", {ScriptedPeer::Close()}, "", "connection closed"},
+        QuitAnswerCase{"Answered", {ScriptedPeer::Send("221 bye\r\n"), ScriptedPeer::Hang()}, "", ""}),
+    testsupport::ByLabel());
+
+// A session with a server known to leave QUIT unanswered sends QUIT and closes without waiting:
+// a wait would end in the 20 s time-out and a 582.
+TEST_F(SmtpSessionTest, QuitNotAwaitedIsSentAndClosesAtOnce)
+{
+    ScriptedPeer peer({ScriptedPeer::Send("220 ready\r\n"), ScriptedPeer::ReadLine(), ScriptedPeer::Send("250 ok\r\n"),
+                       ScriptedPeer::Hang()});
+    auto connection = NewConnection();
+    connection->m_bAwaitQuitReply = false;
+    ASSERT_TRUE(connection->Connect("127.0.0.1", SmtpAuthNone, "", "", peer.Port(), false));
+    EXPECT_NO_THROW(connection->Disconnect());
+    EXPECT_FALSE(connection->m_bConnected);
+    EXPECT_EQ(connection->UnansweredQuit(), "");
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return peer.ClientClosed(); }));
+    EXPECT_EQ(peer.ReceivedLines().back(), "QUIT");
 }
 
 TEST_F(SmtpSessionTest, GreetingRefusedWith421IsATemporaryFailureAndSendsNoQuit)

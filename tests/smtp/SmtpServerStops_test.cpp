@@ -1,5 +1,5 @@
-// The run's record of stopped SMTP server entries: which attempts stop an entry, and that each
-// stop's cause is told once.
+// The run's record of stopped SMTP server entries: which attempts stop an entry, that each stop's
+// cause is told once, and which entries' QUIT goes unanswered.
 #include "smtp/SmtpServerStops.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +99,29 @@ TEST(StopLines, EachCauseIsToldOnceAndTheRestAtTheEnd)
     EXPECT_EQ(stops.TakeUntold(), (std::vector<std::string>{"SMTP server 'a' (a.test:25) unreachable: Connection refused",
                                                             "SMTP server 'c' (c.test:25) no greeting within 60 s"}));
     EXPECT_EQ(stops.TakeUntold(), std::vector<std::string>{});
+}
+
+// A server that takes every mail and never answers QUIT costs the run one wait per entry: the
+// first unanswered QUIT of an entry is told once, and only that entry's later sessions stop
+// waiting for the answer.
+TEST(QuitMemory, AnUnansweredQuitIsToldOnceAndSparesOnlyItsEntryTheWait)
+{
+    SmtpServerStops stops;
+    EXPECT_EQ(stops.QuitEnded(0, kLabel, ""), "") << "an answered QUIT";
+    EXPECT_TRUE(stops.AwaitsQuitReply(0));
+
+    EXPECT_EQ(stops.QuitEnded(0, kLabel, "no reply within 5 s"),
+              kLabel + " left QUIT unanswered (no reply within 5 s); its later sessions in this run end without "
+                       "waiting for the answer");
+    EXPECT_FALSE(stops.AwaitsQuitReply(0));
+    EXPECT_EQ(stops.QuitEnded(0, kLabel, "reply too slow: x"), "") << "told once per entry and run";
+    EXPECT_EQ(stops.QuitEnded(0, kLabel, ""), "");
+    EXPECT_FALSE(stops.AwaitsQuitReply(0)) << "a QUIT not waited for leaves the memory as it is";
+
+    EXPECT_TRUE(stops.AwaitsQuitReply(1)) << "another entry, though it may name the same host and port";
+    EXPECT_NE(stops.QuitEnded(1, "SMTP server 'twin' (127.0.0.1:25)", "no reply within 5 s"), "");
+    EXPECT_FALSE(stops.IsStopped(0)) << "the server still takes mails";
+    EXPECT_EQ(stops.TakeUntold(), std::vector<std::string>{}) << "no failure of the run";
 }
 
 }  // namespace
