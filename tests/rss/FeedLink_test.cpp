@@ -4,7 +4,7 @@
 
 namespace {
 
-TEST(FeedLinkShown, HidesOnlyThePasswordOfTheUserPart)
+TEST(FeedLinkShown, HidesThePasswordOfTheUserPartAndTokens)
 {
     struct Case {
         const char* link;
@@ -12,7 +12,9 @@ TEST(FeedLinkShown, HidesOnlyThePasswordOfTheUserPart)
     } cases[] = {
         {"https://user:secret@feeds.example.test/rss", "https://user:***@feeds.example.test/rss"},
         {"http://user:p%40ss@feeds.example.test:8080/a?b=c", "http://user:***@feeds.example.test:8080/a?b=c"},
-        {"https://user@feeds.example.test/rss", "https://user@feeds.example.test/rss"},
+        // A login without ':' is a token standing for user and password.
+        {"https://Tk9secret@feeds.example.test/rss", "https://***@feeds.example.test/rss"},
+        {"https://feeds.example.test/rss?feed_token=Tk9&a=b", "https://feeds.example.test/rss?feed_token=***&a=b"},
         {"https://feeds.example.test/rss?mail=a@b.test", "https://feeds.example.test/rss?mail=a@b.test"},
         {"https://feeds.example.test:443/rss", "https://feeds.example.test:443/rss"},
         // libcurl takes a link without its scheme as http, and names one it cannot parse whole.
