@@ -89,19 +89,23 @@ void CRSSFeedProcessor::DownloadFeed(const std::string& link, const std::string&
                                     " returned: " + response.Value().statusText);
         return;
     }
-    SetStatus("");
-    ReadDocument(body);
-}
-
-void CRSSFeedProcessor::ReadDocument(const std::string& body)
-{
+    // An answer that is no RSS document (no XML, another root) fails as a download does.
     auto items = ParseFeedDocument(body, Source);
     if (!items) {
-        Fail("RSS feed " + FeedLinkShown(Source.Link) + " not read: " + items.Error().text);
+        const std::string whatCame = items.Error().text;
+        MarkFailed(destination, whatCame, whatCame);
         return;
     }
-    m_document = KeyItems(items.Value());
+    SetStatus("");
+    ReadItems(items.Value());
+}
+
+void CRSSFeedProcessor::ReadItems(const std::vector<DocumentItem>& items)
+{
+    m_document = KeyItems(items);
     const std::int64_t now = NowSeconds();
+    if (Source.ItemKeys)
+        AdoptFormerKeys(*Source.ItemKeys, m_document);
     // A document without items tells nothing of what was mailed before: the feed keeps its
     // LastCheck until one with items comes.
     if (!Source.ItemKeys && !m_document.empty())
@@ -126,14 +130,16 @@ void CRSSFeedProcessor::MigrateKeys(const std::vector<KeyedItem>& document, std:
 // The warning goes out when the feed turns to failing, not again while it keeps failing: the
 // status is stored with the feed, so the next run knows. It is set only once a server took the
 // warning, so a warning that went nowhere is tried again at the next run.
-void CRSSFeedProcessor::MarkFailed(const std::string& destination, const std::string& cause)
+void CRSSFeedProcessor::MarkFailed(const std::string& destination, const std::string& cause,
+                                   const std::string& whatCame)
 {
     Fail(cause);
     m_downloadFailed = true;
     if (util::EqualsNoCase(Source.Status, kInvalidLinkStatus))
         return;
     const std::string text = "\n Your Rss Link : " + FeedLinkShown(Source.Link) +
-                             " \t was not downloaded succesfull. Check if still exist.";
+                             " \t was not downloaded succesfull. Check if still exist." +
+                             (whatCame.empty() ? "" : "\n" + whatCame + "\n");
     if (SendWarningEmail(m_context, destination, "Invalid Rss Link", WarningRss, text, "RSS", nullptr) == 0)
         SetStatus(kInvalidLinkStatus);
 }

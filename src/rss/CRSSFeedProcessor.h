@@ -9,12 +9,13 @@
 // succeeds), ItemKeys (every item mailed or refused for good is remembered, and keys are
 // forgotten as NewItems.h says), LastCheck (the marker of the topmost remembered item), the
 // channel fields, and StateChanged = 1 when one of them changed.
-// A failed download (an HTTP status of 400 or more, 304, or no answer at all: connect, DNS,
-// TLS, time-out, a redirect elsewhere than http/https, a body over the size cap) is logged to
-// the RSS log and reported as a failure of the run; when it turns the feed's status to failing,
-// an "Invalid Rss Link" warning goes to the feed's destination, and the status is kept only once
-// a server took that warning, so the next run warns again until one does. A document that is
-// not XML is logged and reported and gives no items.
+// A failed reading (an HTTP status of 400 or more, 304, no answer at all: connect, DNS, TLS,
+// time-out, a redirect elsewhere than http/https, a body over the size cap; or an answer that is
+// no RSS document: not XML, or another root such as Atom's "feed") is logged to the RSS log and
+// reported as a failure of the run, naming the link once and what came; when it turns the
+// feed's status to failing, an "Invalid Rss Link" warning goes to the feed's destination, and
+// the status is kept only once a server took that warning, so the next run warns again until
+// one does. It leaves the feed's keys and channel fields as they were.
 // Nothing is thrown to the caller. Main thread; blocks for the download and the SMTP sessions.
 #pragma once
 
@@ -26,6 +27,7 @@
 #include "config/CFeedSource.h"
 #include "engine/EngineContext.h"
 #include "net/HttpDownload.h"
+#include "rss/FeedDocument.h"
 #include "rss/ItemKey.h"
 #include "rss/ItemRoute.h"
 
@@ -78,11 +80,11 @@ private:
     struct Offer;
 
     void DownloadFeed(const std::string& link, const std::string& destination);
-    void ReadDocument(const std::string& body);
+    void ReadItems(const std::vector<DocumentItem>& items);
     // The feed's keys before its first reading: from its LastCheck (NewItems.h).
     void MigrateKeys(const std::vector<KeyedItem>& document, std::int64_t now);
-    // Logs `cause` and marks the feed failing.
-    void MarkFailed(const std::string& destination, const std::string& cause);
+    // Logs `cause` and marks the feed failing; `whatCame`, where given, ends its warning.
+    void MarkFailed(const std::string& destination, const std::string& cause, const std::string& whatCame = "");
     // Logs `text` and reports it as a failure of this feed (CLogging::ReportFailure).
     void Fail(const std::string& text) const;
     void SetStatus(const std::string& status);
