@@ -71,28 +71,31 @@ void CRSSFeedProcessor::SetStatus(const std::string& status)
     Source.StateChanged = 1;
 }
 
+// Every text the step quotes from the server, the download library or the parser is masked
+// with the link's secrets: a server may quote back the login it got, plainly or as Base64.
 void CRSSFeedProcessor::DownloadFeed(const std::string& link, const std::string& destination)
 {
+    const util::KnownSecrets secrets = FeedLinkSecrets(link);
     std::string body;
     const auto response = m_http.Get(link, [&body](std::string_view piece) {
         body.append(piece);
         return true;
     });
     if (!response) {
-        MarkFailed(destination, "rss exception on " + FeedLinkShown(link) + ": " + response.Error().text);
+        MarkFailed(destination, "rss exception on " + FeedLinkShown(link) + ": " + secrets.Mask(response.Error().text));
         return;
     }
     // A 304 carries no document: this client never asks conditionally, so it is a broken answer.
     const long status = response.Value().status;
     if (status >= 400 || status == 304) {
         MarkFailed(destination, "RSS Failed to download HTTP status " + std::to_string(status) +
-                                    " returned: " + response.Value().statusText);
+                                    " returned: " + secrets.Mask(response.Value().statusText));
         return;
     }
     // An answer that is no RSS document (no XML, another root) fails as a download does.
     auto items = ParseFeedDocument(body, Source);
     if (!items) {
-        const std::string whatCame = items.Error().text;
+        const std::string whatCame = secrets.Mask(items.Error().text);
         MarkFailed(destination, whatCame, whatCame);
         return;
     }

@@ -15,7 +15,9 @@
 // reported as a failure of the run, naming the link once and what came; when it turns the
 // feed's status to failing, an "Invalid Rss Link" warning goes to the feed's destination, and
 // the status is kept only once a server took that warning, so the next run warns again until
-// one does. It leaves the feed's keys and channel fields as they were.
+// one does. It leaves the feed's keys and channel fields as they were. Every text quoted from
+// the server, the download library or the parser has the link's secrets masked
+// (FeedLinkSecrets).
 // Nothing is thrown to the caller. Main thread; blocks for the download and the SMTP sessions.
 #pragma once
 

@@ -2,10 +2,19 @@
 // its login ("https://user:secret@host/feed", also without the scheme), whatever characters it
 // holds, a login without ':' ("https://TOKEN@host/feed") whole, and the value of a password or
 // token parameter of its query are replaced by "***"; a link the download library refuses shows
-// "***" for everything between its scheme and its last '@' (util::MaskLinkPasswords). Pure
-// function; any thread.
+// "***" for everything between its scheme and its last '@' (util::MaskLinkPasswords).
+//
+// FeedLinkSecrets: those secrets in every form a server or a library may quote them back in a
+// text the RSS step shows (a reason phrase, an error text, a parser's message): as the link
+// writes them, percent-decoded, and the Basic credentials the download sent for its login
+// (Base64 of "user:password", with and without its '=' padding). Mask with KnownSecrets::Mask.
+// Pure functions; any thread.
 #pragma once
 
 #include <string>
 
+#include "util/KnownSecrets.h"
+
 std::string FeedLinkShown(const std::string& link);
+
+util::KnownSecrets FeedLinkSecrets(const std::string& link);

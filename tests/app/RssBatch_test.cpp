@@ -385,6 +385,30 @@ TEST_F(RssBatch, AListKeyedWithoutHtmlEntitiesMailsNothingAgain)
     EXPECT_EQ(keys, expected);
 }
 
+// Fault guarded: a feed server whose 401 quoted the login it got, plainly or as its Basic
+// credentials, showed it on standard error, in the RSS log and in the warning mail; so did a
+// link whose credential is a token (a query value, a login without ':').
+TEST_F(RssBatch, NoCredentialOfAFeedLinkShowsInAnyLine)
+{
+    const std::string at = m_http.Url("/quoting-401").substr(std::string("http://").size());
+    WriteList({"http://bob:Qx7vLp2wZr@" + at, "http://" + at + "?a=1&token=Tk9QueryToken", "http://Tk9LoginToken@" + at});
+
+    const ProcessResult run = m_root.Run({"/rss"});
+
+    const std::string failed = ": RSS Failed to download HTTP status 401 returned: Unauthorized for ";
+    EXPECT_EQ(run.exitCode, 7);
+    EXPECT_EQ(run.err, "sorvane10: RSS feed http://bob:***@" + at + failed + "bob:***, got Basic ***, ***, query ''\n"
+                       "sorvane10: RSS feed http://" + at + "?a=1&token=***" + failed + ", got , , query 'a=1&token=***'\n"
+                       "sorvane10: RSS feed http://***@" + at + failed + "***:, got Basic ***, ***, query ''\n");
+    std::vector<std::string> texts = {run.err, m_root.LogText(LogKindRss)};
+    for (const testsupport::RecordedMail& mail : m_sink.Mails())
+        texts.push_back(CUtility::QPDecode(mail.content).bytes);
+    ASSERT_EQ(texts.size(), 5u) << "a warning for each feed";
+    for (const std::string& text : texts)
+        for (const char* secret : {"Qx7vLp2wZr", "Tk9QueryToken", "Tk9LoginToken", "Ym9iOlF4N3ZMcDJ3WnI", "VGs5TG9naW5Ub2tlbjo"})
+            EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in:\n" << text;
+}
+
 struct UnreadableCase {
     const char* label;
     std::string content;

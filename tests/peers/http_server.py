@@ -13,6 +13,9 @@ that misbehave on purpose:
   /basic/<user>/<password>/<name>?refuse=<code>
                           the same, but a request without that authorization gets <code>
                           (403, 404) without asking for credentials, as private pages do
+  /quoting-401            401 whose reason phrase quotes back what the request carried: the
+                          login of its Basic authorization decoded, the header itself, its
+                          Base64 without padding and the request's query
   /encoded/<coding>/<name>
                           the file <name> compressed with <coding> (gzip or deflate), with
                           that Content-Encoding, whatever the request accepts
@@ -59,6 +62,8 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.redirect("/loop")
         elif parsed.path.startswith("/basic/"):
             self.basic(parsed)
+        elif parsed.path == "/quoting-401":
+            self.quoting_401(parsed)
         elif parsed.path.startswith("/encoded/"):
             self.encoded(parsed)
         elif parsed.path == "/hang":
@@ -90,6 +95,18 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         self.send_response(int(refuse[0]) if refuse else 401)
         if not refuse:
             self.send_header("WWW-Authenticate", 'Basic realm="updates"')
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def quoting_401(self, parsed):
+        header = self.headers.get("Authorization", "")
+        credentials = header[len("Basic "):] if header.startswith("Basic ") else ""
+        login = base64.b64decode(credentials).decode("latin-1") if credentials else ""
+        reason = "Unauthorized for %s, got %s, %s, query '%s'" % (
+            login, header, credentials.rstrip("="), parsed.query)
+        body = b"login refused"
+        self.send_response(401, reason)
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.write(body)

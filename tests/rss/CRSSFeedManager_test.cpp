@@ -12,6 +12,7 @@
 #include "RssRunFixture.h"
 #include "peers/TestCertificateAuthority.h"
 #include "peers/PeerProcess.h"
+#include "platform/Hex.h"
 #include "testsupport/FileText.h"
 #include "testsupport/ParamLabel.h"
 
@@ -255,6 +256,51 @@ TEST_F(RssRunTest, ACompressedBodyIsReadDecodedAndCappedAsDecoded)
     EXPECT_EQ(Failures(), "RSS feed " + m_http.Url("/encoded/gzip/huge.xml") + ": rss exception on " +
                               m_http.Url("/encoded/gzip/huge.xml") + ": GET " + m_http.Url("/encoded/gzip/huge.xml") +
                               ": body larger than 1048576 bytes\n");
+}
+
+// Fault guarded: a server's 401 quoting the login it got (plainly or as its Basic credentials)
+// and a link whose credential is a token (a login without ':', a token parameter) showed them on
+// standard error, in the RSS log and in the warning mail; a redirect's target showed too.
+TEST_F(RssRunTest, NoCredentialOfTheLinkShowsInAnyLine)
+{
+    const std::string base = m_http.Url("/").substr(std::string("http://").size());
+    const std::string closed = std::to_string(testsupport::ClosedTcpPort());
+    // Every character of the target percent-encoded, so the link itself does not show it.
+    std::string hiddenTarget;
+    for (const char c : "http://127.0.0.1:" + closed + "/private-target")
+        hiddenTarget += "%" + platform::HexEncode(std::string(1, c));
+    for (const std::string& link :
+         {"http://bob:Qx7vLp2wZr@" + base + "quoting-401", "http://Tk9LoginToken@" + base + "quoting-401",
+          "http://" + base + "quoting-401?a=1&feed_token=Tk9QueryToken",
+          m_http.Url("/redirect?to=" + hiddenTarget)}) {
+        AddFeed(link, "", kReader + std::to_string(m_test.m_config.m_feeds.size()));
+    }
+
+    Run();
+
+    std::vector<std::string> secrets = {"Qx7vLp2wZr", "Tk9LoginToken", "Tk9QueryToken", closed, "private-target"};
+    for (const char* login : {"bob:Qx7vLp2wZr", "Tk9LoginToken:"}) {
+        std::string basic = CUtility::EncodeBase64Text(login);
+        secrets.push_back(basic);
+        secrets.push_back(basic.substr(0, basic.find('=')));
+    }
+    std::vector<std::string> texts = {Failures(), RssLog()};
+    for (const RecordedMail& mail : m_sink.Mails())
+        texts.push_back(BodyOf(mail));
+    ASSERT_EQ(texts.size(), 6u) << Failures();
+    for (const std::string& text : texts)
+        for (const std::string& secret : secrets)
+            EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in:\n" << text;
+    EXPECT_NE(Failures().find("RSS feed http://bob:***@" + base + "quoting-401: RSS Failed to download HTTP status 401 "
+                              "returned: Unauthorized for bob:***, got Basic ***, ***, query ''\n"),
+              std::string::npos)
+        << Failures();
+    EXPECT_NE(Failures().find("RSS feed http://***@" + base + "quoting-401: RSS Failed to download HTTP status 401 "
+                              "returned: Unauthorized for ***:, got Basic ***, ***, query ''\n"),
+              std::string::npos)
+        << Failures();
+    EXPECT_NE(Failures().find("query 'a=1&feed_token=***'\n"), std::string::npos) << Failures();
+    EXPECT_NE(Failures().find("Couldn't connect to server (after a redirect)\n"), std::string::npos) << Failures();
 }
 
 // The user name and password of a link go to the server as its login, decoded as the link
