@@ -14,9 +14,8 @@
 // (connect, DNS, TLS, time-out, a refused redirect, the size cap, the sink's refusal) is a
 // Failure whose text names the curl error; it is never logged here. After a redirect the text
 // is libcurl's general one for the error, which names no host or link: the redirect's target
-// is not shown. LastErrorCode and
-// LastErrorText give libcurl's code and text of the last Get (CURLE_OK and "" after a
-// transfer that got an answer).
+// is not shown. LastErrorCode and LastErrorText give libcurl's code and text of the last Get
+// (CURLE_OK and "" after a transfer that got an answer).
 //
 // Credentials, when given, are offered to the server (Basic or Digest, as it asks) or to the
 // proxy for that one request; they are never sent to another host of a redirect and never

@@ -82,7 +82,8 @@ void CRSSFeedProcessor::DownloadFeed(const std::string& link, const std::string&
         return true;
     });
     if (!response) {
-        MarkFailed(destination, "rss exception on " + FeedLinkShown(link) + ": " + secrets.Mask(response.Error().text));
+        MarkFailed(destination,
+                   "rss exception on " + FeedLinkShown(link) + ": " + secrets.Mask(response.Error().text));
         return;
     }
     // A 304 carries no document: this client never asks conditionally, so it is a broken answer.
