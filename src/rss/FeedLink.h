@@ -4,17 +4,19 @@
 // token parameter of its query are replaced by "***"; a link the download library refuses shows
 // "***" for everything between its scheme and its last '@' (util::MaskLinkPasswords).
 //
-// FeedLinkSecrets: those secrets in every form a server or a library may quote them back in a
-// text the RSS step shows (a reason phrase, an error text, a parser's message): as the link
-// writes them, percent-decoded, and the Basic credentials the download sent for its login
-// (Base64 of "user:password", with and without its '=' padding). Mask with KnownSecrets::Mask.
-// Pure functions; any thread.
+// FeedLinkSecretTexts: those secrets in every form a server or a library may quote them back
+// in a text the RSS step shows (a reason phrase, an error text, a parser's message): as the
+// link writes them, percent-decoded, and the Basic credentials the download sent for its login
+// (Base64 of "user:password", with and without its '=' padding); FeedLinkSecrets knows them,
+// for KnownSecrets::Mask. Pure functions; any thread.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "util/KnownSecrets.h"
 
 std::string FeedLinkShown(const std::string& link);
 
+std::vector<std::string> FeedLinkSecretTexts(const std::string& link);
 util::KnownSecrets FeedLinkSecrets(const std::string& link);
