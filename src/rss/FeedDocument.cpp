@@ -68,10 +68,13 @@ std::string FieldName(const xmlNode* node, const Reading& reading)
     return {};
 }
 
-// The code point of an HTML entity by its name ("eacute"); none for a name the table lacks.
-std::optional<char32_t> HtmlEntity(const xmlChar* name)
+// The character of an entity reference to an HTML entity ("eacute") the document does not
+// declare (the parser links a declared one to its declaration); none for any other reference.
+std::optional<char32_t> HtmlEntity(const xmlNode* reference)
 {
-    const htmlEntityDesc* entity = htmlEntityLookup(name);
+    if (reference->type != XML_ENTITY_REF_NODE || reference->children != nullptr)
+        return std::nullopt;
+    const htmlEntityDesc* entity = htmlEntityLookup(reference->name);
     return entity == nullptr ? std::nullopt : std::optional<char32_t>(entity->value);
 }
 
@@ -86,8 +89,8 @@ void AppendText(const xmlNode* node, Entities entities, std::string& text)
             text += Chars(child->content);
         else if (child->type == XML_ELEMENT_NODE)
             AppendText(child, entities, text);
-        else if (child->type == XML_ENTITY_REF_NODE && entities == Entities::FromHtmlTable)
-            if (const auto character = HtmlEntity(child->name))
+        else if (entities == Entities::FromHtmlTable)
+            if (const auto character = HtmlEntity(child))
                 util::AppendUtf8(text, *character);
     }
 }
@@ -104,8 +107,7 @@ std::string TextOf(const xmlNode* node, Entities entities = Entities::FromHtmlTa
 bool HoldsHtmlEntity(const xmlNode* node)
 {
     for (const xmlNode* child = node->children; child != nullptr; child = child->next)
-        if ((child->type == XML_ENTITY_REF_NODE && HtmlEntity(child->name)) ||
-            (child->type == XML_ELEMENT_NODE && HoldsHtmlEntity(child)))
+        if (HtmlEntity(child) || (child->type == XML_ELEMENT_NODE && HoldsHtmlEntity(child)))
             return true;
     return false;
 }

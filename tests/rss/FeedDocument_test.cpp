@@ -252,6 +252,13 @@ TEST(ParseFeedDocument, HtmlEntitiesOfRss091BecomeTheirCharacters)
     EXPECT_EQ(first.withoutEntities->title, "Crmebrle & ");
     EXPECT_EQ(first.withoutEntities->link, "https://n.example/1");
     EXPECT_FALSE(read.Value()[1].withoutEntities.has_value());
+
+    // An entity the document declares itself stays left out, whatever its name.
+    const auto declared = ParseFeedDocument("<!DOCTYPE rss [<!ENTITY eacute \"x\">]><rss><channel><item><title>"
+                                            "caf&eacute;</title></item></channel></rss>",
+                                            channel);
+    ASSERT_TRUE(declared.Ok()) << declared.Error().text;
+    EXPECT_EQ(declared.Value().at(0).item.title, "caf");
 }
 
 // The parser reads nothing from outside: an external entity naming a local file stays
