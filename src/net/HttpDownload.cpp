@@ -147,9 +147,11 @@ void HttpDownload::SetFixedOptions()
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &AddDefaultTrustStore);
     // A declared length over the cap ends the transfer before the body; the write callback
-    // enforces the cap for bodies without a length.
+    // enforces the cap for bodies without a length, and counts a compressed body as decoded.
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_options.maxBodyBytes));
     curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    if (m_options.decodeCompressed)
+        curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
     if (!m_options.userAgent.empty())
         curl_easy_setopt(curl, CURLOPT_USERAGENT, m_options.userAgent.c_str());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &HttpDownload::OnBody);
@@ -202,6 +204,8 @@ void HttpDownload::SetLogins(HttpLogins logins, const std::optional<HttpCredenti
         SetLogin(curl, kProxyLogin, kAsAsked, *logins.proxy);
 }
 
+std::optional<HttpCredentials> HttpDownload::LinkLogin(const std::string& url) { return SplitLogin(url).login; }
+
 platform::Result<HttpResponse> HttpDownload::Get(const std::string& url, const HttpBodySink& sink, HttpLogins logins)
 {
     CURL* curl = Handle(m_handle);
@@ -225,9 +229,12 @@ platform::Result<HttpResponse> HttpDownload::Get(const std::string& url, const H
     m_lastErrorCode = code;
     m_lastErrorText = code == CURLE_OK ? std::string() : std::string(error[0] != '\0' ? error : curl_easy_strerror(code));
     if (code != CURLE_OK) {
+        long redirects = 0;
+        curl_easy_getinfo(curl, CURLINFO_REDIRECT_COUNT, &redirects);
         std::string text = transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED
                                ? "body larger than " + std::to_string(m_options.maxBodyBytes) + " bytes"
                            : transfer.sinkRefused ? std::string("body refused by its reader")
+                           : redirects > 0        ? std::string(curl_easy_strerror(code)) + " (after a redirect)"
                                                   : m_lastErrorText;
         const bool temporary = code == CURLE_OPERATION_TIMEDOUT || code == CURLE_COULDNT_CONNECT ||
                                code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_RECV_ERROR ||

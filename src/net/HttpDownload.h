@@ -12,9 +12,10 @@
 // final response (status, reason text) for any answer the server gave, 4xx and 5xx included:
 // judging the status is the caller's decision. A transfer that got no complete answer
 // (connect, DNS, TLS, time-out, a refused redirect, the size cap, the sink's refusal) is a
-// Failure whose text names the curl error; it is never logged here. LastErrorCode and
-// LastErrorText give libcurl's code and text of the last Get (CURLE_OK and "" after a
-// transfer that got an answer).
+// Failure whose text names the curl error; it is never logged here. After a redirect the text
+// is libcurl's general one for the error, which names no host or link: the redirect's target
+// is not shown. LastErrorCode and LastErrorText give libcurl's code and text of the last Get
+// (CURLE_OK and "" after a transfer that got an answer).
 //
 // Credentials, when given, are offered to the server (Basic or Digest, as it asks) or to the
 // proxy for that one request; they are never sent to another host of a redirect and never
@@ -40,8 +41,11 @@ struct HttpDownloadOptions {
     std::chrono::milliseconds connectTimeout{std::chrono::seconds(30)};
     std::chrono::milliseconds totalTimeout{std::chrono::seconds(120)};
     long maxRedirects = 5;
-    std::uint64_t maxBodyBytes = 16 * 1024 * 1024;
+    std::uint64_t maxBodyBytes = 16 * 1024 * 1024;  // of the body as decoded
     std::string userAgent;  // none sent when empty
+    // Offer gzip and deflate to the server and decode a body it compressed with them; the sink
+    // then gets the decoded bytes. Off: the body is handed on as it came.
+    bool decodeCompressed = false;
 };
 
 struct HttpResponse {
@@ -77,6 +81,10 @@ public:
 
     [[nodiscard]] platform::Result<HttpResponse> Get(const std::string& url, const HttpBodySink& sink,
                                                      HttpLogins logins = {});
+
+    // The login a link carries ("https://user:p%40ss@host/" gives user and "p@ss"), decoded
+    // as Get sends it; none where the link has no user part or Get passes it on as it is.
+    static std::optional<HttpCredentials> LinkLogin(const std::string& url);
 
     int LastErrorCode() const { return m_lastErrorCode; }
     const std::string& LastErrorText() const { return m_lastErrorText; }

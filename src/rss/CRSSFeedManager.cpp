@@ -40,6 +40,7 @@ net::HttpDownloadOptions CRSSFeedManager::FeedDownloadOptions()
     net::HttpDownloadOptions options;
     options.connectTimeout = std::chrono::seconds(10);
     options.totalTimeout = std::chrono::seconds(30);
+    options.decodeCompressed = true;
     return options;
 }
 

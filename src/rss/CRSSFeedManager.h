@@ -30,7 +30,8 @@ public:
     explicit CRSSFeedManager(const EngineContext& context, net::HttpDownloadOptions http = FeedDownloadOptions());
     virtual ~CRSSFeedManager() = default;
 
-    // The bounds of one feed download: 10 s to connect, 30 s in all.
+    // The bounds of one feed download: 10 s to connect, 30 s in all, a body of 16 MiB as decoded
+    // (a server may send it compressed with gzip or deflate).
     static net::HttpDownloadOptions FeedDownloadOptions();
     const net::HttpDownload& Http() const { return m_http; }
 

@@ -43,37 +43,44 @@ void CRSSFeedProcessor::SetStatus(const std::string& status)
     Source.StateChanged = 1;
 }
 
+// Every text the step quotes from the server, the download library or the parser is masked
+// with the link's secrets: a server may quote back the login it got, plainly or as Base64.
 void CRSSFeedProcessor::DownloadFeed(const std::string& link)
 {
+    const util::KnownSecrets secrets = FeedLinkSecrets(link);
     std::string body;
     const auto response = m_http.Get(link, [&body](std::string_view piece) {
         body.append(piece);
         return true;
     });
     if (!response) {
-        MarkFailed("rss exception on " + FeedLinkShown(link) + ": " + response.Error().text);
+        MarkFailed("rss exception on " + FeedLinkShown(link) + ": " + secrets.Mask(response.Error().text));
         return;
     }
     // A 304 carries no document: this client never asks conditionally, so it is a broken answer.
     const long status = response.Value().status;
     if (status >= 400 || status == 304) {
         MarkFailed("RSS Failed to download HTTP status " + std::to_string(status) +
-                   " returned: " + response.Value().statusText);
+                   " returned: " + secrets.Mask(response.Value().statusText));
+        return;
+    }
+    // An answer that is no RSS document (no XML, another root) fails as a download does.
+    auto items = ParseFeedDocument(body, Source);
+    if (!items) {
+        const std::string whatCame = secrets.Mask(items.Error().text);
+        MarkFailed(whatCame, whatCame);
         return;
     }
     SetStatus("");
-    ReadDocument(body);
+    ReadItems(items.Value());
 }
 
-void CRSSFeedProcessor::ReadDocument(const std::string& body)
+void CRSSFeedProcessor::ReadItems(const std::vector<DocumentItem>& items)
 {
-    auto items = ParseFeedDocument(body, Source);
-    if (!items) {
-        Fail("RSS feed " + FeedLinkShown(Source.Link) + " not read: " + items.Error().text);
-        return;
-    }
-    m_document = KeyItems(items.Value());
+    m_document = KeyItems(items);
     const std::int64_t now = NowSeconds();
+    if (Source.ItemKeys)
+        AdoptFormerKeys(*Source.ItemKeys, m_document);
     // A document without items tells nothing of what was mailed before: the feed keeps its
     // LastCheck until one with items comes.
     if (!Source.ItemKeys && !m_document.empty())
@@ -105,10 +112,11 @@ void CRSSFeedProcessor::DropPendingOfLeftItems()
                               "mailed; its pending key " + key + " is dropped");
 }
 
-void CRSSFeedProcessor::MarkFailed(const std::string& cause)
+void CRSSFeedProcessor::MarkFailed(const std::string& cause, const std::string& whatCame)
 {
     Fail(cause);
     m_downloadFailed = true;
+    m_whatCame = whatCame;
 }
 
 // The warning goes out when the feed turns to failing, not again while it keeps failing: the
@@ -123,7 +131,8 @@ bool CRSSFeedProcessor::WarnOfFailedReading(const SaveState& save)
     if (util::EqualsNoCase(Source.Status, kInvalidLinkStatus))
         return true;
     const std::string text = "\n Your Rss Link : " + FeedLinkShown(Source.Link) +
-                             " \t was not downloaded succesfull. Check if still exist.";
+                             " \t was not downloaded succesfull. Check if still exist." +
+                             (m_whatCame.empty() ? "" : "\n" + m_whatCame + "\n");
     if (SendWarningEmail(m_context, m_destination.m_sEmailAddress, "Invalid Rss Link", WarningRss, text, "RSS",
                          nullptr) != 0)
         return true;

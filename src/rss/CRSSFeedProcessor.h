@@ -11,10 +11,12 @@
 // remembered, and keys are forgotten as NewItems.h says), PendingKeys (PendingKeys.h),
 // LastCheck (the marker of the topmost remembered item), LastDownload, the channel fields, and
 // StateChanged = 1 when one of them changed.
-// A failed reading (an HTTP status of 400 or more, 304, or no answer at all: connect, DNS,
-// TLS, time-out, a redirect elsewhere than http/https, a body over the size cap) is logged to
-// the RSS log and reported as a failure of the run. A document that is not XML is logged and
-// reported and gives no items.
+// A failed reading (an HTTP status of 400 or more, 304, no answer at all: connect, DNS, TLS,
+// time-out, a redirect elsewhere than http/https, a body over the size cap; or an answer that is
+// no RSS document: not XML, or another root such as Atom's "feed") is logged to the RSS log and
+// reported as a failure of the run, naming the link once and what came. It leaves the feed's
+// keys and channel fields as they were. Every text quoted from the server, the download library
+// or the parser has the link's secrets masked (FeedLinkSecrets).
 // Nothing is thrown to the caller. Main thread; blocks for the download and the SMTP sessions.
 #pragma once
 
@@ -30,6 +32,7 @@
 #include "engine/EngineContext.h"
 #include "mime/CSMTPAddress.h"
 #include "net/HttpDownload.h"
+#include "rss/FeedDocument.h"
 #include "rss/ItemKey.h"
 #include "rss/ItemRoute.h"
 
@@ -93,13 +96,13 @@ private:
     struct Offer;
 
     void DownloadFeed(const std::string& link);
-    void ReadDocument(const std::string& body);
+    void ReadItems(const std::vector<DocumentItem>& items);
     // The feed's keys before its first reading: from its LastCheck (NewItems.h).
     void MigrateKeys(const std::vector<KeyedItem>& document, std::int64_t now);
     // Drops the pending keys of items that left the feed, with a line for each.
     void DropPendingOfLeftItems();
-    // Logs `cause` and marks the feed's reading failed.
-    void MarkFailed(const std::string& cause);
+    // Logs `cause` and marks the feed's reading failed; `whatCame`, where given, ends its warning.
+    void MarkFailed(const std::string& cause, const std::string& whatCame = "");
     // Logs `text` and reports it as a failure of this feed (CLogging::ReportFailure).
     void Fail(const std::string& text) const;
     void SetStatus(const std::string& status);
@@ -138,6 +141,7 @@ private:
     // The items marked pending and not answered yet, with their pending keys before.
     std::map<std::string, std::optional<PendingKey>> m_unanswered;
     bool m_downloadFailed = false;
+    std::string m_whatCame;  // what came instead of an RSS document, for the warning
     bool m_finished = false;              // the feed's last write was made
     std::size_t m_unsent = 0;
     std::vector<ItemCause> m_unsentCauses;

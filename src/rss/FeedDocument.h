@@ -1,21 +1,34 @@
-// ParseFeedDocument: reads an RSS 2.0 or RSS 1.0 (RDF) document into the channel fields of a
-// feed record and the list of its items in document order. A pure function over bytes; any
-// thread.
+// ParseFeedDocument: reads an RSS document (RSS 0.9x and 2.0, root "rss"; RSS 0.90 and 1.0,
+// root "rdf:RDF") into the channel fields of a feed record and the list of its items in
+// document order. A pure function over bytes; any thread.
+//
+// A document is read where its root element's local name, without regard to case and in any
+// namespace or none, is "rss" or "rdf"; any other root (Atom's "feed", an XHTML page's "html")
+// is no RSS document. Its RSS elements are known by their local name (without regard to case)
+// where they are in no namespace, in the root element's own namespace, or in the RSS 0.90 or
+// 1.0 namespace, whatever prefix the document gives them; "dc:creator" by the Dublin Core
+// namespace, whatever its prefix. Elements of other namespaces ("itunes:title") are not taken
+// for RSS fields.
 //
 // The walk: channel elements (copyright, language, webMaster, lastBuildDate, ttl, generator)
 // are taken at any depth, the channel title only as a child of the channel, the image's
 // children from an image element, and items at any depth (RSS 2.0 nests them in the channel,
-// RDF puts them beside it), each with its guid and its rdf:about attribute. Names compare
-// without regard to case and with their prefix ("dc:creator"). An element's text is the text of
-// its descendants.
+// RDF puts them beside it), each with its guid and its rdf:about attribute. An element's text
+// is the text of its descendants.
 //
-// The XML parser never reads anything from the network or the disk: no DTD is loaded, no
-// external entity is fetched, and entities a document declares itself are left out of the
-// texts, so a small document cannot grow into a huge text.
-// Fails (Permanent, with the parser's message) when the bytes are not a well-formed document;
-// the feed record is then unchanged.
+// White space before the first '<' (after a byte order mark) is dropped: the parser refuses
+// it, and feeds with blank lines before their XML declaration are common. The XML parser never
+// reads anything from the network or the disk: no DTD is loaded and no external entity is
+// fetched. A reference to an HTML entity the document does not declare itself (RSS 0.91
+// declares them in its DTD: &eacute;, &nbsp;, ...) becomes its character from libxml2's
+// built-in table of HTML entities; a reference to any other entity is left out of the texts,
+// so a small document cannot grow into a huge text.
+// Fails (Permanent) with the parser's message when the bytes are not a well-formed document,
+// and with "root element '<name>', not an RSS document" for another root; the feed record is
+// then unchanged.
 #pragma once
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -24,6 +37,14 @@
 
 namespace kvRSSFramework {
 
-[[nodiscard]] platform::Result<std::vector<CFeedItem>> ParseFeedDocument(std::string_view bytes, CFeedSource& channel);
+struct DocumentItem {
+    CFeedItem item;
+    // The item as read with every entity reference left out of its texts, as builds before
+    // the table of HTML entities read it; only where it holds a reference that the table knows.
+    std::optional<CFeedItem> withoutEntities;
+};
+
+[[nodiscard]] platform::Result<std::vector<DocumentItem>> ParseFeedDocument(std::string_view bytes,
+                                                                            CFeedSource& channel);
 
 }  // namespace kvRSSFramework

@@ -29,16 +29,28 @@ std::string MarkerOf(const CFeedItem& item)
     return {};
 }
 
-std::vector<KeyedItem> KeyItems(const std::vector<CFeedItem>& items)
+std::vector<KeyedItem> KeyItems(const std::vector<DocumentItem>& items)
 {
     std::vector<KeyedItem> keyed;
     std::set<std::string> seen;
-    for (const CFeedItem& item : items) {
-        std::string key = ItemKey(item);
-        if (seen.insert(key).second)
-            keyed.push_back({item, std::move(key)});
+    for (const DocumentItem& read : items) {
+        std::string key = ItemKey(read.item);
+        if (!seen.insert(key).second)
+            continue;
+        std::string formerKey = read.withoutEntities ? ItemKey(*read.withoutEntities) : std::string();
+        if (formerKey == key)
+            formerKey.clear();
+        keyed.push_back({read.item, std::move(key), std::move(formerKey)});
     }
     return keyed;
+}
+
+std::vector<KeyedItem> KeyItems(const std::vector<CFeedItem>& items)
+{
+    std::vector<DocumentItem> read;
+    for (const CFeedItem& item : items)
+        read.push_back({item, std::nullopt});
+    return KeyItems(read);
 }
 
 }  // namespace kvRSSFramework

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "config/CFeedSource.h"
+#include "rss/FeedDocument.h"
 
 namespace kvRSSFramework {
 
@@ -25,10 +26,14 @@ std::string MarkerOf(const CFeedItem& item);
 struct KeyedItem {
     CFeedItem item;
     std::string key;
+    // The key of the item as read with entity references left out of its texts, where that
+    // differs: lists written before HTML entities were read hold that key (NewItems.h).
+    std::string formerKey;
 };
 
 // The items of one document with their keys, in document order; an item whose key an earlier
 // one has is the same item and left out.
+std::vector<KeyedItem> KeyItems(const std::vector<DocumentItem>& items);
 std::vector<KeyedItem> KeyItems(const std::vector<CFeedItem>& items);
 
 }  // namespace kvRSSFramework

@@ -47,6 +47,25 @@ Migration MigrateLastCheck(const std::vector<KeyedItem>& document, const std::st
     return migration;
 }
 
+// Two items that differ only in their entities had one former key, and an item without
+// entities may have it as its key: every item that had it is known, so a former key goes only
+// once all are adopted, and never where it is an item's key now.
+void AdoptFormerKeys(RememberedKeys& keys, const std::vector<KeyedItem>& document)
+{
+    std::set<std::string> adopted;
+    for (const KeyedItem& keyed : document) {
+        const auto former = keyed.formerKey.empty() ? keys.end() : keys.find(keyed.formerKey);
+        if (former == keys.end() || keys.count(keyed.key) != 0)
+            continue;
+        keys[keyed.key] = former->second;
+        adopted.insert(keyed.formerKey);
+    }
+    for (const KeyedItem& keyed : document)
+        adopted.erase(keyed.key);
+    for (const std::string& former : adopted)
+        keys.erase(former);
+}
+
 void RefreshKeys(RememberedKeys& keys, const std::vector<KeyedItem>& document, std::int64_t now)
 {
     if (document.empty())

@@ -36,6 +36,11 @@ struct Migration {
 // item is new.
 Migration MigrateLastCheck(const std::vector<KeyedItem>& document, const std::string& lastCheck, std::int64_t now);
 
+// Lists written before HTML entities were read hold the key an item had with its entity
+// references left out (KeyedItem::formerKey): an item whose key is not remembered but whose
+// former key is counts as known, and its key takes the former key's place (with its time).
+void AdoptFormerKeys(RememberedKeys& keys, const std::vector<KeyedItem>& document);
+
 // After a document was read: the remembered keys of its items count as seen `now`, and keys
 // are forgotten as the header says.
 void RefreshKeys(RememberedKeys& keys, const std::vector<KeyedItem>& document, std::int64_t now);

@@ -3,10 +3,11 @@
 #include <algorithm>
 
 #include "config/CMasterConfig.h"
+#include "platform/SecureClear.h"
+#include "rss/FeedLink.h"
 #include "util/CUtility.h"
 #include "util/Text.h"
 #include "util/PasswordValues.h"
-#include "util/UrlPassword.h"
 
 namespace support {
 
@@ -129,9 +130,12 @@ PasswordMask PasswordMask::FromConfig(const CMasterConfig& config)
         mask.AddPassword(server.Pass);
     mask.AddPassword(config.SqlServerPassword);
     mask.AddPassword(config.TaskPassword);
+    // Logs of older runs may hold a feed's credentials as its server quoted them back.
     for (const kvRSSFramework::CFeedSource& feed : config.m_feeds)
-        for (const std::string& password : util::LinkPasswords(feed.Link))
-            mask.AddPassword(password);
+        for (std::string& secret : FeedLinkSecretTexts(feed.Link)) {
+            mask.AddPassword(secret);
+            platform::SecureClear(secret);
+        }
     return mask;
 }
 

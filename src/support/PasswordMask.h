@@ -21,7 +21,8 @@ namespace support {
 class PasswordMask {
 public:
     // Every password the configuration holds: the accounts', the SMTP servers', the SQL
-    // server's, the scheduled task's and those in the RSS feeds' links (logins and query).
+    // server's, the scheduled task's and those in the RSS feeds' links (logins and query, in
+    // the forms FeedLinkSecretTexts gives).
     static PasswordMask FromConfig(const CMasterConfig& config);
 
     // An empty password is ignored: it hides nothing.

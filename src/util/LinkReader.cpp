@@ -248,14 +248,16 @@ LinkReader::LoginReading LinkReader::ReadRefusedLogin(size_t start, size_t end)
     return last != npos && last >= start ? LoginReading{Login::Refused, last} : LoginReading{Login::None};
 }
 
-// The password of a login that ends at `reading.at`: the text after its first ':'.
+// The password of a login that ends at `reading.at`: the text after its first ':'. A login
+// without ':' is a token standing in for user and password ("https://TOKEN@host/feed"): the
+// whole login is its password.
 void LinkReader::AddLoginPassword(size_t start, LoginReading reading, std::vector<LinkPassword>& passwords) const
 {
     const size_t colon = m_text.substr(start, reading.at - start).find(':');
-    const size_t password = colon == npos ? reading.at : start + colon + 1;
+    const size_t password = colon == npos ? start : start + colon + 1;
     if (reading.login == Login::Refused)
         passwords.push_back({start, password, reading.at});
-    else if (colon != npos)
+    else if (colon != npos || reading.at > start)
         passwords.push_back({password, password, reading.at});
 }
 

@@ -1,7 +1,8 @@
 // LinkReader: reads links as the download library (libcurl) reads them, to find their
-// passwords: for each link the password of its login and the parts of it whose password
-// parameters count (its query, and what follows a login the library does not take). Links stand
-// in a text (a log line, a warning mail) or one link is the whole text (a feed's address).
+// passwords: for each link the password of its login (a login without ':' is a token: all of
+// it) and the parts of it whose secret parameters count (its query, and what follows a login
+// the library does not take). Links stand in a text (a log line, a warning mail) or one link is
+// the whole text (a feed's address).
 //
 // The library ends a link's authority at the first '/', '?' or '#' behind the scheme and its
 // login at the authority's first '@'. A link it refuses (a scheme longer than it takes, a login
@@ -32,7 +33,7 @@ struct LinkPassword {
     size_t end;
 };
 
-// A part of a link whose password parameters count: a query, or what follows a login the
+// A part of a link whose secret parameters count: a query, or what follows a login the
 // library does not take.
 struct LinkRegion {
     size_t begin;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/Hex.h"
 #include "util/LinkReader.h"
 #include "util/Text.h"
 
@@ -21,22 +22,28 @@ size_t FindIn(std::string_view text, std::string_view what, size_t from, size_t 
     return text.substr(0, end).find_first_of(what, from);
 }
 
-bool IsPasswordParameter(std::string_view name)
+// Parameters that carry a password, or a token that private feeds and APIs take in its place.
+constexpr std::string_view kSecretParameters[] = {"password", "pwd",        "pass",          "token",
+                                                  "key",      "apikey",     "api_key",       "access_token",
+                                                  "secret",   "feed_token", "private_token"};
+
+bool IsSecretParameter(std::string_view name)
 {
     // A link in XML or HTML text has its '&' written as "&amp;".
     if (name.starts_with("amp;"))
         name.remove_prefix(4);
-    return EqualsNoCase(name, "password") || EqualsNoCase(name, "pwd") || EqualsNoCase(name, "pass");
+    return std::any_of(std::begin(kSecretParameters), std::end(kSecretParameters),
+                       [name](std::string_view secret) { return EqualsNoCase(name, secret); });
 }
 
-// The values of the password parameters in `region`: a name behind a '?' or '&' up to its '=',
+// The values of the secret parameters in `region`: a name behind a '?' or '&' up to its '=',
 // the value, whatever it holds, up to the next '&', the fragment or the region's end.
 void AddParameterPasswords(std::string_view text, LinkRegion region, std::vector<LinkPassword>& passwords)
 {
     const size_t end = region.end;
     for (size_t mark = FindIn(text, "?&", region.begin, end); mark != npos; mark = FindIn(text, "?&", mark + 1, end)) {
         const size_t nameEnd = std::min(FindIn(text, "=&?#", mark + 1, end), end);
-        if (nameEnd == end || text[nameEnd] != '=' || !IsPasswordParameter(text.substr(mark + 1, nameEnd - mark - 1)))
+        if (nameEnd == end || text[nameEnd] != '=' || !IsSecretParameter(text.substr(mark + 1, nameEnd - mark - 1)))
             continue;
         const size_t valueEnd = std::min(FindIn(text, "&#", nameEnd + 1, end), end);
         if (valueEnd > nameEnd + 1)
@@ -45,7 +52,7 @@ void AddParameterPasswords(std::string_view text, LinkRegion region, std::vector
     }
 }
 
-// The password parameters of every region; regions that overlap are read as one, so each
+// The secret parameters of every region; regions that overlap are read as one, so each
 // character is read once however many links share it.
 void AddRegionPasswords(std::string_view text, std::vector<LinkRegion> regions, std::vector<LinkPassword>& passwords)
 {
@@ -167,6 +174,24 @@ std::string MaskLinkPasswords(std::string_view link)
 std::vector<std::string> LinkPasswords(std::string_view link)
 {
     return Texts(link, WholeLinkPasswords(link));
+}
+
+std::string PercentDecoded(std::string_view text)
+{
+    std::string decoded;
+    decoded.reserve(text.size());
+    for (size_t pos = 0; pos < text.size(); ++pos) {
+        const bool escape = text[pos] == '%' && pos + 2 < text.size();
+        const int high = escape ? platform::HexDigitValue(text[pos + 1]) : -1;
+        const int low = escape ? platform::HexDigitValue(text[pos + 2]) : -1;
+        if (high < 0 || low < 0) {
+            decoded += text[pos];
+            continue;
+        }
+        decoded += static_cast<char>(high * 16 + low);
+        pos += 2;
+    }
+    return decoded;
 }
 
 }  // namespace util

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -78,14 +79,26 @@ protected:
     std::string ListFile() const { return m_root.DefaultDataFolder() + "TelmoraSorvaneRss.xml"; }
 
     // An entry of the list of a feed read every 5 minutes; `rest` ends it.
+    static std::string EntryOfLink(const std::string& link, const std::string& destination, const std::string& rest = "")
+    {
+        return "<RSSLinks><Description>News</Description><Link>" + link +
+               "</Link><RefreshRate>2</RefreshRate><Destination>" + destination + "</Destination>" + rest + "</RSSLinks>";
+    }
     std::string Entry(const std::string& path, const std::string& destination, const std::string& rest = "") const
     {
-        return "<RSSLinks><Description>News</Description><Link>" + m_http.Url(path) +
-               "</Link><RefreshRate>2</RefreshRate><Destination>" + destination + "</Destination>" + rest + "</RSSLinks>";
+        return EntryOfLink(m_http.Url(path), destination, rest);
     }
     void WriteList(const std::string& entries) const
     {
         testsupport::WriteFileText(ListFile(), "<RSSFeeds>" + entries + "</RSSFeeds>");
+    }
+    // One entry per link to the reader, each ended by `rest` (its LastCheck or its keys).
+    void WriteLinks(const std::vector<std::string>& links, const std::string& rest = "") const
+    {
+        std::string entries;
+        for (const std::string& link : links)
+            entries += EntryOfLink(link, kReader, rest);
+        WriteList(entries);
     }
     // One entry of the list as an older version stored it: no keys.
     void WriteOldList(const std::string& lastCheck) const
@@ -340,6 +353,175 @@ TEST_F(RssBatch, AListOfTheVersionBeforePendingKeysIsUpgradedWithoutAnItemGoingA
     EXPECT_EQ(stored.ItemKeys->size(), 4u);
     EXPECT_TRUE(stored.PendingKeys.empty());
     EXPECT_EQ(stored.LastCheck, "4 Mar 2026 10:00:00 GMT");
+}
+
+struct ServedCase {
+    const char* label;
+    std::string file;      // as the server serves it
+    std::string path;      // the feed's link on the server
+    std::string document;
+    std::vector<std::string> mailed;  // the items mailed
+    std::string notRss;    // what came, where the answer is no RSS document
+    std::string inBody;    // a text of an item mail
+};
+
+class ServedDocument : public RssBatch, public ::testing::WithParamInterface<ServedCase> {};
+
+// Fault guarded: an answer that is no RSS document (Atom, XHTML) was read as a feed without
+// items and one that is no XML moved LastDownload, so the feed mailed nothing for good; an RSS
+// 1.0 feed with the rss: prefix, one with blank lines before its declaration, one sent gzipped
+// and the HTML entities of RSS 0.91 were not read. An RSS document is read whatever its
+// Content-Type; any other answer fails as a download does, at every run, with one warning.
+TEST_P(ServedDocument, IsReadOrFailsAsADownload)
+{
+    const ServedCase& c = GetParam();
+    m_http.Put(c.file, c.document);
+    const std::string link = m_http.Url(c.path);
+    WriteLinks({link});
+
+    const ProcessResult first = m_root.Run({"/rss"});
+    const ProcessResult second = m_root.Run({"/rss"});
+
+    std::map<std::string, int> mailed;
+    for (const std::string& item : c.mailed)
+        mailed[item] = 1;
+    EXPECT_EQ(Arrivals(m_sink), mailed);
+    const std::vector<testsupport::RecordedMail> mails = m_sink.Mails();
+    const kvRSSFramework::CFeedSource stored = StoredFeed();
+    if (c.notRss.empty()) {
+        EXPECT_EQ(first.exitCode, 0) << first.err;
+        EXPECT_EQ(first.err, "");
+        EXPECT_EQ(m_http.Requests().size(), 1u) << "read, so not again within 5 minutes";
+        EXPECT_TRUE(stored.LastDownload.has_value());
+        EXPECT_TRUE(std::any_of(mails.begin(), mails.end(), [&](const testsupport::RecordedMail& mail) {
+            return CUtility::QPDecode(mail.content).bytes.find(c.inBody) != std::string::npos;
+        }) || c.inBody.empty());
+        return;
+    }
+    const std::string line = "sorvane10: RSS feed " + link + ": " + c.notRss + "\n";
+    for (const ProcessResult& run : {first, second}) {
+        EXPECT_EQ(run.exitCode, 7);
+        EXPECT_EQ(run.err, line);
+    }
+    EXPECT_EQ(m_http.Requests().size(), 2u) << "a failed reading is read again at the next run";
+    ASSERT_EQ(mails.size(), 1u) << "one warning";
+    EXPECT_NE(mails[0].content.find("Subject: =?utf-8?Q?Invalid=20Rss=20Link?="), std::string::npos) << mails[0].content;
+    EXPECT_NE(CUtility::QPDecode(mails[0].content).bytes.find(c.notRss), std::string::npos);
+    EXPECT_EQ(stored.Status, "Invalid Link");
+    EXPECT_FALSE(stored.LastDownload.has_value());
+    EXPECT_FALSE(stored.ItemKeys.has_value());
+    EXPECT_NE(m_root.LogText(LogKindRss).find(c.notRss), std::string::npos);
+}
+
+const std::string kTwoItems = Item(2, "text") + Item(1, "text");
+
+std::string RdfItem(int number, const std::string& prefix)
+{
+    const std::string name = "item-" + std::to_string(number);
+    return "<" + prefix + "item rdf:about=\"https://news.example/" + name + "\"><" + prefix + "title>" + name + "</" +
+           prefix + "title><" + prefix + "link>https://news.example/" + name + "</" + prefix + "link></" + prefix + "item>";
+}
+
+std::string Rdf(const std::string& prefix)
+{
+    const std::string space = prefix.empty() ? "xmlns" : "xmlns:" + prefix.substr(0, prefix.size() - 1);
+    return "<?xml version=\"1.0\"?><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" " + space +
+           "=\"http://purl.org/rss/1.0/\"><" + prefix + "channel rdf:about=\"https://news.example/\"><" + prefix +
+           "title>News</" + prefix + "title></" + prefix + "channel>" + RdfItem(2, prefix) + RdfItem(1, prefix) +
+           "</rdf:RDF>";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ServedDocument,
+    ::testing::Values(
+        ServedCase{"Rss2", "feed.xml", "/feed.xml", Feed(2), {"item-1", "item-2"}, "", ""},
+        ServedCase{"Rss2WithItsDefaultNamespace", "feed.xml", "/feed.xml",
+                   "<?xml version=\"1.0\"?><rss xmlns=\"http://backend.userland.com/rss2\" version=\"2.0\"><channel>"
+                   "<title>News</title>" + kTwoItems + "</channel></rss>",
+                   {"item-1", "item-2"}, "", ""},
+        ServedCase{"Rss10", "feed.xml", "/feed.xml", Rdf(""), {"item-1", "item-2"}, "", ""},
+        ServedCase{"Rss10WithTheRssPrefix", "feed.xml", "/feed.xml", Rdf("rss:"), {"item-1", "item-2"}, "", ""},
+        ServedCase{"ChannelWithoutItems", "feed.xml", "/feed.xml",
+                   "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>News</title></channel></rss>", {}, "",
+                   ""},
+        ServedCase{"BlankLinesBeforeItsDeclaration", "feed.xml", "/feed.xml", "\n\n  \r\n" + Feed(2),
+                   {"item-1", "item-2"}, "", ""},
+        ServedCase{"Gzipped", "feed.xml", "/encoded/gzip/feed.xml", Feed(2), {"item-1", "item-2"}, "", ""},
+        ServedCase{"AsTextHtml", "feed.html", "/feed.html", Feed(2), {"item-1", "item-2"}, "", ""},
+        ServedCase{"Rss091WithHtmlEntities", "feed.xml", "/feed.xml",
+                   "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<!DOCTYPE rss PUBLIC "
+                   "\"-//Netscape Communications//DTD RSS 0.91//EN\" "
+                   "\"http://my.netscape.com/publish/formats/rss-0.91.dtd\">\n<rss version=\"0.91\"><channel>"
+                   "<title>News</title>" + Item(1, "Cr&egrave;me&nbsp;br&ucirc;l&eacute;e") + "</channel></rss>",
+                   {"item-1"}, "", "Cr\xC3\xA8me\xC2\xA0" "br\xC3\xBBl\xC3\xA9" "e"},
+        ServedCase{"Atom", "feed.xml", "/feed.xml",
+                   "<?xml version=\"1.0\" encoding=\"utf-8\"?><feed xmlns=\"http://www.w3.org/2005/Atom\">"
+                   "<title>News</title><entry><title>item-1</title><id>urn:item-1</id></entry></feed>",
+                   {}, "root element 'feed', not an RSS document", ""},
+        ServedCase{"Xhtml", "feed.xml", "/feed.xml",
+                   "<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>Moved</title>"
+                   "</head><body><p>item-1</p></body></html>",
+                   {}, "root element 'html', not an RSS document", ""},
+        ServedCase{"Html", "feed.html", "/feed.html",
+                   "<!DOCTYPE html>\n<html><head><title>Moved</title></head><body>item-1<br></body></html>", {},
+                   "not an XML document: Premature end of data in tag html line 2 (line 2)", ""}),
+    testsupport::ByLabel());
+
+// Fault guarded: the items of an RSS 0.91 feed with HTML entities went again once, since the
+// list an older build wrote keyed them with the entities left out. The list keeps the new keys.
+TEST_F(RssBatch, AListKeyedWithoutHtmlEntitiesMailsNothingAgain)
+{
+    const std::string withEntity = "Cr&egrave;me";
+    m_http.Put("feed.xml", "<?xml version=\"1.0\"?>\n<!DOCTYPE rss PUBLIC \"-//Netscape Communications//DTD RSS "
+                           "0.91//EN\" \"http://my.netscape.com/publish/formats/rss-0.91.dtd\">\n<rss version=\"0.91\">"
+                           "<channel><title>News</title>" + Item(2, withEntity) + Item(1, "text") + "</channel></rss>");
+    const auto keyOf = [](int number, const std::string& description) {
+        kvRSSFramework::CFeedItem item;
+        item.title = "item-" + std::to_string(number);
+        item.link = "https://news.example/" + item.title;
+        item.description = description;
+        return kvRSSFramework::ItemKey(item);
+    };
+    const std::string seen = std::to_string(std::time(nullptr));
+    WriteLinks({m_http.Url("/feed.xml")}, "<ItemKeys><Key seen=\"" + seen + "\">" + keyOf(2, "Crme") + "</Key><Key seen=\"" +
+                                             seen + "\">" + keyOf(1, "text") + "</Key></ItemKeys>");
+
+    const ProcessResult run = m_root.Run({"/rss"});
+
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(m_sink.MailCount(), 0u);
+    const kvRSSFramework::CFeedSource stored = StoredFeed();
+    ASSERT_TRUE(stored.ItemKeys.has_value());
+    std::vector<std::string> keys;
+    for (const auto& [key, when] : *stored.ItemKeys)
+        keys.push_back(key);
+    std::vector<std::string> expected = {keyOf(2, "Cr\xC3\xA8me"), keyOf(1, "text")};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(keys, expected);
+}
+
+// Fault guarded: a feed server whose 401 quoted the login it got, plainly or as its Basic
+// credentials, showed it on standard error, in the RSS log and in the warning mail; so did a
+// link whose credential is a token (a query value, a login without ':').
+TEST_F(RssBatch, NoCredentialOfAFeedLinkShowsInAnyLine)
+{
+    const std::string at = m_http.Url("/quoting-401").substr(std::string("http://").size());
+    WriteLinks({"http://bob:Qx7vLp2wZr@" + at, "http://" + at + "?a=1&token=Tk9QueryToken", "http://Tk9LoginToken@" + at});
+
+    const ProcessResult run = m_root.Run({"/rss"});
+
+    const std::string failed = ": RSS Failed to download HTTP status 401 returned: Unauthorized for ";
+    EXPECT_EQ(run.exitCode, 7);
+    EXPECT_EQ(run.err, "sorvane10: RSS feed http://bob:***@" + at + failed + "bob:***, got Basic ***, ***, query ''\n"
+                       "sorvane10: RSS feed http://" + at + "?a=1&token=***" + failed + ", got , , query 'a=1&token=***'\n"
+                       "sorvane10: RSS feed http://***@" + at + failed + "***:, got Basic ***, ***, query ''\n");
+    std::vector<std::string> texts = {run.err, m_root.LogText(LogKindRss)};
+    for (const testsupport::RecordedMail& mail : m_sink.Mails())
+        texts.push_back(CUtility::QPDecode(mail.content).bytes);
+    ASSERT_EQ(texts.size(), 5u) << "a warning for each feed";
+    for (const std::string& text : texts)
+        for (const char* secret : {"Qx7vLp2wZr", "Tk9QueryToken", "Tk9LoginToken", "Ym9iOlF4N3ZMcDJ3WnI", "VGs5TG9naW5Ub2tlbjo"})
+            EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in:\n" << text;
 }
 
 struct UnreadableCase {

@@ -2,8 +2,10 @@
 // /usr/bin/python3) on 127.0.0.1 with a free port, serving the files of its own temporary
 // folder, optionally over TLS with a certificate of the test CA. Fixed misbehaving paths:
 // "/status/<code>", "/redirect?to=<url>", "/loop" (redirects to itself), "/hang" (never
-// answers), "/endless" (a body without end) and "/basic/<user>/<password>/<name>" (a file
-// only for Basic authorization with that user and password, else 401). Stopped when the object dies.
+// answers), "/endless" (a body without end), "/basic/<user>/<password>/<name>" (a file
+// only for Basic authorization with that user and password, else 401), "/quoting-401" (a 401
+// whose reason phrase quotes back the request's login, plainly and as Base64, and its query)
+// and "/encoded/<gzip|deflate>/<name>" (a file sent compressed). Stopped when the object dies.
 // A server that cannot start makes the constructor throw, so the test fails.
 #pragma once
 

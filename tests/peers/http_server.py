@@ -13,6 +13,12 @@ that misbehave on purpose:
   /basic/<user>/<password>/<name>?refuse=<code>
                           the same, but a request without that authorization gets <code>
                           (403, 404) without asking for credentials, as private pages do
+  /quoting-401            401 whose reason phrase quotes back what the request carried: the
+                          login of its Basic authorization decoded, the header itself, its
+                          Base64 without padding and the request's query
+  /encoded/<coding>/<name>
+                          the file <name> compressed with <coding> (gzip or deflate), with
+                          that Content-Encoding, whatever the request accepts
 
 Each request path is appended to requests.log in the folder. With --tls-cert and --tls-key
 it speaks TLS. It listens on a free port that it writes to --port-file (see port_file.py).
@@ -20,12 +26,14 @@ it speaks TLS. It listens on a free port that it writes to --port-file (see port
 
 import argparse
 import base64
+import gzip
 import http.server
 import os
 import ssl
 import threading
 import time
 import urllib.parse
+import zlib
 
 from port_file import write_port_file
 
@@ -54,6 +62,10 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.redirect("/loop")
         elif parsed.path.startswith("/basic/"):
             self.basic(parsed)
+        elif parsed.path == "/quoting-401":
+            self.quoting_401(parsed)
+        elif parsed.path.startswith("/encoded/"):
+            self.encoded(parsed)
         elif parsed.path == "/hang":
             time.sleep(3600)
         elif parsed.path == "/endless":
@@ -83,6 +95,33 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         self.send_response(int(refuse[0]) if refuse else 401)
         if not refuse:
             self.send_header("WWW-Authenticate", 'Basic realm="updates"')
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def quoting_401(self, parsed):
+        header = self.headers.get("Authorization", "")
+        credentials = header[len("Basic "):] if header.startswith("Basic ") else ""
+        login = base64.b64decode(credentials).decode("latin-1") if credentials else ""
+        reason = "Unauthorized for %s, got %s, %s, query '%s'" % (
+            login, header, credentials.rstrip("="), parsed.query)
+        body = b"login refused"
+        self.send_response(401, reason)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def encoded(self, parsed):
+        _, _, coding, name = parsed.path.split("/", 3)
+        with open(os.path.join(self.server.folder, name), "rb") as source:
+            content = source.read()
+        if coding == "gzip":
+            body = gzip.compress(content)
+        else:
+            body = zlib.compress(content)
+        self.send_response(200)
+        self.send_header("Content-Type", "application/rss+xml")
+        self.send_header("Content-Encoding", coding)
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.write(body)

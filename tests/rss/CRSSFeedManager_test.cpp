@@ -16,6 +16,7 @@
 #include "RssRunFixture.h"
 #include "peers/TestCertificateAuthority.h"
 #include "peers/PeerProcess.h"
+#include "platform/Hex.h"
 #include "testsupport/FileText.h"
 #include "testsupport/ParamLabel.h"
 #include "rss/PendingKeys.h"
@@ -178,17 +179,133 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"EndlessBody", "/endless", "body larger than 1048576 bytes"}),
     testsupport::ByLabel());
 
-TEST_F(RssRunTest, ABodyThatIsNotXmlIsLoggedAndMailsNothing)
+struct NotRssCase {
+    const char* label;
+    std::string content;
+    std::string whatCame;  // ends the run's line and the warning
+};
+
+class NotAnRssAnswer : public RssRunTest, public ::testing::WithParamInterface<NotRssCase> {};
+
+// Fault guarded: an answer that is no RSS document (an Atom feed, an XHTML page) was read as a
+// feed without items, and one that is no XML moved LastDownload: the feed mailed nothing for
+// good and nothing said so. Now it is a failed reading: one line naming the link once and what
+// came, one warning, the feed's keys and LastDownload untouched, read again at the next run.
+TEST_P(NotAnRssAnswer, FailsAsADownloadDoesAndLeavesTheFeedAsItWas)
 {
-    m_http.Put("page.html", "<html><body>Moved<br></body></html>");
-    CFeedSource& feed = AddFeed(m_http.Url("/page.html"));
+    const NotRssCase& c = GetParam();
+    m_http.Put("feed.xml", Rss(kOne + kTwo));
+    CFeedSource& feed = AddFeed(m_http.Url("/feed.xml"));
+    Run();
+    const CFeedSource before = StoredFeeds().at(0);
+    ASSERT_TRUE(before.ItemKeys.has_value());
+    m_http.Put("feed.xml", c.content);
+
+    Run();
+    Run();
+
+    const std::string line = "RSS feed " + feed.Link + ": " + c.whatCame + "\n";
+    EXPECT_EQ(Failures(), line + line);
+    EXPECT_EQ(CountOf(RssLog(), c.whatCame), 2) << RssLog();
+    const std::vector<RecordedMail> mails = m_sink.Mails();
+    ASSERT_EQ(Subjects(mails), (std::vector<std::string>{ItemSubjects({"two"})[0], ItemSubjects({"one"})[0],
+                                                          "Invalid Rss Link"}));
+    EXPECT_NE(BodyOf(mails[2]).find("Your Rss Link : " + feed.Link +
+                                    " \t was not downloaded succesfull. Check if still exist.\r\n" + c.whatCame +
+                                    "\r\n RSS was tried to download"),
+              std::string::npos)
+        << BodyOf(mails[2]);
+    const CFeedSource stored = StoredFeeds().at(0);
+    EXPECT_EQ(stored.Status, "Invalid Link");
+    EXPECT_EQ(stored.LastDownload, before.LastDownload);
+    EXPECT_EQ(stored.ItemKeys, before.ItemKeys);
+    EXPECT_EQ(stored.LastCheck, before.LastCheck);
+
+    m_http.Put("feed.xml", Rss(Item("three", "Wed, 04 Mar 2026 10:00:00 GMT") + kOne + kTwo));
+    Run();
+    EXPECT_EQ(Subjects(m_sink.Mails()).back(), ItemSubjects({"three"})[0]);
+    EXPECT_EQ(StoredFeeds().at(0).Status, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, NotAnRssAnswer,
+    ::testing::Values(
+        NotRssCase{"Atom",
+                   "<?xml version=\"1.0\" encoding=\"utf-8\"?><feed xmlns=\"http://www.w3.org/2005/Atom\">"
+                   "<title>A</title><entry><title>e</title><id>urn:e</id></entry></feed>",
+                   "root element 'feed', not an RSS document"},
+        NotRssCase{"Xhtml",
+                   "<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>Moved</p></body>"
+                   "</html>",
+                   "root element 'html', not an RSS document"},
+        NotRssCase{"Html", "<!DOCTYPE html>\n<html><body>Moved<br></body></html>",
+                   "not an XML document: Premature end of data in tag html line 2 (line 2)"},
+        NotRssCase{"Empty", "", "not an XML document: the answer is empty"}),
+    testsupport::ByLabel());
+
+// A body the server compressed is read as decoded, and the cap on the body counts the decoded
+// bytes: a small compressed body that grows past it fails the reading.
+TEST_F(RssRunTest, ACompressedBodyIsReadDecodedAndCappedAsDecoded)
+{
+    m_http.Put("feed.xml", Rss(kOne));
+    m_http.Put("other.xml", Rss(kTwo));
+    m_http.Put("huge.xml", Rss(kThree + "<!--" + std::string(m_httpOptions.maxBodyBytes, ' ') + "-->"));
+    AddFeed(m_http.Url("/encoded/gzip/feed.xml"));
+    AddFeed(m_http.Url("/encoded/deflate/other.xml"));
+    AddFeed(m_http.Url("/encoded/gzip/huge.xml"));
 
     Run();
 
-    EXPECT_TRUE(m_sink.Mails().empty());
-    EXPECT_NE(RssLog().find("RSS feed " + feed.Link + " not read: not an XML document"), std::string::npos) << RssLog();
-    EXPECT_EQ(feed.LastCheck, "");
-    EXPECT_EQ(feed.Status, "");
+    EXPECT_EQ(Subjects(m_sink.Mails()), (std::vector<std::string>{ItemSubjects({"one"})[0], ItemSubjects({"two"})[0],
+                                                                   "Invalid Rss Link"}));
+    EXPECT_EQ(Failures(), "RSS feed " + m_http.Url("/encoded/gzip/huge.xml") + ": rss exception on " +
+                              m_http.Url("/encoded/gzip/huge.xml") + ": GET " + m_http.Url("/encoded/gzip/huge.xml") +
+                              ": body larger than 1048576 bytes\n");
+}
+
+// Fault guarded: a server's 401 quoting the login it got (plainly or as its Basic credentials)
+// and a link whose credential is a token (a login without ':', a token parameter) showed them on
+// standard error, in the RSS log and in the warning mail; a redirect's target showed too.
+TEST_F(RssRunTest, NoCredentialOfTheLinkShowsInAnyLine)
+{
+    const std::string base = m_http.Url("/").substr(std::string("http://").size());
+    const std::string closed = std::to_string(testsupport::ClosedTcpPort());
+    // Every character of the target percent-encoded, so the link itself does not show it.
+    std::string hiddenTarget;
+    for (const char c : "http://127.0.0.1:" + closed + "/private-target")
+        hiddenTarget += "%" + platform::HexEncode(std::string(1, c));
+    for (const std::string& link :
+         {"http://bob:Qx7vLp2wZr@" + base + "quoting-401", "http://Tk9LoginToken@" + base + "quoting-401",
+          "http://" + base + "quoting-401?a=1&feed_token=Tk9QueryToken",
+          m_http.Url("/redirect?to=" + hiddenTarget)}) {
+        AddFeed(link, "", kReader + std::to_string(m_test.m_config.m_feeds.size()));
+    }
+
+    Run();
+
+    std::vector<std::string> secrets = {"Qx7vLp2wZr", "Tk9LoginToken", "Tk9QueryToken", closed, "private-target"};
+    for (const char* login : {"bob:Qx7vLp2wZr", "Tk9LoginToken:"}) {
+        std::string basic = CUtility::EncodeBase64Text(login);
+        secrets.push_back(basic);
+        secrets.push_back(basic.substr(0, basic.find('=')));
+    }
+    std::vector<std::string> texts = {Failures(), RssLog()};
+    for (const RecordedMail& mail : m_sink.Mails())
+        texts.push_back(BodyOf(mail));
+    ASSERT_EQ(texts.size(), 6u) << Failures();
+    for (const std::string& text : texts)
+        for (const std::string& secret : secrets)
+            EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in:\n" << text;
+    EXPECT_NE(Failures().find("RSS feed http://bob:***@" + base + "quoting-401: RSS Failed to download HTTP status 401 "
+                              "returned: Unauthorized for bob:***, got Basic ***, ***, query ''\n"),
+              std::string::npos)
+        << Failures();
+    EXPECT_NE(Failures().find("RSS feed http://***@" + base + "quoting-401: RSS Failed to download HTTP status 401 "
+                              "returned: Unauthorized for ***:, got Basic ***, ***, query ''\n"),
+              std::string::npos)
+        << Failures();
+    EXPECT_NE(Failures().find("query 'a=1&feed_token=***'\n"), std::string::npos) << Failures();
+    EXPECT_NE(Failures().find("Couldn't connect to server (after a redirect)\n"), std::string::npos) << Failures();
 }
 
 // The user name and password of a link go to the server as its login, decoded as the link

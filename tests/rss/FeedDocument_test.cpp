@@ -1,5 +1,6 @@
 // Feed documents without a network: the walk of RSS 2.0 and RDF documents into the channel
-// fields and the items, with what names an item (its guid, its rdf:about).
+// fields and the items, with what names an item (its guid, its rdf:about); which documents are
+// RSS and which elements are RSS fields; the HTML entities of RSS 0.91.
 #include "rss/FeedDocument.h"
 
 #include <gtest/gtest.h>
@@ -22,9 +23,13 @@ std::string Rss(const std::string& items)
 
 std::vector<CFeedItem> Parse(const std::string& document, CFeedSource& channel)
 {
-    auto items = ParseFeedDocument(document, channel);
-    EXPECT_TRUE(items.Ok()) << items.Error().text;
-    return items.Ok() ? items.Value() : std::vector<CFeedItem>{};
+    auto read = ParseFeedDocument(document, channel);
+    EXPECT_TRUE(read.Ok()) << read.Error().text;
+    std::vector<CFeedItem> items;
+    if (read.Ok())
+        for (const DocumentItem& item : read.Value())
+            items.push_back(item.item);
+    return items;
 }
 
 std::vector<std::string> Titles(const std::vector<CFeedItem>& items)
@@ -113,25 +118,148 @@ TEST(ParseFeedDocument, CdataAndMarkupInsideTextAreKeptAsText)
 struct RefusedCase {
     const char* label;
     std::string document;
+    std::string error;  // the start of the failure's text
 };
 
 class NotAFeed : public ::testing::TestWithParam<RefusedCase> {};
 
+// Fault guarded: a well-formed answer that is no RSS document (an Atom feed, an XHTML page) was
+// read as a feed without items.
 TEST_P(NotAFeed, IsAFailureThatLeavesTheChannelAlone)
 {
     CFeedSource channel;
     channel.title = "kept";
     const auto items = ParseFeedDocument(GetParam().document, channel);
     ASSERT_FALSE(items.Ok());
-    EXPECT_NE(items.Error().text.find("not an XML document"), std::string::npos) << items.Error().text;
+    EXPECT_EQ(items.Error().text.rfind(GetParam().error, 0), 0u) << items.Error().text;
     EXPECT_EQ(channel.title, "kept");
 }
 
-INSTANTIATE_TEST_SUITE_P(Documents, NotAFeed,
-                         ::testing::Values(RefusedCase{"Html", "<html><body><p>moved<br></body></html>"},
-                                           RefusedCase{"Empty", ""},
-                                           RefusedCase{"CutOff", "<rss><channel><item><title>x</ti"}),
-                         testsupport::ByLabel());
+INSTANTIATE_TEST_SUITE_P(
+    Documents, NotAFeed,
+    ::testing::Values(
+        RefusedCase{"Html", "<html><body><p>moved<br></body></html>", "not an XML document: "},
+        RefusedCase{"Empty", "", "not an XML document: the answer is empty"},
+        RefusedCase{"OnlyBlanks", "\n \n", "not an XML document: "},
+        RefusedCase{"CutOff", "<rss><channel><item><title>x</ti", "not an XML document: "},
+        RefusedCase{"TextBeforeTheDeclaration", "moved\n<?xml version=\"1.0\"?><rss/>", "not an XML document: "},
+        RefusedCase{"Atom",
+                    "<?xml version=\"1.0\"?><feed xmlns=\"http://www.w3.org/2005/Atom\"><title>A</title>"
+                    "<entry><title>e</title><id>urn:e</id></entry></feed>",
+                    "root element 'feed', not an RSS document"},
+        RefusedCase{"AtomWithPrefix", "<a:feed xmlns:a=\"http://www.w3.org/2005/Atom\"><a:entry/></a:feed>",
+                    "root element 'a:feed', not an RSS document"},
+        RefusedCase{"Xhtml",
+                    "<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>t</title>"
+                    "</head><body><div class=\"item\"><title>x</title></div></body></html>",
+                    "root element 'html', not an RSS document"},
+        RefusedCase{"RootThatOnlyEndsInRss", "<notrss><channel><item><title>x</title></item></channel></notrss>",
+                    "root element 'notrss', not an RSS document"}),
+    testsupport::ByLabel());
+
+struct RssCase {
+    const char* label;
+    std::string document;
+    std::string channelTitle;
+    std::vector<std::string> titles;
+    std::string firstAuthor;
+};
+
+class RssDocument : public ::testing::TestWithParam<RssCase> {};
+
+// Fault guarded: an RSS 1.0 feed writing its elements with a prefix (rss:channel, rss:item) and
+// one with blank lines before its declaration mailed nothing; an element of another namespace
+// (itunes:title, media:title) was taken for the item's field when it had no prefix.
+TEST_P(RssDocument, IsReadByItsRssElementsWhateverTheirPrefix)
+{
+    const RssCase& c = GetParam();
+    CFeedSource channel;
+    const std::vector<CFeedItem> items = Parse(c.document, channel);
+    EXPECT_EQ(channel.title, c.channelTitle);
+    EXPECT_EQ(Titles(items), c.titles);
+    if (!items.empty()) {
+        EXPECT_EQ(items[0].author, c.firstAuthor);
+    }
+}
+
+const std::string kRdfOpen = "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, RssDocument,
+    ::testing::Values(
+        RssCase{"Rss2DefaultNamespace",
+                "<rss xmlns=\"http://backend.userland.com/rss2\" version=\"2.0\"><channel><title>C</title>"
+                "<item><title>one</title><author>a@b</author></item></channel></rss>",
+                "C", {"one"}, "a@b"},
+        RssCase{"Rss10WithoutPrefix",
+                kRdfOpen + "xmlns=\"http://purl.org/rss/1.0/\"><channel><title>C</title></channel>"
+                           "<item><title>one</title></item><item><title>two</title></item></rdf:RDF>",
+                "C", {"one", "two"}, ""},
+        RssCase{"Rss10WithRssPrefix",
+                kRdfOpen + "xmlns:rss=\"http://purl.org/rss/1.0/\" xmlns:d=\"http://purl.org/dc/elements/1.1/\">"
+                           "<rss:channel><rss:title>C</rss:title></rss:channel><rss:item><rss:title>one</rss:title>"
+                           "<d:creator>Ann</d:creator></rss:item><rss:item><rss:title>two</rss:title></rss:item></rdf:RDF>",
+                "C", {"one", "two"}, "Ann"},
+        RssCase{"Rss090",
+                kRdfOpen + "xmlns=\"http://my.netscape.com/rdf/simple/0.9/\"><channel><title>C</title></channel>"
+                           "<item><title>one</title></item></rdf:RDF>",
+                "C", {"one"}, ""},
+        RssCase{"RootInUpperCase", "<RSS><CHANNEL><TITLE>C</TITLE><ITEM><TITLE>one</TITLE></ITEM></CHANNEL></RSS>", "C",
+                {"one"}, ""},
+        RssCase{"BlankLinesBeforeTheDeclaration",
+                "\r\n\n  \t\n<?xml version=\"1.0\"?><rss><channel><title>C</title><item><title>one</title></item>"
+                "</channel></rss>",
+                "C", {"one"}, ""},
+        RssCase{"ByteOrderMarkThenBlankLines",
+                "\xEF\xBB\xBF\n\n<?xml version=\"1.0\" encoding=\"UTF-8\"?><rss><channel><title>C\xC3\xA9</title>"
+                "<item><title>one</title></item></channel></rss>",
+                "C\xC3\xA9", {"one"}, ""},
+        RssCase{"OtherNamespacesAreNoFields",
+                "<rss xmlns:itunes=\"http://www.itunes.com/dtds/podcast-1.0.dtd\" xmlns:m=\"http://search.yahoo.com/mrss/\">"
+                "<channel><title>C</title><itunes:title>not the channel</itunes:title>"
+                "<item><itunes:title>no</itunes:title><title>one</title><m:title>no</m:title>"
+                "<itunes:author>no</itunes:author></item>"
+                "<item><title xmlns=\"http://other.example/\">no</title></item></channel></rss>",
+                "C", {"one", ""}, ""},
+        // A prefix the document never declares stays part of the name: dc:creator is still read.
+        RssCase{"UndeclaredDublinCorePrefix",
+                "<rss><channel><title>C</title><item><title>one</title><dc:creator>Bo</dc:creator></item></channel></rss>",
+                "C", {"one"}, "Bo"},
+        RssCase{"ChannelWithoutItems", "<rss version=\"2.0\"><channel><title>C</title></channel></rss>", "C", {}, ""}),
+    testsupport::ByLabel());
+
+// Fault guarded: the HTML entities of an RSS 0.91 document (declared by its DTD, which is never
+// loaded) vanished from the texts. Each item also comes as builds before read it, entity
+// references left out, where it holds one the table knows.
+TEST(ParseFeedDocument, HtmlEntitiesOfRss091BecomeTheirCharacters)
+{
+    const std::string document =
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE rss PUBLIC \"-//Netscape Communications//DTD RSS 0.91//EN\"\n"
+        " \"http://my.netscape.com/publish/formats/rss-0.91.dtd\">\n<rss version=\"0.91\"><channel>"
+        "<title>Caf&eacute; news</title>"
+        "<item><title>Cr&egrave;me&nbsp;br&ucirc;l&eacute;e &amp; &euro;</title><link>https://n.example/1</link>"
+        "<description>a&unknown;b</description></item>"
+        "<item><title>plain</title><link>https://n.example/2</link></item></channel></rss>";
+    CFeedSource channel;
+    const auto read = ParseFeedDocument(document, channel);
+    ASSERT_TRUE(read.Ok()) << read.Error().text;
+    ASSERT_EQ(read.Value().size(), 2u);
+    EXPECT_EQ(channel.title, "Caf\xC3\xA9 news");
+    const DocumentItem& first = read.Value()[0];
+    EXPECT_EQ(first.item.title, "Cr\xC3\xA8me\xC2\xA0" "br\xC3\xBBl\xC3\xA9" "e & \xE2\x82\xAC");
+    EXPECT_EQ(first.item.description, "ab");  // an entity no table knows is left out
+    ASSERT_TRUE(first.withoutEntities.has_value());
+    EXPECT_EQ(first.withoutEntities->title, "Crmebrle & ");
+    EXPECT_EQ(first.withoutEntities->link, "https://n.example/1");
+    EXPECT_FALSE(read.Value()[1].withoutEntities.has_value());
+
+    // An entity the document declares itself stays left out, whatever its name.
+    const auto declared = ParseFeedDocument("<!DOCTYPE rss [<!ENTITY eacute \"x\">]><rss><channel><item><title>"
+                                            "caf&eacute;</title></item></channel></rss>",
+                                            channel);
+    ASSERT_TRUE(declared.Ok()) << declared.Error().text;
+    EXPECT_EQ(declared.Value().at(0).item.title, "caf");
+}
 
 // The parser reads nothing from outside: an external entity naming a local file stays
 // unread, and a document's own entities do not grow the texts.
@@ -144,7 +272,7 @@ TEST(ParseFeedDocument, EntitiesAreNeverExpandedFromOutsideOrExponentially)
     auto items = ParseFeedDocument(external, channel);
     if (items.Ok()) {
         ASSERT_EQ(items.Value().size(), 1u);
-        EXPECT_EQ(items.Value()[0].title.find("root:"), std::string::npos);
+        EXPECT_EQ(items.Value()[0].item.title.find("root:"), std::string::npos);
     }
 
     std::string laughs = "<?xml version=\"1.0\"?><!DOCTYPE rss [<!ENTITY l0 \"lol\">";
@@ -158,7 +286,7 @@ TEST(ParseFeedDocument, EntitiesAreNeverExpandedFromOutsideOrExponentially)
     auto bomb = ParseFeedDocument(laughs, channel);
     if (bomb.Ok()) {
         ASSERT_EQ(bomb.Value().size(), 1u);
-        EXPECT_LT(bomb.Value()[0].title.size(), 1000u);
+        EXPECT_LT(bomb.Value()[0].item.title.size(), 1000u);
     }
 }
 

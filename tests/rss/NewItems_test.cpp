@@ -201,6 +201,43 @@ TEST(RefreshKeys, KeepsAtMostTheCapDroppingThoseSeenLongestAgo)
     EXPECT_EQ(all.size(), old.size());
 }
 
+// An item whose text held an HTML entity, keyed as the document reads it and as lists written
+// before entities were read keyed it: `formerTitle` has the entity left out.
+KeyedItem WithFormerKey(const std::string& title, const std::string& formerTitle)
+{
+    CFeedItem item;
+    item.title = title;
+    CFeedItem former = item;
+    former.title = formerTitle;
+    return KeyItems(std::vector<DocumentItem>{{item, former}}).at(0);
+}
+
+// Fault guarded: the items of an RSS 0.91 feed with HTML entities, whose texts now hold the
+// entities' characters, went again once to every feed whose list an older build had written.
+TEST(AdoptFormerKeys, AnItemKnownByItsFormerKeyIsKnownAndKeepsTheNewKey)
+{
+    const KeyedItem cafe = WithFormerKey("caf\xC3\xA9", "caf");
+    const KeyedItem cafeAgain = WithFormerKey("caf\xC3\xA8", "caf");  // one former key for both
+    const KeyedItem fresh = WithFormerKey("cr\xC3\xA8me", "crme");
+    ASSERT_NE(cafe.formerKey, "");
+    const std::vector<KeyedItem> document = {cafe, cafeAgain, fresh};
+    RememberedKeys keys = {{cafe.formerKey, kNow - kDay}, {"other", kNow - 2 * kDay}};
+
+    AdoptFormerKeys(keys, document);
+
+    EXPECT_EQ(keys, (RememberedKeys{{cafe.key, kNow - kDay}, {cafeAgain.key, kNow - kDay}, {"other", kNow - 2 * kDay}}));
+    EXPECT_EQ(Titles(SelectNewItems(document, keys)), std::vector<std::string>{"cr\xC3\xA8me"});
+
+    // A former key that an item has as its key now stays that item's.
+    CFeedItem plain;
+    plain.title = "caf";
+    const KeyedItem plainCaf = KeyItems(std::vector<CFeedItem>{plain}).at(0);
+    ASSERT_EQ(plainCaf.key, cafe.formerKey);
+    RememberedKeys shared = {{cafe.formerKey, kNow}};
+    AdoptFormerKeys(shared, {cafe, plainCaf});
+    EXPECT_EQ(shared, (RememberedKeys{{cafe.key, kNow}, {cafe.formerKey, kNow}}));
+}
+
 TEST(LastCheckOf, IsTheMarkerOfTheTopmostRememberedItem)
 {
     const std::vector<KeyedItem> document = Document({{"new", kMar3}, {"undated", ""}, {"old", kMar1}});

@@ -174,9 +174,15 @@ protected:
                             "/nonexistent/", "testhost", "Batch", m_io};
     SmtpSink m_sink;
     testsupport::HttpServer m_http;
-    // Bounds a busy machine does not reach while the server answers; a test of a server that
-    // never answers sets a short bound as the whole download's.
-    net::HttpDownloadOptions m_httpOptions{testsupport::kGenerousWait, testsupport::kGenerousWait, 5, 1024 * 1024, {}};
+    // The batch run's options, with bounds a busy machine does not reach while the server
+    // answers (a test of a server that never answers sets a short bound as the whole
+    // download's) and a body cap of 1 MiB.
+    net::HttpDownloadOptions m_httpOptions = [] {
+        net::HttpDownloadOptions options = kvRSSFramework::CRSSFeedManager::FeedDownloadOptions();
+        options.connectTimeout = options.totalTimeout = testsupport::kGenerousWait;
+        options.maxBodyBytes = 1024 * 1024;
+        return options;
+    }();
 };
 
 }  // namespace rsstest

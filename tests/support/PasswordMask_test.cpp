@@ -146,10 +146,15 @@ TEST(PasswordMaskTest, TakesEveryPasswordOfTheConfiguration)
     kvRSSFramework::CFeedSource feed;
     feed.Link = "http://reader:feed secret@feeds.example.test/rss?pwd=query-secret";
     config.m_feeds.push_back(feed);
+    // Logs of older runs may hold what a feed's server quoted back: the password decoded, the
+    // Basic credentials, a token.
+    feed.Link = "http://bob:p%40ss9@feeds.example.test/rss?token=Tk9";
+    config.m_feeds.push_back(feed);
     const PasswordMask mask = PasswordMask::FromConfig(config);
     EXPECT_EQ(mask.Mask("account-secret smtp-secret sql-secret task-secret " +
-                        CUtility::EncodeBase64Text("smtp-secret") + " feed secret query-secret"),
-              "*** *** *** *** *** *** ***");
+                        CUtility::EncodeBase64Text("smtp-secret") + " feed secret query-secret p@ss9 " +
+                        CUtility::EncodeBase64Text("bob:p@ss9") + " Tk9"),
+              "*** *** *** *** *** *** *** *** *** ***");
 }
 
 }  // namespace

@@ -31,7 +31,8 @@ const UrlCase kUrlCases[] = {
      "<RSSLinks Link=\"http://reader:***@feeds.example.test/x\" Destination=\"a@b\"/>"},
     {"TwoUrlsOnALine", "ftp://u:one@h1 and http://v:two@h2:8080?x=y", "ftp://u:***@h1 and http://v:***@h2:8080?x=y"},
     {"PercentEncodedAt", "http://user:p%40ss@h/", "http://user:***@h/"},
-    {"UserWithoutPassword", "https://user@h/rss", "https://user@h/rss"},
+    // A login without ':' is a token in place of user and password.
+    {"LoginWithoutColon", "https://Tk9user@h/rss", "https://***@h/rss"},
     {"AtInTheQueryOnly", "https://h.test:443/rss?mail=a@b.test", "https://h.test:443/rss?mail=a@b.test"},
     // A single-label name, a port and an '@' behind it read as a login whose password begins
     // with digits.
@@ -141,9 +142,25 @@ const LinkCase kLinkCases[] = {
     {"LoginWithoutScheme", "reader:s3cret@feeds.example.test/rss", "reader:***@feeds.example.test/rss", {"s3cret"}},
     {"OneSlash", "http:/reader:pw@host/f", "http:/reader:***@host/f", {"pw"}},
     {"ThreeSlashes", "http:///reader:pw@host/f", "http:///reader:***@host/f", {"pw"}},
-    {"UserWithoutPassword", "https://user@h/rss", "https://user@h/rss", {}},
+    // Fault guarded: a login without ':' (a token the feed takes for user and password) and a
+    // token parameter of the query showed in every line.
+    {"LoginWithoutColon", "https://Tk9a%2Bb@h/rss", "https://***@h/rss", {"Tk9a%2Bb"}},
+    {"EmptyLogin", "https://@h/rss", "https://@h/rss", {}},
+    {"QueryTokens",
+     "http://host/f?Token=A&key=B&apikey=C&API_KEY=D&access_token=E&Secret=F&feed_token=G&private_token=H&keys=I&"
+     "tokens=J",
+     "http://host/f?Token=***&key=***&apikey=***&API_KEY=***&access_token=***&Secret=***&feed_token=***&"
+     "private_token=***&keys=I&tokens=J",
+     {"A", "B", "C", "D", "E", "F", "G", "H"}},
     {"EmptyPassword", "http://user:@h/", "http://user:***@h/", {}},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, LinkForm, ::testing::ValuesIn(kLinkCases), testsupport::ByLabel());
+
+TEST(PercentDecoded, DecodesEveryEscapeOfTwoHexDigitsAndLeavesAnyOtherPercent)
+{
+    EXPECT_EQ(util::PercentDecoded("p%40ss%3aw%2F%zz%4%"), "p@ss:w/%zz%4%");
+    EXPECT_EQ(util::PercentDecoded("%e2%80%9e"), "\xe2\x80\x9e");
+    EXPECT_EQ(util::PercentDecoded(""), "");
+}
 
 }  // namespace
