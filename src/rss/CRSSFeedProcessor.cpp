@@ -13,6 +13,14 @@ namespace kvRSSFramework {
 
 namespace {
 
+// The download's failure text begins with its request ("GET <link>: "); the feed's lines name
+// the link themselves, once.
+std::string WithoutRequest(const std::string& text)
+{
+    const std::size_t end = text.find(": ");
+    return text.starts_with("GET ") && end != std::string::npos ? text.substr(end + 2) : text;
+}
+
 std::int64_t SecondsOf(platform::TimePoint time)
 {
     return std::chrono::duration_cast<std::chrono::seconds>(time.time_since_epoch()).count();
@@ -54,21 +62,23 @@ void CRSSFeedProcessor::DownloadFeed(const std::string& link)
         return true;
     });
     if (!response) {
-        MarkFailed("rss exception on " + FeedLinkShown(link) + ": " + secrets.Mask(response.Error().text));
+        const std::string reason = WithoutRequest(secrets.Mask(response.Error().text));
+        MarkFailed("rss exception on " + FeedLinkShown(link) + ": " + reason, reason);
         return;
     }
     // A 304 carries no document: this client never asks conditionally, so it is a broken answer.
     const long status = response.Value().status;
     if (status >= 400 || status == 304) {
-        MarkFailed("RSS Failed to download HTTP status " + std::to_string(status) +
-                   " returned: " + secrets.Mask(response.Value().statusText));
+        const std::string failure = "RSS Failed to download HTTP status " + std::to_string(status) +
+                                    " returned: " + secrets.Mask(response.Value().statusText);
+        MarkFailed(failure, failure);
         return;
     }
     // An answer that is no RSS document (no XML, another root) fails as a download does.
     auto items = ParseFeedDocument(body, Source);
     if (!items) {
         const std::string whatCame = secrets.Mask(items.Error().text);
-        MarkFailed(whatCame, whatCame);
+        MarkFailed(whatCame, whatCame, whatCame);
         return;
     }
     SetStatus("");
@@ -112,9 +122,10 @@ void CRSSFeedProcessor::DropPendingOfLeftItems()
                               "mailed; its pending key " + key + " is dropped");
 }
 
-void CRSSFeedProcessor::MarkFailed(const std::string& cause, const std::string& whatCame)
+void CRSSFeedProcessor::MarkFailed(const std::string& logged, const std::string& told, const std::string& whatCame)
 {
-    Fail(cause);
+    LogRss(m_context, logged);
+    m_context.log.ReportFailure("RSS feed " + FeedLinkShown(Source.Link) + ": " + told);
     m_downloadFailed = true;
     m_whatCame = whatCame;
 }
@@ -138,12 +149,6 @@ bool CRSSFeedProcessor::WarnOfFailedReading(const SaveState& save)
         return true;
     SetStatus(kInvalidLinkStatus);
     return save(Source);
-}
-
-void CRSSFeedProcessor::Fail(const std::string& text) const
-{
-    LogRss(m_context, text);
-    m_context.log.ReportFailure("RSS feed " + FeedLinkShown(Source.Link) + ": " + text);
 }
 
 }  // namespace kvRSSFramework

@@ -101,10 +101,9 @@ private:
     void MigrateKeys(const std::vector<KeyedItem>& document, std::int64_t now);
     // Drops the pending keys of items that left the feed, with a line for each.
     void DropPendingOfLeftItems();
-    // Logs `cause` and marks the feed's reading failed; `whatCame`, where given, ends its warning.
-    void MarkFailed(const std::string& cause, const std::string& whatCame = "");
-    // Logs `text` and reports it as a failure of this feed (CLogging::ReportFailure).
-    void Fail(const std::string& text) const;
+    // Marks the feed's reading failed: `logged` goes to the RSS log, `told` follows the feed's
+    // link in the run's failure line; `whatCame`, where given, ends its warning.
+    void MarkFailed(const std::string& logged, const std::string& told, const std::string& whatCame = "");
     void SetStatus(const std::string& status);
 
     // The items of Items one after the other; false when a write failed.

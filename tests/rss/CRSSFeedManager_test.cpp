@@ -258,9 +258,8 @@ TEST_F(RssRunTest, ACompressedBodyIsReadDecodedAndCappedAsDecoded)
 
     EXPECT_EQ(Subjects(m_sink.Mails()), (std::vector<std::string>{ItemSubjects({"one"})[0], ItemSubjects({"two"})[0],
                                                                    "Invalid Rss Link"}));
-    EXPECT_EQ(Failures(), "RSS feed " + m_http.Url("/encoded/gzip/huge.xml") + ": rss exception on " +
-                              m_http.Url("/encoded/gzip/huge.xml") + ": GET " + m_http.Url("/encoded/gzip/huge.xml") +
-                              ": body larger than 1048576 bytes\n");
+    // The run's line names the link once.
+    EXPECT_EQ(Failures(), "RSS feed " + m_http.Url("/encoded/gzip/huge.xml") + ": body larger than 1048576 bytes\n");
 }
 
 // Fault guarded: a server's 401 quoting the login it got (plainly or as its Basic credentials)
