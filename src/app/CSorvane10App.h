@@ -106,6 +106,8 @@ private:
     void WriteStartLine(const std::string& commandLine);
     void LoadMainFile(const CMasterConfig::FileContext& files);
     void LoadWithoutMainFile(const CMasterConfig::FileContext& files);
+    // "<file> cannot be read: <why>" or "<file> cannot be parsed (<why>)", for the last read.
+    std::string UnusableConfigurationText(const std::string& file) const;
 
     ExitCode Run(const RunMode& mode, const std::string& fullCommandLine);
     // A batch run or a pull: the step failures go to standard error and set the exit code.
@@ -130,7 +132,7 @@ private:
 
     const platform::IClock& m_clock;
     std::optional<platform::InstanceLock> m_instanceLock;
-    // Why the main configuration file could not be used; a batch run does nothing then.
+    // Why the main (or legacy) configuration file could not be used; a batch run does nothing then.
     std::optional<std::string> m_unusableConfiguration;
     int m_stepFailures = 0;
     // The SMTP servers stopped in the current batch run or pull; none outside one.

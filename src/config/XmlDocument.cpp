@@ -8,6 +8,7 @@
 #include "platform/DurableFile.h"
 #include "platform/TempFile.h"
 #include "platform/Invariant.h"
+#include "platform/WholeFile.h"
 #include "util/Charset.h"
 
 namespace config {
@@ -181,7 +182,7 @@ void XmlElement::MoveChildToEnd(const XmlElement& child)
 XmlLoadResult XmlDocument::Load(const std::filesystem::path& path, XmlComments comments)
 {
     m_document.reset();
-    auto bytes = platform::ReadFileIfExists(path);
+    auto bytes = platform::ReadWholeFileIfExists(path);
     if (!bytes)
         return {XmlLoadFailure::Unreadable, bytes.Error().text};
     if (!bytes.Value())
@@ -345,7 +346,7 @@ std::function<std::string(int)> BackupNames(const std::filesystem::path& path, c
 platform::Result<std::filesystem::path> KeepBackupCopy(const std::filesystem::path& path,
                                                        const platform::IClock& clock)
 {
-    auto bytes = platform::ReadFileIfExists(path);
+    auto bytes = platform::ReadWholeFileIfExists(path);
     if (!bytes)
         return bytes.Error();
     if (!bytes.Value())

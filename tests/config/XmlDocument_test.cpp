@@ -6,6 +6,7 @@
 
 #include "config/ConfigTestFiles.h"
 #include "testsupport/FileText.h"
+#include "testsupport/NotAFile.h"
 #include "testsupport/TempDir.h"
 
 using config::IsValidXmlName;
@@ -113,6 +114,15 @@ TEST(XmlDocumentTest, MissingAndUnreadableFilesAreTold)
     XmlDocument document;
     EXPECT_EQ(document.Load(dir.Path() / "none.xml").failure, XmlLoadFailure::Missing);
     EXPECT_EQ(document.Load(dir.Path()).failure, XmlLoadFailure::Unreadable);  // a folder cannot be read
+    // Every configuration file is read this way: what is no regular file is one that cannot be
+    // read, a link whose target is missing included, and nothing waits for a FIFO's writer.
+    for (const testsupport::NotAFile& notAFile : testsupport::NotAFiles()) {
+        const auto path = dir.Path() / (std::string(notAFile.label) + ".xml");
+        testsupport::PutNotAFile(path, notAFile.kind);
+        const auto loaded = document.Load(path);
+        EXPECT_EQ(loaded.failure, XmlLoadFailure::Unreadable) << notAFile.label;
+        EXPECT_EQ(loaded.text, path.string() + notAFile.reason);
+    }
 }
 
 TEST(XmlDocumentTest, SaveWritesUtf8WithoutDeclarationAndMode0600)
