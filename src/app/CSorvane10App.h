@@ -122,6 +122,7 @@ private:
     ExitCode PullNow(int index, const std::string& shownIndex);
 
     void ReceiveStep();
+    void ReportScheduledDeletingFault() const;
     void DeliverStep();
     void RssStep();
     void ArchiveStep();

@@ -177,12 +177,25 @@ void ReceiveRun::LoadScheduledDeletingFile()
     if (m_context.config.UseDatabase)
         return;
     m_context.config.LoadScheduledDeletingXML({m_context.log, m_context.programFolder, m_context.clock});
+    // The mails stay on the server as the account asks; none gets a date, so the next run that
+    // reads the file schedules them then, and none is deleted on a date no one could read.
+    if (ScheduleListUnusable() && m_account.leavemail && m_account.usescheduleddeleting)
+        Log(FormatText("account %s: no mail is scheduled or deleted by the scheduled-deleting file in this run: %s",
+                       m_account.m_strName.c_str(), m_context.config.m_scheduledDeletingFault.c_str()));
+}
+
+bool ReceiveRun::ScheduleListUnusable() const
+{
+    return !m_context.config.UseDatabase && !m_context.config.m_scheduledDeletingFault.empty();
 }
 
 bool ReceiveRun::SaveScheduledDeletingFile()
 {
     if (m_context.config.UseDatabase)
         return true;
+    // Nothing was scheduled or marked in it; the file stays as it is (its fault is logged).
+    if (ScheduleListUnusable())
+        return false;
     auto saved = m_context.config.SaveScheduledDeletingXML({m_context.log, m_context.programFolder, m_context.clock});
     if (!saved)
         Log(FormatText("account %s: the scheduled-deleting file was not saved: %s", m_account.m_strName.c_str(),

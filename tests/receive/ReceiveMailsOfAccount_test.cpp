@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <fstream>
+#include <functional>
 #include <string_view>
 
 #include "mailbox/CPOP3Connection.h"
@@ -23,6 +24,7 @@
 #include "receive/ReceiveHarness.h"
 #include "testsupport/FaultyFileIo.h"
 #include "testsupport/MailFixtures.h"
+#include "testsupport/NotAFile.h"
 #include "testsupport/ParamLabel.h"
 #include "testsupport/TempDir.h"
 #include "util/FormatText.h"
@@ -130,6 +132,18 @@ protected:
     {
         return std::make_unique<ReceiveHarness>(m_data.Folder(),
                                                 MailboxAddress{servertype, PortOf(*s_server, servertype), user, kPassword});
+    }
+
+    // A POP3 account that leaves its mails on the server and deletes them there 3 days after
+    // they were received, without the statistics database: by the scheduled-deleting file.
+    std::unique_ptr<ReceiveHarness> ScheduledDeletingHarness(const std::string& user, const platform::IClock& clock)
+    {
+        auto harness = std::make_unique<ReceiveHarness>(
+            m_data.Folder(), MailboxAddress{ServerTypePop3, s_server->Pop3Port(), user, kPassword}, clock);
+        harness->Account().leavemail = 1;
+        harness->Account().usescheduleddeleting = 1;
+        harness->Account().scheduleddeletingdays = 3;
+        return harness;
     }
 
     // The mail file ID of the first mail in the POP3 mailbox of `user`.
@@ -408,12 +422,9 @@ TEST_F(ReceiveDovecot, ScheduledDeletingRemovesAMailLeftOnTheServerOnceItIsDue)
     platform::FixedClock clock(platform::MakeLocalTime(2026, 3, 1, 10, 0, 0));
     const auto runAt = [&](platform::TimePoint when) {
         clock.Set(when);
-        ReceiveHarness harness(m_data.Folder(), {ServerTypePop3, s_server->Pop3Port(), user, kPassword}, clock);
-        harness.Account().leavemail = 1;
-        harness.Account().usescheduleddeleting = 1;
-        harness.Account().scheduleddeletingdays = 3;
-        harness.Run();
-        return harness.LogText(LogKindReceive);
+        auto harness = ScheduledDeletingHarness(user, clock);
+        harness->Run();
+        return harness->LogText(LogKindReceive);
     };
     EXPECT_NE(runAt(platform::MakeLocalTime(2026, 3, 1, 10, 0, 0)).find("and deleteDate 04.03.2026 10:00:00 to array"),
               std::string::npos);
@@ -422,6 +433,67 @@ TEST_F(ReceiveDovecot, ScheduledDeletingRemovesAMailLeftOnTheServerOnceItIsDue)
     runAt(platform::MakeLocalTime(2026, 3, 4, 10, 0, 0));
     EXPECT_EQ(s_server->MailCount(user), 0u);
 }
+
+struct UnusableScheduleCase {
+    const char* label;
+    std::function<void(const std::filesystem::path&)> put;
+};
+
+const UnusableScheduleCase kUnusableSchedules[] = {
+    {"Fifo", [](const std::filesystem::path& path) { testsupport::PutNotAFile(path, testsupport::NotAFileKind::Fifo); }},
+    {"LinkToDevZero",
+     [](const std::filesystem::path& path) { testsupport::PutNotAFile(path, testsupport::NotAFileKind::LinkToDevZero); }},
+    {"NotWellFormed", [](const std::filesystem::path& path) { testsupport::WriteFileText(path, "<ScheduledDeleting><"); }},
+};
+
+class UnusableScheduleFile : public ReceiveDovecot, public ::testing::WithParamInterface<UnusableScheduleCase> {};
+
+// Fault guarded: a scheduled-deleting file that could not be parsed was replaced in silence by
+// one holding only the run's entries, and the mails it had scheduled were never deleted; a FIFO
+// held the run in open(). While it cannot be used, the account is still received, nothing is
+// scheduled or deleted by it and it stays as it is; once mended, the due mail goes.
+TEST_P(UnusableScheduleFile, LeavesTheMailsOnTheServerAndTheFileAsItIs)
+{
+    const std::string user = NewUser();
+    s_server->DropMail(user, NumberedMail(1));
+    platform::FixedClock clock(platform::MakeLocalTime(2026, 3, 1, 10, 0, 0));
+    const std::filesystem::path file = m_data.Path() / "TelmoraScheduledDeleting.xml";
+    std::multiset<std::string> stored;
+    const auto runAt = [&](platform::TimePoint when) {
+        clock.Set(when);
+        auto harness = ScheduledDeletingHarness(user, clock);
+        harness->Run();
+        EXPECT_EQ(harness->Failures(), std::vector<std::string>{});  // the batch run names the file once
+        stored = Contents(harness->SpoolFiles());
+        return harness->LogText(LogKindReceive);
+    };
+    runAt(platform::MakeLocalTime(2026, 3, 1, 10, 0, 0));
+    const std::string scheduled = testsupport::ReadFileText(file);
+    ASSERT_NE(scheduled.find("04.03.2026 10:00:00"), std::string::npos) << scheduled;
+    std::filesystem::rename(file, m_data.Path() / "mended.xml");
+    GetParam().put(file);
+    s_server->DropMail(user, NumberedMail(2));
+
+    const std::string log = runAt(platform::MakeLocalTime(2026, 3, 5, 10, 0, 0));
+    EXPECT_NE(log.find("account sales: no mail is scheduled or deleted by the scheduled-deleting file in this run: "
+                       "the scheduled-deleting file " + file.string()),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(s_server->MailCount(user), 2u) << "the due mail stays, the new one is not scheduled";
+    EXPECT_EQ(stored, (std::multiset<std::string>{NumberedMail(1), NumberedMail(2)}));
+    const auto status = std::filesystem::symlink_status(file).type();
+    EXPECT_NE(status, std::filesystem::file_type::not_found);
+    if (status == std::filesystem::file_type::regular) {
+        EXPECT_EQ(testsupport::ReadFileText(file), "<ScheduledDeleting><");
+    }
+
+    std::filesystem::remove(file);
+    std::filesystem::rename(m_data.Path() / "mended.xml", file);
+    runAt(platform::MakeLocalTime(2026, 3, 5, 10, 0, 0));
+    EXPECT_EQ(s_server->MailCount(user), 1u) << "the due mail goes once the file is mended";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, UnusableScheduleFile, ::testing::ValuesIn(kUnusableSchedules), testsupport::ByLabel());
 
 // Two IMAP mailboxes whose mails have the same UIDs (of 3 digits and more, so their IDs are the
 // same): each account's mails are received once, and each is deleted on its own day, counted
