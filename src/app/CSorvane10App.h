@@ -6,7 +6,7 @@
 //
 // A run of sorvane10 is InitInstance (start-up, then the run mode the command line asks for)
 // followed by ExitInstance (shutdown). InitInstance returns the process exit code; nothing it
-// calls throws.
+// calls throws but std::bad_alloc, which it tells as a failed run.
 #pragma once
 
 #include <memory>
@@ -99,6 +99,8 @@ public:
         "links pool and forward \n /archive - start only emails archiving \n /admin - show administrator console";
 
 private:
+    // InitInstance but for running out of memory.
+    ExitCode Start(const std::string& commandLine, const std::string& fullCommandLine);
     // Start-up steps, in their order; a failure has been reported when they return one.
     std::optional<ExitCode> TakeInstanceLock();
     std::optional<ExitCode> SetUpDataFolder();

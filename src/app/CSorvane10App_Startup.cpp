@@ -3,7 +3,9 @@
 #include "app/CSorvane10App.h"
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
+#include <new>
 
 #include "config/DataFolder.h"
 #include "platform/StringIds.h"
@@ -12,6 +14,19 @@
 #include "util/FormatText.h"
 
 ExitCode CSorvane10App::InitInstance(const std::string& commandLine, const std::string& fullCommandLine)
+{
+    try {
+        return Start(commandLine, fullCommandLine);
+    } catch (const std::bad_alloc&) {
+        // What ran out of memory has unwound and given its memory back: the line can be written.
+        const std::string text = "out of memory: the run stopped";
+        std::fprintf(stderr, "sorvane10: %s\n", text.c_str());
+        Log(LogKindReceive, text);
+        return ExitCode::StepFailed;
+    }
+}
+
+ExitCode CSorvane10App::Start(const std::string& commandLine, const std::string& fullCommandLine)
 {
     // A server that closes the connection must give a write error, not end the process.
     std::signal(SIGPIPE, SIG_IGN);

@@ -131,6 +131,9 @@ bool ReceiveRun::ReceiveConnected()
         ReceiveMailbox();
     } catch (const std::bad_alloc&) {
         // Out of memory: nothing more is attempted, the connection closes without log-out.
+        const std::string text = "receiving stopped: out of memory; the mails not yet received stay on the server";
+        Log(FormatText("account %s: %s", m_account.m_strName.c_str(), text.c_str()));
+        ReportFailure(text);
         return false;
     } catch (const DatabaseUnanswered& unanswered) {
         // Guessing "new" would receive a mail a second time or delete one unread. The database

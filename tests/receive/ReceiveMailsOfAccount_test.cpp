@@ -10,6 +10,7 @@
 #include <climits>
 #include <fstream>
 #include <functional>
+#include <new>
 #include <string_view>
 
 #include "mailbox/CPOP3Connection.h"
@@ -26,6 +27,7 @@
 #include "testsupport/MailFixtures.h"
 #include "testsupport/NotAFile.h"
 #include "testsupport/ParamLabel.h"
+#include "testsupport/PassThroughFileIo.h"
 #include "testsupport/TempDir.h"
 #include "util/FormatText.h"
 
@@ -494,6 +496,33 @@ TEST_P(UnusableScheduleFile, LeavesTheMailsOnTheServerAndTheFileAsItIs)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, UnusableScheduleFile, ::testing::ValuesIn(kUnusableSchedules), testsupport::ByLabel());
+
+// Throws where a write of the spool would be made: memory running out in the middle of a mail.
+class OutOfMemoryIo final : public testsupport::PassThroughFileIo {
+public:
+    ssize_t Write(int, const void*, std::size_t) const override { throw std::bad_alloc(); }
+};
+
+// Fault guarded: a run that ran out of memory ended the account without a word, its exit code 0.
+TEST_F(ReceiveDovecot, RunningOutOfMemoryIsToldAndTheMailStaysOnTheServer)
+{
+    const std::string user = NewUser();
+    s_server->DropMail(user, NumberedMail(1));
+    auto harness = Harness(user, ServerTypePop3);
+    const OutOfMemoryIo io;
+    harness->SetFileIo(io);
+    harness->Run();
+    EXPECT_EQ(harness->Failures(),
+              std::vector<std::string>{
+                  "account 'sales': receiving stopped: out of memory; the mails not yet received stay on the server"});
+    EXPECT_EQ(s_server->MailCount(user), 1u);
+    EXPECT_TRUE(harness->SpoolFiles().empty());
+
+    harness->SetFileIo(platform::SystemFileIo());
+    harness->Run();
+    EXPECT_EQ(Contents(harness->SpoolFiles()), std::multiset<std::string>{NumberedMail(1)});
+    EXPECT_EQ(s_server->MailCount(user), 0u);
+}
 
 // Two IMAP mailboxes whose mails have the same UIDs (of 3 digits and more, so their IDs are the
 // same): each account's mails are received once, and each is deleted on its own day, counted
