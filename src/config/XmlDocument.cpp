@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <new>
 #include <optional>
 #include <sstream>
 
@@ -206,6 +207,9 @@ XmlLoadResult XmlDocument::LoadText(std::string_view text, XmlComments comments)
     const pugi::xml_parse_result result = m_document.load_buffer(converted.data(), converted.size(), options, encoding);
     if (!result) {
         m_document.reset();
+        // The parser reports memory running out as a parse error; the file is not damaged.
+        if (result.status == pugi::status_out_of_memory)
+            throw std::bad_alloc();
         return {XmlLoadFailure::Unparsable, ParseErrorText(converted, result)};
     }
     return {};

@@ -1,7 +1,9 @@
 #include "config/XmlDocument.h"
 
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <iterator>
+#include <new>
 #include <sys/stat.h>
 
 #include "config/ConfigTestFiles.h"
@@ -123,6 +125,26 @@ TEST(XmlDocumentTest, MissingAndUnreadableFilesAreTold)
         EXPECT_EQ(loaded.failure, XmlLoadFailure::Unreadable) << notAFile.label;
         EXPECT_EQ(loaded.text, path.string() + notAFile.reason);
     }
+}
+
+// Fault guarded: the parser's "Could not allocate memory" read as a damaged file, and start-up
+// moved a sound main configuration aside. Memory running out is std::bad_alloc, told as such.
+TEST(XmlDocumentTest, MemoryRunningOutInTheParserIsNoDamagedFile)
+{
+    struct ParserMemory {
+        ParserMemory()
+        {
+            pugi::set_memory_management_functions([](size_t) -> void* { return nullptr; },
+                                                  [](void* block) { std::free(block); });
+        }
+        ~ParserMemory() { pugi::set_memory_management_functions(std::malloc, std::free); }
+    };
+    XmlDocument document;
+    {
+        const ParserMemory exhausted;
+        EXPECT_THROW((void)document.LoadText("<sorvan><a/></sorvan>"), std::bad_alloc);
+    }
+    EXPECT_TRUE(document.LoadText("<sorvan><a/></sorvan>").Ok());
 }
 
 TEST(XmlDocumentTest, SaveWritesUtf8WithoutDeclarationAndMode0600)
