@@ -6,7 +6,7 @@
 //
 // A run of sorvane10 is InitInstance (start-up, then the run mode the command line asks for)
 // followed by ExitInstance (shutdown). InitInstance returns the process exit code; nothing it
-// calls throws.
+// calls throws but std::bad_alloc, which it tells as a failed run.
 #pragma once
 
 #include <memory>
@@ -99,6 +99,8 @@ public:
         "links pool and forward \n /archive - start only emails archiving \n /admin - show administrator console";
 
 private:
+    // InitInstance but for running out of memory.
+    ExitCode Start(const std::string& commandLine, const std::string& fullCommandLine);
     // Start-up steps, in their order; a failure has been reported when they return one.
     std::optional<ExitCode> TakeInstanceLock();
     std::optional<ExitCode> SetUpDataFolder();
@@ -106,6 +108,8 @@ private:
     void WriteStartLine(const std::string& commandLine);
     void LoadMainFile(const CMasterConfig::FileContext& files);
     void LoadWithoutMainFile(const CMasterConfig::FileContext& files);
+    // "<file> cannot be read: <why>" or "<file> cannot be parsed (<why>)", for the last read.
+    std::string UnusableConfigurationText(const std::string& file) const;
 
     ExitCode Run(const RunMode& mode, const std::string& fullCommandLine);
     // A batch run or a pull: the step failures go to standard error and set the exit code.
@@ -123,6 +127,7 @@ private:
     void TellCommandLinesNeverRun() const;
 
     void ReceiveStep();
+    void ReportScheduledDeletingFault() const;
     void DeliverStep();
     void RssStep();
     void ArchiveStep();
@@ -133,7 +138,7 @@ private:
 
     const platform::IClock& m_clock;
     std::optional<platform::InstanceLock> m_instanceLock;
-    // Why the main configuration file could not be used; a batch run does nothing then.
+    // Why the main (or legacy) configuration file could not be used; a batch run does nothing then.
     std::optional<std::string> m_unusableConfiguration;
     int m_stepFailures = 0;
     // The SMTP servers stopped in the current batch run or pull; none outside one.

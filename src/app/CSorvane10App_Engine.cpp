@@ -226,6 +226,7 @@ int CSorvane10App::PullNowForAccount(int index)
         return 1;
     EngineContext context = MakeEngineContext();
     ReceiveMailsOfAccount(account, context);
+    ReportScheduledDeletingFault();
     return 0;
 }
 
@@ -273,6 +274,15 @@ void CSorvane10App::ReceiveStep()
             m_logging.ReportFailure(text);
         }
     }
+    ReportScheduledDeletingFault();
+}
+
+// Every account's run reads the file; the run names its fault once.
+void CSorvane10App::ReportScheduledDeletingFault() const
+{
+    if (!m_config.m_scheduledDeletingFault.empty())
+        m_logging.ReportFailure(m_config.m_scheduledDeletingFault +
+                                "; it is left as it is, and no mail is scheduled or deleted by it until it is mended");
 }
 
 void CSorvane10App::DeliverStep()

@@ -3,6 +3,9 @@
 #include "app/CSorvane10App.h"
 
 #include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <new>
 
 #include "config/DataFolder.h"
 #include "platform/StringIds.h"
@@ -11,6 +14,19 @@
 #include "util/FormatText.h"
 
 ExitCode CSorvane10App::InitInstance(const std::string& commandLine, const std::string& fullCommandLine)
+{
+    try {
+        return Start(commandLine, fullCommandLine);
+    } catch (const std::bad_alloc&) {
+        // What ran out of memory has unwound and given its memory back: the line can be written.
+        const std::string text = "out of memory: the run stopped";
+        std::fprintf(stderr, "sorvane10: %s\n", text.c_str());
+        Log(LogKindReceive, text);
+        return ExitCode::StepFailed;
+    }
+}
+
+ExitCode CSorvane10App::Start(const std::string& commandLine, const std::string& fullCommandLine)
 {
     // A server that closes the connection must give a write error, not end the process.
     std::signal(SIGPIPE, SIG_IGN);
@@ -122,10 +138,29 @@ void CSorvane10App::WriteStartLine(const std::string& commandLine)
     Log(LogKindSend, line);
 }
 
+namespace {
+
+// Anything at the path, a link whose target is missing included: that is a configuration file
+// that cannot be read, never a missing one.
+bool IsPresent(const std::string& path)
+{
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, error));
+}
+
+}  // namespace
+
+std::string CSorvane10App::UnusableConfigurationText(const std::string& file) const
+{
+    if (m_config.m_loadFailure != CMasterConfig::LoadFailure::Unparsable)
+        return file + " cannot be read: " + m_config.m_strLoadError;
+    return file + " cannot be parsed (" + m_config.m_strLoadError + ")";
+}
+
 void CSorvane10App::LoadConfiguration()
 {
     const CMasterConfig::FileContext files{m_logging, m_strProgramFolder, m_clock};
-    if (CUtility::FileExists(m_strDataFolder + "TelmoraSorvane.xml"))
+    if (IsPresent(m_strDataFolder + "TelmoraSorvane.xml"))
         LoadMainFile(files);
     else
         LoadWithoutMainFile(files);
@@ -144,11 +179,9 @@ void CSorvane10App::LoadMainFile(const CMasterConfig::FileContext& files)
     // The reader has logged why it failed. Only a file that could not be parsed is put aside;
     // one that could not be read (rights, I/O) may be fine and stays where it is.
     const std::string mainFile = "the configuration file " + m_strDataFolder + "TelmoraSorvane.xml";
-    if (m_config.m_loadFailure != CMasterConfig::LoadFailure::Unparsable) {
-        m_unusableConfiguration = mainFile + " cannot be read: " + m_config.m_strLoadError;
+    m_unusableConfiguration = UnusableConfigurationText(mainFile);
+    if (m_config.m_loadFailure != CMasterConfig::LoadFailure::Unparsable)
         return;
-    }
-    m_unusableConfiguration = mainFile + " cannot be parsed (" + m_config.m_strLoadError + ")";
     const auto moved = m_config.BackupUnparsableMasterXml(files);
     if (moved) {
         m_strConfigBackup = moved.Value();
@@ -166,9 +199,13 @@ void CSorvane10App::LoadWithoutMainFile(const CMasterConfig::FileContext& files)
     if (m_config.AccessDatabase.empty())
         m_config.AccessDatabase = m_strDataFolder + "sorvane.db";
     const std::string legacyFile = m_strProgramFolder + "zanticfg.xml";
-    if (CUtility::FileExists(legacyFile)) {
+    if (IsPresent(legacyFile)) {
         m_bNoConfiguration = 0;
         m_config.ReadMasterXmlOld(legacyFile, files);
+        // Run with the defaults instead, the run would receive and deliver nothing and say so
+        // nowhere. The file is the admin's, in the program folder: it is never moved.
+        if (!m_config.m_bLoaded)
+            m_unusableConfiguration = UnusableConfigurationText("the legacy configuration file " + legacyFile);
     }
     ApplyConfiguration();
     // The feed list stands on its own: unread, a console save would write an empty list over it.

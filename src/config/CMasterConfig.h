@@ -115,8 +115,14 @@ public:
     // decides); empty when there is none.
     std::string NewestMasterXmlBackup() const;
 
-    // "TelmoraScheduledDeleting.xml": 1 when read, 0 when missing or unreadable.
+    // "TelmoraScheduledDeleting.xml": 1 when read, 0 when missing or unusable. A file that exists
+    // but cannot be taken as it is (I/O or permission error, not a regular file, past
+    // platform::kWholeFileCeiling, not well-formed, another root) loads nothing and leaves its
+    // path and fault in m_scheduledDeletingFault.
     int LoadScheduledDeletingXML(const FileContext& context);
+    // Writes the schedules of the accounts that take part into the file as it is now,
+    // atomically. Writes nothing while m_scheduledDeletingFault is set, nor when the file on
+    // disk cannot be taken as it is now (which sets it): such a file is never replaced.
     [[nodiscard]] platform::Result<void> SaveScheduledDeletingXML(const FileContext& context);
     // "TelmoraSpamLists.xml" from `folder` (empty: the data folder): 1 when read, else 0.
     int LoadSpamListsXML(const std::string& folder, const FileContext& context);
@@ -144,6 +150,9 @@ public:
     LoadFailure m_loadFailure = LoadFailure::None;
     // Why the RSS list file cannot be read, naming it; empty when it was read or is missing.
     std::string m_rssListFault;
+    // Why the scheduled-deleting file cannot be used, naming it; empty when it was read or is
+    // missing.
+    std::string m_scheduledDeletingFault;
     // Set when a reader refused an entry of the main file (an account whose name cannot be a
     // spool folder): the next WriteMasterXml keeps the old file as a backup copy first.
     int m_bMainFileEntriesSkipped = 0;

@@ -9,9 +9,28 @@ using namespace config;
 
 namespace {
 
+constexpr const char* kRoot = "ScheduledDeleting";
+
 std::string ScheduledDeletingPath(const CMasterConfig& config)
 {
     return config.m_strDataFolder + "TelmoraScheduledDeleting.xml";
+}
+
+// The file as it is now into `document`; false (and an empty document) when it is missing. A
+// file that cannot be read, is not well-formed XML or has another root is the failure, naming
+// the file and why: it holds the schedules of every account, and only the admin can mend it.
+platform::Result<bool> LoadSchedulesFile(XmlDocument& document, const std::string& path)
+{
+    XmlLoadResult loaded = document.Load(path);
+    if (loaded.failure == XmlLoadFailure::Missing)
+        return false;
+    if (loaded.Ok() && !document.Root(kRoot))
+        loaded = {XmlLoadFailure::Unparsable, "the root element is not <" + std::string(kRoot) + ">"};
+    if (loaded.Ok())
+        return true;
+    document.Clear();
+    const char* fault = loaded.failure == XmlLoadFailure::Unreadable ? " cannot be read: " : " is damaged: ";
+    return platform::TemporaryFailure("the scheduled-deleting file " + path + fault + util::Trim(loaded.text));
 }
 
 void ReadAccountSchedules(CAccounts& account, const XmlElement& element)
@@ -89,11 +108,20 @@ void MarkSchedulesSaved(CAccounts& account)
 int CMasterConfig::LoadScheduledDeletingXML(const FileContext& context)
 {
     const std::string path = ScheduledDeletingPath(*this);
+    m_scheduledDeletingFault.clear();
     XmlDocument document;
-    if (!LoadListFile(document, path, "LoadScheduledDeletingXML", context.log))
+    const auto loaded = LoadSchedulesFile(document, path);
+    if (!loaded) {
+        m_scheduledDeletingFault = loaded.Error().text;
+        LogConfigLine(context.log, m_scheduledDeletingFault);
         return 0;
+    }
+    if (!loaded.Value()) {
+        LogConfigLine(context.log, "Error : LoadScheduledDeletingXML not found " + path);
+        return 0;
+    }
     try {
-        for (const XmlElement& element : document.Root("ScheduledDeleting").Children()) {
+        for (const XmlElement& element : document.Root(kRoot).Children()) {
             const std::string name = AccountNameOfElement(element);
             CAccounts* account = FindAccountByName(name);
             if (account == nullptr)
@@ -110,12 +138,17 @@ int CMasterConfig::LoadScheduledDeletingXML(const FileContext& context)
 platform::Result<void> CMasterConfig::SaveScheduledDeletingXML(const FileContext& context)
 {
     const std::string path = ScheduledDeletingPath(*this);
+    // A file that could not be taken as it is, at the last load or now, is never replaced: what
+    // the program wrote over it would lose every schedule it holds.
     XmlDocument document;
-    if (auto prepared = LoadForUpdate(document, path, "ScheduledDeleting", context.log, context.clock); !prepared) {
-        LogConfigLine(context.log, "SaveScheduledDeletingXML: " + prepared.Error().text);
-        return prepared;
-    }
-    XmlElement root = document.GetOrCreateRoot("ScheduledDeleting");
+    if (m_scheduledDeletingFault.empty())
+        if (auto loaded = LoadSchedulesFile(document, path); !loaded) {
+            m_scheduledDeletingFault = loaded.Error().text;
+            LogConfigLine(context.log, m_scheduledDeletingFault);
+        }
+    if (!m_scheduledDeletingFault.empty())
+        return platform::TemporaryFailure(m_scheduledDeletingFault + "; it is left as it is");
+    XmlElement root = document.GetOrCreateRoot(kRoot);
     for (const auto& account : m_accounts)
         if (TakesPartInScheduledDeleting(*account))
             WriteAccountSchedules(*account, root);

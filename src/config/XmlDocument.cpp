@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <functional>
+#include <new>
 #include <optional>
 #include <sstream>
 
 #include "platform/DurableFile.h"
 #include "platform/TempFile.h"
 #include "platform/Invariant.h"
+#include "platform/WholeFile.h"
 #include "util/Charset.h"
 
 namespace config {
@@ -184,7 +186,7 @@ void XmlElement::MoveChildToEnd(const XmlElement& child)
 XmlLoadResult XmlDocument::Load(const std::filesystem::path& path, XmlComments comments)
 {
     m_document.reset();
-    auto bytes = platform::ReadFileIfExists(path);
+    auto bytes = platform::ReadWholeFileIfExists(path);
     if (!bytes)
         return {XmlLoadFailure::Unreadable, bytes.Error().text};
     if (!bytes.Value())
@@ -208,6 +210,9 @@ XmlLoadResult XmlDocument::LoadText(std::string_view text, XmlComments comments)
     const pugi::xml_parse_result result = m_document.load_buffer(converted.data(), converted.size(), options, encoding);
     if (!result) {
         m_document.reset();
+        // The parser reports memory running out as a parse error; the file is not damaged.
+        if (result.status == pugi::status_out_of_memory)
+            throw std::bad_alloc();
         return {XmlLoadFailure::Unparsable, ParseErrorText(converted, result)};
     }
     return {};
@@ -359,7 +364,7 @@ std::function<std::string(int)> BackupNames(const std::filesystem::path& path, c
 platform::Result<std::filesystem::path> KeepBackupCopy(const std::filesystem::path& path,
                                                        const platform::IClock& clock)
 {
-    auto bytes = platform::ReadFileIfExists(path);
+    auto bytes = platform::ReadWholeFileIfExists(path);
     if (!bytes)
         return bytes.Error();
     if (!bytes.Value())

@@ -75,7 +75,8 @@ private:
 enum class XmlLoadFailure {
     None,
     Missing,     // the file does not exist
-    Unreadable,  // it exists but cannot be read (permissions, I/O error)
+    Unreadable,  // it exists but cannot be read (permissions, I/O error, not a regular file, a
+                 // link whose target is missing, larger than platform::kWholeFileCeiling)
     Unparsable,  // it was read but is not well-formed XML
 };
 

@@ -160,7 +160,9 @@ private:
 
 std::optional<DeliveryFailure> CSmtpClient::Transfer(const std::string& path, const Envelope& envelope)
 {
-    platform::UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    // A FIFO or a device that took the mail's name since it was listed opens without waiting
+    // (O_NONBLOCK) and is refused below.
+    platform::UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
     if (fd.Get() < 0)
         return Fail({"SendMessage, Could not open the file to send " + path + ". error: " +
                          CUtility::GetErrorText(errno),
@@ -170,6 +172,8 @@ std::optional<DeliveryFailure> CSmtpClient::Transfer(const std::string& path, co
     if (fstat(fd.Get(), &info) != 0)
         return Fail({head + "invalid file size : " + CUtility::GetErrorText(errno), LogLevelError, AccountTarget(),
                      ReplyClass::TemporaryFailure});
+    if (!S_ISREG(info.st_mode))
+        return Fail({head + "not a regular file", LogLevelError, AccountTarget(), ReplyClass::TemporaryFailure});
     const long long fileSize = info.st_size;
     if (fileSize >= kFourGiB)
         return Fail({head + "FILE_SIZE_TO_SEND_TOO_LARGE : " + CUtility::GetErrorText(EFBIG), LogLevelError,

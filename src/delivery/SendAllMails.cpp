@@ -63,6 +63,7 @@ public:
 private:
     void DeliverAccount(CAccounts& account);
     void RepairSpool(const AccountSpool& spool) const;
+    void NameUnreadableMails(const AccountSpool& spool) const;
     AfterMail DeliverMail(const std::string& path);
     AfterMail SendAndRecord(const std::string& path, std::string& sentPath);
     // Tells the run's record how the mail's session ended; true when that stops its server.
@@ -183,6 +184,7 @@ void DeliveryRun::DeliverAccount(CAccounts& account)
     const int server = ServerIndex();
     const AccountSpool spool = AccountSpool::Of(account, m_context.dataFolder, m_context.fileIo);
     RepairSpool(spool);
+    NameUnreadableMails(spool);
     if (Stops().IsStopped(server)) {
         Log("SMTP server of account '" + account.m_strName + "' is not tried again in this run, its mails wait");
         if (const std::size_t waiting = spool.QueuedMails().size(); waiting > 0)
@@ -234,6 +236,18 @@ void DeliveryRun::RepairSpool(const AccountSpool& spool) const
 {
     for (const AccountSpool::StuckMail& stuck : spool.RepairCutRenames())
         ReportUnrecordable(stuck.id, stuck.failure.text);
+}
+
+// A FIFO or a device under a queued mail's name is never opened, so it cannot hold the run; it
+// is named at every run until a mail file stands in its place.
+void DeliveryRun::NameUnreadableMails(const AccountSpool& spool) const
+{
+    for (const AccountSpool::UnreadableMail& mail : spool.UnreadableQueuedMails()) {
+        const std::string text = "account '" + AccountName() + "': mail " + mail.id + " cannot be read: " +
+                                 mail.reason + "; it is not sent until a mail file stands in its place";
+        Log(text, LogLevelError);
+        m_context.log.ReportFailure(text);
+    }
 }
 
 // Counts `waiting` more mails for `server`; its first trouble is the one named.

@@ -1,20 +1,22 @@
 #include "mime/MailFile.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/WholeFile.h"
 #include "util/CUtility.h"
 
 namespace kvSpamScanFramework {
 
 platform::Result<MailFile> MailFile::Open(const std::string& path)
 {
-    platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.IsOpen())
-        return platform::TemporaryFailure(CUtility::GetErrorText(errno));
-    return MailFile(std::move(fd));
+    auto opened = platform::OpenRegularFileIfExists(path);
+    if (!opened)
+        return opened.Error();
+    if (!opened.Value())
+        return platform::TemporaryFailure(CUtility::GetErrorText(ENOENT));
+    return MailFile(std::move(*opened.Value()));
 }
 
 platform::Result<std::string> MailFile::ReadAll() const

@@ -3,7 +3,10 @@
 // administrator or another program shortens meanwhile would end the process with SIGBUS at
 // the first access past its new end; a read just gives the bytes that are still there.
 // Owns the open descriptor and closes it on destruction; move-only; one thread at a time.
-// The file is never changed through it. Failure texts are the system's reason (errno text).
+// The file is never changed through it. Only a regular file is opened (links followed): a FIFO
+// or a device in a mail's place is a mail that cannot be read, and opening it never waits.
+// Failure texts are the system's reason (errno text), or what is at the path instead of a file
+// (platform::OpenRegularFileIfExists).
 #pragma once
 
 #include <cstddef>

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include "platform/OpenFolder.h"
 #include "platform/TempFile.h"
 #include "platform/UniqueFd.h"
+#include "platform/WholeFile.h"
 
 namespace platform {
 
@@ -142,19 +144,10 @@ Result<std::optional<std::string>> ReadFileIfExists(const std::filesystem::path&
             return std::optional<std::string>();
         return IoFailure("open", path, errno);
     }
-    std::string bytes;
-    char chunk[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd.Get(), chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return IoFailure("read", path, errno);
-        if (got == 0)
-            break;
-        bytes.append(chunk, static_cast<size_t>(got));
-    }
-    return std::optional<std::string>(std::move(bytes));
+    auto bytes = ReadToEnd(fd.Get(), path, std::numeric_limits<std::uint64_t>::max());
+    if (!bytes)
+        return bytes.Error();
+    return std::optional<std::string>(std::move(bytes).Value());
 }
 
 Result<void> WriteAll(int fd, std::string_view bytes, const std::filesystem::path& path, const IFileIo& io)

@@ -3,6 +3,7 @@
 #include "platform/DurableFile.h"
 #include "platform/SystemRoot.h"
 #include "platform/TempFile.h"
+#include "platform/WholeFile.h"
 
 namespace platform {
 
@@ -42,7 +43,7 @@ std::filesystem::path RegistryStore::DefaultPath()
 
 Result<IniDocument> RegistryStore::Load() const
 {
-    auto text = ReadFileIfExists(m_file);
+    auto text = ReadWholeFileIfExists(m_file);
     if (!text)
         return text.Error();
     return IniDocument::Parse(text.Value().value_or(""));

@@ -4,9 +4,11 @@
 // key paths and value names are compared without regard to ASCII case.
 //
 // Every call reads the file afresh; a write replaces it atomically (mode 0600) and keeps every
-// other line of it (comments, entries it cannot read) as it was. Failures are values: a file or
-// a value that cannot be read is Permanent, I/O trouble Temporary. Only one process uses the
-// store at a time (the program's single-instance lock); one thread per object.
+// other line of it (comments, entries it cannot read) as it was; a link in its place becomes a
+// regular file. Failures are values: a file that cannot be read (I/O trouble, rights, not a
+// regular file, past platform::kWholeFileCeiling: WholeFile.h) is Temporary, a value that
+// cannot be read Permanent. Only one process uses the store at a time (the program's
+// single-instance lock); one thread per object.
 #pragma once
 
 #include <filesystem>

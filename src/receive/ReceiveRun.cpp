@@ -131,6 +131,9 @@ bool ReceiveRun::ReceiveConnected()
         ReceiveMailbox();
     } catch (const std::bad_alloc&) {
         // Out of memory: nothing more is attempted, the connection closes without log-out.
+        const std::string text = "receiving stopped: out of memory; the mails not yet received stay on the server";
+        Log(FormatText("account %s: %s", m_account.m_strName.c_str(), text.c_str()));
+        ReportFailure(text);
         return false;
     } catch (const DatabaseUnanswered& unanswered) {
         // Guessing "new" would receive a mail a second time or delete one unread. The database
@@ -177,12 +180,25 @@ void ReceiveRun::LoadScheduledDeletingFile()
     if (m_context.config.UseDatabase)
         return;
     m_context.config.LoadScheduledDeletingXML({m_context.log, m_context.programFolder, m_context.clock});
+    // The mails stay on the server as the account asks; none gets a date, so the next run that
+    // reads the file schedules them then, and none is deleted on a date no one could read.
+    if (ScheduleListUnusable() && m_account.leavemail && m_account.usescheduleddeleting)
+        Log(FormatText("account %s: no mail is scheduled or deleted by the scheduled-deleting file in this run: %s",
+                       m_account.m_strName.c_str(), m_context.config.m_scheduledDeletingFault.c_str()));
+}
+
+bool ReceiveRun::ScheduleListUnusable() const
+{
+    return !m_context.config.UseDatabase && !m_context.config.m_scheduledDeletingFault.empty();
 }
 
 bool ReceiveRun::SaveScheduledDeletingFile()
 {
     if (m_context.config.UseDatabase)
         return true;
+    // Nothing was scheduled or marked in it; the file stays as it is (its fault is logged).
+    if (ScheduleListUnusable())
+        return false;
     auto saved = m_context.config.SaveScheduledDeletingXML({m_context.log, m_context.programFolder, m_context.clock});
     if (!saved)
         Log(FormatText("account %s: the scheduled-deleting file was not saved: %s", m_account.m_strName.c_str(),

@@ -83,6 +83,9 @@ private:
     void NoteSessionFailure(const std::string& text);
     void LogEndOfRun();
     void LoadScheduledDeletingFile();
+    // True while the scheduled-deleting file (without the statistics database, the account's
+    // schedule) cannot be used: nothing is scheduled or deleted by it.
+    bool ScheduleListUnusable() const;
     // False (and logged) when the file could not be written.
     bool SaveScheduledDeletingFile();
     bool WarningGateOpen();

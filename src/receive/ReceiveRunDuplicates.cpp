@@ -118,7 +118,7 @@ void ReceiveRun::ScheduleDuplicateDeletion(const Mail& mail)
         return;
     if (m_context.config.UseDatabase)
         ScheduleFromDatabase(mail);
-    else
+    else if (!ScheduleListUnusable())
         ScheduleFromList(mail);
 }
 
@@ -167,7 +167,7 @@ void ReceiveRun::RegisterStoredMail(const Mail& mail)
         DeleteOnServer(mail);
         return;
     }
-    if (m_context.config.UseDatabase || !m_account.usescheduleddeleting)
+    if (m_context.config.UseDatabase || !m_account.usescheduleddeleting || ScheduleListUnusable())
         return;
     m_account.AddDeleteSchedule(mail.id, m_context.clock);
     Log(FormatText("account %s: Add ID %s and deleteDate %s to array", m_account.m_strName.c_str(), mail.id.c_str(),

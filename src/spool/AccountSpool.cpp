@@ -11,6 +11,7 @@
 #include "config/CAccounts.h"
 #include "platform/DurableFile.h"
 #include "platform/TempFile.h"
+#include "platform/WholeFile.h"
 #include "spool/RefusedForNow.h"
 #include "statistics/_ReportMail.h"
 
@@ -427,6 +428,21 @@ std::string AccountSpool::QueuedMailsPattern() const { return m_folder + "*" + k
 std::vector<std::string> AccountSpool::QueuedMails() const
 {
     return FilesApartFrom(IsQueuedMailName, &AccountSpool::IsSecondNameOfSent);
+}
+
+std::vector<AccountSpool::UnreadableMail> AccountSpool::UnreadableQueuedMails() const
+{
+    std::vector<UnreadableMail> mails;
+    std::error_code error;
+    for (fs::directory_iterator it(m_folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (!IsQueuedMailName(name))
+            continue;
+        if (auto reason = platform::WhyNotRegularFile(it->path()))
+            mails.push_back({IdOfPath(name), std::move(*reason)});
+    }
+    std::sort(mails.begin(), mails.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+    return mails;
 }
 
 std::vector<std::string> AccountSpool::FilesApartFrom(bool (*wanted)(const std::string&),

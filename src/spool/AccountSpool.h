@@ -159,6 +159,15 @@ public:
     // "<ID>.mail" with a non-empty ID. Secured copies, temporary files and a second name of a
     // delivered mail's file "<ID>.send" are no queued mails.
     std::vector<std::string> QueuedMails() const;
+    // A queued mail's name that is no regular file, links followed (a FIFO, a device, a folder,
+    // a link to one of them or to nothing): a mail that cannot be read. QueuedMails leaves it
+    // out and nothing opens it; it waits until a mail file stands in its place.
+    struct UnreadableMail {
+        std::string id;
+        std::string reason;  // what stands there instead (platform::WhyNotRegularFile)
+    };
+    // Those of the folder, sorted by ID.
+    std::vector<UnreadableMail> UnreadableQueuedMails() const;
     // Removes the temporary files an earlier run left when it was killed mid-write. Returns
     // the names removed (for the log); files that cannot be removed are left.
     std::vector<std::string> RemoveUnfinishedFiles() const;

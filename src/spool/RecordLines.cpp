@@ -7,6 +7,7 @@
 #include "logging/CLogging.h"
 #include "platform/DurableFile.h"
 #include "platform/LogLine.h"
+#include "platform/WholeFile.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ std::string Printable(std::string_view text)
 
 platform::Result<std::vector<std::string>> ReadRecordLines(const std::string& path)
 {
-    auto read = platform::ReadFileIfExists(path);
+    auto read = platform::ReadWholeFileIfExists(path);
     if (!read)
         return read.Error();
     std::vector<std::string> lines;

@@ -16,7 +16,8 @@
 class CLogging;
 
 // The non-empty lines of the file without their line ends (LF, and any CRs before it); none
-// when it does not exist, a failure when it cannot be read.
+// when it does not exist, a failure when it cannot be read (also when it is no regular file or
+// larger than platform::kWholeFileCeiling: platform::ReadWholeFileIfExists).
 [[nodiscard]] platform::Result<std::vector<std::string>> ReadRecordLines(const std::string& path);
 
 // Replaces the file's content with `lines`, one per line (no lines: removes the file); durable

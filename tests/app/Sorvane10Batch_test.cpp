@@ -1701,7 +1701,8 @@ const MistakeCase kMistakeCases[] = {
     {"RegistryStoreThatIsAFolder", 1,
      [](SorvaneRoot& root, std::string& err) {
          std::filesystem::create_directories(RegistryStorePath(root));
-         err = "sorvane10: the registry store cannot be read: read(" + RegistryStorePath(root) + "): Is a directory\n";
+         err = "sorvane10: the registry store cannot be read: " + RegistryStorePath(root) +
+               " is a folder, not a regular file\n";
          return MistakeRun{{}, {}, {}, [&root](const ProcessResult&) {
                                EXPECT_FALSE(std::filesystem::exists(root.DefaultDataFolder()));
                            }};

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "config/CMasterConfig.h"
 #include "config/ConfigTestFiles.h"
 #include "config/XmlDocument.h"
+#include "testsupport/NotAFile.h"
+#include "testsupport/ParamLabel.h"
 
 class ScheduledDeletingFileTest : public testsupport::ConfigFileTest {
 protected:
@@ -119,13 +123,105 @@ TEST_F(ScheduledDeletingFileTest, FailedSaveKeepsTheFileAndTheStatuses)
     EXPECT_EQ(StoredIds("Sales"), std::vector<std::string>{"NEW"});
 }
 
-TEST_F(ScheduledDeletingFileTest, UnparsableFileIsKeptAsBackupBeforeItIsReplaced)
+struct UnusableScheduleFile {
+    const char* label;
+    std::function<void(const std::filesystem::path&)> put;
+    // The fault after "the scheduled-deleting file <path>"; "PATH" stands for the path.
+    std::string fault;
+};
+
+std::vector<UnusableScheduleFile> UnusableScheduleFiles()
 {
-    AddScheduling("Sales").AddDeleteSchedule("NEW", clock);
-    testsupport::WriteFileText(FilePath(), "<ScheduledDeleting><Sales><EMAIL ID=\"LOST");
+    std::vector<UnusableScheduleFile> cases{
+        {"NotWellFormed",
+         [](const std::filesystem::path& path) {
+             testsupport::WriteFileText(path, "<ScheduledDeleting><Sales><EMAIL ID=\"KEPT");
+         },
+         " is damaged: XML Error: Code = 0x"},
+        {"AnotherRoot",
+         [](const std::filesystem::path& path) {
+             testsupport::WriteFileText(path, "<Sorvane><Sales><EMAIL ID=\"KEPT\"/></Sales></Sorvane>");
+         },
+         " is damaged: the root element is not <ScheduledDeleting>"},
+    };
+    for (const testsupport::NotAFile& notAFile : testsupport::NotAFiles())
+        cases.push_back({notAFile.label,
+                         [kind = notAFile.kind](const std::filesystem::path& path) { testsupport::PutNotAFile(path, kind); },
+                         std::string(" cannot be read: PATH") + notAFile.reason});
+    return cases;
+}
+
+// What stands at the path: the bytes of a regular file, else its kind and a link's target.
+std::string StateOf(const std::filesystem::path& path)
+{
+    const auto status = std::filesystem::symlink_status(path);
+    if (status.type() == std::filesystem::file_type::symlink)
+        return "link to " + std::filesystem::read_symlink(path).string();
+    if (status.type() == std::filesystem::file_type::regular)
+        return testsupport::ReadFileText(path);
+    return "type " + std::to_string(static_cast<int>(status.type()));
+}
+
+class ScheduledDeletingUnusable : public ScheduledDeletingFileTest,
+                                  public testing::WithParamInterface<UnusableScheduleFile> {
+protected:
+    std::string Fault() const
+    {
+        std::string fault = GetParam().fault;
+        if (const auto at = fault.find("PATH"); at != std::string::npos)
+            fault.replace(at, 4, FilePath());
+        return "the scheduled-deleting file " + FilePath() + fault;
+    }
+};
+
+// Fault guarded: a file that could not be parsed was replaced by one holding only the entries of
+// the run (its own kept aside as a backup no run reads), so every mail it had scheduled stayed on
+// its server for good; a FIFO held the run in open() and a link to /dev/zero grew its memory
+// until the process died.
+TEST_P(ScheduledDeletingUnusable, IsNamedLoadsNothingAndIsNeverReplaced)
+{
+    CAccounts& sales = AddScheduling("Sales");
+    GetParam().put(FilePath());
+    const std::string before = StateOf(FilePath());
+
+    EXPECT_EQ(config->LoadScheduledDeletingXML(Context()), 0);
+    const auto entries = testsupport::FolderEntries(data.Path());
+    EXPECT_EQ(config->m_scheduledDeletingFault.rfind(Fault(), 0), 0u) << config->m_scheduledDeletingFault;
+    EXPECT_TRUE(sales.m_deleteSchedules.empty());
+    sales.AddDeleteSchedule("NEW", clock);
+    const auto saved = config->SaveScheduledDeletingXML(Context());
+    ASSERT_FALSE(saved.Ok());
+    EXPECT_EQ(saved.Error().text, config->m_scheduledDeletingFault + "; it is left as it is");
+
+    EXPECT_EQ(StateOf(FilePath()), before);
+    EXPECT_EQ(testsupport::FolderEntries(data.Path()), entries);  // no backup, no temporary file
+    EXPECT_NE(testsupport::LogText(data.Folder()).find(Fault()), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ScheduledDeletingUnusable, testing::ValuesIn(UnusableScheduleFiles()),
+                         testsupport::ByLabel());
+
+TEST_F(ScheduledDeletingFileTest, AFileThatBecameUnusableSinceItsLoadIsNotReplacedEither)
+{
+    CAccounts& sales = AddScheduling("Sales");
+    testsupport::WriteFileText(FilePath(), "<ScheduledDeleting/>");
+    ASSERT_EQ(config->LoadScheduledDeletingXML(Context()), 1);
+    EXPECT_EQ(config->m_scheduledDeletingFault, "");
+    std::filesystem::remove(FilePath());
+    testsupport::PutNotAFile(FilePath(), testsupport::NotAFileKind::Fifo);
+    sales.AddDeleteSchedule("NEW", clock);
+
+    EXPECT_FALSE(config->SaveScheduledDeletingXML(Context()).Ok());
+    EXPECT_EQ(config->m_scheduledDeletingFault,
+              "the scheduled-deleting file " + FilePath() + " cannot be read: " + FilePath() +
+                  " is a FIFO, not a regular file");
+    EXPECT_TRUE(std::filesystem::is_fifo(FilePath()));
+    EXPECT_EQ(sales.m_deleteSchedules[0].status, DeleteScheduleNew);  // written once the file is mended
+
+    std::filesystem::remove(FilePath());
+    EXPECT_EQ(config->LoadScheduledDeletingXML(Context()), 0);  // missing: nothing to mend
+    EXPECT_EQ(config->m_scheduledDeletingFault, "");
     ASSERT_TRUE(config->SaveScheduledDeletingXML(Context()).Ok());
-    EXPECT_EQ(testsupport::ReadFileText(data.Path() / "TelmoraScheduledDeleting_backup_2026-01-02_03-04-05.xml"),
-              "<ScheduledDeleting><Sales><EMAIL ID=\"LOST");
     EXPECT_EQ(StoredIds("Sales"), std::vector<std::string>{"NEW"});
 }
 

@@ -1,11 +1,14 @@
 #include "config/XmlDocument.h"
 
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <iterator>
+#include <new>
 #include <sys/stat.h>
 
 #include "config/ConfigTestFiles.h"
 #include "testsupport/FileText.h"
+#include "testsupport/NotAFile.h"
 #include "testsupport/TempDir.h"
 
 using config::IsValidXmlName;
@@ -113,6 +116,35 @@ TEST(XmlDocumentTest, MissingAndUnreadableFilesAreTold)
     XmlDocument document;
     EXPECT_EQ(document.Load(dir.Path() / "none.xml").failure, XmlLoadFailure::Missing);
     EXPECT_EQ(document.Load(dir.Path()).failure, XmlLoadFailure::Unreadable);  // a folder cannot be read
+    // Every configuration file is read this way: what is no regular file is one that cannot be
+    // read, a link whose target is missing included, and nothing waits for a FIFO's writer.
+    for (const testsupport::NotAFile& notAFile : testsupport::NotAFiles()) {
+        const auto path = dir.Path() / (std::string(notAFile.label) + ".xml");
+        testsupport::PutNotAFile(path, notAFile.kind);
+        const auto loaded = document.Load(path);
+        EXPECT_EQ(loaded.failure, XmlLoadFailure::Unreadable) << notAFile.label;
+        EXPECT_EQ(loaded.text, path.string() + notAFile.reason);
+    }
+}
+
+// Fault guarded: the parser's "Could not allocate memory" read as a damaged file, and start-up
+// moved a sound main configuration aside. Memory running out is std::bad_alloc, told as such.
+TEST(XmlDocumentTest, MemoryRunningOutInTheParserIsNoDamagedFile)
+{
+    struct ParserMemory {
+        ParserMemory()
+        {
+            pugi::set_memory_management_functions([](size_t) -> void* { return nullptr; },
+                                                  [](void* block) { std::free(block); });
+        }
+        ~ParserMemory() { pugi::set_memory_management_functions(std::malloc, std::free); }
+    };
+    XmlDocument document;
+    {
+        const ParserMemory exhausted;
+        EXPECT_THROW((void)document.LoadText("<sorvan><a/></sorvan>"), std::bad_alloc);
+    }
+    EXPECT_TRUE(document.LoadText("<sorvan><a/></sorvan>").Ok());
 }
 
 TEST(XmlDocumentTest, SaveWritesUtf8WithoutDeclarationAndMode0600)

@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include "testsupport/FileText.h"
+#include "testsupport/NotAFile.h"
+#include "testsupport/ParamLabel.h"
 #include "testsupport/TempDir.h"
 
 namespace {
@@ -398,6 +400,27 @@ TEST(CrashReportDefaults, ReportGoesToTheLogsFolderWithTheHostsFlagsFromTheRegis
     EXPECT_NE(crash.text.find("\r\n\r\nSystem Details:\r\n"), std::string::npos);
     EXPECT_EQ(crash.text.find("Call Stack:"), std::string::npos);
 }
+
+class CrashReporterSettings : public testing::TestWithParam<testsupport::NotAFile> {};
+
+// Fault guarded: a FIFO in the registry store's place held the host's loading of the library in
+// open() for good; a link to /dev/zero grew its memory until it died. The store is read only
+// where it is a regular file: the library loads with its own defaults.
+TEST_P(CrashReporterSettings, ThatAreNoFileLeaveTheDefaultsAndHoldNothing)
+{
+    testsupport::TempDir root;
+    const fs::path logs = root.Path() / "var/lib/dravel/Telmora Sorvane 10/Logs";
+    fs::create_directories(logs);
+    fs::create_directories(root.Path() / "etc/dravel/sorvane");
+    testsupport::PutNotAFile(root.Path() / "etc/dravel/sorvane/registry.ini", GetParam().kind);
+    const Crash crash = RunHostIn(root.Path(), logs, "nullwrite", "-", "-");
+    ExpectEndedBy(crash, SIGSEGV);
+    ASSERT_EQ(crash.reports.size(), 1u);
+    ExpectInOrder(crash.text, {"System Details:", "Call Stack:"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CrashReporterSettings, testing::ValuesIn(testsupport::FifoAndDevZero()),
+                         testsupport::ByLabel());
 
 TEST(CrashReportDefaults, WithoutAnOverrideEverythingButModuleVariablesIsWritten)
 {

@@ -16,6 +16,7 @@
 #include "peers/SmtpSink.h"
 #include "testsupport/FaultyFileIo.h"
 #include "testsupport/ParamLabel.h"
+#include "testsupport/PassThroughFileIo.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 
@@ -348,31 +349,15 @@ namespace {
 
 // An IFileIo that makes the system's calls and, at the rename of a mail to ".send", lets the
 // test look at what the run had written by then.
-class WatchingRenameToSend final : public platform::IFileIo {
+class WatchingRenameToSend final : public testsupport::PassThroughFileIo {
 public:
     explicit WatchingRenameToSend(std::function<void()> atRename) : m_atRename(std::move(atRename)) {}
-    ssize_t Write(int fd, const void* data, std::size_t size) const override
-    {
-        return platform::SystemFileIo().Write(fd, data, size);
-    }
-    int SyncFile(int fd) const override { return platform::SystemFileIo().SyncFile(fd); }
-    int Close(int fd) const override { return platform::SystemFileIo().Close(fd); }
     int RenameNoReplace(int fromFolderFd, const char* from, int toFolderFd, const char* to) const override
     {
         if (std::string_view(to).ends_with(".send"))
             m_atRename();
-        return platform::SystemFileIo().RenameNoReplace(fromFolderFd, from, toFolderFd, to);
+        return PassThroughFileIo::RenameNoReplace(fromFolderFd, from, toFolderFd, to);
     }
-    int RenameReplacing(int fromFolderFd, const char* from, int toFolderFd, const char* to) const override
-    {
-        return platform::SystemFileIo().RenameReplacing(fromFolderFd, from, toFolderFd, to);
-    }
-    int Link(int fromFolderFd, const char* from, int toFolderFd, const char* to) const override
-    {
-        return platform::SystemFileIo().Link(fromFolderFd, from, toFolderFd, to);
-    }
-    int Unlink(int folderFd, const char* name) const override { return platform::SystemFileIo().Unlink(folderFd, name); }
-    int SyncFolder(int folderFd) const override { return platform::SystemFileIo().SyncFolder(folderFd); }
 
 private:
     std::function<void()> m_atRename;

@@ -8,6 +8,7 @@
 
 #include "logging/CLogging.h"
 #include "testsupport/FileText.h"
+#include "testsupport/NotAFile.h"
 #include "testsupport/ParamLabel.h"
 #include "testsupport/TempDir.h"
 
@@ -206,6 +207,20 @@ TEST_F(MessageTest, FailuresAreLoggedAndReturnMinusOne)
               std::string::npos);
     EXPECT_NE(log.find("Invalid email all fields empty"), std::string::npos);
     EXPECT_NE(log.find("LoadFromFile time: "), std::string::npos);
+}
+
+// Fault guarded: a FIFO in a mail's place held the delivery in open() for good.
+TEST_F(MessageTest, AMailFileThatIsNoRegularFileCannotBeReadAndNothingWaits)
+{
+    CMessage message(m_preparsed, m_log);
+    for (const testsupport::NotAFile& notAFile : testsupport::NotAFiles()) {
+        const std::string path = (m_dir.Path() / (std::string(notAFile.label) + ".mail")).string();
+        testsupport::PutNotAFile(path, notAFile.kind);
+        EXPECT_EQ(message.LoadFromFile(path), -1) << notAFile.label;
+        EXPECT_NE(LogText().find("CMessage Open mail file " + path + "  failed " + path + notAFile.reason),
+                  std::string::npos)
+            << notAFile.label;
+    }
 }
 
 TEST_F(MessageTest, NestedPartsAreInTheTree)

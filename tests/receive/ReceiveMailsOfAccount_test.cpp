@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <climits>
 #include <fstream>
+#include <functional>
+#include <new>
 #include <string_view>
 
 #include "mailbox/CPOP3Connection.h"
@@ -23,7 +25,9 @@
 #include "receive/ReceiveHarness.h"
 #include "testsupport/FaultyFileIo.h"
 #include "testsupport/MailFixtures.h"
+#include "testsupport/NotAFile.h"
 #include "testsupport/ParamLabel.h"
+#include "testsupport/PassThroughFileIo.h"
 #include "testsupport/TempDir.h"
 #include "util/FormatText.h"
 
@@ -130,6 +134,18 @@ protected:
     {
         return std::make_unique<ReceiveHarness>(m_data.Folder(),
                                                 MailboxAddress{servertype, PortOf(*s_server, servertype), user, kPassword});
+    }
+
+    // A POP3 account that leaves its mails on the server and deletes them there 3 days after
+    // they were received, without the statistics database: by the scheduled-deleting file.
+    std::unique_ptr<ReceiveHarness> ScheduledDeletingHarness(const std::string& user, const platform::IClock& clock)
+    {
+        auto harness = std::make_unique<ReceiveHarness>(
+            m_data.Folder(), MailboxAddress{ServerTypePop3, s_server->Pop3Port(), user, kPassword}, clock);
+        harness->Account().leavemail = 1;
+        harness->Account().usescheduleddeleting = 1;
+        harness->Account().scheduleddeletingdays = 3;
+        return harness;
     }
 
     // The mail file ID of the first mail in the POP3 mailbox of `user`.
@@ -408,18 +424,103 @@ TEST_F(ReceiveDovecot, ScheduledDeletingRemovesAMailLeftOnTheServerOnceItIsDue)
     platform::FixedClock clock(platform::MakeLocalTime(2026, 3, 1, 10, 0, 0));
     const auto runAt = [&](platform::TimePoint when) {
         clock.Set(when);
-        ReceiveHarness harness(m_data.Folder(), {ServerTypePop3, s_server->Pop3Port(), user, kPassword}, clock);
-        harness.Account().leavemail = 1;
-        harness.Account().usescheduleddeleting = 1;
-        harness.Account().scheduleddeletingdays = 3;
-        harness.Run();
-        return harness.LogText(LogKindReceive);
+        auto harness = ScheduledDeletingHarness(user, clock);
+        harness->Run();
+        return harness->LogText(LogKindReceive);
     };
     EXPECT_NE(runAt(platform::MakeLocalTime(2026, 3, 1, 10, 0, 0)).find("and deleteDate 04.03.2026 10:00:00 to array"),
               std::string::npos);
     runAt(platform::MakeLocalTime(2026, 3, 4, 9, 59, 59));
     EXPECT_EQ(s_server->MailCount(user), 1u);
     runAt(platform::MakeLocalTime(2026, 3, 4, 10, 0, 0));
+    EXPECT_EQ(s_server->MailCount(user), 0u);
+}
+
+struct UnusableScheduleCase {
+    const char* label;
+    std::function<void(const std::filesystem::path&)> put;
+};
+
+const UnusableScheduleCase kUnusableSchedules[] = {
+    {"Fifo", [](const std::filesystem::path& path) { testsupport::PutNotAFile(path, testsupport::NotAFileKind::Fifo); }},
+    {"LinkToDevZero",
+     [](const std::filesystem::path& path) { testsupport::PutNotAFile(path, testsupport::NotAFileKind::LinkToDevZero); }},
+    {"NotWellFormed", [](const std::filesystem::path& path) { testsupport::WriteFileText(path, "<ScheduledDeleting><"); }},
+};
+
+class UnusableScheduleFile : public ReceiveDovecot, public ::testing::WithParamInterface<UnusableScheduleCase> {};
+
+// Fault guarded: a scheduled-deleting file that could not be parsed was replaced in silence by
+// one holding only the run's entries, and the mails it had scheduled were never deleted; a FIFO
+// held the run in open(). While it cannot be used, the account is still received, nothing is
+// scheduled or deleted by it and it stays as it is; once mended, the due mail goes.
+TEST_P(UnusableScheduleFile, LeavesTheMailsOnTheServerAndTheFileAsItIs)
+{
+    const std::string user = NewUser();
+    s_server->DropMail(user, NumberedMail(1));
+    platform::FixedClock clock(platform::MakeLocalTime(2026, 3, 1, 10, 0, 0));
+    const std::filesystem::path file = m_data.Path() / "TelmoraScheduledDeleting.xml";
+    std::multiset<std::string> stored;
+    const auto runAt = [&](platform::TimePoint when) {
+        clock.Set(when);
+        auto harness = ScheduledDeletingHarness(user, clock);
+        harness->Run();
+        EXPECT_EQ(harness->Failures(), std::vector<std::string>{});  // the batch run names the file once
+        stored = Contents(harness->SpoolFiles());
+        return harness->LogText(LogKindReceive);
+    };
+    runAt(platform::MakeLocalTime(2026, 3, 1, 10, 0, 0));
+    const std::string scheduled = testsupport::ReadFileText(file);
+    ASSERT_NE(scheduled.find("04.03.2026 10:00:00"), std::string::npos) << scheduled;
+    std::filesystem::rename(file, m_data.Path() / "mended.xml");
+    GetParam().put(file);
+    s_server->DropMail(user, NumberedMail(2));
+
+    const std::string log = runAt(platform::MakeLocalTime(2026, 3, 5, 10, 0, 0));
+    EXPECT_NE(log.find("account sales: no mail is scheduled or deleted by the scheduled-deleting file in this run: "
+                       "the scheduled-deleting file " + file.string()),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(s_server->MailCount(user), 2u) << "the due mail stays, the new one is not scheduled";
+    EXPECT_EQ(stored, (std::multiset<std::string>{NumberedMail(1), NumberedMail(2)}));
+    const auto status = std::filesystem::symlink_status(file).type();
+    EXPECT_NE(status, std::filesystem::file_type::not_found);
+    if (status == std::filesystem::file_type::regular) {
+        EXPECT_EQ(testsupport::ReadFileText(file), "<ScheduledDeleting><");
+    }
+
+    std::filesystem::remove(file);
+    std::filesystem::rename(m_data.Path() / "mended.xml", file);
+    runAt(platform::MakeLocalTime(2026, 3, 5, 10, 0, 0));
+    EXPECT_EQ(s_server->MailCount(user), 1u) << "the due mail goes once the file is mended";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, UnusableScheduleFile, ::testing::ValuesIn(kUnusableSchedules), testsupport::ByLabel());
+
+// Throws where a write of the spool would be made: memory running out in the middle of a mail.
+class OutOfMemoryIo final : public testsupport::PassThroughFileIo {
+public:
+    ssize_t Write(int, const void*, std::size_t) const override { throw std::bad_alloc(); }
+};
+
+// Fault guarded: a run that ran out of memory ended the account without a word, its exit code 0.
+TEST_F(ReceiveDovecot, RunningOutOfMemoryIsToldAndTheMailStaysOnTheServer)
+{
+    const std::string user = NewUser();
+    s_server->DropMail(user, NumberedMail(1));
+    auto harness = Harness(user, ServerTypePop3);
+    const OutOfMemoryIo io;
+    harness->SetFileIo(io);
+    harness->Run();
+    EXPECT_EQ(harness->Failures(),
+              std::vector<std::string>{
+                  "account 'sales': receiving stopped: out of memory; the mails not yet received stay on the server"});
+    EXPECT_EQ(s_server->MailCount(user), 1u);
+    EXPECT_TRUE(harness->SpoolFiles().empty());
+
+    harness->SetFileIo(platform::SystemFileIo());
+    harness->Run();
+    EXPECT_EQ(Contents(harness->SpoolFiles()), std::multiset<std::string>{NumberedMail(1)});
     EXPECT_EQ(s_server->MailCount(user), 0u);
 }
 

@@ -15,6 +15,7 @@
 #include "statistics/_ReportMail.h"
 #include "testsupport/FaultyFileIo.h"
 #include "testsupport/FileText.h"
+#include "testsupport/NotAFile.h"
 #include "testsupport/ParamLabel.h"
 #include "testsupport/TempDir.h"
 
@@ -199,6 +200,33 @@ TEST(AccountSpool, OnlyReceivedMailFilesAreQueued)
     fs::create_symlink(folder.Path() / "B.mail", folder.Path() / "link.mail");
     EXPECT_EQ(spool.QueuedMails(), (std::vector<std::string>{spool.MailPath("A"), spool.MailPath("B")}));
     EXPECT_TRUE(AccountSpool(folder.Folder() + "missing").QueuedMails().empty());
+}
+
+// Fault guarded: a FIFO or a device under a queued mail's name was passed over in silence at
+// every run, a mail that never went and that nobody was told of.
+TEST(AccountSpool, AQueuedNameThatIsNoFileIsAMailThatCannotBeRead)
+{
+    testsupport::TempDir folder;
+    const AccountSpool spool(folder.Folder());
+    std::vector<AccountSpool::UnreadableMail> expected;
+    for (const testsupport::NotAFile& notAFile : testsupport::NotAFiles()) {
+        const std::string id = std::string("ID") + notAFile.label;
+        testsupport::PutNotAFile(spool.MailPath(id), notAFile.kind);
+        expected.push_back({id, spool.MailPath(id) + notAFile.reason});
+        // The other names of a mail are no queued mail's.
+        testsupport::PutNotAFile(spool.SentPath(id), notAFile.kind);
+    }
+    WriteFileText(spool.MailPath("FILE"), "x");
+    fs::create_symlink(spool.MailPath("FILE"), spool.MailPath("LINKTOFILE"));  // readable, as the spool leaves links
+    std::sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+
+    const auto unreadable = spool.UnreadableQueuedMails();
+    ASSERT_EQ(unreadable.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(unreadable[i].id, expected[i].id);
+        EXPECT_EQ(unreadable[i].reason, expected[i].reason);
+    }
+    EXPECT_EQ(spool.QueuedMails(), std::vector<std::string>{spool.MailPath("FILE")});
 }
 
 // The check before a mail's delivery renames the mail itself, to its check name and back, and

@@ -13,6 +13,7 @@
 #include "platform/StringIds.h"
 #include "platform/StringTable.h"
 #include "platform/TempFile.h"
+#include "platform/WholeFile.h"
 
 namespace console {
 
@@ -40,7 +41,7 @@ bool OnOneFileSystem(const std::string& a, const std::string& b)
 // complete.
 platform::Result<void> CopyAcross(const std::string& from, const std::string& toFolder, const char* name)
 {
-    auto bytes = platform::ReadFileIfExists(from);
+    auto bytes = platform::ReadWholeFileIfExists(from);
     if (!bytes)
         return bytes.Error();
     if (!bytes.Value())
