@@ -146,12 +146,9 @@ DbConnection CReporting::OpenDBConnection()
     } catch (const std::exception& error) {
         m_strLastFailure = ErrorText("db exception Error: ", error, nullptr);
         Log(LogKindReporting, m_strLastFailure);
-        m_bEnabled = 0;
-        Log(LogKindReporting, "disabled database temporarily for this session");
-        Log(LogKindReporting, Seconds(started));
-        m_pConnection.reset();
-        ReportUnusable(m_strLastFailure);
-        return {};
+        if (!EndRunIfLocked(error))
+            ReportUnusable(m_strLastFailure);
+        return OpeningFailed(started);
     }
     Log(LogKindReporting, Seconds(started));
     // The session that checked the schema serves the caller as well, so the first operation
@@ -164,6 +161,38 @@ DbConnection CReporting::OpenDBConnection()
     }
     m_strLastFailure.clear();
     return m_pConnection;
+}
+
+DbConnection CReporting::OpeningFailed(std::chrono::steady_clock::time_point started)
+{
+    m_bEnabled = 0;
+    Log(LogKindReporting, "disabled database temporarily for this session");
+    Log(LogKindReporting, Seconds(started));
+    m_pConnection.reset();
+    return {};
+}
+
+bool CReporting::BeginRun()
+{
+    if (!m_bLocked)
+        return false;
+    m_bLocked = false;
+    m_bEnabled = m_bSwitchedOn;
+    return m_bEnabled != 0;
+}
+
+bool CReporting::EndRunIfLocked(const std::exception& error)
+{
+    if (!IsDatabaseLocked(error))
+        return false;
+    // Each statement would wait its time-out again: a run of a few hundred mails would hold
+    // the single-instance lock for an hour while every scheduled run meanwhile gives up.
+    m_bEnabled = 0;
+    m_bLocked = true;
+    CloseDBConnection();
+    Log(LogKindReporting, "the database is locked by another process: it is not used for the rest of this run");
+    ReportUnusable("database is locked");
+    return true;
 }
 
 DbConnection CReporting::CloseDBConnection()
@@ -204,7 +233,8 @@ bool CReporting::Run(const FailureLog& how, DbConnection given, ReportingStateme
             Log(how.kind, m_strLastFailure);
             Log(how.kind, text);
         }
-        ReportUnusable(m_strLastFailure);
+        if (!EndRunIfLocked(error))
+            ReportUnusable(m_strLastFailure);
         return false;
     }
 }

@@ -7,13 +7,16 @@
 // Every operation runs on its caller's thread; the object has no lock (batch main thread or
 // the console's UI thread). No operation throws: a database failure is logged to the log kind
 // the operation names and the operation returns its failure value. A failed opening disables
-// the database until the next Init. Every value reaches SQL as a bound parameter; passwords
-// and connection texts never reach a log.
+// the database until the next Init. A statement that finds the database locked by another
+// process past its busy time-out switches it off for the rest of the run (BeginRun starts the
+// next). Every value reaches SQL as a bound parameter; passwords and connection texts never
+// reach a log.
 //
 // Durability: each statement is its own transaction (auto-commit); a returned true means the
 // database accepted the statement.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -139,6 +142,14 @@ public:
     int CountDeliveredMails(DbConnection connection = {});
     int CountFailedMails(DbConnection connection = {});
 
+    // --- runs ---
+    // A statement that waited its busy time-out for another process's lock ends the database's
+    // use for the rest of the run: every further statement would wait as long. The next run
+    // uses it again: a batch process is one run; the console starts one for each page it fills
+    // and each action. True when the database was off for a lock and is on again.
+    bool BeginRun();
+    bool IsOffForALock() const { return m_bLocked; }
+
     // --- a database that is on but cannot be used ---
     // The database the failure lines name: the SQLite file, or the database and its server.
     std::string DatabaseName() const;
@@ -172,6 +183,11 @@ private:
     // once per process and database (a later opening that succeeds does not make it news), so
     // a batch run names it on standard error once and ends with the step failure.
     void ReportUnusable(std::string reason);
+    // After a failed call: true when it found the database locked, which is then off for the
+    // rest of the run (told once).
+    bool EndRunIfLocked(const std::exception& error);
+    // The end of a failed opening: logged, and the database off until the next Init.
+    DbConnection OpeningFailed(std::chrono::steady_clock::time_point started);
     DbConnection OpenSession() const;
     // Runs `body` with the statement's text on the connection the rule gives. False when there
     // is none or the body failed (logged as `how` says).
@@ -202,6 +218,7 @@ private:
     int m_bSwitchedOn = 0;  // the last Init's switch; m_bEnabled drops after a failed opening
     std::string m_strLastFailure;
     bool m_bReportedUnusable = false;
+    bool m_bLocked = false;       // off for the rest of the run: the database was locked
     int m_bInitialized = 0;
     DbConnection m_pConnection;
 };

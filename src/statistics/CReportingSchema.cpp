@@ -46,6 +46,7 @@ int CReporting::UpdateDB()
     } catch (const std::exception& error) {
         Log(LogKindReporting, "Update DB Exception error. " + ErrorText("  Error: ", error, &session));
         CloseDBConnection();
+        EndRunIfLocked(error);
         return 1;
     }
 }

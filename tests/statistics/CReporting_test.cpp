@@ -667,6 +667,55 @@ TEST_F(ReportingOpenTest, TheCompiledInVersionStampsANewDatabase)
     EXPECT_TRUE(reporting.WriteMailIDToDB({}, _ReportMail{}));
 }
 
+// --- a SQLite file locked by another process ---
+class ReportingSqliteFileTest : public ReportingOpenTest {
+protected:
+    std::unique_ptr<CReporting> Reporting()
+    {
+        auto reporting = std::make_unique<CReporting>(ReportingEnvironment{&m_log, &m_clock, kVersion, m_temp.Folder(), 1});
+        reporting->Init(DatabaseAccess, 0, 1, "stats.db", "", "", "", "");
+        return reporting;
+    }
+    std::string File() const { return m_temp.Folder() + "stats.db"; }
+    std::vector<std::string> m_reported;
+    void SetUp() override
+    {
+        ReportingOpenTest::SetUp();
+        m_log.SetFailureSink([this](std::string_view text) { m_reported.emplace_back(text); });
+    }
+};
+
+// Another process holds the write lock: the first statement that waits its time-out in vain
+// ends the database's use for the run, so a run of many mails waits once, not per statement.
+// The next run uses the database again.
+// Fault guarded: every statement waited its 5 s (12 mails took 126 s), holding the instance lock.
+TEST_F(ReportingSqliteFileTest, ALockedDatabaseIsWaitedForOnceAndUsedAgainByTheNextRun)
+{
+    auto reporting = Reporting();
+    ASSERT_TRUE(reporting->OpenDBConnection());
+    soci::session other(*factory_sqlite3(), "db=\"" + File() + "\"");
+    other << "BEGIN IMMEDIATE";
+    EXPECT_FALSE(reporting->WriteMailIDToDB({}, _ReportMail{}));
+    EXPECT_EQ(reporting->m_bEnabled, 0);
+    EXPECT_TRUE(reporting->IsOffForALock());
+    for (int mail = 0; mail < 3; ++mail) {
+        EXPECT_EQ(reporting->FindMailRow("A", "sales"), std::nullopt);
+        EXPECT_FALSE(reporting->WriteMailIDToDB({}, _ReportMail{}));
+        EXPECT_FALSE(reporting->OpenDBConnection());
+    }
+    EXPECT_EQ(Occurrences(ReportingLog(), "Msg: database is locked"), 1u) << ReportingLog();
+    EXPECT_EQ(m_reported, std::vector<std::string>{"statistics database " + File() + " cannot be used: database is locked"});
+
+    other << "ROLLBACK";
+    EXPECT_TRUE(reporting->BeginRun());
+    EXPECT_FALSE(reporting->BeginRun()) << "only a run that met the lock starts it again";
+    _ReportMail mail;
+    mail.File = "AB12";
+    mail.Account = "sales";
+    EXPECT_TRUE(reporting->WriteMailIDToDB({}, mail));
+    EXPECT_EQ(reporting->FindMailRow("AB12", "sales"), MailRow::Own);
+}
+
 TEST(CReportingNames, DatabaseTypeFromName)
 {
     const struct {
