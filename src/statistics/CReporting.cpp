@@ -10,6 +10,7 @@
 #include "config/CMasterConfig.h"
 #include "statistics/CSQLInfoEnumerator.h"
 #include "statistics/DatabaseError.h"
+#include "statistics/HeldRowsMarker.h"
 #include "statistics/SociBackends.h"
 #include "logging/CLogging.h"
 #include "platform/Invariant.h"
@@ -141,6 +142,12 @@ DbConnection CReporting::OpenDBConnection()
         return {};
     }
     CloseDBConnection();
+    if (std::optional<std::string> lost = LostDatabase()) {
+        m_strLastFailure = std::move(*lost);
+        Log(LogKindReporting, m_strLastFailure);
+        ReportUnusable(m_strLastFailure);
+        return OpeningFailed(started);
+    }
     try {
         m_pConnection = OpenSession();
     } catch (const std::exception& error) {
@@ -160,6 +167,7 @@ DbConnection CReporting::OpenDBConnection()
         return {};
     }
     m_strLastFailure.clear();
+    MarkHeldRows(false);
     return m_pConnection;
 }
 

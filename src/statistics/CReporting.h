@@ -9,8 +9,9 @@
 // the operation names and the operation returns its failure value. A failed opening disables
 // the database until the next Init. A statement that finds the database locked by another
 // process past its busy time-out switches it off for the rest of the run (BeginRun starts the
-// next). Every value reaches SQL as a bound parameter; passwords and connection texts never
-// reach a log.
+// next). A SQLite file that held mail rows (HeldRowsMarker) is never created anew when it is
+// missing or empty: its opening fails. Every value reaches SQL as a bound parameter; passwords
+// and connection texts never reach a log.
 //
 // Durability: each statement is its own transaction (auto-commit); a returned true means the
 // database accepted the statement.
@@ -188,6 +189,11 @@ private:
     bool EndRunIfLocked(const std::exception& error);
     // The end of a failed opening: logged, and the database off until the next Init.
     DbConnection OpeningFailed(std::chrono::steady_clock::time_point started);
+    // Why the SQLite file must not be opened: the marker names it and it is missing or empty.
+    std::optional<std::string> LostDatabase() const;
+    // Makes the marker name the SQLite file once it holds a mail row: known to, or asked of the
+    // open session unless `rowWritten`.
+    void MarkHeldRows(bool rowWritten);
     DbConnection OpenSession() const;
     // Runs `body` with the statement's text on the connection the rule gives. False when there
     // is none or the body failed (logged as `how` says).
@@ -219,6 +225,7 @@ private:
     std::string m_strLastFailure;
     bool m_bReportedUnusable = false;
     bool m_bLocked = false;       // off for the rest of the run: the database was locked
+    std::string m_strMarkedFile;  // the SQLite file the marker is known to name
     int m_bInitialized = 0;
     DbConnection m_pConnection;
 };

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "config/CMasterConfig.h"
+#include "statistics/HeldRowsMarker.h"
 #include "statistics/SociBackends.h"
 #include "logging/CLogging.h"
 #include "peers/MariaDbServer.h"
@@ -667,7 +668,7 @@ TEST_F(ReportingOpenTest, TheCompiledInVersionStampsANewDatabase)
     EXPECT_TRUE(reporting.WriteMailIDToDB({}, _ReportMail{}));
 }
 
-// --- a SQLite file locked by another process ---
+// --- a SQLite file locked by another process, or lost after it held rows ---
 class ReportingSqliteFileTest : public ReportingOpenTest {
 protected:
     std::unique_ptr<CReporting> Reporting()
@@ -677,6 +678,7 @@ protected:
         return reporting;
     }
     std::string File() const { return m_temp.Folder() + "stats.db"; }
+    std::filesystem::path Marker() const { return m_temp.Path() / HeldRowsMarker::kFileName; }
     std::vector<std::string> m_reported;
     void SetUp() override
     {
@@ -714,6 +716,74 @@ TEST_F(ReportingSqliteFileTest, ALockedDatabaseIsWaitedForOnceAndUsedAgainByTheN
     mail.Account = "sales";
     EXPECT_TRUE(reporting->WriteMailIDToDB({}, mail));
     EXPECT_EQ(reporting->FindMailRow("AB12", "sales"), MailRow::Own);
+}
+
+// A file that held rows and is then emptied or removed (the natural answer to a "corrupt"
+// error) is a lost database: created anew, it would make every mail a leave-on-server account
+// still has on the server new. The opening fails, names the file and the marker; removing the
+// marker starts a new database knowingly.
+// Fault guarded: a new empty database was created in silence.
+TEST_F(ReportingSqliteFileTest, AFileThatHeldRowsIsNeverCreatedAnew)
+{
+    for (const bool removed : {false, true}) {
+        SCOPED_TRACE(removed ? "removed" : "emptied");
+        std::filesystem::remove(File());
+        std::filesystem::remove(Marker());
+        m_reported.clear();
+        {
+            auto reporting = Reporting();
+            ASSERT_TRUE(reporting->OpenDBConnection());
+            EXPECT_FALSE(std::filesystem::exists(Marker())) << "no row yet";
+            ASSERT_TRUE(reporting->WriteMailIDToDB({}, _ReportMail{}));
+            EXPECT_EQ(testsupport::ReadFileText(Marker()), File() + "\n");
+        }
+        if (removed)
+            std::filesystem::remove(File());
+        else
+            std::filesystem::resize_file(File(), 0);
+
+        auto next = Reporting();
+        EXPECT_FALSE(next->OpenDBConnection());
+        EXPECT_EQ(next->m_bEnabled, 0);
+        EXPECT_EQ(next->MailExistsInDB("A", "sales"), std::nullopt);
+        EXPECT_EQ(std::filesystem::exists(File()), !removed);
+        ASSERT_EQ(m_reported.size(), 1u);
+        EXPECT_EQ(m_reported[0].rfind("statistics database " + File() + " cannot be used: the file is missing or "
+                                      "empty, but it held the mails' rows (" + Marker().string() + " names it)", 0),
+                  0u)
+            << m_reported[0];
+        EXPECT_NE(m_reported[0].find("or remove " + Marker().string() + " to start a new database knowingly"),
+                  std::string::npos);
+
+        std::filesystem::remove(Marker());
+        EXPECT_TRUE(Reporting()->OpenDBConnection()) << "a new database, knowingly";
+    }
+}
+
+// A file that never held a row is created anew as before, and so is one the marker does not
+// name (another file chosen since). A file written before the marker existed gets it at its
+// first opening, so an upgrade protects the rows it holds.
+TEST_F(ReportingSqliteFileTest, OnlyTheFileTheMarkerNamesIsKeptFromBeingCreatedAnew)
+{
+    ASSERT_TRUE(Reporting()->OpenDBConnection());
+    std::filesystem::remove(File());
+    EXPECT_TRUE(Reporting()->OpenDBConnection()) << "it never held a row";
+    EXPECT_FALSE(std::filesystem::exists(Marker()));
+
+    // Written by a program that kept no marker.
+    {
+        CReporting earlier;
+        earlier.Init(DatabaseAccess, 0, 1, File(), "", "", "", "");
+        ASSERT_TRUE(earlier.WriteMailIDToDB({}, _ReportMail{}));
+    }
+    EXPECT_FALSE(std::filesystem::exists(Marker()));
+    ASSERT_TRUE(Reporting()->OpenDBConnection());
+    EXPECT_EQ(testsupport::ReadFileText(Marker()), File() + "\n");
+
+    testsupport::WriteFileText(Marker(), m_temp.Folder() + "other.db\n");
+    std::filesystem::remove(File());
+    EXPECT_TRUE(Reporting()->OpenDBConnection()) << "the marker names another file";
+    EXPECT_TRUE(m_reported.empty());
 }
 
 TEST(CReportingNames, DatabaseTypeFromName)
