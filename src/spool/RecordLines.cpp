@@ -16,10 +16,10 @@ bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7
 
 }  // namespace
 
-std::string PrintableRecordText(std::string_view text)
+std::string PrintableRecordText(std::string_view text, std::size_t longest)
 {
     std::string shown;
-    for (const char c : text.substr(0, kLongestMailId)) {
+    for (const char c : text.substr(0, longest)) {
         // Bytes that are no ASCII would make the line that shows them no valid UTF-8.
         if (!IsControl(c) && static_cast<unsigned char>(c) < 0x80) {
             shown += c;
@@ -29,7 +29,7 @@ std::string PrintableRecordText(std::string_view text)
         std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(c));
         shown += escaped;
     }
-    return text.size() > kLongestMailId ? shown + "..." : shown;
+    return text.size() > longest ? shown + "..." : shown;
 }
 
 platform::Result<std::vector<std::string>> ReadRecordLines(const std::string& path)

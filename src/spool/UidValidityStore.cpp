@@ -32,7 +32,10 @@ std::optional<platform::TimePoint> ChangeTimeOf(const std::string& text)
     return parsed.ec == std::errc::result_out_of_range ? platform::TimePoint::max() : platform::TimeOfSeconds(seconds);
 }
 
-std::string Quoted(const std::string& line) { return "\"" + PrintableRecordText(line) + "\""; }
+// Enough of a line to recognise it; a record of other bytes would fill the admin's line.
+constexpr std::size_t kLongestQuote = 40;
+
+std::string Quoted(const std::string& line) { return "\"" + PrintableRecordText(line, kLongestQuote) + "\""; }
 
 }  // namespace
 

@@ -254,7 +254,7 @@ TEST(UidValidityStore, FarChangeTimeSaturatesAndDamagedIdsAreSkipped)
 struct RecordCase {
     const char* label;
     std::string bytes;
-    const char* damage;      // what the damage reads; null for a record that loads
+    std::optional<std::string> damage;  // what the damage reads; none for a record that loads
     const char* secondLine;  // how line 2 reads in the damage
 };
 
@@ -268,12 +268,12 @@ TEST_P(UidValidityRecord, LoadsOnlyWhatTheStoreWrites)
     auto loaded = UidValidityStore::Load(AccountSpool(folder.Folder()), Logs().Log());
     ASSERT_TRUE(loaded) << loaded.Error().text;
     const std::optional<UidValidityDamage>& damage = loaded.Value().Damage();
-    if (c.damage == nullptr) {
+    if (!c.damage) {
         EXPECT_FALSE(damage) << damage->what;
         return;
     }
     ASSERT_TRUE(damage);
-    EXPECT_EQ(damage->what, c.damage);
+    EXPECT_EQ(damage->what, *c.damage);
     EXPECT_EQ(damage->secondLine, c.secondLine);
     EXPECT_EQ(loaded.Value().Validity(), "");
     EXPECT_EQ(testsupport::ReadFileText(folder.Path() / ".uidvalidity"), c.bytes) << "the record is left for the admin to mend";
@@ -282,15 +282,17 @@ TEST_P(UidValidityRecord, LoadsOnlyWhatTheStoreWrites)
 INSTANTIATE_TEST_SUITE_P(
     Table, UidValidityRecord,
     testing::Values(
-        RecordCase{"Healthy", "1700000001\n0\n", nullptr, nullptr},
-        RecordCase{"HealthyAfterAChange", "4294967295\n1700000000\n" + kFirst + "\n", nullptr, nullptr},
-        RecordCase{"Empty", "", nullptr, nullptr},
-        RecordCase{"OnlyBlankLines", "\n  \n\t\r\n", nullptr, nullptr},
+        RecordCase{"Healthy", "1700000001\n0\n", std::nullopt, nullptr},
+        RecordCase{"HealthyAfterAChange", "4294967295\n1700000000\n" + kFirst + "\n", std::nullopt, nullptr},
+        RecordCase{"Empty", "", std::nullopt, nullptr},
+        RecordCase{"OnlyBlankLines", "\n  \n\t\r\n", std::nullopt, nullptr},
         RecordCase{"CutAfterLineOne", "1700000001\n", "there is no line 2", "nothing"},
         RecordCase{"CutInLineOne", "4", "there is no line 2", "nothing"},
         RecordCase{"CutInLineTwo", "1700000001\n-", "line 2 \"-\" is neither 0 nor a time in seconds", "\"-\""},
         RecordCase{"TextLine", "the mailbox of sales\n", "line 1 \"the mailbox of sales\" is no UIDVALIDITY, and there is no line 2",
                    "nothing"},
+        RecordCase{"LongLine", std::string(50, 'x') + "\n0\n", "line 1 \"" + std::string(40, 'x') + "...\" is no UIDVALIDITY",
+                   "\"0\""},
         RecordCase{"BinaryBytes", std::string("\x89PNG\r\n\x1a\n\x00\xff", 10),
                    "line 1 \"\\x89PNG\" is no UIDVALIDITY, and line 2 \"\\x1A\" is neither 0 nor a time in seconds",
                    "\"\\x1A\""},
