@@ -55,6 +55,7 @@ void CReporting::Init(int databaseType, int windowsAuth, int enabled, std::strin
     m_bWindowsAuth = windowsAuth;
     m_bEnabled = enabled;
     m_bSwitchedOn = enabled;
+    m_bLocked = false;
     m_strAccessDatabase = std::move(accessDatabase);
     m_strUser = std::move(user);
     platform::SecureClear(m_strPassword);

@@ -70,7 +70,8 @@ public:
     void SetEnvironment(ReportingEnvironment environment) { m_env = std::move(environment); }
 
     // Takes the settings. When they differ from the last ones, the open session is closed and
-    // the new database's schema is checked at the next opening.
+    // the new database's schema is checked at the next opening. It ends the switch-off of a
+    // failed opening or of a lock.
     void Init(int databaseType, int windowsAuth, int enabled, std::string accessDatabase, std::string user,
               std::string password, std::string server, std::string database);
 
