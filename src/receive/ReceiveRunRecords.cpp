@@ -135,7 +135,8 @@ void ReceiveRun::ReportDamagedValidity(const UidValidityDamage& damage, const st
     // Neither reading is safe: another validity would take the unchanged mailbox for rebuilt and
     // receive every mail again; none would hide a rebuild, and a new mail under an old mail's
     // UID would be taken for that mail. Only the admin knows which it was.
-    const std::string record = FormatText("the record %s is damaged (%s)", m_validity->Path().c_str(), damage.what.c_str());
+    const std::string record =
+        FormatText("the record %s is damaged (%s)", m_validity->Path().c_str(), damage.what.c_str());
     const std::string text = FormatText(
         "%s; the account is not received until it is mended. The server names UIDVALIDITY %s. Not rebuilt: write %s "
         "on line 1 and keep line 2 where it reads as a time (it reads %s), else write 0. Rebuilt: write another "

@@ -151,7 +151,7 @@ void CReporting::MarkHeldRows(bool rowWritten)
         return;
     const std::string file = AccessDatabaseFile();
     const HeldRowsMarker marker(m_env.dataFolder);
-    if (m_strMarkedFile == file || !marker.Exists())
+    if (m_strMarkedFile == file || !marker.HasFolder())
         return;
     if (!marker.Names(file)) {
         if (!rowWritten) {

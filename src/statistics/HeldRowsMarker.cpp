@@ -8,7 +8,7 @@
 
 bool HeldRowsMarker::Names(const std::string& file) const
 {
-    if (!Exists())
+    if (!HasFolder())
         return false;
     auto read = platform::ReadFileIfExists(Path());
     return read && read.Value() && *read.Value() == file + "\n";

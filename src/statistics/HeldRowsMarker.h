@@ -22,7 +22,7 @@ public:
     // nothing and is never written.
     explicit HeldRowsMarker(std::string dataFolder) : m_dataFolder(std::move(dataFolder)) {}
 
-    bool Exists() const { return !m_dataFolder.empty(); }
+    bool HasFolder() const { return !m_dataFolder.empty(); }
     std::string Path() const { return m_dataFolder + kFileName; }
     // True when the marker names `file`; false when it names another one, there is none, or it
     // cannot be read.
