@@ -12,6 +12,8 @@
 #include "delivery/CSmtpClient.h"
 #include "delivery/DeliveryFailure.h"
 #include "delivery/DeliveryLog.h"
+#include "engine/PreparsedHeaders.h"
+#include "engine/StatisticsRow.h"
 #include "engine/WarningMail.h"
 #include "net/CSMTPException.h"
 #include "platform/DurableFile.h"
@@ -65,6 +67,7 @@ private:
     void RepairSpool(const AccountSpool& spool) const;
     void NameUnreadableMails(const AccountSpool& spool) const;
     AfterMail DeliverMail(const std::string& path);
+    void RecordRowIfMissing(const std::string& path);
     AfterMail SendAndRecord(const std::string& path, std::string& sentPath);
     // Tells the run's record how the mail's session ended; true when that stops its server.
     bool TellSessionEnd();
@@ -302,6 +305,7 @@ AfterMail DeliveryRun::DeliverMail(const std::string& path)
         Report(*unreachable);
         return tried ? AfterMail::ServerStopped : AfterMail::ServerUnreachable;
     }
+    RecordRowIfMissing(path);
     // Becomes the secured copy's path when attachments are extracted.
     std::string sentPath = path;
     const AfterMail after = SendAndRecord(path, sentPath);
@@ -312,6 +316,26 @@ AfterMail DeliveryRun::DeliverMail(const std::string& path)
     }
     m_client.DisconnectQuietly();
     return m_spoolFailure.empty() ? after : AfterMail::SpoolStopped;
+}
+
+// A mail received while the statistics database could not be used (off for the run, or its
+// row refused) has no row: without one its delivery is not recorded, its refusals are not
+// counted, and its file is never deleted by the archiving while its mail stays on the server.
+// It gets its row at its first delivery attempt that finds the database answering.
+void DeliveryRun::RecordRowIfMissing(const std::string& path)
+{
+    if (m_context.reporting.m_bEnabled == 0)
+        return;
+    const std::string id = IdOf(path);
+    if (m_context.reporting.FindMailRow(id, AccountName(), std::nullopt, std::nullopt, m_db) != MailRow::None)
+        return;
+    kvSpamScanFramework::CMessage message(EnabledPreparsedHeaders(m_context.config), m_context.log);
+    // A mail that cannot be parsed gets its row too; the delivery then gives it up.
+    (void)message.LoadFromFile(path);
+    std::error_code unknown;
+    const std::uintmax_t bytes = fs::file_size(path, unknown);
+    m_context.reporting.WriteMailIDToDB(
+        m_db, StatisticsRowOf(message, id, AccountName(), unknown ? 0 : bytes, MailStatusPulled));
 }
 
 // Sends the mail over the open session and records what became of it. The run's record hears

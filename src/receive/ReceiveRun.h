@@ -160,7 +160,10 @@ private:
     std::optional<std::set<std::string>> ListedMailIds();
     // After the server accepted the closing commands.
     void ConfirmDeletions(const std::optional<std::set<std::string>>& listed);
-    void CheckUidValidity();
+    // Loads the record of the mailbox's UIDVALIDITY and stores the one the server names; false
+    // (told to the admin) when the record is damaged: the account is then not received.
+    bool CheckUidValidity();
+    void ReportDamagedValidity(const UidValidityDamage& damage, const std::string& seen);
     void ForgetEarlierMailbox(const std::string& before, const std::string& seen);
     std::vector<std::string> HeldMailIds() const;
     // When the IMAP mailbox was last rebuilt on the server; none for POP3 or before any rebuild.

@@ -105,23 +105,47 @@ void ReceiveRun::ConfirmDeletions(const std::optional<std::set<std::string>>& li
         Log(FormatText("account %s: %s", m_account.m_strName.c_str(), dropped.Error().text.c_str()));
 }
 
-void ReceiveRun::CheckUidValidity()
+bool ReceiveRun::CheckUidValidity()
 {
     const std::string& seen = m_connection->m_strUidValidity;
     if (seen.empty())
-        return;
+        return true;
     auto loaded = UidValidityStore::Load(m_spool, m_context.log);
     if (!loaded)
         throw std::runtime_error("the stored UIDVALIDITY cannot be read: " + loaded.Error().text);
     m_validity.emplace(std::move(loaded).Value());
+    if (const std::optional<UidValidityDamage>& damage = m_validity->Damage()) {
+        ReportDamagedValidity(*damage, seen);
+        m_validity.reset();
+        return false;
+    }
     const std::string before = m_validity->Validity();
     if (before == seen)
-        return;
+        return true;
     if (!before.empty())
         ForgetEarlierMailbox(before, seen);
     auto stored = before.empty() ? m_validity->Start(seen) : m_validity->Replace(seen, m_runTime, HeldMailIds());
     if (!stored)
         throw std::runtime_error("the UIDVALIDITY cannot be stored: " + stored.Error().text);
+    return true;
+}
+
+void ReceiveRun::ReportDamagedValidity(const UidValidityDamage& damage, const std::string& seen)
+{
+    // Neither reading is safe: another validity would take the unchanged mailbox for rebuilt and
+    // receive every mail again; none would hide a rebuild, and a new mail under an old mail's
+    // UID would be taken for that mail. Only the admin knows which it was.
+    const std::string record =
+        FormatText("the record %s is damaged (%s)", m_validity->Path().c_str(), damage.what.c_str());
+    const std::string text = FormatText(
+        "%s; the account is not received until it is mended. The server names UIDVALIDITY %s. Not rebuilt: write %s "
+        "on line 1 and keep line 2 where it reads as a time (it reads %s), else write 0. Rebuilt: write another "
+        "number on line 1 and 0 on line 2; the next run then takes the mailbox as rebuilt, and every mail now on the "
+        "server is delivered again.",
+        record.c_str(), seen.c_str(), seen.c_str(), damage.secondLine.c_str());
+    Log(FormatText("account %s: %s", m_account.m_strName.c_str(), text.c_str()));
+    ReportFailure(text);
+    NoteSessionFailure(record);
 }
 
 void ReceiveRun::ForgetEarlierMailbox(const std::string& before, const std::string& seen)

@@ -43,7 +43,8 @@ void ReceiveRun::ReceivePop3()
 
 void ReceiveRun::ReceiveImap()
 {
-    CheckUidValidity();
+    if (!CheckUidValidity())
+        return;
     int count = m_connection->m_nMessageCount;
     Log(FormatText("IMAP MailBox has: %d Emails ", count));
     if (count <= 0)

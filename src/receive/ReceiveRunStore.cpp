@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/PreparsedHeaders.h"
+#include "engine/StatisticsRow.h"
 #include "mime/CMessage.h"
 #include "platform/LogLine.h"
 #include "util/FormatText.h"
@@ -135,16 +136,9 @@ void ReceiveRun::RecordStoredMail(const Mail& mail, const std::string& path)
     m_context.log.WriteTransferLog(m_account.m_POPHOST, m_account.datadir, TransferReceive,
                                    static_cast<long long>(mail.size), message.m_strFrom, message.m_strTo, 200);
     if (m_context.reporting.m_bEnabled) {
-        _ReportMail row;
+        _ReportMail row =
+            StatisticsRowOf(message, mail.id, m_account.m_strName, mail.size, bad ? MailStatusFailed : MailStatusPulled);
         row.PullDate = platform::FormatLocalTime(m_runTime, "%Y-%m-%d %H:%M:%S");
-        row.File = mail.id;
-        row.Receiver = message.m_strTo;
-        row.Sender = message.m_strFrom;
-        row.Account = m_account.m_strName;
-        row.Subject = message.m_strSubject;
-        row.Size = static_cast<double>(mail.size) / 1024.0;
-        row.MailStatus = bad ? MailStatusFailed : MailStatusPulled;
-        row.Attachment = message.m_attachments.empty() ? 0 : 1;
         m_context.reporting.WriteMailIDToDB(m_database, row);
     }
     message.Reset();

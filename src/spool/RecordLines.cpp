@@ -15,12 +15,14 @@ constexpr std::size_t kLongestMailId = 128;
 
 bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
 
-// The entry as a log line can show it: control bytes as "\xNN".
-std::string Printable(std::string_view text)
+}  // namespace
+
+std::string PrintableRecordText(std::string_view text, std::size_t longest)
 {
     std::string shown;
-    for (const char c : text.substr(0, kLongestMailId)) {
-        if (!IsControl(c)) {
+    for (const char c : text.substr(0, longest)) {
+        // Bytes that are no ASCII would make the line that shows them no valid UTF-8.
+        if (!IsControl(c) && static_cast<unsigned char>(c) < 0x80) {
             shown += c;
             continue;
         }
@@ -28,10 +30,8 @@ std::string Printable(std::string_view text)
         std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(c));
         shown += escaped;
     }
-    return text.size() > kLongestMailId ? shown + "..." : shown;
+    return text.size() > longest ? shown + "..." : shown;
 }
-
-}  // namespace
 
 platform::Result<std::vector<std::string>> ReadRecordLines(const std::string& path)
 {
@@ -72,6 +72,6 @@ bool IsRecordedMailId(std::string_view id, const std::string& record, const CLog
                        });
     if (!plain)
         log.WriteOldLogEntry(LogLevelNormal, LogKindReceive,
-                             record + ": the entry \"" + Printable(id) + "\" names no mail, it is skipped");
+                             record + ": the entry \"" + PrintableRecordText(id) + "\" names no mail, it is skipped");
     return plain;
 }

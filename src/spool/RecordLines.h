@@ -25,6 +25,10 @@ class CLogging;
 [[nodiscard]] platform::Result<void> WriteRecordLines(const std::string& path, const std::vector<std::string>& lines,
                                                       const platform::IFileIo& io);
 
+// `text` as a log line can show it: control and non-ASCII bytes as "\xNN", cut after
+// `longest` bytes ("..." then follows).
+std::string PrintableRecordText(std::string_view text, std::size_t longest = 128);
+
 // True for an ID a record may name a mail by: one plain name in the folder, never empty, "."
 // or "..", without a separator ('/', '\', blank), a control character (NUL, CR, ...) and at
 // most 128 bytes. Logs a line naming `record` and the entry, printable, when it is not.

@@ -10,6 +10,7 @@
 #include "config/CMasterConfig.h"
 #include "statistics/CSQLInfoEnumerator.h"
 #include "statistics/DatabaseError.h"
+#include "statistics/HeldRowsMarker.h"
 #include "statistics/SociBackends.h"
 #include "logging/CLogging.h"
 #include "platform/Invariant.h"
@@ -54,6 +55,7 @@ void CReporting::Init(int databaseType, int windowsAuth, int enabled, std::strin
     m_bWindowsAuth = windowsAuth;
     m_bEnabled = enabled;
     m_bSwitchedOn = enabled;
+    m_bLocked = false;
     m_strAccessDatabase = std::move(accessDatabase);
     m_strUser = std::move(user);
     platform::SecureClear(m_strPassword);
@@ -141,17 +143,20 @@ DbConnection CReporting::OpenDBConnection()
         return {};
     }
     CloseDBConnection();
+    if (std::optional<std::string> lost = LostDatabase()) {
+        m_strLastFailure = std::move(*lost);
+        Log(LogKindReporting, m_strLastFailure);
+        ReportUnusable(m_strLastFailure);
+        return OpeningFailed(started);
+    }
     try {
         m_pConnection = OpenSession();
     } catch (const std::exception& error) {
         m_strLastFailure = ErrorText("db exception Error: ", error, nullptr);
         Log(LogKindReporting, m_strLastFailure);
-        m_bEnabled = 0;
-        Log(LogKindReporting, "disabled database temporarily for this session");
-        Log(LogKindReporting, Seconds(started));
-        m_pConnection.reset();
-        ReportUnusable(m_strLastFailure);
-        return {};
+        if (!EndRunIfLocked(error))
+            ReportUnusable(m_strLastFailure);
+        return OpeningFailed(started);
     }
     Log(LogKindReporting, Seconds(started));
     // The session that checked the schema serves the caller as well, so the first operation
@@ -163,7 +168,40 @@ DbConnection CReporting::OpenDBConnection()
         return {};
     }
     m_strLastFailure.clear();
+    MarkHeldRows(false);
     return m_pConnection;
+}
+
+DbConnection CReporting::OpeningFailed(std::chrono::steady_clock::time_point started)
+{
+    m_bEnabled = 0;
+    Log(LogKindReporting, "disabled database temporarily for this session");
+    Log(LogKindReporting, Seconds(started));
+    m_pConnection.reset();
+    return {};
+}
+
+bool CReporting::BeginRun()
+{
+    if (!m_bLocked)
+        return false;
+    m_bLocked = false;
+    m_bEnabled = m_bSwitchedOn;
+    return m_bEnabled != 0;
+}
+
+bool CReporting::EndRunIfLocked(const std::exception& error)
+{
+    if (!IsDatabaseLocked(error))
+        return false;
+    // Each statement would wait its time-out again: a run of a few hundred mails would hold
+    // the single-instance lock for an hour while every scheduled run meanwhile gives up.
+    m_bEnabled = 0;
+    m_bLocked = true;
+    CloseDBConnection();
+    Log(LogKindReporting, "the database is locked by another process: it is not used for the rest of this run");
+    ReportUnusable("database is locked");
+    return true;
 }
 
 DbConnection CReporting::CloseDBConnection()
@@ -204,7 +242,8 @@ bool CReporting::Run(const FailureLog& how, DbConnection given, ReportingStateme
             Log(how.kind, m_strLastFailure);
             Log(how.kind, text);
         }
-        ReportUnusable(m_strLastFailure);
+        if (!EndRunIfLocked(error))
+            ReportUnusable(m_strLastFailure);
         return false;
     }
 }

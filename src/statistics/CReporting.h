@@ -7,13 +7,17 @@
 // Every operation runs on its caller's thread; the object has no lock (batch main thread or
 // the console's UI thread). No operation throws: a database failure is logged to the log kind
 // the operation names and the operation returns its failure value. A failed opening disables
-// the database until the next Init. Every value reaches SQL as a bound parameter; passwords
+// the database until the next Init. A statement that finds the database locked by another
+// process past its busy time-out switches it off for the rest of the run (BeginRun starts the
+// next). A SQLite file that held mail rows (HeldRowsMarker) is never created anew when it is
+// missing or empty: its opening fails. Every value reaches SQL as a bound parameter; passwords
 // and connection texts never reach a log.
 //
 // Durability: each statement is its own transaction (auto-commit); a returned true means the
 // database accepted the statement.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -66,7 +70,8 @@ public:
     void SetEnvironment(ReportingEnvironment environment) { m_env = std::move(environment); }
 
     // Takes the settings. When they differ from the last ones, the open session is closed and
-    // the new database's schema is checked at the next opening.
+    // the new database's schema is checked at the next opening. It ends the switch-off of a
+    // failed opening or of a lock.
     void Init(int databaseType, int windowsAuth, int enabled, std::string accessDatabase, std::string user,
               std::string password, std::string server, std::string database);
 
@@ -139,6 +144,14 @@ public:
     int CountDeliveredMails(DbConnection connection = {});
     int CountFailedMails(DbConnection connection = {});
 
+    // --- runs ---
+    // A statement that waited its busy time-out for another process's lock ends the database's
+    // use for the rest of the run: every further statement would wait as long. The next run
+    // uses it again: a batch process is one run; the console starts one for each page it fills
+    // and each action. True when the database was off for a lock and is on again.
+    bool BeginRun();
+    bool IsOffForALock() const { return m_bLocked; }
+
     // --- a database that is on but cannot be used ---
     // The database the failure lines name: the SQLite file, or the database and its server.
     std::string DatabaseName() const;
@@ -172,6 +185,16 @@ private:
     // once per process and database (a later opening that succeeds does not make it news), so
     // a batch run names it on standard error once and ends with the step failure.
     void ReportUnusable(std::string reason);
+    // After a failed call: true when it found the database locked, which is then off for the
+    // rest of the run (told once).
+    bool EndRunIfLocked(const std::exception& error);
+    // The end of a failed opening: logged, and the database off until the next Init.
+    DbConnection OpeningFailed(std::chrono::steady_clock::time_point started);
+    // Why the SQLite file must not be opened: the marker names it and it is missing or empty.
+    std::optional<std::string> LostDatabase() const;
+    // Makes the marker name the SQLite file once it holds a mail row: known to, or asked of the
+    // open session unless `rowWritten`.
+    void MarkHeldRows(bool rowWritten);
     DbConnection OpenSession() const;
     // Runs `body` with the statement's text on the connection the rule gives. False when there
     // is none or the body failed (logged as `how` says).
@@ -202,6 +225,8 @@ private:
     int m_bSwitchedOn = 0;  // the last Init's switch; m_bEnabled drops after a failed opening
     std::string m_strLastFailure;
     bool m_bReportedUnusable = false;
+    bool m_bLocked = false;       // off for the rest of the run: the database was locked
+    std::string m_strMarkedFile;  // the SQLite file the marker is known to name
     int m_bInitialized = 0;
     DbConnection m_pConnection;
 };

@@ -42,13 +42,16 @@ bool CReporting::WriteMailIDToDB(DbConnection connection, _ReportMail mail)
     const std::tm pulled = platform::LocalTime(Clock().Now());
     const double size = std::round(mail.Size * 100.0) / 100.0;
     const int attachment = mail.Attachment != 0 ? 1 : 0;
-    return Run({LogKindReporting, "WriteMailIDToDB"}, std::move(connection), ReportingStatement::InsertMail,
-               [&](soci::session& session, const std::string& text) {
-                   session << text, soci::use(mail.File), soci::use(pulled), soci::use(mail.NrOfRetries),
-                       soci::use(mail.MailStatus), soci::use(mail.Sender), soci::use(mail.Receiver),
-                       soci::use(mail.Subject), soci::use(size), soci::use(mail.Account), soci::use(mail.ErrorDetails),
-                       soci::use(attachment);
-               });
+    const bool written =
+        Run({LogKindReporting, "WriteMailIDToDB"}, std::move(connection), ReportingStatement::InsertMail,
+            [&](soci::session& session, const std::string& text) {
+                session << text, soci::use(mail.File), soci::use(pulled), soci::use(mail.NrOfRetries),
+                    soci::use(mail.MailStatus), soci::use(mail.Sender), soci::use(mail.Receiver), soci::use(mail.Subject),
+                    soci::use(size), soci::use(mail.Account), soci::use(mail.ErrorDetails), soci::use(attachment);
+            });
+    if (written)
+        MarkHeldRows(true);
+    return written;
 }
 
 bool CReporting::DeleteMailFromDB(std::string fileId, std::string account, DbConnection connection)

@@ -1,7 +1,10 @@
-// CReporting: the schema check of the statistics database (tables PulledEmails and DBVersion).
+// CReporting: the schema check of the statistics database (tables PulledEmails and DBVersion),
+// and the marker of a SQLite file that held mail rows.
 #include <soci/soci.h>
 
+#include "config/CMasterConfig.h"
 #include "statistics/CReporting.h"
+#include "statistics/HeldRowsMarker.h"
 #include "logging/CLogging.h"
 
 namespace {
@@ -46,6 +49,7 @@ int CReporting::UpdateDB()
     } catch (const std::exception& error) {
         Log(LogKindReporting, "Update DB Exception error. " + ErrorText("  Error: ", error, &session));
         CloseDBConnection();
+        EndRunIfLocked(error);
         return 1;
     }
 }
@@ -125,4 +129,45 @@ bool CReporting::SetCurrentDBVersion(DbConnection connection)
                [&](soci::session& session, const std::string& text) {
                    session << text, soci::use(version), soci::use(updated);
                });
+}
+
+std::optional<std::string> CReporting::LostDatabase() const
+{
+    if (m_nDatabaseType != DatabaseAccess)
+        return std::nullopt;
+    const std::string file = AccessDatabaseFile();
+    const HeldRowsMarker marker(m_env.dataFolder);
+    if (!IsMissingOrEmpty(file) || !marker.Names(file))
+        return std::nullopt;
+    return "the file is missing or empty, but it held the mails' rows (" + marker.Path() +
+           " names it); it is not created anew, since accounts that leave their mails on the server would then "
+           "receive every mail still there again. Put the file back, or remove " + marker.Path() +
+           " to start a new database knowingly";
+}
+
+void CReporting::MarkHeldRows(bool rowWritten)
+{
+    if (m_nDatabaseType != DatabaseAccess)
+        return;
+    const std::string file = AccessDatabaseFile();
+    const HeldRowsMarker marker(m_env.dataFolder);
+    if (m_strMarkedFile == file || !marker.HasFolder())
+        return;
+    if (!marker.Names(file)) {
+        if (!rowWritten) {
+            const std::optional<int> rows =
+                QueryCount({LogKindReporting, nullptr}, {}, ReportingStatement::HasMailRows,
+                           [](soci::session& session, const std::string& text, int& result) {
+                               session << text, soci::into(result);
+                           });
+            if (rows.value_or(0) == 0)
+                return;
+        }
+        // Without it a lost file would be created anew in silence; the database itself is fine.
+        if (auto named = marker.Name(file); !named) {
+            Log(LogKindReporting, "the marker of the database's rows cannot be written: " + named.Error().text);
+            return;
+        }
+    }
+    m_strMarkedFile = file;
 }

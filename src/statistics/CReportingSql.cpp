@@ -135,6 +135,10 @@ constexpr StatementTexts kStatements[] = {
     {ReportingStatement::SearchAccountMails,
      {BRACKETS(REPORT_COLUMNS) BRACKETS(SEARCH_CONDITION), BRACKETS(REPORT_COLUMNS) BRACKETS(SEARCH_CONDITION),
       BACKTICKS(REPORT_COLUMNS) BACKTICKS(SEARCH_CONDITION)}},
+    {ReportingStatement::HasMailRows,
+     {"SELECT COUNT(*) FROM (SELECT 1 AS [Row] FROM [PulledEmails] LIMIT 1) AS r",
+      "SELECT COUNT(*) FROM (SELECT TOP 1 1 AS [Row] FROM [PulledEmails]) AS r",
+      "SELECT COUNT(*) FROM (SELECT 1 AS `Row` FROM `PulledEmails` LIMIT 1) AS r"}},
 };
 
 struct ColumnType {

@@ -37,6 +37,7 @@ enum class ReportingStatement {
     CountTodayByStatus, // :status, :dayStart, :dayEnd -> count
     SelectAccountMails, // :account -> the report columns
     SearchAccountMails, // :account, :sender, :receiver, :subject (LIKE patterns, escape '!')
+    HasMailRows,        // -> 1 when PulledEmails holds a row, else 0
 };
 
 // The columns the schema upgrade adds to PulledEmails, in the order it adds them.

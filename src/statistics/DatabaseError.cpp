@@ -58,6 +58,13 @@ DatabaseError DescribeDatabaseError(const std::exception& error, soci::session* 
     return described;
 }
 
+bool IsDatabaseLocked(const std::exception& error)
+{
+    // The extended codes (SQLITE_BUSY_RECOVERY, ...) keep the primary code in their low byte.
+    const auto* sqlite = dynamic_cast<const soci::sqlite3_soci_error*>(&error);
+    return sqlite != nullptr && (sqlite->result() & 0xFF) == SQLITE_BUSY;
+}
+
 std::string FormatDatabaseError(std::string_view prefix, const DatabaseError& error)
 {
     return std::string(prefix) + std::to_string(error.code) + " Msg: " + error.message +

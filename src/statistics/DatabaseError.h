@@ -22,5 +22,9 @@ struct DatabaseError {
 // cannot be named here (its header needs the client library's headers).
 DatabaseError DescribeDatabaseError(const std::exception& error, soci::session* session);
 
+// True for SQLite's "database is locked" (SQLITE_BUSY): another connection held a lock past
+// the session's busy time-out.
+bool IsDatabaseLocked(const std::exception& error);
+
 // "<prefix><code> Msg: <message> Description: <description>", the code in decimal.
 std::string FormatDatabaseError(std::string_view prefix, const DatabaseError& error);

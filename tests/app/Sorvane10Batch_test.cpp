@@ -42,8 +42,13 @@
 
 namespace {
 
+using apptest::AddAccountToSink;
+using apptest::AddSink;
+using apptest::DeliveredContents;
 using apptest::ProcessResult;
+using apptest::ServerAt;
 using apptest::SorvaneRoot;
+using apptest::UseNewSqliteDatabase;
 
 TEST(BatchRun, ReceivesAndDeliversEveryMailByteExact)
 {
@@ -86,13 +91,6 @@ TEST(BatchRun, ReceivesAndDeliversEveryMailByteExact)
     const ProcessResult again = root.Run({});
     EXPECT_EQ(again.exitCode, 0) << again.err;
     EXPECT_EQ(sink.Mails().size(), sent.size());
-}
-
-// An SMTP server `name` on 127.0.0.1:`port` that takes mail without a log-in; its postmaster
-// hears of failures.
-CSMTPConfig ServerAt(int port, const std::string& name = "mail")
-{
-    return CSMTPConfig(name, "127.0.0.1", port, "postmaster@example.test", SmtpAuthNone, "", "", 0, 1, 1, 1, 1, 1, 1);
 }
 
 // --- failures: exit code and one line on standard error ---
@@ -2036,53 +2034,6 @@ TEST(BatchRun, Pop3ServerRefusingToDeleteAStoredMailGetsItDeliveredOnceAndDelete
               (std::vector<std::string>{"STAT", "UIDL", "LIST", "DELE 1", "QUIT"}));
     ASSERT_EQ(sink.Mails().size(), 1u);
     EXPECT_EQ(sink.Mails()[0].content, mails[0]);
-}
-
-// The mails the sink received, sorted.
-std::vector<std::string> DeliveredContents(const testsupport::SmtpSink& sink)
-{
-    std::vector<std::string> contents;
-    for (const testsupport::RecordedMail& mail : sink.Mails())
-        contents.push_back(mail.content);
-    std::sort(contents.begin(), contents.end());
-    return contents;
-}
-
-// An account on the statistics database as the batch tests configure it: "sales" and the
-// other names on the Dovecot users of the same names (password "secret"), leave-on-server off,
-// every mail to the sink.
-CAccounts& AddAccountToSink(CMasterConfig& config, const std::string& name, int servertype, int port)
-{
-    CAccounts& account = *config.AddAccount(name).Value();
-    account.m_POPHOST = "127.0.0.1";
-    account.servertype = servertype;
-    account.port = port;
-    account.m_UID = name;
-    account.m_PWD = "secret";
-    account.m_bDomainAccount = 0;
-    account.dest = "inbox@example.test";
-    return account;
-}
-
-void AddSink(CMasterConfig& config, const testsupport::SmtpSink& sink)
-{
-    config.m_smtpServers.push_back(ServerAt(sink.Port(), "sink"));
-}
-
-// The SQLite file of the statistics database, created with its tables, and the configuration
-// that uses it.
-std::string UseNewSqliteDatabase(CMasterConfig& config, const SorvaneRoot& root)
-{
-    const std::string file = root.Root() + "stats/sorvane.db";
-    std::filesystem::create_directories(root.Root() + "stats");
-    config.UseDatabase = 1;
-    config.DatabaseType = DatabaseAccess;
-    config.AccessDatabase = file;
-    CReporting reporting;
-    reporting.Init(DatabaseAccess, 0, 1, file, "", "", "", "");
-    if (!reporting.OpenDBConnection())
-        throw std::runtime_error("the statistics database was not created");
-    return file;
 }
 
 // The unique ID the POP3 server lists for the first mail of `user`.

@@ -3,12 +3,14 @@
 #include "console/backend/AppBackend.h"
 
 #include <gtest/gtest.h>
+#include <soci/soci.h>
 
 #include "ConsoleAppBackend.h"
 #include "config/DataFolder.h"
 #include "console/model/CSettingsFolderMove.h"
 #include "platform/InstanceLock.h"
 #include "platform/LogLine.h"
+#include "statistics/SociBackends.h"
 #include "testsupport/FileText.h"
 
 namespace {
@@ -45,6 +47,35 @@ TEST(AppBackendDataFolder, TheProgramFollowsTheMovedFolder)
     const auto run = platform::InstanceLock::Acquire(folder);
     ASSERT_TRUE(run.Ok()) << run.Error().text;
     EXPECT_EQ(run.Value().Role(), platform::InstanceRole::Second);
+}
+
+// Another process held the SQLite file's lock while a page was filled: the database is off for
+// that page only (the console shows it as in use), and the next page reads it again.
+TEST(AppBackendDatabase, ADatabaseLockedForOnePageIsReadAgainByTheNext)
+{
+    consoletest::ConsoleAppBackend fixture;
+    CSorvane10App& app = fixture.app;
+    app.m_config.UseDatabase = 1;
+    app.m_config.DatabaseType = DatabaseAccess;
+    app.m_config.AccessDatabase = "stats.db";
+    app.ApplyConfiguration();
+    const CAccounts& account = *app.m_config.AddAccount("sales").Value();
+    _ReportMail row;
+    row.File = std::string(32, 'A');
+    row.Account = "sales";
+    ASSERT_TRUE(app.m_reporting.WriteMailIDToDB({}, row));
+    app.m_reporting.CloseDBConnection();
+
+    soci::session other(*factory_sqlite3(), "db=\"" + app.m_strDataFolder + "stats.db\"");
+    other << "BEGIN EXCLUSIVE";
+    EXPECT_EQ(fixture.backend.DatabaseMails(account, ""), std::nullopt);
+    EXPECT_TRUE(fixture.backend.StatisticsOn());
+    other << "ROLLBACK";
+
+    const auto rows = fixture.backend.DatabaseMails(account, "");
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), 1u);
+    EXPECT_EQ((*rows)[0].id, row.File);
 }
 
 }  // namespace

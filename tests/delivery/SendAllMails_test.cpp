@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string_view>
 
@@ -117,6 +118,33 @@ TEST_P(DeliveredExactly, ArrivesAsStoredAndBecomesSend)
     EXPECT_EQ(m_harness.Names(), std::vector<std::string>{kId + ".send"});
     EXPECT_EQ(m_harness.Reporting().GetMailStatus(kId, "sales"), MailStatusDelivered);
     EXPECT_NE(m_harness.TransferLogText().find("200"), std::string::npos);
+}
+
+// A mail received while the database could not be used was spooled without a row: its delivery
+// attempt writes one (from the mail), so its delivery is recorded and the archiving may later
+// take its file. A mail that has its row keeps that one.
+// Fault guarded: the mail stayed without a row for good, its status never recorded.
+TEST_F(Delivery, AMailSpooledWithoutARowGetsOneAtDelivery)
+{
+    m_harness.UseDatabase();
+    const std::string withRow = "FEDCBA9876543210FEDCBA9876543210";
+    m_harness.Spool(withRow, Mail("kept row\r\n"));
+    m_harness.Reporting().CloseDBConnection();
+    const std::string path = m_harness.Folder() + "/" + kId + ".mail";
+    std::ofstream(path, std::ios::binary) << Mail("no row yet\r\n");
+    m_harness.Run();
+
+    EXPECT_EQ(m_sink.Mails().size(), 2u);
+    ASSERT_TRUE(m_harness.Reporting().ReadAccountMails("sales", {}, ""));
+    std::map<std::string, _ReportMail> rows;
+    for (const _ReportMail& row : m_harness.Reporting().m_mails)
+        EXPECT_TRUE(rows.emplace(row.File, row).second) << "one row each: " << row.File;
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[kId].MailStatus, MailStatusDelivered);
+    EXPECT_EQ(rows[kId].Subject, "test");
+    EXPECT_EQ(rows[kId].Sender, "Anna <anna@example.test>");
+    EXPECT_EQ(rows[withRow].MailStatus, MailStatusDelivered);
+    EXPECT_EQ(rows[withRow].Sender, "") << "the row the mail had is the one updated";
 }
 
 // The statistics database went away after the mail was spooled: the mail is delivered, and

@@ -245,3 +245,63 @@ TEST(UidValidityStore, FarChangeTimeSaturatesAndDamagedIdsAreSkipped)
         EXPECT_EQ(LoadedValidity(folder.Folder()).ChangedAt(), each.changed);
     }
 }
+
+// The first two lines of the record decide what the run takes the mailbox for, so only what the
+// store writes passes: a validity as a server sends it, then "0" or the seconds of the change.
+// A record cut, filled with other bytes or holding a line of text is damaged, never read as
+// another validity (which made an unchanged mailbox look rebuilt: every mail received again) nor
+// as none; a record of no lines but blank ones is no record yet.
+struct RecordCase {
+    const char* label;
+    std::string bytes;
+    std::optional<std::string> damage;  // what the damage reads; none for a record that loads
+    const char* secondLine;  // how line 2 reads in the damage
+};
+
+class UidValidityRecord : public testing::TestWithParam<RecordCase> {};
+
+TEST_P(UidValidityRecord, LoadsOnlyWhatTheStoreWrites)
+{
+    const RecordCase& c = GetParam();
+    TempDir folder;
+    std::ofstream(folder.Path() / ".uidvalidity", std::ios::binary) << c.bytes;
+    auto loaded = UidValidityStore::Load(AccountSpool(folder.Folder()), Logs().Log());
+    ASSERT_TRUE(loaded) << loaded.Error().text;
+    const std::optional<UidValidityDamage>& damage = loaded.Value().Damage();
+    if (!c.damage) {
+        EXPECT_FALSE(damage) << damage->what;
+        return;
+    }
+    ASSERT_TRUE(damage);
+    EXPECT_EQ(damage->what, *c.damage);
+    EXPECT_EQ(damage->secondLine, c.secondLine);
+    EXPECT_EQ(loaded.Value().Validity(), "");
+    EXPECT_EQ(testsupport::ReadFileText(folder.Path() / ".uidvalidity"), c.bytes) << "the record is left for the admin to mend";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UidValidityRecord,
+    testing::Values(
+        RecordCase{"Healthy", "1700000001\n0\n", std::nullopt, nullptr},
+        RecordCase{"HealthyAfterAChange", "4294967295\n1700000000\n" + kFirst + "\n", std::nullopt, nullptr},
+        RecordCase{"Empty", "", std::nullopt, nullptr},
+        RecordCase{"OnlyBlankLines", "\n  \n\t\r\n", std::nullopt, nullptr},
+        RecordCase{"CutAfterLineOne", "1700000001\n", "there is no line 2", "nothing"},
+        RecordCase{"CutInLineOne", "4", "there is no line 2", "nothing"},
+        RecordCase{"CutInLineTwo", "1700000001\n-", "line 2 \"-\" is neither 0 nor a time in seconds", "\"-\""},
+        RecordCase{"TextLine", "the mailbox of sales\n", "line 1 \"the mailbox of sales\" is no UIDVALIDITY, and there is no line 2",
+                   "nothing"},
+        RecordCase{"LongLine", std::string(50, 'x') + "\n0\n", "line 1 \"" + std::string(40, 'x') + "...\" is no UIDVALIDITY",
+                   "\"0\""},
+        RecordCase{"BinaryBytes", std::string("\x89PNG\r\n\x1a\n\x00\xff", 10),
+                   "line 1 \"\\x89PNG\" is no UIDVALIDITY, and line 2 \"\\x1A\" is neither 0 nor a time in seconds",
+                   "\"\\x1A\""},
+        RecordCase{"ValidityZero", "0\n0\n", "line 1 \"0\" is no UIDVALIDITY", "\"0\""},
+        RecordCase{"ValidityWithALeadingZero", "017\n0\n", "line 1 \"017\" is no UIDVALIDITY", "\"0\""},
+        RecordCase{"ValidityPastThirtyTwoBits", "4294967296\n0\n", "line 1 \"4294967296\" is no UIDVALIDITY", "\"0\""},
+        RecordCase{"ChangeWithALeadingZero", "17\n0170\n", "line 2 \"0170\" is neither 0 nor a time in seconds",
+                   "\"0170\""},
+        RecordCase{"NegativeChange", "17\n-5\n", "line 2 \"-5\" is neither 0 nor a time in seconds", "\"-5\""},
+        RecordCase{"ChangeAndText", "17\n1700000000 seconds\n",
+                   "line 2 \"1700000000 seconds\" is neither 0 nor a time in seconds", "\"1700000000 seconds\""}),
+    testsupport::ByLabel());

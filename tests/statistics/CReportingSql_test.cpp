@@ -25,7 +25,7 @@ const ReportingStatement kAllStatements[] = {
     ReportingStatement::SelectMailStatus,   ReportingStatement::CountToday,
     ReportingStatement::CountTodayByStatus, ReportingStatement::SelectAccountMails,
     ReportingStatement::SearchAccountMails, ReportingStatement::CountMailRowsSince,
-    ReportingStatement::SelectPullDateSince,
+    ReportingStatement::SelectPullDateSince, ReportingStatement::HasMailRows,
 };
 
 std::vector<std::string> Placeholders(const std::string& text)

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "config/CMasterConfig.h"
+#include "statistics/HeldRowsMarker.h"
 #include "statistics/SociBackends.h"
 #include "logging/CLogging.h"
 #include "peers/MariaDbServer.h"
@@ -665,6 +666,124 @@ TEST_F(ReportingOpenTest, TheCompiledInVersionStampsANewDatabase)
     ASSERT_TRUE(reporting.OpenDBConnection());
     EXPECT_EQ(reporting.GetCurrentDBVersion({}), version);
     EXPECT_TRUE(reporting.WriteMailIDToDB({}, _ReportMail{}));
+}
+
+// --- a SQLite file locked by another process, or lost after it held rows ---
+class ReportingSqliteFileTest : public ReportingOpenTest {
+protected:
+    std::unique_ptr<CReporting> Reporting()
+    {
+        auto reporting = std::make_unique<CReporting>(ReportingEnvironment{&m_log, &m_clock, kVersion, m_temp.Folder(), 1});
+        reporting->Init(DatabaseAccess, 0, 1, "stats.db", "", "", "", "");
+        return reporting;
+    }
+    std::string File() const { return m_temp.Folder() + "stats.db"; }
+    std::filesystem::path Marker() const { return m_temp.Path() / HeldRowsMarker::kFileName; }
+    std::vector<std::string> m_reported;
+    void SetUp() override
+    {
+        ReportingOpenTest::SetUp();
+        m_log.SetFailureSink([this](std::string_view text) { m_reported.emplace_back(text); });
+    }
+};
+
+// Another process holds the write lock: the first statement that waits its time-out in vain
+// ends the database's use for the run, so a run of many mails waits once, not per statement.
+// The next run uses the database again.
+// Fault guarded: every statement waited its 5 s (12 mails took 126 s), holding the instance lock.
+TEST_F(ReportingSqliteFileTest, ALockedDatabaseIsWaitedForOnceAndUsedAgainByTheNextRun)
+{
+    auto reporting = Reporting();
+    ASSERT_TRUE(reporting->OpenDBConnection());
+    soci::session other(*factory_sqlite3(), "db=\"" + File() + "\"");
+    other << "BEGIN IMMEDIATE";
+    EXPECT_FALSE(reporting->WriteMailIDToDB({}, _ReportMail{}));
+    EXPECT_EQ(reporting->m_bEnabled, 0);
+    EXPECT_TRUE(reporting->IsOffForALock());
+    for (int mail = 0; mail < 3; ++mail) {
+        EXPECT_EQ(reporting->FindMailRow("A", "sales"), std::nullopt);
+        EXPECT_FALSE(reporting->WriteMailIDToDB({}, _ReportMail{}));
+        EXPECT_FALSE(reporting->OpenDBConnection());
+    }
+    EXPECT_EQ(Occurrences(ReportingLog(), "Msg: database is locked"), 1u) << ReportingLog();
+    EXPECT_EQ(m_reported, std::vector<std::string>{"statistics database " + File() + " cannot be used: database is locked"});
+
+    other << "ROLLBACK";
+    EXPECT_TRUE(reporting->BeginRun());
+    EXPECT_FALSE(reporting->BeginRun()) << "only a run that met the lock starts it again";
+    _ReportMail mail;
+    mail.File = "AB12";
+    mail.Account = "sales";
+    EXPECT_TRUE(reporting->WriteMailIDToDB({}, mail));
+    EXPECT_EQ(reporting->FindMailRow("AB12", "sales"), MailRow::Own);
+}
+
+// A file that held rows and is then emptied or removed (the natural answer to a "corrupt"
+// error) is a lost database: created anew, it would make every mail a leave-on-server account
+// still has on the server new. The opening fails, names the file and the marker; removing the
+// marker starts a new database knowingly.
+// Fault guarded: a new empty database was created in silence.
+TEST_F(ReportingSqliteFileTest, AFileThatHeldRowsIsNeverCreatedAnew)
+{
+    for (const bool removed : {false, true}) {
+        SCOPED_TRACE(removed ? "removed" : "emptied");
+        std::filesystem::remove(File());
+        std::filesystem::remove(Marker());
+        m_reported.clear();
+        {
+            auto reporting = Reporting();
+            ASSERT_TRUE(reporting->OpenDBConnection());
+            EXPECT_FALSE(std::filesystem::exists(Marker())) << "no row yet";
+            ASSERT_TRUE(reporting->WriteMailIDToDB({}, _ReportMail{}));
+            EXPECT_EQ(testsupport::ReadFileText(Marker()), File() + "\n");
+        }
+        if (removed)
+            std::filesystem::remove(File());
+        else
+            std::filesystem::resize_file(File(), 0);
+
+        auto next = Reporting();
+        EXPECT_FALSE(next->OpenDBConnection());
+        EXPECT_EQ(next->m_bEnabled, 0);
+        EXPECT_EQ(next->MailExistsInDB("A", "sales"), std::nullopt);
+        EXPECT_EQ(std::filesystem::exists(File()), !removed);
+        ASSERT_EQ(m_reported.size(), 1u);
+        EXPECT_EQ(m_reported[0].rfind("statistics database " + File() + " cannot be used: the file is missing or "
+                                      "empty, but it held the mails' rows (" + Marker().string() + " names it)", 0),
+                  0u)
+            << m_reported[0];
+        EXPECT_NE(m_reported[0].find("or remove " + Marker().string() + " to start a new database knowingly"),
+                  std::string::npos);
+
+        std::filesystem::remove(Marker());
+        EXPECT_TRUE(Reporting()->OpenDBConnection()) << "a new database, knowingly";
+    }
+}
+
+// A file that never held a row is created anew as before, and so is one the marker does not
+// name (another file chosen since). A file written before the marker existed gets it at its
+// first opening, so an upgrade protects the rows it holds.
+TEST_F(ReportingSqliteFileTest, OnlyTheFileTheMarkerNamesIsKeptFromBeingCreatedAnew)
+{
+    ASSERT_TRUE(Reporting()->OpenDBConnection());
+    std::filesystem::remove(File());
+    EXPECT_TRUE(Reporting()->OpenDBConnection()) << "it never held a row";
+    EXPECT_FALSE(std::filesystem::exists(Marker()));
+
+    // Written by a program that kept no marker.
+    {
+        CReporting earlier;
+        earlier.Init(DatabaseAccess, 0, 1, File(), "", "", "", "");
+        ASSERT_TRUE(earlier.WriteMailIDToDB({}, _ReportMail{}));
+    }
+    EXPECT_FALSE(std::filesystem::exists(Marker()));
+    ASSERT_TRUE(Reporting()->OpenDBConnection());
+    EXPECT_EQ(testsupport::ReadFileText(Marker()), File() + "\n");
+
+    testsupport::WriteFileText(Marker(), m_temp.Folder() + "other.db\n");
+    std::filesystem::remove(File());
+    EXPECT_TRUE(Reporting()->OpenDBConnection()) << "the marker names another file";
+    EXPECT_TRUE(m_reported.empty());
 }
 
 TEST(CReportingNames, DatabaseTypeFromName)

@@ -47,6 +47,13 @@ AccountSpool AppBackend::Spool(const CAccounts& account) const
     return AccountSpool::Of(account, m_app.m_strDataFolder);
 }
 
+void AppBackend::StartDatabaseRun()
+{
+    // The session of a run that met the lock is closed.
+    if (m_app.m_reporting.BeginRun())
+        m_database.reset();
+}
+
 DbConnection AppBackend::Database()
 {
     // A failed opening switches the statistics off in CReporting for this run only.
@@ -88,6 +95,7 @@ std::vector<ReportRow> AppBackend::SpoolMails(const CAccounts& account)
 
 std::optional<std::vector<ReportRow>> AppBackend::DatabaseMails(const CAccounts& account, const std::string& search)
 {
+    StartDatabaseRun();
     // The search text reaches SQL as a bound value with its wildcards escaped.
     if (!Database() || !m_app.m_reporting.ReadAccountMails(account.m_strName, m_database, search)) {
         m_database.reset();
@@ -102,6 +110,7 @@ std::optional<std::vector<ReportRow>> AppBackend::DatabaseMails(const CAccounts&
 void AppBackend::ListMailbox(const CAccounts& account, const std::string& search,
                              const std::function<void(ReportRow)>& add)
 {
+    StartDatabaseRun();
     Spool(account).EnsureFolder();
     if (!HasCredentials(account)) {
         m_mailbox.End();
@@ -140,6 +149,7 @@ bool AppBackend::OnLiveMail(const CAccounts& account, const std::string& id, Ste
 
 bool AppBackend::PullMail(CAccounts& account, const std::string& id)
 {
+    StartDatabaseRun();
     return OnLiveMail(account, id, [&](int number) {
         EngineContext context = m_app.MakeEngineContext();
         return PullMailOfSession(account, context, m_mailbox.Session(), number, id, Database());
@@ -151,6 +161,7 @@ bool AppBackend::PullMail(CAccounts& account, const std::string& id)
 // it lies among the bad mails again, where a later look finds it.
 DeliverResult AppBackend::DeliverMail(CAccounts& account, const std::string& id, int status)
 {
+    StartDatabaseRun();
     const AccountSpool spool = Spool(account);
     const std::string file = FileOfStatus(spool, id, status);
     if (file.empty())
@@ -215,6 +226,7 @@ void AppBackend::DeleteOnServer(const CAccounts& account, const std::string& id)
 // the mail unread instead of receiving it again once its file is gone.
 void AppBackend::DeleteMail(CAccounts& account, const ReportRow& row, int source)
 {
+    StartDatabaseRun();
     const AccountSpool spool = Spool(account);
     const std::string file = FileOfStatus(spool, row.id, row.status);
     if (source == SourceMailbox && row.serverIndex >= 0) {
@@ -254,6 +266,7 @@ int AppBackend::TestSmtpServer(CSMTPConfig& server)
 
 TodayCounts AppBackend::TodaysMails()
 {
+    StartDatabaseRun();
     CReporting& reporting = m_app.m_reporting;
     TodayCounts today;
     DbConnection connection = reporting.m_bEnabled != 0 ? reporting.OpenDBConnection() : DbConnection();
@@ -325,6 +338,7 @@ void AppBackend::OpenLogsFolder(Launcher& launcher)
 
 void AppBackend::ArchiveNow(ArchiveNowKind kind, const ArchiveNowServices& services)
 {
+    StartDatabaseRun();
     StatusPane& pane = services.statusPane;
     kvArchive::CkvArchiveManager manager({m_app.m_config, m_app.m_logging, services.clock, services.store,
                                           kProgramRegistryKey, [&pane](const std::string& text, bool withLogLink) {

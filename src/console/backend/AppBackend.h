@@ -3,7 +3,8 @@
 // storing of a pulled mail, the delivery run's handling of one queued mail and the updater of
 // the console run. It keeps the mail list's mailbox session and database connection between
 // calls. A failed database opening switches the statistics off for this run of the program only
-// (CReporting does that); the saved setting stays. Main (UI) thread only.
+// (CReporting does that); the saved setting stays. A locked database is off until the next page
+// or action. Main (UI) thread only.
 #pragma once
 
 #include <string>
@@ -43,7 +44,11 @@ public:
     std::optional<std::string> TestLogin(const MailboxLogin& login) override;
     int TestSmtpServer(CSMTPConfig& server) override;
     std::string ProgramVersion() override { return m_app.m_strVersion; }
-    bool StatisticsOn() override { return m_app.m_reporting.m_bEnabled != 0; }
+    // A database off for a lock is used again by the next page or action.
+    bool StatisticsOn() override
+    {
+        return m_app.m_reporting.m_bEnabled != 0 || m_app.m_reporting.IsOffForALock();
+    }
     TodayCounts TodaysMails() override;
     std::string DataFolder() override { return m_app.m_strDataFolder; }
     void UseDataFolder(const std::string& folder) override;
@@ -67,6 +72,9 @@ public:
 
 private:
     AccountSpool Spool(const CAccounts& account) const;
+    // Each page the console fills and each action on a mail is a run of the statistics
+    // database's use: one that met a locked database in the run before is tried again.
+    void StartDatabaseRun();
     DbConnection Database();
     // The number of the mail of `id` in a live session, opening one again when needed; 0 when
     // the mailbox no longer holds it. Throws: CPOP3Exception.
