@@ -1,8 +1,16 @@
 #include "config/RoutingTypes.h"
 
+#include "platform/AsciiText.h"
 #include "platform/StringTable.h"
 
 using platform::LoadString;
+
+bool UsesSpamList(const ConditionAttributeValue& condition)
+{
+    const bool listOperator =
+        condition.Operator == Equals || condition.Operator == Contains || condition.Operator == Regex;
+    return listOperator && platform::EqualsNoCaseAscii(condition.Data, "%LIST%");
+}
 
 std::string GetDistributionTypeText(int type)
 {

@@ -82,6 +82,9 @@ private:
     // protocol error, refused closing command): the run then ends with it, not as completed.
     void NoteSessionFailure(const std::string& text);
     void LogEndOfRun();
+    // True (the account is not received) while a MailNotPull rule on a list of the spam-lists
+    // file cannot be judged.
+    bool WaitsForSpamLists();
     void LoadScheduledDeletingFile();
     // False (and logged) when the file could not be written.
     bool SaveScheduledDeletingFile();
