@@ -100,14 +100,14 @@ int CMasterConfig::HasActiveHeaderRules() const
 }
 
 // A rule whose judging can reach a condition on a list of the spam-lists file: active, with an
-// active template (of `distributionType` when given).
-bool CMasterConfig::HasActiveListRule(std::optional<int> distributionType) const
+// active template whose distribution type `acts`.
+bool CMasterConfig::HasActiveListRule(bool (*acts)(int distributionType)) const
 {
     for (const MailRoutingRule& rule : m_routingRules) {
         const CMailRoutingTemplate* routingTemplate = rule.FindTemplate(m_routingTemplates);
         if (!rule.Active || routingTemplate == nullptr || !routingTemplate->Active)
             continue;
-        if (distributionType && routingTemplate->DistributionType != *distributionType)
+        if (!acts(routingTemplate->DistributionType))
             continue;
         if (std::any_of(rule.ConditionAttributeData.begin(), rule.ConditionAttributeData.end(), UsesSpamList))
             return true;
@@ -117,14 +117,15 @@ bool CMasterConfig::HasActiveListRule(std::optional<int> distributionType) const
 
 bool CMasterConfig::DeliveryUsesSpamLists() const
 {
-    return ExtractAttachments != 0 || HasActiveListRule(std::nullopt);
+    return ExtractAttachments != 0 || HasActiveListRule(ActsAtDelivery);
 }
 
 // Before a download only a MailNotPull rule changes anything: one on a list could keep a mail
 // on the server, the others are judged and logged only.
 bool CMasterConfig::HeaderRulesUseSpamLists() const
 {
-    return HasActiveHeaderRules() != 0 && HasActiveListRule(MailNotPull);
+    return HasActiveHeaderRules() != 0 &&
+           HasActiveListRule([](int distributionType) { return distributionType == MailNotPull; });
 }
 
 void CMasterConfig::FreeMailingLists()

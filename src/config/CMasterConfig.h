@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,8 +55,8 @@ public:
 
     int HasActiveHeaderRules() const;
     // Whether a step needs the lists of the spam-lists file: delivery with attachment extraction
-    // on or an active rule on a list (UsesSpamList); the header rules before a download when
-    // they are judged and an active MailNotPull rule is on a list.
+    // on or an active rule on a list (UsesSpamList) that acts at delivery; the header rules
+    // before a download when they are judged and an active MailNotPull rule is on a list.
     bool DeliveryUsesSpamLists() const;
     bool HeaderRulesUseSpamLists() const;
 
@@ -248,5 +247,5 @@ public:
     int PullDuplicates = 1;
 
 private:
-    bool HasActiveListRule(std::optional<int> distributionType) const;
+    bool HasActiveListRule(bool (*acts)(int distributionType)) const;
 };

@@ -5,6 +5,11 @@
 
 using platform::LoadString;
 
+bool ActsAtDelivery(int distributionType)
+{
+    return distributionType >= MailCopy && distributionType <= FilesystemMove;
+}
+
 bool UsesSpamList(const ConditionAttributeValue& condition)
 {
     const bool listOperator =

@@ -1,5 +1,6 @@
 #include "delivery/RoutingRules.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "delivery/DeliveryLog.h"
@@ -60,7 +61,10 @@ bool ApplyRoutingRules(CMasterConfig& config, const CLogging& log, const kvSpamS
     const auto started = std::chrono::steady_clock::now();
     const RuleEvaluator evaluator(config, RuleDialect::DeliveryRouting, log);
     const RuleEvaluation evaluation = evaluator.Evaluate(ValuesOf(message, lastRecipient, mailSize));
-    const bool judged = evaluation.unjudged.empty();
+    // A rule that does nothing here (one that acts before the download) keeps no mail waiting.
+    const bool judged = std::none_of(evaluation.unjudged.begin(), evaluation.unjudged.end(), [](const AppliedRule& rule) {
+        return ActsAtDelivery(rule.routingTemplate->DistributionType);
+    });
     // Each applied rule sees the recipients as the rules before it left them; a later file
     // action replaces an earlier one. A mail with a rule unjudged is routed by none: what the
     // others do may rest on what that one would have done.

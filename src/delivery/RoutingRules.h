@@ -4,8 +4,9 @@
 // envelope recipients (add, replace, remove all) or sets the pending routing file action of
 // the configuration (copy or move the delivered file into a folder), which the delivery run
 // performs after a successful delivery. Logs to the send log. One thread.
-// While the spam-lists file cannot be read, a mail for which a rule reaches a condition on one
-// of its lists is not routed at all: no rule acts, and the result says the mail must wait.
+// While the spam-lists file cannot be read, a mail for which a rule that acts at delivery reaches
+// a condition on one of its lists is not routed at all: no rule acts, and the result says the
+// mail must wait.
 #pragma once
 
 #include <string>
