@@ -49,6 +49,8 @@ EngineContext CSorvane10App::MakeEngineContext()
                           m_strDataFolder, m_strProgramFolder, m_strComputerName, m_strTitle};
     if (m_runSmtpStops)
         context.smtpStops = m_runSmtpStops;
+    if (m_runSpamListsHold)
+        context.spamListsHold = m_runSpamListsHold;
     return context;
 }
 

@@ -129,6 +129,8 @@ private:
     void ReceiveStep();
     void ReportScheduledDeletingFault() const;
     void DeliverStep();
+    // The run's one line about what waits for the spam-lists file, where a step needed it.
+    void ReportSpamListsHold();
     void RssStep();
     void ArchiveStep();
 
@@ -143,6 +145,8 @@ private:
     int m_stepFailures = 0;
     // The SMTP servers stopped in the current batch run or pull; none outside one.
     std::shared_ptr<SmtpServerStops> m_runSmtpStops;
+    // What the current batch run or pull left waiting for the spam-lists file; none outside one.
+    std::shared_ptr<SpamListsHold> m_runSpamListsHold;
     CrashReporter m_crashReporter{&m_logging};
 };
 

@@ -105,6 +105,7 @@ ExitCode CSorvane10App::RunSteps(const RunMode& mode, const std::string& fullCom
     });
     ExitCode code = ExitCode::Success;
     m_runSmtpStops = std::make_shared<SmtpServerStops>();
+    m_runSpamListsHold = std::make_shared<SpamListsHold>();
     if (mode.kind == RunModeKind::PullNow) {
         code = PullNow(mode.accountIndex, mode.accountIndexShown);
     } else if (ScheduledRunIsDue()) {
@@ -118,6 +119,8 @@ ExitCode CSorvane10App::RunSteps(const RunMode& mode, const std::string& fullCom
     for (const std::string& stop : m_runSmtpStops->TakeUntold())
         m_logging.ReportFailure(stop);
     m_runSmtpStops.reset();
+    ReportSpamListsHold();
+    m_runSpamListsHold.reset();
     m_logging.SetFailureSink({});
     return code == ExitCode::Success && m_stepFailures > 0 ? ExitCode::StepFailed : code;
 }
@@ -288,12 +291,28 @@ void CSorvane10App::ReportScheduledDeletingFault() const
 void CSorvane10App::DeliverStep()
 {
     EngineContext context = MakeEngineContext();
+    if (m_config.DeliveryUsesSpamLists())
+        context.spamListsHold->used = true;
     if (m_config.m_smtpServers.empty()) {
         Log(LogKindSend, "*** SMTP Server list empty ***");
         ReportMailsWithoutServer(context);
         return;
     }
     sendallmails(context);
+}
+
+// Said at every run that needs the file, also when nothing waited for it this time: the admin
+// learns of the fault before a mail meets it.
+void CSorvane10App::ReportSpamListsHold()
+{
+    const SpamListsHold& hold = *m_runSpamListsHold;
+    if (m_config.m_spamListsFault.empty() || !hold.used)
+        return;
+    std::string line = m_config.m_spamListsFault + "; " + WaitingMailsText(hold.mailsWaiting);
+    for (std::size_t index = 0; index < hold.accountsNotReceived.size(); ++index)
+        line += (index == 0 ? "; accounts not received: " : ", ") + hold.accountsNotReceived[index];
+    Log(LogKindReceive, line);
+    m_logging.ReportFailure(line);
 }
 
 // The list is read again (the console may have changed it since start-up) and every feed is

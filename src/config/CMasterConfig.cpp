@@ -1,5 +1,7 @@
 #include "config/CMasterConfig.h"
 
+#include <algorithm>
+
 #include "platform/PathComponent.h"
 #include "platform/SecureClear.h"
 #include "util/Text.h"
@@ -95,6 +97,35 @@ int CMasterConfig::HasActiveHeaderRules() const
         if (rule.Active && !rule.ConditionAttributeData.empty() && rule.ConditionAttributeData.front().Type != MailBody)
             return 1;
     return 0;
+}
+
+// A rule whose judging can reach a condition on a list of the spam-lists file: active, with an
+// active template whose distribution type `acts`.
+bool CMasterConfig::HasActiveListRule(bool (*acts)(int distributionType)) const
+{
+    for (const MailRoutingRule& rule : m_routingRules) {
+        const CMailRoutingTemplate* routingTemplate = rule.FindTemplate(m_routingTemplates);
+        if (!rule.Active || routingTemplate == nullptr || !routingTemplate->Active)
+            continue;
+        if (!acts(routingTemplate->DistributionType))
+            continue;
+        if (std::any_of(rule.ConditionAttributeData.begin(), rule.ConditionAttributeData.end(), UsesSpamList))
+            return true;
+    }
+    return false;
+}
+
+bool CMasterConfig::DeliveryUsesSpamLists() const
+{
+    return ExtractAttachments != 0 || HasActiveListRule(ActsAtDelivery);
+}
+
+// Before a download only a MailNotPull rule changes anything: one on a list could keep a mail
+// on the server, the others are judged and logged only.
+bool CMasterConfig::HeaderRulesUseSpamLists() const
+{
+    return HasActiveHeaderRules() != 0 &&
+           HasActiveListRule([](int distributionType) { return distributionType == MailNotPull; });
 }
 
 void CMasterConfig::FreeMailingLists()

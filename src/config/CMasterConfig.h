@@ -55,6 +55,11 @@ public:
     int FindSMTPServerIndex(const std::string& name) const;
 
     int HasActiveHeaderRules() const;
+    // Whether a step needs the lists of the spam-lists file: delivery with attachment extraction
+    // on or an active rule on a list (UsesSpamList) that acts at delivery; the header rules
+    // before a download when they are judged and an active MailNotPull rule is on a list.
+    bool DeliveryUsesSpamLists() const;
+    bool HeaderRulesUseSpamLists() const;
 
     void FreeMailingLists();
 
@@ -124,8 +129,18 @@ public:
     // atomically. Writes nothing while m_scheduledDeletingFault is set, nor when the file on
     // disk cannot be taken as it is now (which sets it): such a file is never replaced.
     [[nodiscard]] platform::Result<void> SaveScheduledDeletingXML(const FileContext& context);
-    // "TelmoraSpamLists.xml" from `folder` (empty: the data folder): 1 when read, else 0.
+    // "TelmoraSpamLists.xml" from `folder` (empty: the data folder): 1 when read, else 0. A
+    // missing file (no directory entry at all) leaves the lists as they are. A file that exists
+    // but cannot be taken as it is (it cannot be opened or read, also a link whose target is
+    // gone; it is empty or only white space, not well-formed, has a root other than Sorvane, a
+    // root child that is no list, an entry of a list that is not its item with its attribute
+    // alone, or a REGEX that does not compile) leaves no lists, and the file, the reason and
+    // the entry in m_spamListsFault. The bytes are read in one call.
     int LoadSpamListsXML(const std::string& folder, const FileContext& context);
+    // Writes the attachment lists (when m_bAttachmentListsChanged) into the file of the data
+    // folder as it is now, keeping its other lists; never while m_spamListsFault is set, nor when
+    // the file on disk cannot be taken as it is now (which sets it): such a file is never
+    // replaced or backed up.
     [[nodiscard]] platform::Result<void> SaveSpamListsXML(const FileContext& context);
     // "TelmoraSorvaneRss.xml" in the data folder.
     std::string RssListPath() const;
@@ -153,6 +168,9 @@ public:
     // Why the scheduled-deleting file cannot be used, naming it; empty when it was read or is
     // missing.
     std::string m_scheduledDeletingFault;
+    // "the spam-lists file <path> cannot be read (<reason>)"; empty when it was read or is missing.
+    // While it is set nothing is judged by the (empty) lists: the steps that need them wait.
+    std::string m_spamListsFault;
     // Set when a reader refused an entry of the main file (an account whose name cannot be a
     // spool folder): the next WriteMasterXml keeps the old file as a backup copy first.
     int m_bMainFileEntriesSkipped = 0;
@@ -245,4 +263,7 @@ public:
     int UseDatabase = 0;
     int m_bStripLeadingBlank = 1;
     int PullDuplicates = 1;
+
+private:
+    bool HasActiveListRule(bool (*acts)(int distributionType)) const;
 };

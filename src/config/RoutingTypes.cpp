@@ -1,8 +1,21 @@
 #include "config/RoutingTypes.h"
 
+#include "platform/AsciiText.h"
 #include "platform/StringTable.h"
 
 using platform::LoadString;
+
+bool ActsAtDelivery(int distributionType)
+{
+    return distributionType >= MailCopy && distributionType <= FilesystemMove;
+}
+
+bool UsesSpamList(const ConditionAttributeValue& condition)
+{
+    const bool listOperator =
+        condition.Operator == Equals || condition.Operator == Contains || condition.Operator == Regex;
+    return listOperator && platform::EqualsNoCaseAscii(condition.Data, "%LIST%");
+}
 
 std::string GetDistributionTypeText(int type)
 {

@@ -48,6 +48,15 @@ struct ConditionAttributeValue {
     std::string Data;  // "%LIST%" stands for the keyword or regex list
 };
 
+// Whether a rule of this distribution type does something to a mail at delivery (recipients,
+// file actions); the others act before the download (MailNotPull) or not at all.
+bool ActsAtDelivery(int distributionType);
+
+// Whether judging the condition takes a list of the spam-lists file: its Data is "%LIST%" (in
+// any case) and its operator compares with the keywords (Equals, Contains) or the regular
+// expressions (Regex). Other operators compare with the text "%LIST%" itself.
+bool UsesSpamList(const ConditionAttributeValue& condition);
+
 // Unknown values show the text of the first entry of their table.
 std::string GetDistributionTypeText(int type);
 std::string GetConditionTypeText(int type);

@@ -1,23 +1,176 @@
 // The spam-lists file "TelmoraSpamLists.xml": regular expressions and keywords for routing
 // conditions (maintained in the file itself) and the GOOD and BAD attachment types.
+//
+// The file is written by hand on hosts without the console, so it is read strictly: an entry the
+// program would not understand makes the whole file unreadable, and the steps that need the
+// lists wait, rather than judge mails by lists that silently lack that entry.
+#include <algorithm>
+#include <optional>
+
 #include "config/CMasterConfig.h"
 #include "config/ConfigXmlValues.h"
+#include "platform/DurableFile.h"
+#include "platform/WholeFile.h"
+#include "util/Charset.h"
+#include "util/Regex.h"
+#include "util/Text.h"
 
 using namespace config;
 
 namespace {
 
-constexpr const char* kSpamListsFile = "TelmoraSpamLists.xml";
 
-// Every `item` element below every `list` element of the root, its `attribute` in document order.
-std::vector<std::string> ReadList(const XmlElement& root, const char* list, const char* item, const char* attribute)
+constexpr const char* kSpamListsFile = "TelmoraSpamLists.xml";
+constexpr const char* kRoot = "Sorvane";
+// An entry named in a fault is cut after this many bytes.
+constexpr std::size_t kShownEntryBytes = 120;
+
+struct SpamLists {
+    std::vector<std::string> regexes;
+    std::vector<std::string> keywords;
+    std::vector<std::string> goodTypes;
+    std::vector<std::string> badTypes;
+};
+
+// One list element of the root: the item elements it may hold, each with the one attribute.
+struct ItemShape {
+    const char* name;
+    std::vector<std::string> SpamLists::*values;
+};
+
+struct ListShape {
+    const char* name;
+    const char* attribute;
+    std::vector<ItemShape> items;
+    bool regularExpressions = false;
+};
+
+const std::vector<ListShape>& ListShapes()
 {
-    std::vector<std::string> values;
-    for (const XmlElement& parent : root.Children(list))
-        for (const XmlElement& element : parent.Children(item))
-            if (auto value = element.Attribute(attribute))
-                values.push_back(std::move(*value));
-    return values;
+    static const std::vector<ListShape> shapes{
+        {"RegexList", "EXPRESSION", {{"REGEX", &SpamLists::regexes}}, true},
+        {"KeywordList", "WORD", {{"KEYWORD", &SpamLists::keywords}}},
+        {"AttachmentList", "TYPE", {{"GOOD", &SpamLists::goodTypes}, {"BAD", &SpamLists::badTypes}}},
+    };
+    return shapes;
+}
+
+template <class Shape>
+const Shape* FindShape(const std::vector<Shape>& shapes, const std::string& name)
+{
+    const auto found = std::find_if(shapes.begin(), shapes.end(), [&](const Shape& shape) { return shape.name == name; });
+    return found == shapes.end() ? nullptr : &*found;
+}
+
+// The element as the file has it, on one line and cut where it is long, so a fault names it.
+std::string Shown(const XmlElement& element)
+{
+    std::string text = util::FoldWhiteSpace(element.ToText());
+    if (text.size() <= kShownEntryBytes)
+        return text;
+    std::size_t end = kShownEntryBytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;  // not inside a UTF-8 character
+    return text.substr(0, end) + "...";
+}
+
+std::string ItemForms(const ListShape& list)
+{
+    std::string forms;
+    for (const ItemShape& item : list.items)
+        forms += (forms.empty() ? "<" : " or <") + std::string(item.name) + " " + list.attribute + "=\"...\"/>";
+    return forms;
+}
+
+// An item's value: its attribute, when that is all the element holds.
+std::optional<std::string> ItemValue(const XmlElement& element, const char* attribute)
+{
+    const auto attributes = element.Attributes();
+    if (attributes.size() != 1 || attributes.front().first != attribute)
+        return std::nullopt;
+    if (!element.Children().empty() || !util::Trim(element.Text()).empty())
+        return std::nullopt;
+    return attributes.front().second;
+}
+
+platform::Result<void> ReadList(const XmlElement& list, const ListShape& shape, SpamLists& lists)
+{
+    const std::string name = "<" + std::string(shape.name) + ">";
+    if (const std::string text = util::Trim(list.Text()); !text.empty())
+        return platform::PermanentFailure(name + " holds the text \"" + util::FoldWhiteSpace(text) +
+                                          "\" outside its entries");
+    int number = 0;
+    for (const XmlElement& element : list.Children()) {
+        ++number;
+        const ItemShape* item = FindShape(shape.items, element.Name());
+        const std::optional<std::string> value = item ? ItemValue(element, shape.attribute) : std::nullopt;
+        const std::string entry = name + " entry " + std::to_string(number) + ", " + Shown(element);
+        if (!value)
+            return platform::PermanentFailure(entry + ", is not " + ItemForms(shape));
+        // Matched as the rules match it (CUtility::RegexMatch), so what compiles here runs there.
+        if (shape.regularExpressions)
+            if (const auto compiled = util::Regex::Compile(util::BytesToText(*value)); !compiled)
+                return platform::PermanentFailure(entry + ", does not compile: " + compiled.Error().text);
+        (lists.*(item->values)).push_back(*value);
+    }
+    return {};
+}
+
+platform::Result<SpamLists> ReadLists(const XmlDocument& document)
+{
+    const XmlElement root = document.Root(kRoot);
+    if (!root)
+        return platform::PermanentFailure("its root element is <" + document.RootName() + ">, not <" + kRoot + ">");
+    SpamLists lists;
+    for (const XmlElement& child : root.Children()) {
+        const ListShape* shape = FindShape(ListShapes(), child.Name());
+        if (shape == nullptr)
+            return platform::PermanentFailure("<" + std::string(kRoot) + "> holds " + Shown(child) +
+                                              ", which is none of <RegexList>, <KeywordList>, <AttachmentList>");
+        if (auto read = ReadList(child, *shape, lists); !read)
+            return read.Error();
+    }
+    return lists;
+}
+
+// The file as it is now: missing (no directory entry at all), its lists (loaded into
+// `document`), or why it cannot be taken as it is.
+struct LoadedLists {
+    bool missing = false;
+    std::string reason;
+    SpamLists lists;
+};
+
+// The reader's text begins with the path where the file is no regular file ("<path> is a FIFO,
+// ..."); the line names the path already, so such a text speaks of "it".
+std::string AsSaidOfTheFile(const std::string& text, const std::string& path)
+{
+    return text.starts_with(path + " ") ? "it" + text.substr(path.size()) : text;
+}
+
+LoadedLists LoadLists(XmlDocument& document, const std::string& path, XmlComments comments)
+{
+    auto bytes = platform::ReadWholeFileIfExists(path);
+    if (!bytes)
+        return {false, AsSaidOfTheFile(bytes.Error().text, path), {}};
+    if (!bytes.Value())
+        return {true, {}, {}};
+    const std::string& text = *bytes.Value();
+    if (text.empty())
+        return {false, "it is empty (0 bytes)", {}};
+    if (util::Trim(text).empty())
+        return {false, "it holds only white space", {}};
+    if (const XmlLoadResult loaded = document.LoadText(text, comments); !loaded.Ok())
+        return {false, util::Trim(loaded.text), {}};
+    auto lists = ReadLists(document);
+    if (!lists)
+        return {false, lists.Error().text, {}};
+    return {false, {}, std::move(lists.Value())};
+}
+
+std::string UnreadableText(const std::string& path, const std::string& reason)
+{
+    return "the spam-lists file " + path + " cannot be read (" + reason + ")";
 }
 
 void WriteAttachmentLists(const CMasterConfig& config, XmlElement& root)
@@ -37,29 +190,40 @@ int CMasterConfig::LoadSpamListsXML(const std::string& folder, const FileContext
 {
     const std::string path = (folder.empty() ? m_strDataFolder : folder) + kSpamListsFile;
     XmlDocument document;
-    if (!LoadListFile(document, path, "LoadSpamListsXML", context.log))
+    LoadedLists loaded = LoadLists(document, path, XmlComments::Drop);
+    m_spamListsFault.clear();
+    if (loaded.missing) {
+        LogConfigLine(context.log, "Error : LoadSpamListsXML not found " + path);
         return 0;
-    try {
-        const XmlElement root = document.Root("Sorvane");
-        m_regexList = ReadList(root, "RegexList", "REGEX", "EXPRESSION");
-        m_keywordList = ReadList(root, "KeywordList", "KEYWORD", "WORD");
-        m_goodTypes = ReadList(root, "AttachmentList", "GOOD", "TYPE");
-        m_badTypes = ReadList(root, "AttachmentList", "BAD", "TYPE");
-    } catch (const std::exception& error) {
-        LogConfigLine(context.log, "Error : Exception on LoadSpamListsXML " + path + " " + error.what());
     }
-    return 1;
+    if (!loaded.reason.empty()) {
+        // No list read in part is used: the steps that need the lists wait until it is mended.
+        loaded.lists = {};
+        m_spamListsFault = UnreadableText(path, loaded.reason);
+        LogConfigLine(context.log, "Error on LoadSpamListsXML: " + m_spamListsFault);
+    }
+    m_regexList = std::move(loaded.lists.regexes);
+    m_keywordList = std::move(loaded.lists.keywords);
+    m_goodTypes = std::move(loaded.lists.goodTypes);
+    m_badTypes = std::move(loaded.lists.badTypes);
+    return m_spamListsFault.empty() ? 1 : 0;
 }
 
 platform::Result<void> CMasterConfig::SaveSpamListsXML(const FileContext& context)
 {
     const std::string path = m_strDataFolder + kSpamListsFile;
     XmlDocument document;
-    if (auto prepared = LoadForUpdate(document, path, "Sorvane", context.log, context.clock); !prepared) {
-        LogConfigLine(context.log, "SaveSpamListsXML: " + prepared.Error().text);
-        return prepared;
+    // A file that could not be read, when it was read or now, may hold the admin's lists: only
+    // the admin can mend it, so it is never replaced, and needs no backup.
+    if (m_spamListsFault.empty()) {
+        if (const LoadedLists loaded = LoadLists(document, path, XmlComments::Keep); !loaded.reason.empty()) {
+            m_spamListsFault = UnreadableText(path, loaded.reason);
+            LogConfigLine(context.log, "SaveSpamListsXML: " + m_spamListsFault);
+        }
     }
-    XmlElement root = document.GetOrCreateRoot("Sorvane");
+    if (!m_spamListsFault.empty())
+        return platform::PermanentFailure(m_spamListsFault + "; it is left as it is");
+    XmlElement root = document.GetOrCreateRoot(kRoot);
     // The regex and keyword lists have no editor: they stay exactly as the file has them.
     if (m_bAttachmentListsChanged)
         WriteAttachmentLists(*this, root);

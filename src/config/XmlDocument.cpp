@@ -96,6 +96,13 @@ bool IsValidXmlName(std::string_view name)
     return valid;
 }
 
+std::string XmlElement::ToText() const
+{
+    std::ostringstream out;
+    m_node.print(out, "", pugi::format_raw, pugi::encoding_utf8);
+    return out.str();
+}
+
 void XmlElement::SetText(std::string_view text)
 {
     // A CDATA section cannot hold the reference a carriage return is written as (ToText).

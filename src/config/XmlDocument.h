@@ -45,6 +45,8 @@ public:
     bool operator==(const XmlElement& other) const { return m_node == other.m_node; }
 
     std::string Name() const { return m_node.name(); }
+    // The element as it stands in a file, on one line (its attributes, texts and children).
+    std::string ToText() const;
     // The element's text: its first text or CDATA child, "" when it has none.
     std::string Text() const { return m_node.text().get(); }
     void SetText(std::string_view text);
@@ -109,6 +111,8 @@ public:
 
     // The document element if it has that name, else an empty handle.
     XmlElement Root(std::string_view name) const;
+    // The name of the document element, "" when there is none.
+    std::string RootName() const { return m_document.document_element().name(); }
     // The document element of that name, created (after any other) when missing.
     XmlElement GetOrCreateRoot(std::string_view name);
 

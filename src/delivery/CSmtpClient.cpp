@@ -123,7 +123,7 @@ void CSmtpClient::DisconnectQuietly()
         LogSend(m_context.log, quit);
 }
 
-std::variant<CSmtpClient::Envelope, DeliveryFailure> CSmtpClient::PrepareMail(std::string& path)
+CSmtpClient::Prepared CSmtpClient::PrepareMail(std::string& path)
 {
     m_refusedRecipients.clear();
     m_extractionNotice.clear();
@@ -155,12 +155,16 @@ void CSmtpClient::Delivered()
         WarnRefusedRecipients();
 }
 
-std::variant<CSmtpClient::Envelope, DeliveryFailure> CSmtpClient::Prepare(std::string& path)
+CSmtpClient::Prepared CSmtpClient::Prepare(std::string& path)
 {
     CMessage message(EnabledPreparsedHeaders(m_context.config), m_context.log);
-    if (m_context.config.ExtractAttachments != 0)
-        if (std::optional<std::string> secured = ExtractAttachments(message, path))
-            path = *secured;
+    if (m_context.config.ExtractAttachments != 0) {
+        const kvSpamScanFramework::ExtractionOutcome extracted = ExtractAttachments(message, path);
+        if (extracted.result == kvSpamScanFramework::kExtractionHeld)
+            return MailHeld{"the attachment rule"};
+        if (!extracted.securedPath.empty())
+            path = extracted.securedPath;
+    }
     m_mailSize = 0;
     m_senderText.clear();
     if (message.LoadFromFile(path) != 0) {
@@ -196,7 +200,9 @@ std::variant<CSmtpClient::Envelope, DeliveryFailure> CSmtpClient::Prepare(std::s
     LogSend(m_context.log, "valid recipients: " + Joined(*recipients, ", "));
     if (!m_extractionNotice.empty())
         SendExtractionNotices(envelope.sender, *recipients);
-    ApplyRoutingRules(m_context.config, m_context.log, message, recipients->back(), m_mailSize, envelope.recipients);
+    if (!ApplyRoutingRules(m_context.config, m_context.log, message, recipients->back(), m_mailSize,
+                           envelope.recipients))
+        return MailHeld{"the routing rules"};
     return envelope;
 }
 

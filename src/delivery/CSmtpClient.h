@@ -8,7 +8,9 @@
 //
 // Results: Connect, PrepareMail and Submit return what went wrong as a DeliveryFailure (the
 // log line, the transfer-log line and the warning mail it asks for, and whether a later attempt
-// can help) and leave reporting it to the caller; only the protocol lines of the transaction
+// can help) and leave reporting it to the caller; PrepareMail says MailHeld, having written
+// nothing, when the attachment rule or a routing rule needs the spam-lists file and it cannot
+// be read; only the protocol lines of the transaction
 // (a refused recipient among them) are logged as they happen. A connection cut while DATA, the
 // content or the end marker is sent is such a failure (BrokenConnection); socket and TLS errors
 // of the other steps leave as the CSMTPException the connection throws. The spooled file itself
@@ -26,6 +28,7 @@
 #include "config/CAccounts.h"
 #include "delivery/DeliveryFailure.h"
 #include "engine/EngineContext.h"
+#include "mime/CAttachmentExtractor.h"
 #include "mime/CMessage.h"
 #include "mime/CSMTPAddress.h"
 #include "net/ReplyClass.h"
@@ -60,10 +63,11 @@ public:
     struct Envelope : SmtpEnvelope {
         long long mailSize = 0;
     };
+    using Prepared = std::variant<Envelope, DeliveryFailure, MailHeld>;
     // Loads the spooled mail at `path` and makes its envelope: attachment pass, parse, sender,
-    // recipients, routing rules; or why it cannot. `path` in/out: replaced by the secured copy's
-    // path when attachments were extracted.
-    std::variant<Envelope, DeliveryFailure> PrepareMail(std::string& path);
+    // recipients, routing rules; or why it cannot, or that it must wait. `path` in/out: replaced
+    // by the secured copy's path when attachments were extracted.
+    Prepared PrepareMail(std::string& path);
     // The SMTP transaction of the prepared mail over the open session: empty when the server took
     // it. A 421 at any step is a failure refused for now with sessionClosed: the server has
     // closed the session.
@@ -102,7 +106,7 @@ private:
     };
 
     // CSmtpClient.cpp: preparation.
-    std::variant<Envelope, DeliveryFailure> Prepare(std::string& path);
+    Prepared Prepare(std::string& path);
     std::variant<std::string, DeliveryFailure> SenderOf(const kvSpamScanFramework::CMessage& message,
                                                         const CSMTPConfig& server);
     std::variant<std::vector<std::string>, DeliveryFailure> RecipientsOf(kvSpamScanFramework::CMessage& message,
@@ -121,8 +125,10 @@ private:
     CSMTPConfig* Server();
     const CSMTPConfig* Server() const;
 
-    // CSmtpClientExtraction.cpp: the attachment security pass and its notices.
-    std::optional<std::string> ExtractAttachments(kvSpamScanFramework::CMessage& message, const std::string& path);
+    // CSmtpClientExtraction.cpp: the attachment security pass and its notices. The outcome's
+    // path is that of the secured copy to send, empty when the mail goes as it is.
+    kvSpamScanFramework::ExtractionOutcome ExtractAttachments(kvSpamScanFramework::CMessage& message,
+                                                              const std::string& path);
     void SendExtractionNotices(const std::string& sender, const std::vector<std::string>& recipients);
 
     // CSmtpClientTransfer.cpp: the connection's mail transaction with the file's bytes as its

@@ -10,7 +10,6 @@
 #include "delivery/CSmtpClient.h"
 #include "delivery/DeliveryLog.h"
 #include "engine/WarningMail.h"
-#include "mime/CAttachmentExtractor.h"
 #include "spool/AccountSpool.h"
 
 namespace {
@@ -32,8 +31,8 @@ std::string NoticeText(const std::vector<kvSpamScanFramework::_MsgAttachment>& a
 
 }  // namespace
 
-std::optional<std::string> CSmtpClient::ExtractAttachments(kvSpamScanFramework::CMessage& message,
-                                                           const std::string& path)
+kvSpamScanFramework::ExtractionOutcome CSmtpClient::ExtractAttachments(kvSpamScanFramework::CMessage& message,
+                                                                       const std::string& path)
 {
     const auto started = std::chrono::steady_clock::now();
     LogSend(m_context.log, "Begin attachment extract ");
@@ -49,11 +48,10 @@ std::optional<std::string> CSmtpClient::ExtractAttachments(kvSpamScanFramework::
     const CMasterConfig& config = m_context.config;
     kvSpamScanFramework::ExtractionSettings settings{
         [&config](std::string_view type) { return config.IsAttachmentTypeBlocked(type); }, folder, securedName,
-        config.NoticePostmaster()};
+        config.NoticePostmaster(), config.m_spamListsFault.empty()};
     kvSpamScanFramework::CAttachmentExtractor extractor(std::move(settings), m_context.log);
-    extractor.Extract(message, path);
+    kvSpamScanFramework::ExtractionOutcome outcome{extractor.Extract(message, path), {}};
 
-    std::optional<std::string> secured;
     if (!message.m_attachments.empty() && !extractor.SecuredPath().empty()) {
         const std::string attachmentFolder = folder + "/Attachments";
         if (config.ExtractAttachmentsNotifyUser != 0 || config.ExtractAttachmentsNotifyPM != 0) {
@@ -62,11 +60,11 @@ std::optional<std::string> CSmtpClient::ExtractAttachments(kvSpamScanFramework::
                                   std::to_string(message.m_attachments.size()) + " items)";
         }
         LogSend(m_context.log, "secured email saved as file: " + extractor.SecuredPath());
-        secured = extractor.SecuredPath();
+        outcome.securedPath = extractor.SecuredPath();
     }
     LogSend(m_context.log, "End attachment extract time " + SecondsText(std::chrono::steady_clock::now() - started) +
                                " sec");
-    return secured;
+    return outcome;
 }
 
 // The postmaster notice goes to the server's postmaster and names the mail's sender; the user

@@ -43,3 +43,9 @@ struct DeliveryFailure {
         return failure;
     }
 };
+
+// A queued mail that cannot be judged now (a rule it needs takes the lists of the spam-lists
+// file, which cannot be read): it waits as it is, with nothing written, counted or reported for it.
+struct MailHeld {
+    std::string what;  // what could not be judged: "the attachment rule", "the routing rules"
+};

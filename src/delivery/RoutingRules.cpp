@@ -1,5 +1,6 @@
 #include "delivery/RoutingRules.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "delivery/DeliveryLog.h"
@@ -51,7 +52,7 @@ void Apply(CMasterConfig& config, const AppliedRule& applied, std::vector<CSMTPA
 
 }  // namespace
 
-void ApplyRoutingRules(CMasterConfig& config, const CLogging& log, const kvSpamScanFramework::CMessage& message,
+bool ApplyRoutingRules(CMasterConfig& config, const CLogging& log, const kvSpamScanFramework::CMessage& message,
                        const std::string& lastRecipient, long long mailSize,
                        std::vector<CSMTPAddress>& envelopeRecipients)
 {
@@ -59,9 +60,17 @@ void ApplyRoutingRules(CMasterConfig& config, const CLogging& log, const kvSpamS
     LogSend(log, std::to_string(config.m_routingRules.size()) + " rules");
     const auto started = std::chrono::steady_clock::now();
     const RuleEvaluator evaluator(config, RuleDialect::DeliveryRouting, log);
+    const RuleEvaluation evaluation = evaluator.Evaluate(ValuesOf(message, lastRecipient, mailSize));
+    // A rule that does nothing here (one that acts before the download) keeps no mail waiting.
+    const bool judged = std::none_of(evaluation.unjudged.begin(), evaluation.unjudged.end(), [](const AppliedRule& rule) {
+        return ActsAtDelivery(rule.routingTemplate->DistributionType);
+    });
     // Each applied rule sees the recipients as the rules before it left them; a later file
-    // action replaces an earlier one.
-    for (const AppliedRule& applied : evaluator.Evaluate(ValuesOf(message, lastRecipient, mailSize)))
-        Apply(config, applied, envelopeRecipients);
+    // action replaces an earlier one. A mail with a rule unjudged is routed by none: what the
+    // others do may rest on what that one would have done.
+    if (judged)
+        for (const AppliedRule& applied : evaluation.applied)
+            Apply(config, applied, envelopeRecipients);
     LogSend(log, "routing time " + SecondsText(std::chrono::steady_clock::now() - started) + " sec");
+    return judged;
 }

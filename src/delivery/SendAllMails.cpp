@@ -77,7 +77,8 @@ private:
     AfterMail Unrecordable(const AccountSpool& spool, const std::string& id, const platform::Failure& refusal);
     void ReportUnrecordable(const std::string& id, const std::string& reason) const;
     void StopSpool(const std::string& reason);
-    std::optional<DeliveryFailure> Send(std::string& sentPath);
+    std::optional<DeliveryFailure> Send(const std::string& sentPath, CSmtpClient::Prepared& prepared);
+    void Hold(const std::string& path, const MailHeld& held);
     void Report(const DeliveryFailure& failure) const;
     void LogFailure(const DeliveryFailure& failure) const;
     bool Warn(const std::string& text) const;
@@ -344,7 +345,12 @@ void DeliveryRun::RecordRowIfMissing(const std::string& path)
 AfterMail DeliveryRun::SendAndRecord(const std::string& path, std::string& sentPath)
 {
     try {
-        const std::optional<DeliveryFailure> failure = Send(sentPath);
+        CSmtpClient::Prepared prepared = m_client.PrepareMail(sentPath);
+        if (const auto* held = std::get_if<MailHeld>(&prepared)) {
+            Hold(path, *held);
+            return AfterMail::Next;
+        }
+        const std::optional<DeliveryFailure> failure = Send(sentPath, prepared);
         m_serverStopped = TellSessionEnd();
         if (!failure) {
             Delivered(path, sentPath);
@@ -419,13 +425,24 @@ void DeliveryRun::StopSpool(const std::string& reason)
         LogLevelError);
 }
 
-// The mail's envelope, then its transaction; why it was not delivered, if it was not.
-std::optional<DeliveryFailure> DeliveryRun::Send(std::string& sentPath)
+// The prepared mail's transaction; why it was not delivered, if it was not.
+std::optional<DeliveryFailure> DeliveryRun::Send(const std::string& sentPath, CSmtpClient::Prepared& prepared)
 {
-    std::variant<CSmtpClient::Envelope, DeliveryFailure> prepared = m_client.PrepareMail(sentPath);
     if (auto* failure = std::get_if<DeliveryFailure>(&prepared))
         return std::move(*failure);
     return m_client.Submit(sentPath, std::get<CSmtpClient::Envelope>(prepared));
+}
+
+// A mail that cannot be judged now waits as it is, byte for byte: no attempt is counted and no
+// warning goes, so it is never given up for this. The time it waits is no passing trouble of a
+// server: its record of a first refusal goes, and its day starts anew at its next refusal.
+void DeliveryRun::Hold(const std::string& path, const MailHeld& held)
+{
+    m_outcome = QueuedMailOutcome::Held;
+    ForgetRecordOf(path);
+    ++m_context.spamListsHold->mailsWaiting;
+    Log("account '" + AccountName() + "': mail " + IdOf(path) + " waits, " + held.what + " cannot judge it: " +
+        m_context.config.m_spamListsFault);
 }
 
 // The one report of a failure: its send log line, its transfer-log line and the warning mail.

@@ -5,6 +5,10 @@
 // transaction) stays queued and is tried at every run for a day from its first refusal; a mail
 // refused for good (5xx) stays while the retry gate counts it (with statistics only); given up,
 // it gets the status 400 and moves to BadEmails, and the postmaster's warning mail names it there.
+// While the spam-lists file cannot be read, a mail whose attachment pass would ask the attachment
+// rule, or for which a routing rule reaches a condition on a list, is not sent: it waits as it is
+// (no secured copy, no attempt counted, no warning, its first-refusal record removed) and is
+// counted in EngineContext::spamListsHold; the account's other mails go on.
 // When a session with an account's server cannot be opened (not reached, not greeted, the
 // log-in refused, a 421 greeting, or a 421 after the greeting but before a mail: its line says it
 // closed the session), the run's record (EngineContext::smtpStops) stops the server: the accounts
@@ -53,6 +57,8 @@ enum class QueuedMailOutcome {
     DeliveredUnrecorded,  // accepted, status 200, but the spool could not mark it sent: still queued
     Kept,                 // refused, kept queued for another attempt (also when a given-up mail could not leave)
     GivenUp,              // refused for good or out of retries: status 400, out of the queue (BadEmails or ".bad")
+    Held,                 // not sent: a rule it needs cannot be judged while the spam-lists file cannot be
+                          // read; the file is untouched, nothing counted
     NoConnection,         // nothing was tried: the account's SMTP server could not be reached; the file is untouched
     Unrecordable,         // nothing was tried: the mail (or its whole folder) takes no rename, so its
                           // delivery could not be recorded; the file is queued as before, or under

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "config/CMasterConfig.h"
+#include "engine/SpamListsHold.h"
 #include "logging/CLogging.h"
 #include "platform/Clock.h"
 #include "platform/FileIo.h"
@@ -29,4 +30,6 @@ struct EngineContext {
     // RSS step; a context of its own gets a record of its own (a console action), a batch run
     // hands every step the same one.
     std::shared_ptr<SmtpServerStops> smtpStops = std::make_shared<SmtpServerStops>();
+    // What the run left waiting while the spam-lists file cannot be read; shared like smtpStops.
+    std::shared_ptr<SpamListsHold> spamListsHold = std::make_shared<SpamListsHold>();
 };

@@ -47,22 +47,22 @@ const std::optional<std::string>& RuleMailValues::ValueOf(int conditionType) con
 RuleEvaluator::RuleEvaluator(const std::vector<MailRoutingRule>& rules,
                              const std::vector<CMailRoutingTemplate>& templates,
                              const std::vector<std::string>& keywordList, const std::vector<std::string>& regexList,
-                             RuleDialect dialect, const CLogging& log)
+                             RuleDialect dialect, const CLogging& log, bool listsReadable)
     : m_rules(rules), m_templates(templates), m_keywordList(keywordList), m_regexList(regexList),
-      m_dialect(dialect), m_log(log)
+      m_dialect(dialect), m_log(log), m_listsReadable(listsReadable)
 {
 }
 
 RuleEvaluator::RuleEvaluator(const CMasterConfig& config, RuleDialect dialect, const CLogging& log)
     : RuleEvaluator(config.m_routingRules, config.m_routingTemplates, config.m_keywordList, config.m_regexList,
-                    dialect, log)
+                    dialect, log, config.m_spamListsFault.empty())
 {
 }
 
-std::vector<AppliedRule> RuleEvaluator::Evaluate(const RuleMailValues& values) const
+RuleEvaluation RuleEvaluator::Evaluate(const RuleMailValues& values) const
 {
     const std::string rulePrefix = m_dialect == RuleDialect::DeliveryRouting ? "rule " : "Header rule ";
-    std::vector<AppliedRule> applied;
+    RuleEvaluation evaluation;
     for (size_t index = 0; index < m_rules.size(); ++index) {
         const MailRoutingRule& rule = m_rules[index];
         const CMailRoutingTemplate* routingTemplate = rule.FindTemplate(m_templates);
@@ -70,38 +70,49 @@ std::vector<AppliedRule> RuleEvaluator::Evaluate(const RuleMailValues& values) c
             continue;
         Log(rulePrefix + std::to_string(index) + ", " + std::to_string(rule.ConditionAttributeData.size()) +
             " conditions");
-        if (!RuleApplies(rule, *routingTemplate, values))
-            continue;
-        Log("apply rule: " + GetDistributionTypeText(routingTemplate->DistributionType) +
-            " destination: " + rule.Destination);
-        applied.push_back({&rule, routingTemplate});
+        switch (Judge(rule, *routingTemplate, values)) {
+        case Verdict::Applies:
+            Log("apply rule: " + GetDistributionTypeText(routingTemplate->DistributionType) +
+                " destination: " + rule.Destination);
+            evaluation.applied.push_back({&rule, routingTemplate});
+            break;
+        case Verdict::Unjudged:
+            evaluation.unjudged.push_back({&rule, routingTemplate});
+            break;
+        case Verdict::DoesNotApply:
+            break;
+        }
     }
-    return applied;
+    return evaluation;
 }
 
 // With AllConditionsMustMatch off the first satisfied condition decides for the rule; with it
 // on the first unsatisfied one decides against it. Judging stops at the decision, so later
 // conditions are neither judged nor logged. A rule with no condition has nothing that could
 // satisfy it and never applies.
-bool RuleEvaluator::RuleApplies(const MailRoutingRule& rule, const CMailRoutingTemplate& routingTemplate,
-                                const RuleMailValues& values) const
+// A condition that cannot be judged leaves the rule unjudged, whatever its later conditions say.
+RuleEvaluator::Verdict RuleEvaluator::Judge(const MailRoutingRule& rule, const CMailRoutingTemplate& routingTemplate,
+                                            const RuleMailValues& values) const
 {
     const bool allMustMatch = routingTemplate.AllConditionsMustMatch != 0;
     for (const ConditionAttributeValue& condition : rule.ConditionAttributeData) {
-        const bool satisfied = ConditionSatisfied(condition, values);
-        if (satisfied && !allMustMatch) {
+        const std::optional<bool> satisfied = ConditionSatisfied(condition, values);
+        if (!satisfied)
+            return Verdict::Unjudged;
+        if (*satisfied && !allMustMatch) {
             Log("only one condition must match - break");
-            return true;
+            return Verdict::Applies;
         }
-        if (!satisfied && allMustMatch) {
+        if (!*satisfied && allMustMatch) {
             Log("all conditions must match, but one doesnt - break");
-            return false;
+            return Verdict::DoesNotApply;
         }
     }
-    return allMustMatch && !rule.ConditionAttributeData.empty();
+    return allMustMatch && !rule.ConditionAttributeData.empty() ? Verdict::Applies : Verdict::DoesNotApply;
 }
 
-bool RuleEvaluator::ConditionSatisfied(const ConditionAttributeValue& condition, const RuleMailValues& values) const
+std::optional<bool> RuleEvaluator::ConditionSatisfied(const ConditionAttributeValue& condition,
+                                                      const RuleMailValues& values) const
 {
     const std::optional<std::string>& value = values.ValueOf(condition.Type);
     // A type without a value (the body before the download, an unknown type) is not judged:
@@ -109,6 +120,11 @@ bool RuleEvaluator::ConditionSatisfied(const ConditionAttributeValue& condition,
     if (!value) {
         LogCondition(condition, {}, false);
         return false;
+    }
+    if (!m_listsReadable && UsesSpamList(condition)) {
+        Log("rule not judged: its condition " + GetConditionOperatorSymbol(condition.Operator) + " " + condition.Data +
+            " needs the spam-lists file, which cannot be read");
+        return std::nullopt;
     }
     const bool matched = Matches(condition, *value);
     LogCondition(condition, *value, matched);

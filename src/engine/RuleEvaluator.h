@@ -7,6 +7,9 @@
 // A condition whose type has no value for this mail (MailBody before the download, an unknown
 // type) never matches: it never borrows the value of another condition or mail.
 // Regular expressions run through the bounded matcher (CUtility::RegexMatch).
+// While the spam-lists file cannot be read, a rule whose judging reaches a condition on one of
+// its lists (UsesSpamList) is not judged: it neither applies nor is refused, and the caller
+// learns of it, so that no mail is judged by lists that are not there.
 // Holds references to the configuration's lists; a const object may be reused for many mails.
 #pragma once
 
@@ -46,25 +49,35 @@ struct AppliedRule {
     const CMailRoutingTemplate* routingTemplate;
 };
 
+// What the rules made of one mail, each list in list order.
+struct RuleEvaluation {
+    std::vector<AppliedRule> applied;
+    // Rules that reached a condition on a list while the spam-lists file cannot be read.
+    std::vector<AppliedRule> unjudged;
+};
+
 class RuleEvaluator {
 public:
     RuleEvaluator(const std::vector<MailRoutingRule>& rules, const std::vector<CMailRoutingTemplate>& templates,
                   const std::vector<std::string>& keywordList, const std::vector<std::string>& regexList,
-                  RuleDialect dialect, const CLogging& log);
-    // The rules, templates and lists of the configuration.
+                  RuleDialect dialect, const CLogging& log, bool listsReadable = true);
+    // The rules, templates and lists of the configuration; the lists are readable unless
+    // m_spamListsFault says otherwise.
     RuleEvaluator(const CMasterConfig& config, RuleDialect dialect, const CLogging& log);
 
     // Judges every rule; logs each rule, condition and applied rule ("apply rule: %s
-    // destination: %s"); returns the applied rules in list order.
-    std::vector<AppliedRule> Evaluate(const RuleMailValues& values) const;
+    // destination: %s").
+    RuleEvaluation Evaluate(const RuleMailValues& values) const;
 
     // Whether `value` matches the condition's operator and data (before ConditionMustMatch).
     bool Matches(const ConditionAttributeValue& condition, const std::string& value) const;
 
 private:
-    bool RuleApplies(const MailRoutingRule& rule, const CMailRoutingTemplate& routingTemplate,
-                     const RuleMailValues& values) const;
-    bool ConditionSatisfied(const ConditionAttributeValue& condition, const RuleMailValues& values) const;
+    enum class Verdict { Applies, DoesNotApply, Unjudged };
+    Verdict Judge(const MailRoutingRule& rule, const CMailRoutingTemplate& routingTemplate,
+                  const RuleMailValues& values) const;
+    // Whether the condition holds; nothing when it needs a list that cannot be read.
+    std::optional<bool> ConditionSatisfied(const ConditionAttributeValue& condition, const RuleMailValues& values) const;
     void LogCondition(const ConditionAttributeValue& condition, const std::string& value, bool matched) const;
     void Log(const std::string& text) const;
     int LineKind() const;
@@ -75,4 +88,5 @@ private:
     const std::vector<std::string>& m_regexList;
     RuleDialect m_dialect;
     const CLogging& m_log;
+    bool m_listsReadable;
 };

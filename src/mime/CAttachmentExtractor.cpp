@@ -277,21 +277,21 @@ int CAttachmentExtractor::Extract(CMessage& message, const std::string& mailPath
     platform::Result<MailFile> mail = MailFile::Open(mailPath);
     if (!mail) {
         log("CMessage Open mail file " + mailPath + "  failed " + mail.Error().text + ":");
-        return 1;
+        return kExtractionAbandoned;
     }
     const platform::Result<std::string> bytes = mail.Value().ReadAll();
     if (!bytes) {
         log("CMessage read mail file " + mailPath + "  failed " + bytes.Error().text + ":");
-        return 1;
+        return kExtractionAbandoned;
     }
     const std::string_view text = bytes.Value();
     _MimePart root;
     root.Parse(text);
     if (!root.IsMultipart() || root.m_children.empty())
-        return 0;
+        return kExtractionDone;
     if (const auto reason = AbandonReason(root, true)) {
         log(*reason);
-        return 1;
+        return kExtractionAbandoned;
     }
 
     std::vector<Extraction> extractions;
@@ -303,6 +303,10 @@ int CAttachmentExtractor::Extract(CMessage& message, const std::string& mailPath
             continue;
         Extraction extraction{leaf, CleanAttachmentName(facts.name), {}, facts.encoding};
         extraction.extension = AttachmentExtension(extraction.name);
+        if (!m_settings.canJudgeTypes) {
+            log("Attachment " + extraction.name + " not judged: the attachment type lists cannot be read");
+            return kExtractionHeld;
+        }
         if (!m_settings.isTypeBlocked(extraction.extension)) {
             log("Attachment found but not extracted " + extraction.name + " ");
             continue;
@@ -312,7 +316,7 @@ int CAttachmentExtractor::Extract(CMessage& message, const std::string& mailPath
         extractions.push_back(std::move(extraction));
     }
     if (extractions.empty())
-        return 0;
+        return kExtractionDone;
 
     // Both folders written into are opened once; the Attachments folder from the account
     // folder without following a symbolic link, so a link planted there cannot send the
@@ -320,13 +324,13 @@ int CAttachmentExtractor::Extract(CMessage& message, const std::string& mailPath
     const platform::Result<platform::OpenFolder> accountFolder = platform::OpenFolder::Open(m_settings.accountFolder);
     if (!accountFolder) {
         log("error extract attachment: " + accountFolder.Error().text);
-        return 1;
+        return kExtractionAbandoned;
     }
     const platform::Result<platform::OpenFolder> attachments =
         accountFolder.Value().OpenChildNoFollow("Attachments", true, 0700);
     if (!attachments) {
         log("error extract attachment: " + attachments.Error().text);
-        return 1;
+        return kExtractionAbandoned;
     }
     const std::filesystem::path& attachmentFolder = attachments.Value().Path();
     const std::string baseName = BaseNameOf(mailPath);
@@ -340,7 +344,7 @@ int CAttachmentExtractor::Extract(CMessage& message, const std::string& mailPath
         if (!written) {
             log("error extract attachment: " + (attachmentFolder / extraction.name).string() + " " +
                 written.Error().text);
-            return 1;
+            return kExtractionAbandoned;
         }
         const std::string target = TargetNameOf(baseName, extraction);
         log(" Extract attachment: " + extraction.extension + " " + (attachmentFolder / target).string());
@@ -353,7 +357,7 @@ int CAttachmentExtractor::Extract(CMessage& message, const std::string& mailPath
             if (!committed) {
                 log("error extract attachment: " + (attachmentFolder / target).string() + " " +
                     committed.Error().text);
-                return 1;
+                return kExtractionAbandoned;
             }
             finalName = committed.Value().filename().string();
         }
@@ -366,7 +370,7 @@ int CAttachmentExtractor::Extract(CMessage& message, const std::string& mailPath
     if (!secured) {
         log("CMessage Open mail file " + (accountFolder.Value().Path() / m_settings.securedName).string() +
             "  failed " + secured.Error().text + ":");
-        return 1;
+        return kExtractionAbandoned;
     }
     size_t position = 0;
     for (const Extraction& extraction : extractions) {
@@ -374,7 +378,7 @@ int CAttachmentExtractor::Extract(CMessage& message, const std::string& mailPath
         position = extraction.part->m_bodyEnd;
         if (auto written = secured.Value().Write(kept); !written) {
             log("error extract attachment: " + written.Error().text);
-            return 1;
+            return kExtractionAbandoned;
         }
     }
     const size_t noticePosition = root.m_children.back()->m_bodyEnd;
@@ -388,16 +392,16 @@ int CAttachmentExtractor::Extract(CMessage& message, const std::string& mailPath
     tail += noticePosition == text.size() ? notice.ClosingDelimiter() : std::string(text.substr(noticePosition));
     if (auto written = secured.Value().Write(tail); !written) {
         log("error extract attachment: " + written.Error().text);
-        return 1;
+        return kExtractionAbandoned;
     }
     platform::Result<std::filesystem::path> committed = CommitNoReplace(secured.Value(), m_settings.securedName);
     if (!committed) {
         log("error extract attachment: " + committed.Error().text);
-        return 1;
+        return kExtractionAbandoned;
     }
     m_securedPath = committed.Value().string();
     message.m_attachments = std::move(listed);
-    return 0;
+    return kExtractionDone;
 }
 
 }  // namespace kvSpamScanFramework

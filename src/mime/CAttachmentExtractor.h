@@ -11,8 +11,11 @@
 // abandons the pass, nothing is written through it); every file is created
 // exclusively under a temporary name, synced and renamed without replacing anything (a taken
 // name gets a number). A pass that is abandoned leaves no secured copy and no partial file.
-// Log lines go to the send log at level 1. Result of Extract: 0 when the pass reached the end
-// of the mail, 1 when it was abandoned. Nothing throws except std::bad_alloc. One thread.
+// Log lines go to the send log at level 1. Result of Extract: kExtractionDone when the pass
+// reached the end of the mail, kExtractionAbandoned when it was abandoned, kExtractionHeld when
+// a part needed the security rule while it cannot be judged (ExtractionSettings::canJudgeTypes):
+// nothing was written, and the mail must not go until it can be judged. Nothing throws except
+// std::bad_alloc. One thread.
 #pragma once
 
 #include <string>
@@ -24,6 +27,10 @@ class CLogging;
 namespace kvSpamScanFramework {
 
 class CMessage;
+
+inline constexpr int kExtractionDone = 0;
+inline constexpr int kExtractionAbandoned = 1;
+inline constexpr int kExtractionHeld = 2;
 
 class CAttachmentExtractor {
 public:
@@ -42,8 +49,7 @@ private:
     std::string m_securedPath;
 };
 
-// What one pass gives its caller: the result (0 the pass reached the end of the mail, 1 it was
-// abandoned) and the path of the secured copy it wrote, empty when it wrote none. The caller
+// What one pass gives its caller: the result (as Extract's) and the path of the secured copy it wrote, empty when it wrote none. The caller
 // sends that file; it never works the name out itself (a taken name gets a number).
 struct ExtractionOutcome {
     int result = 0;

@@ -19,6 +19,9 @@ struct ExtractionSettings {
     std::string securedName;
     // Sender of the notice part that names the extracted files.
     std::string postmaster;
+    // False while the rule cannot be judged (the type lists cannot be read): a pass that would
+    // ask it stops there, before anything is written.
+    bool canJudgeTypes = true;
 };
 
 }  // namespace kvSpamScanFramework

@@ -143,5 +143,7 @@ inline constexpr int kRegistryStoreNotWritten = 2790;
 inline constexpr int kRegistryStoreArchiving = 2791;
 inline constexpr int kRegistryStoreDataFolder = 2792;
 inline constexpr int kRssListUnreadable = 2800;
+inline constexpr int kSpamListsUnreadable = 2810;
+inline constexpr int kMailHeldForSpamLists = 2811;
 
 }  // namespace string_id

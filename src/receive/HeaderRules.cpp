@@ -1,5 +1,6 @@
 #include "receive/HeaderRules.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/PreparsedHeaders.h"
@@ -43,10 +44,14 @@ bool ApplyHeaderRules(const EngineContext& context, MailboxKind kind, const std:
                                  "Header " + std::to_string(context.config.m_routingRules.size()) + " rules");
     const RuleDialect dialect = kind == MailboxKind::Imap ? RuleDialect::ImapHeaderRules : RuleDialect::Pop3HeaderRules;
     const RuleEvaluator evaluator(context.config, dialect, context.log);
-    bool download = true;
-    for (const AppliedRule& applied : evaluator.Evaluate(HeaderValues(message, kind, headerBytes, size)))
-        if (applied.routingTemplate->DistributionType == MailNotPull)
-            download = false;
+    const RuleEvaluation evaluation = evaluator.Evaluate(HeaderValues(message, kind, headerBytes, size));
+    const auto keepsOnServer = [](const AppliedRule& rule) {
+        return rule.routingTemplate->DistributionType == MailNotPull;
+    };
+    // A MailNotPull rule that could not be judged might keep the mail on the server: it stays
+    // there until it can be judged.
+    const bool download = std::none_of(evaluation.applied.begin(), evaluation.applied.end(), keepsOnServer) &&
+                          std::none_of(evaluation.unjudged.begin(), evaluation.unjudged.end(), keepsOnServer);
 
     timer.Stop();
     context.log.WriteOldLogEntry(LogLevelNormal, LogKindReceive,

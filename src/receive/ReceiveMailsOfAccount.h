@@ -6,6 +6,9 @@
 // or both. Everything it finds is reported through log lines, transfer-log lines, statistics
 // rows and warning mails; nothing throws except what Connect may throw besides its own
 // mailbox error. Runs on its caller's thread; the caller checks the account's pull flag.
+// While the spam-lists file cannot be read and a MailNotPull rule on one of its lists would be
+// judged before the download, the account is not received at all (its mails stay on the server)
+// and EngineContext::spamListsHold names it.
 #pragma once
 
 #include <chrono>

@@ -34,6 +34,8 @@ ReceiveRun::ReceiveRun(CAccounts& account, EngineContext& context)
 
 void ReceiveRun::Run()
 {
+    if (WaitsForSpamLists())
+        return;
     LoadScheduledDeletingFile();
     Log(FormatText("Receiving Mails of Account: %s", m_account.m_strName.c_str()));
     m_stopwatch.Start();
@@ -54,6 +56,20 @@ void ReceiveRun::Run()
     Disconnect();
     SaveScheduledDeletingFile();
     LogEndOfRun();
+}
+
+// Which mails a rule keeps on the server cannot be told without its list: none is received, and
+// none is deleted there, until the file can be read.
+bool ReceiveRun::WaitsForSpamLists()
+{
+    const CMasterConfig& config = m_context.config;
+    if (config.m_spamListsFault.empty() || !config.HeaderRulesUseSpamLists())
+        return false;
+    Log(FormatText("account %s: not received, a rule that keeps mails on the server needs %s",
+                   m_account.m_strName.c_str(), config.m_spamListsFault.c_str()));
+    m_context.spamListsHold->used = true;
+    m_context.spamListsHold->accountsNotReceived.push_back(m_account.m_strName);
+    return true;
 }
 
 void ReceiveRun::LogEndOfRun()

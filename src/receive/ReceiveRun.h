@@ -82,6 +82,9 @@ private:
     // protocol error, refused closing command): the run then ends with it, not as completed.
     void NoteSessionFailure(const std::string& text);
     void LogEndOfRun();
+    // True (the account is not received) while a MailNotPull rule on a list of the spam-lists
+    // file cannot be judged.
+    bool WaitsForSpamLists();
     void LoadScheduledDeletingFile();
     // True while the scheduled-deleting file (without the statistics database, the account's
     // schedule) cannot be used: nothing is scheduled or deleted by it.

@@ -288,29 +288,13 @@ testsupport::MariaDbServer& StatisticsServer()
     return server;
 }
 
-// Makes `user` the owner of the data folder and, with `withContents`, of everything in it, and
-// lets it reach the folder. Returns the folder.
-std::string GiveDataFolderTo(const SorvaneRoot& root, const apptest::OtherUser& user, bool withContents)
-{
-    root.OpenToOtherUsers();
-    const std::string folder = root.DefaultDataFolder();
-    std::vector<std::filesystem::path> owned{folder};
-    if (withContents)
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-            owned.push_back(entry.path());
-    for (const std::filesystem::path& path : owned)
-        if (::chown(path.c_str(), user.uid, user.gid) != 0)
-            throw std::runtime_error("chown failed");
-    return folder;
-}
-
 // Writes the configuration; the case runs as "nobody", who owns the data folder (and, with
 // `withContents`, everything in it). Returns the folder.
 std::string RunAsOwnerOfTheDataFolder(FailureSetup& s, bool withContents)
 {
     WriteAnd(s, {});
     s.runAs = apptest::Nobody();
-    return GiveDataFolderTo(s.root, *s.runAs, withContents);
+    return apptest::GiveDataFolderTo(s.root, *s.runAs, withContents);
 }
 
 // A second account "backup" that empties the sales mailbox, in its default folder.
@@ -1190,7 +1174,7 @@ TEST(BatchRun, ALogFolderTheUserCannotWriteIsNamedOnceAndTheMailStillGoes)
     SorvaneRoot root;
     const apptest::OneMailToSink mailbox(root);
     const apptest::OtherUser nobody = apptest::Nobody();
-    const std::string logs = GiveDataFolderTo(root, nobody, true) + "Logs";
+    const std::string logs = apptest::GiveDataFolderTo(root, nobody, true) + "Logs";
     std::filesystem::create_directory(logs);
     std::filesystem::permissions(logs, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
                                            std::filesystem::perms::group_exec);

@@ -223,6 +223,22 @@ private:
     testsupport::TempDir m_output;
 };
 
+// Makes `user` the owner of the data folder and, with `withContents`, of everything in it, and
+// lets it reach the folder. Returns the folder.
+inline std::string GiveDataFolderTo(const SorvaneRoot& root, const OtherUser& user, bool withContents)
+{
+    root.OpenToOtherUsers();
+    const std::string folder = root.DefaultDataFolder();
+    std::vector<std::filesystem::path> owned{folder};
+    if (withContents)
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+            owned.push_back(entry.path());
+    for (const std::filesystem::path& path : owned)
+        if (::lchown(path.c_str(), user.uid, user.gid) != 0)
+            throw std::runtime_error("chown failed");
+    return folder;
+}
+
 // What a start of `exe` without a configuration says, without "sorvane10: " and the line end:
 // the console's set-up wizard where the console module lies beside the program, and in every
 // case the sample configuration there.

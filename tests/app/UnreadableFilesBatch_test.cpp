@@ -189,8 +189,8 @@ INSTANTIATE_TEST_SUITE_P(Table, NoRegularFile,
                              return std::string(std::get<0>(row.param).label) + "_" + std::get<1>(row.param).label;
                          });
 
-// The spam lists' own outcome aside: the run is not held, and the file is named with what
-// stands there.
+// A run whose steps do not need the spam lists ends by itself and names the file with what
+// stands there; runs that need them wait for it (SpamListsBatch_test).
 class SpamListsNoRegularFile : public testing::TestWithParam<testsupport::NotAFile> {};
 
 TEST_P(SpamListsNoRegularFile, IsNamedAndHoldsNothing)
@@ -199,9 +199,12 @@ TEST_P(SpamListsNoRegularFile, IsNamedAndHoldsNothing)
     const std::string path = setup.Data() + "TelmoraSpamLists.xml";
     testsupport::PutNotAFile(path, GetParam().kind);
     const ProcessResult run = setup.root.Run({"/recv"});
-    EXPECT_GE(run.exitCode, 0) << "the run ended by itself";
-    EXPECT_NE(setup.root.LogText(LogKindReceive).find("Error on LoadSpamListsXML " + path + ": " + path + GetParam().reason),
-              std::string::npos);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(setup.root.LogText(LogKindReceive)
+                  .find("Error on LoadSpamListsXML: the spam-lists file " + path + " cannot be read (it" +
+                        GetParam().reason + ")"),
+              std::string::npos)
+        << setup.root.LogText(LogKindReceive);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SpamListsNoRegularFile, testing::ValuesIn(testsupport::FifoAndDevZero()),

@@ -138,3 +138,44 @@ TEST(CMasterConfigHeaderRules, OnlyActiveRulesWhoseFirstConditionIsNotTheBody)
         EXPECT_EQ(config.HasActiveHeaderRules(), c.expected) << c.label;
     }
 }
+
+// Which steps need the spam-lists file: the ones a file that cannot be read keeps waiting.
+TEST(CMasterConfigSpamListRules, AStepNeedsTheListsWhereARuleThatActsInItIsOnAList)
+{
+    struct Case {
+        const char* label;
+        int extract;
+        int distribution;
+        ConditionAttributeValue condition;
+        int ruleActive;
+        int templateActive;
+        bool delivery;
+        bool headerRules;
+    } cases[] = {
+        {"extraction alone", 1, MailCopy, {MailFrom, Contains, 1, "x"}, 1, 1, true, false},
+        {"copy on a keyword", 0, MailCopy, {MailFrom, Contains, 0, "%LIST%"}, 1, 1, true, false},
+        {"move on a regex in lower case", 0, FilesystemMove, {MailSubject, Regex, 1, "%list%"}, 1, 1, true, false},
+        {"not pulled on a keyword", 0, MailNotPull, {MailSubject, Equals, 1, "%LIST%"}, 1, 1, false, true},
+        {"not pulled, body first", 0, MailNotPull, {MailBody, Equals, 1, "%LIST%"}, 1, 1, false, false},
+        {"comparison with the text", 0, MailCopy, {MailSize, Bigger, 1, "%LIST%"}, 1, 1, false, false},
+        {"inactive rule", 0, MailCopy, {MailFrom, Contains, 1, "%LIST%"}, 0, 1, false, false},
+        {"inactive template", 0, MailNotPull, {MailFrom, Contains, 1, "%LIST%"}, 1, 0, false, false},
+        {"delete on the server", 0, MailDelete, {MailFrom, Contains, 1, "%LIST%"}, 1, 1, false, false},
+    };
+    for (const Case& c : cases) {
+        CMasterConfig config;
+        config.ExtractAttachments = c.extract;
+        CMailRoutingTemplate routingTemplate;
+        routingTemplate.TemplateID = "t";
+        routingTemplate.DistributionType = c.distribution;
+        routingTemplate.Active = c.templateActive;
+        config.m_routingTemplates = {routingTemplate};
+        MailRoutingRule rule;
+        rule.TemplateID = "t";
+        rule.Active = c.ruleActive;
+        rule.ConditionAttributeData = {c.condition};
+        config.m_routingRules = {rule};
+        EXPECT_EQ(config.DeliveryUsesSpamLists(), c.delivery) << c.label;
+        EXPECT_EQ(config.HeaderRulesUseSpamLists(), c.headerRules) << c.label;
+    }
+}

@@ -1,19 +1,31 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "config/CMasterConfig.h"
 #include "config/ConfigTestFiles.h"
+#include "testsupport/ParamLabel.h"
 
 class SpamListsFileTest : public testsupport::ConfigFileTest {
 protected:
     std::string FilePath() const { return data.Folder() + "TelmoraSpamLists.xml"; }
+    // The data folder's files other than the spam-lists file and the logs (a backup would be one).
+    std::vector<std::string> OtherFiles() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(data.Path()))
+            if (const std::string name = entry.path().filename().string(); name != "TelmoraSpamLists.xml" && name != "Logs")
+                names.push_back(name);
+        return names;
+    }
 };
 
 namespace {
 
 const char* const kSpamLists =
     "<Sorvane>"
-    "<RegexList><REGEX EXPRESSION=\"^viagra.*$\"/><REGEX/><REGEX EXPRESSION=\"a&amp;b\"/></RegexList>"
-    "<KeywordList><KEYWORD WORD=\"casino\"/><KEYWORD WORD=\"lottery\"/></KeywordList>"
+    "<!-- kept --><RegexList><REGEX EXPRESSION=\"^viagra.*$\"/><REGEX EXPRESSION=\"a&amp;b\"/></RegexList>"
+    "<KeywordList><KEYWORD WORD=\"casino\"/><KEYWORD WORD=\"lottery\"></KEYWORD></KeywordList>"
     "<AttachmentList><GOOD TYPE=\"pdf\"/><BAD TYPE=\"exe\"/><GOOD TYPE=\"txt\"/><BAD TYPE=\"scr\"/></AttachmentList>"
     "</Sorvane>";
 
@@ -29,18 +41,125 @@ TEST_F(SpamListsFileTest, LoadFillsTheFourListsInFileOrder)
     EXPECT_EQ(config->m_keywordList, (std::vector<std::string>{"casino", "lottery"}));
     EXPECT_EQ(config->m_goodTypes, (std::vector<std::string>{"pdf", "txt"}));
     EXPECT_EQ(config->m_badTypes, (std::vector<std::string>{"exe", "scr"}));
+    EXPECT_EQ(config->m_spamListsFault, "");
 }
 
 TEST_F(SpamListsFileTest, LoadFromAnotherFolderAndMissingFile)
 {
     auto config = NewConfig();
     EXPECT_EQ(config->LoadSpamListsXML("", Context()), 0);
+    EXPECT_EQ(config->m_spamListsFault, "") << "a missing file is no fault";
     testsupport::WriteFileText(program.Folder() + "TelmoraSpamLists.xml",
                                "<Sorvane><KeywordList><KEYWORD WORD=\"only\"/></KeywordList></Sorvane>");
     ASSERT_EQ(config->LoadSpamListsXML(program.Folder(), Context()), 1);
     EXPECT_EQ(config->m_keywordList, std::vector<std::string>{"only"});
     EXPECT_TRUE(config->m_regexList.empty());
     EXPECT_TRUE(config->m_badTypes.empty());
+}
+
+TEST_F(SpamListsFileTest, AnEmptyRootHoldsNoLists)
+{
+    testsupport::WriteFileText(FilePath(), "<?xml version=\"1.0\"?>\n<Sorvane/>\n");
+    auto config = NewConfig();
+    config->m_goodTypes = {"stale"};
+    ASSERT_EQ(config->LoadSpamListsXML("", Context()), 1);
+    EXPECT_TRUE(config->m_goodTypes.empty());
+    EXPECT_EQ(config->m_spamListsFault, "");
+}
+
+struct UnreadableCase {
+    const char* label;
+    std::string content;  // the file's bytes; "<folder>" and "<dangling link>" make those instead
+    std::string reason;   // the start of the reason the fault gives in its parentheses
+};
+
+class UnreadableSpamLists : public SpamListsFileTest, public ::testing::WithParamInterface<UnreadableCase> {
+protected:
+    void MakeFile() const
+    {
+        const UnreadableCase& c = GetParam();
+        if (c.content == "<folder>")
+            std::filesystem::create_directory(FilePath());
+        else if (c.content == "<dangling link>")
+            std::filesystem::create_symlink(data.Folder() + "gone.xml", FilePath());
+        else
+            testsupport::WriteFileText(FilePath(), c.content);
+    }
+    std::string Reason() const
+    {
+        std::string reason = GetParam().reason;
+        const std::string path = "<path>";
+        if (const auto at = reason.find(path); at != std::string::npos)
+            reason.replace(at, path.size(), FilePath());
+        if (const auto at = reason.find("<data>"); at != std::string::npos)
+            reason.replace(at, 6, data.Folder());
+        return reason;
+    }
+};
+
+// Fault guarded: a file that could not be read was taken as empty lists, in silence (an entry it
+// did not understand was skipped alone), so every attachment was taken out or a blocked one let
+// through, and "%LIST%" rules judged mails by lists the admin never wrote.
+TEST_P(UnreadableSpamLists, LeavesNoListsAndNamesTheFault)
+{
+    MakeFile();
+    auto config = NewConfig();
+    config->m_regexList = {"stale"};
+    config->m_keywordList = {"stale"};
+    config->m_goodTypes = {"stale"};
+    config->m_badTypes = {"stale"};
+
+    EXPECT_EQ(config->LoadSpamListsXML("", Context()), 0);
+
+    const std::string start = "the spam-lists file " + FilePath() + " cannot be read (" + Reason();
+    EXPECT_EQ(config->m_spamListsFault.rfind(start, 0), 0u) << config->m_spamListsFault;
+    EXPECT_EQ(config->m_spamListsFault.back(), ')');
+    EXPECT_TRUE(config->m_regexList.empty() && config->m_keywordList.empty() && config->m_goodTypes.empty() &&
+                config->m_badTypes.empty());
+    EXPECT_NE(testsupport::LogText(data.Folder()).find("Error on LoadSpamListsXML: " + start), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UnreadableSpamLists,
+    ::testing::Values(
+        UnreadableCase{"Cut", std::string(kSpamLists).substr(0, 90), "XML Error: "},
+        UnreadableCase{"Binary", std::string("\x7f" "ELF\x02\x01\x01\0\0\0", 10), "XML Error: "},
+        UnreadableCase{"ZeroBytes", "", "it is empty (0 bytes))"},
+        UnreadableCase{"OnlyWhiteSpace", " \r\n\t\n", "it holds only white space)"},
+        UnreadableCase{"Folder", "<folder>", "it is a folder, not a regular file)"},
+        UnreadableCase{"DanglingLink", "<dangling link>",
+                       "it is a link to <data>gone.xml, which does not exist)"},
+        UnreadableCase{"OtherRoot", "<Lists><KeywordList/></Lists>", "its root element is <Lists>, not <Sorvane>)"},
+        UnreadableCase{"MisspeltAttribute", "<Sorvane><AttachmentList><BAD TYPE=\"exe\"/><GOOD type=\"pdf\"/></AttachmentList></Sorvane>",
+                       "<AttachmentList> entry 2, <GOOD type=\"pdf\"/>, is not <GOOD TYPE=\"...\"/> or <BAD TYPE=\"...\"/>)"},
+        UnreadableCase{"KeywordAsText", "<Sorvane><KeywordList><KEYWORD>lottery</KEYWORD></KeywordList></Sorvane>",
+                       "<KeywordList> entry 1, <KEYWORD>lottery</KEYWORD>, is not <KEYWORD WORD=\"...\"/>)"},
+        UnreadableCase{"ItemWithoutItsAttribute", "<Sorvane><RegexList><REGEX/></RegexList></Sorvane>",
+                       "<RegexList> entry 1, <REGEX/>, is not <REGEX EXPRESSION=\"...\"/>)"},
+        UnreadableCase{"ItemWithAnotherAttributeBeside",
+                       "<Sorvane><KeywordList><KEYWORD WORD=\"a\" word=\"b\"/></KeywordList></Sorvane>",
+                       "<KeywordList> entry 1, <KEYWORD WORD=\"a\" word=\"b\"/>, is not"},
+        UnreadableCase{"ItemOfAnotherList", "<Sorvane><AttachmentList><KEYWORD WORD=\"a\"/></AttachmentList></Sorvane>",
+                       "<AttachmentList> entry 1, <KEYWORD WORD=\"a\"/>, is not"},
+        UnreadableCase{"TextBesideTheItems", "<Sorvane><KeywordList>lottery</KeywordList></Sorvane>",
+                       "<KeywordList> holds the text \"lottery\" outside its entries)"},
+        UnreadableCase{"MisspeltList", "<Sorvane><Keywordlist><KEYWORD WORD=\"a\"/></Keywordlist></Sorvane>",
+                       "<Sorvane> holds <Keywordlist><KEYWORD WORD=\"a\"/></Keywordlist>, which is none of"},
+        UnreadableCase{"RegexThatDoesNotCompile",
+                       "<Sorvane><RegexList><REGEX EXPRESSION=\".*ok.*\"/><REGEX EXPRESSION=\"(lottery\"/></RegexList></Sorvane>",
+                       "<RegexList> entry 2, <REGEX EXPRESSION=\"(lottery\"/>, does not compile: "}),
+    testsupport::ByLabel());
+
+TEST_F(SpamListsFileTest, AnEntryNamedInAFaultIsCutOnOneLine)
+{
+    testsupport::WriteFileText(FilePath(), "<Sorvane><KeywordList><KEYWORD>\n" + std::string(300, 'x') +
+                                               "\n</KEYWORD></KeywordList></Sorvane>");
+    auto config = NewConfig();
+    EXPECT_EQ(config->LoadSpamListsXML("", Context()), 0);
+    EXPECT_EQ(config->m_spamListsFault.find('\n'), std::string::npos);
+    EXPECT_NE(config->m_spamListsFault.find("<KEYWORD> " + std::string(40, 'x')), std::string::npos);
+    EXPECT_NE(config->m_spamListsFault.find("..., is not <KEYWORD WORD=\"...\"/>)"), std::string::npos)
+        << config->m_spamListsFault;
 }
 
 TEST_F(SpamListsFileTest, SavingChangedAttachmentListsKeepsRegexAndKeywords)
@@ -60,7 +179,9 @@ TEST_F(SpamListsFileTest, SavingChangedAttachmentListsKeepsRegexAndKeywords)
     EXPECT_EQ(again->m_keywordList, config->m_keywordList);
     EXPECT_EQ(again->m_goodTypes, (std::vector<std::string>{"pdf", "txt", "doc"}));
     EXPECT_EQ(again->m_badTypes, std::vector<std::string>{"exe"});
-    EXPECT_NE(testsupport::ReadFileText(FilePath()).find("<REGEX />"), std::string::npos);  // kept as it was
+    const std::string saved = testsupport::ReadFileText(FilePath());
+    EXPECT_NE(saved.find("<!-- kept -->"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("<REGEX EXPRESSION=\"a&amp;b\" />"), std::string::npos) << saved;
 }
 
 TEST_F(SpamListsFileTest, FailedSaveKeepsTheFlagAndTheFile)
@@ -77,18 +198,30 @@ TEST_F(SpamListsFileTest, FailedSaveKeepsTheFlagAndTheFile)
     EXPECT_EQ(testsupport::ReadFileText(FilePath()), kSpamLists);
 }
 
-TEST_F(SpamListsFileTest, UnparsableFileIsKeptAsBackupBeforeItIsReplaced)
+// Fault guarded: a save replaced a file that could not be parsed by the lists the console
+// showed, which were empty, after keeping a backup; the regex and keyword lists were lost and
+// the hold on the mails ended with lists the admin never wrote.
+TEST_F(SpamListsFileTest, AFileThatCannotBeReadIsNeverReplacedNorBackedUp)
 {
     const std::string broken = std::string(kSpamLists).substr(0, 80);
-    testsupport::WriteFileText(FilePath(), broken);
-    auto config = NewConfig();
-    config->m_badTypes = {"exe"};
-    config->m_bAttachmentListsChanged = 1;
-    ASSERT_TRUE(config->SaveSpamListsXML(Context()).Ok());
-    EXPECT_EQ(testsupport::ReadFileText(data.Path() / "TelmoraSpamLists_backup_2026-01-02_03-04-05.xml"), broken);
-    auto again = NewConfig();
-    ASSERT_EQ(again->LoadSpamListsXML("", Context()), 1);
-    EXPECT_EQ(again->m_badTypes, std::vector<std::string>{"exe"});
+    for (const bool faultAtLoad : {true, false}) {
+        SCOPED_TRACE(faultAtLoad ? "unreadable when loaded" : "broken after it was loaded");
+        testsupport::WriteFileText(FilePath(), faultAtLoad ? broken : kSpamLists);
+        auto config = NewConfig();
+        (void)config->LoadSpamListsXML("", Context());
+        testsupport::WriteFileText(FilePath(), broken);
+        config->m_badTypes = {"exe"};
+        config->m_bAttachmentListsChanged = 1;
+
+        const platform::Result<void> saved = config->SaveSpamListsXML(Context());
+
+        ASSERT_FALSE(saved.Ok());
+        EXPECT_EQ(saved.Error().text, config->m_spamListsFault + "; it is left as it is");
+        EXPECT_EQ(config->m_spamListsFault.rfind("the spam-lists file " + FilePath() + " cannot be read (XML Error", 0), 0u);
+        EXPECT_EQ(testsupport::ReadFileText(FilePath()), broken);
+        EXPECT_EQ(OtherFiles(), std::vector<std::string>{});
+        EXPECT_EQ(config->m_bAttachmentListsChanged, 1);
+    }
 }
 
 TEST_F(SpamListsFileTest, SaveWithoutFileAndWithoutChangesWritesAnEmptyRoot)

@@ -6,6 +6,7 @@
 #include "FakeConsoleBackend.h"
 #include "config/CMasterConfig.h"
 #include "console/model/CReportModel.h"
+#include "console/model/PageText.h"
 #include "console/model/ConsoleIds.h"
 #include "platform/StringTable.h"
 #include "util/FormatText.h"
@@ -71,12 +72,15 @@ TEST(ReportActions, DeliverShowsEachOutcomeAndReadsTheStatusBackOnlyWhenTried)
         // "Delivered"; so was one the server accepted but the spool could not mark sent.
         {DeliverResult::Unrecordable, true, platform::LoadString(2770) + " " + kId1, {}, 200},
         {DeliverResult::DeliveredUnrecorded, true, platform::LoadString(2771) + " " + kId1, {}, 200},
+        {DeliverResult::Held, true,
+         console::PageText(2811, {kId1, "the spam-lists file /data/TelmoraSpamLists.xml cannot be read (x)"}), {}, 200},
     };
     for (const auto& c : cases) {
         ActionsFixture f;
         f.backend.spool = {Row(kId1, MailStatusFailed)};
         f.backend.statuses[kId1] = MailStatusDelivered;
         f.backend.deliverResult = c.result;
+        f.backend.deliveryHold = "the spam-lists file /data/TelmoraSpamLists.xml cannot be read (x)";
         f.Show(console::SourceFileSystem);
         f.model.Deliver({0});
         const ReportRow& row = f.model.Rows().at(0);

@@ -11,10 +11,12 @@
 #include "ConsoleFakes.h"
 #include "console/backend/AppBackend.h"
 #include "console/model/ConsoleIds.h"
+#include "console/model/PageText.h"
 #include "peers/DovecotServer.h"
 #include "peers/MariaDbServer.h"
 #include "peers/ScriptedPeer.h"
 #include "peers/SmtpSink.h"
+#include "platform/StringIds.h"
 #include "platform/StringTable.h"
 #include "spool/MailFileId.h"
 #include "testsupport/FileText.h"
@@ -754,6 +756,49 @@ TEST(ReportDeliver, AMailWhoseFileCannotBeRenamedIsNotSentAndTheFailureIsNamed)
     ASSERT_FALSE(f.pane.tasks.empty());
     EXPECT_EQ(f.pane.tasks.back().text, platform::LoadString(2770) + " " + kId1);
     EXPECT_EQ(testsupport::FolderEntries(f.folder), std::vector<std::string>{kId1 + ".mail"});
+}
+
+// Fault guarded: Deliver judged a mail by the lists the console held, empty when the spam-lists
+// file could not be read, and the pages' lists were never read again. Deliver reads the file as a
+// run does: while it cannot be read the mail goes back where it was, byte for byte, and the pane
+// says why; once it can, the mail goes whole. The console's own lists stay as they were.
+TEST(ReportDeliver, AMailTheListsWouldJudgeGoesBackWhileTheFileCannotBeRead)
+{
+    testsupport::SmtpSink sink;
+    ReportFixture f;
+    UseSink(f, sink);
+    CMasterConfig& config = f.app.app.m_config;
+    config.ExtractAttachments = 1;
+    config.m_goodTypes = {"pdf"};
+    const std::string mail =
+        "From: anna@example.test\r\nTo: sales@example.test\r\nSubject: offer\r\nMIME-Version: 1.0\r\n"
+        "Content-Type: multipart/mixed; boundary=\"XX\"\r\n\r\n--XX\r\nContent-Type: text/plain\r\n\r\nsee attached\r\n"
+        "--XX\r\nContent-Type: application/pdf; name=\"offer.pdf\"\r\nContent-Transfer-Encoding: base64\r\n"
+        "Content-Disposition: attachment; filename=\"offer.pdf\"\r\n\r\nJVBERi0xLjQKJSVFT0YK\r\n--XX--\r\n";
+    const std::string bad = f.folder + "BadEmails/" + kId3 + ".mail";
+    Write(bad, mail);
+    const std::string lists = f.app.app.m_strDataFolder + "TelmoraSpamLists.xml";
+    testsupport::WriteFileText(lists, "");
+    f.model.ShowMails(f.account, console::SourceFileSystem, "");
+
+    f.model.Deliver({0});
+
+    EXPECT_TRUE(f.model.Rows()[0].failed);
+    ASSERT_FALSE(f.pane.tasks.empty());
+    EXPECT_EQ(f.pane.tasks.back().text,
+              console::PageText(string_id::kMailHeldForSpamLists,
+                                {kId3, "the spam-lists file " + lists + " cannot be read (it is empty (0 bytes))"}));
+    EXPECT_EQ(testsupport::ReadFileText(bad), mail);
+    EXPECT_EQ(testsupport::FolderEntries(f.folder), (std::vector<std::string>{"BadEmails"}));
+    EXPECT_TRUE(sink.Mails().empty());
+    EXPECT_EQ(config.m_goodTypes, std::vector<std::string>{"pdf"});
+    EXPECT_EQ(config.m_spamListsFault, "");
+
+    testsupport::WriteFileText(lists, "<Sorvane><AttachmentList><GOOD TYPE=\"pdf\"/></AttachmentList></Sorvane>");
+    f.model.Deliver({0});
+    EXPECT_FALSE(f.model.Rows()[0].failed);
+    ASSERT_EQ(sink.Mails().size(), 1u);
+    EXPECT_EQ(sink.Mails()[0].content, mail);
 }
 
 TEST(ReportDeliver, MailboxOnlyRowMustBePulledFirst)

@@ -287,6 +287,44 @@ TEST_F(SettingsSaverTest, AnUnreadableRssListIsLeftAsItIsAndTheRestIsSaved)
     }
 }
 
+// Fault guarded: a save after an edit of the attachment lists replaced a spam-lists file that
+// could not be read with the lists the page showed (none), after a backup, ending the hold on the
+// mails with lists the admin never wrote. Now the save leaves it byte for byte, whether it was
+// unreadable when the console read it or became so since, writes the other files and says so.
+TEST_F(SettingsSaverTest, AnUnreadableSpamListsFileIsLeftAsItIsAndTheRestIsSaved)
+{
+    const std::string broken = "<Sorvane><KeywordList><KEYWORD WORD=\"lottery\"/><KEYWORD>casino</KEYWORD>";
+    for (const bool readBroken : {true, false}) {
+        SCOPED_TRACE(readBroken ? "unreadable when read" : "broken since");
+        RemoveWrittenFiles();
+        pane.tasks.clear();
+        const CMasterConfig::FileContext files{app.m_logging, app.m_strProgramFolder};
+        testsupport::WriteFileText(DataFile("TelmoraSpamLists.xml"), readBroken ? broken : "<Sorvane/>");
+        app.m_config.LoadSpamListsXML("", files);
+        testsupport::WriteFileText(DataFile("TelmoraSpamLists.xml"), broken);
+        app.m_config.m_badTypes = {"exe"};
+        app.m_config.m_bAttachmentListsChanged = 1;
+        app.m_config.m_bModified = 1;
+
+        EXPECT_TRUE(saver.Save());
+
+        EXPECT_EQ(testsupport::ReadFileText(DataFile("TelmoraSpamLists.xml")), broken);
+        EXPECT_TRUE(fs::exists(DataFile("TelmoraSorvane.xml")));
+        EXPECT_TRUE(fs::exists(DataFile("TelmoraSorvaneRss.xml")));
+        EXPECT_EQ(app.m_config.m_bModified, 0);
+        EXPECT_TRUE(prompt.shown.empty());
+        ASSERT_EQ(pane.tasks.size(), 1u);
+        EXPECT_EQ(pane.tasks[0].text, UnreadableFileText(string_id::kSpamListsUnreadable, app.m_config.m_spamListsFault));
+        EXPECT_EQ(pane.tasks[0].text.rfind("The spam-lists file " + DataFile("TelmoraSpamLists.xml") +
+                                               " cannot be read (XML Error",
+                                           0),
+                  0u)
+            << pane.tasks[0].text;
+        for (const auto& entry : fs::directory_iterator(app.m_strDataFolder))
+            EXPECT_EQ(entry.path().filename().string().find("_backup_"), std::string::npos) << entry.path();
+    }
+}
+
 // Fault guarded: started without a main configuration file, the console never read the feed
 // list beside it, and its first save wrote an empty list over every feed and its item keys.
 TEST_F(SettingsSaverTest, AFeedListWithoutAMainFileIsReadAndKeptBySaves)

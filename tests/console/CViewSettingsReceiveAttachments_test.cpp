@@ -11,6 +11,8 @@
 #include "console/model/CMainFrameModel.h"
 #include "console/model/CSettingsSaver.h"
 #include "console/model/OptionIndex.h"
+#include "console/model/PageText.h"
+#include "platform/StringIds.h"
 #include "testsupport/FileText.h"
 
 using namespace console;
@@ -172,6 +174,34 @@ TEST(AttachmentFileTypes, OptionTextsMapByIndexAndAnUnknownTextExtractsTheFewest
     }
     EXPECT_EQ(OptionIndex({"No", "After Archiving", "Without Archiving"}, "without archiving", 0), 2);
     EXPECT_EQ(OptionIndex({"No", "After Archiving", "Without Archiving"}, "Sometimes", 0), 0);
+}
+
+// While the spam-lists file cannot be read the lists are never written: the page shows the fault
+// instead of lists and takes no edit of them (the switches stay), and a save leaves the file.
+TEST(AttachmentsPageUnreadable, ShowsTheFaultAndTakesNoEditOfTheLists)
+{
+    consoletest::ConsoleAppBackend fixture;
+    CMasterConfig& config = fixture.app.m_config;
+    const std::string file = fixture.app.m_strDataFolder + "TelmoraSpamLists.xml";
+    testsupport::WriteFileText(file, "<Sorvane><AttachmentList><GOOD type=\"pdf\"/></AttachmentList></Sorvane>");
+    config.LoadSpamListsXML("", {fixture.app.m_logging, fixture.app.m_strProgramFolder});
+    consoletest::ScriptedPrompt prompt;
+    CViewSettingsReceiveAttachments page{config, prompt};
+    EditableListModel blacklist{page.BlacklistEvents()};
+    EditableListModel whitelist{page.WhitelistEvents()};
+    page.InitialUpdate();
+    page.AttachLists(blacklist, whitelist);
+
+    EXPECT_FALSE(page.ListsEditable());
+    EXPECT_EQ(page.UnreadableListsText(), PageText(string_id::kSpamListsUnreadable,
+                                                   {"The spam-lists file " + file + " cannot be read (<AttachmentList> "
+                                                    "entry 1, <GOOD type=\"pdf\"/>, is not <GOOD TYPE=\"...\"/> or "
+                                                    "<BAD TYPE=\"...\"/>)"}));
+    EXPECT_TRUE(blacklist.Entries().empty() && whitelist.Entries().empty());
+    whitelist.UserAdded("pdf");
+    EXPECT_TRUE(config.m_goodTypes.empty());
+    EXPECT_EQ(config.m_bAttachmentListsChanged, 0);
+    EXPECT_EQ(config.m_bModified, 0);
 }
 
 }  // namespace

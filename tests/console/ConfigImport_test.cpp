@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ConsoleApp.h"
+#include "ConsoleAppBackend.h"
 #include "ConsoleFakes.h"
 #include "testsupport/FileText.h"
 
@@ -33,6 +34,26 @@ TEST(ConfigImportTest, MainFileWithItsListsIsImportedAndMarkedModified)
     EXPECT_EQ(app.m_config.m_bModified, 1);
     EXPECT_EQ(app.m_config.m_bAttachmentListsChanged, 1);
     EXPECT_FALSE(std::filesystem::exists(app.m_strDataFolder + "TelmoraSorvane.xml"));  // only the save writes
+}
+
+// Fault guarded: the import marked the attachment lists changed whatever it read, so the next save
+// wrote the empty lists of a spam-lists file it could not read over the data folder's own.
+TEST(ConfigImportTest, ListsThatCannotBeReadAreNotSavedOverTheDataFoldersFile)
+{
+    ImportFolder source;
+    testsupport::WriteFileText(source.folder.Path() / "TelmoraSpamLists.xml", "<Sorvane><AttachmentList><GOOD type=\"pdf\"/>");
+    consoletest::ConsoleAppBackend fixture;
+    CSorvane10App& app = fixture.app;
+    const std::string own = "<Sorvane><AttachmentList><GOOD TYPE=\"pdf\"/></AttachmentList></Sorvane>";
+    testsupport::WriteFileText(app.m_strDataFolder + "TelmoraSpamLists.xml", own);
+    app.m_config.LoadSpamListsXML("", {app.m_logging, app.m_strProgramFolder});
+
+    ASSERT_TRUE(ImportConfiguration(app, source.folder.Folder()).Ok());
+    EXPECT_EQ(app.m_config.m_bAttachmentListsChanged, 0);
+    EXPECT_EQ(app.m_config.m_spamListsFault.rfind("the spam-lists file " + source.folder.Folder() + "TelmoraSpamLists.xml", 0),
+              0u);
+    EXPECT_TRUE(fixture.backend.SaveConfiguration().Ok());
+    EXPECT_EQ(testsupport::ReadFileText(app.m_strDataFolder + "TelmoraSpamLists.xml"), own);
 }
 
 TEST(ConfigImportTest, LegacyFileIsTakenWhenBothAreThere)

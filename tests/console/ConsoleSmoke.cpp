@@ -1656,50 +1656,105 @@ void SizeWindow(CMainFrame& frame, const std::optional<wxSize>& size)
     }
 }
 
-// A feed list that cannot be read: the RSS feeds page says so above its list and grid, which
-// take nothing, and the save writes the other settings and leaves the file as it is.
-void VisitUnreadableFeedList(const fs::path& out)
+// The shown labels of `page` hold `words` (a notice is wrapped to the page's width: the words are
+// compared without the breaks).
+void CheckPageSays(const wxWindow& page, const std::string& words, const std::string& what)
+{
+    const auto withoutBlanks = [](std::string text) {
+        std::erase_if(text, [](char c) { return c == ' ' || c == '\n'; });
+        return text;
+    };
+    std::string labels;
+    for (wxWindow* child : page.GetChildren())
+        if (auto* text = wxDynamicCast(child, wxStaticText); text != nullptr && text->IsShown())
+            labels += text->GetLabel().utf8_string() + "\n";
+    Check(withoutBlanks(labels).find(withoutBlanks(words)) != std::string::npos, what + ":\n" + labels);
+}
+
+// The console started on the fixture whose settings file `name` holds `broken`, read by `read` as
+// start-up reads it; `visit` looks at its pages. Then the save writes the other settings and
+// leaves the file as it is.
+void VisitUnreadableFile(const std::string& name, const std::string& broken,
+                         const std::function<void(CSorvane10App&, const CMasterConfig::FileContext&)>& read,
+                         const std::function<void(CMainFrame&, const std::string& file)>& visit)
 {
     consoletest::ConsoleApp fixture;
     MakeFixture(fixture.app);
     fixture.app.m_config.CheckUpdates = 0;
-    const std::string list = fixture.app.m_strDataFolder + "TelmoraSorvaneRss.xml";
-    const std::string broken = "<RSSFeeds><RSSLinks><Link>https://news.example/rss</Link>";
-    testsupport::WriteFileText(list, broken);
-    fixture.app.m_config.ReadRSSXML("", {fixture.app.m_logging, fixture.app.m_strProgramFolder});
+    const std::string file = fixture.app.m_strDataFolder + name;
+    testsupport::WriteFileText(file, broken);
+    read(fixture.app, {fixture.app.m_logging, fixture.app.m_strProgramFolder});
     testsupport::TempDir etc;
     consoletest::ScriptedPrompt prompt;
     consoletest::RecordingLauncher launcher;
     CMainFrame* frame = StartWithoutFolderChooser(fixture.app, prompt, launcher,
                                                   platform::RegistryStore(etc.Path() / "registry.ini"));
-    Check(frame != nullptr, "the frame opens on an unreadable feed list");
+    Check(frame != nullptr, "the frame opens on an unreadable " + name);
     if (frame == nullptr)
         return;
-    frame->SelectView(ID_VIEW_RECEIVING);
-    frame->SelectReceiveView(ID_RECEIVE_RSS);
-    Settle();
-    auto* rss = dynamic_cast<CRSSFeedsPageView*>(frame->ShownWindow());
-    Check(rss != nullptr, "the RSS feeds page is its own window");
-    if (rss != nullptr) {
-        // The notice is wrapped to the page's width: its words are compared without the breaks.
-        const auto withoutBlanks = [](std::string text) {
-            std::erase_if(text, [](char c) { return c == ' ' || c == '\n'; });
-            return text;
-        };
-        std::string labels;
-        for (wxWindow* child : rss->GetChildren())
-            if (auto* text = wxDynamicCast(child, wxStaticText); text != nullptr && text->IsShown())
-                labels += text->GetLabel().utf8_string() + "\n";
-        Check(withoutBlanks(labels).find(withoutBlanks(list + " cannot be read: XML Error")) != std::string::npos,
-              "the page says the feed list cannot be read:\n" + labels);
-        Check(!rss->List().IsEnabled() && !rss->Grid().IsEnabled(), "the list and the grid take nothing");
-        Screenshot(frame, out / "rss-feeds-unreadable.png");
-    }
+    visit(*frame, file);
     Check(frame->SaveSettings(), "the save writes the other settings");
-    Check(testsupport::ReadFileText(list) == broken, "the unreadable feed list is left as it is");
+    Check(testsupport::ReadFileText(file) == broken, "the unreadable " + name + " is left as it is");
     Check(fs::exists(fixture.app.m_strDataFolder + "TelmoraSorvane.xml"), "the main file is written");
     frame->Close(true);
     Settle();
+}
+
+// A feed list that cannot be read: the RSS feeds page says so above its list and grid, which
+// take nothing.
+void VisitUnreadableFeedList(const fs::path& out)
+{
+    VisitUnreadableFile(
+        "TelmoraSorvaneRss.xml", "<RSSFeeds><RSSLinks><Link>https://news.example/rss</Link>",
+        [](CSorvane10App& app, const CMasterConfig::FileContext& files) { app.m_config.ReadRSSXML("", files); },
+        [&out](CMainFrame& frame, const std::string& file) {
+            frame.SelectView(ID_VIEW_RECEIVING);
+            frame.SelectReceiveView(ID_RECEIVE_RSS);
+            Settle();
+            auto* rss = dynamic_cast<CRSSFeedsPageView*>(frame.ShownWindow());
+            Check(rss != nullptr, "the RSS feeds page is its own window");
+            if (rss == nullptr)
+                return;
+            CheckPageSays(*rss, file + " cannot be read: XML Error", "the page says the feed list cannot be read");
+            Check(!rss->List().IsEnabled() && !rss->Grid().IsEnabled(), "the list and the grid take nothing");
+            Screenshot(&frame, out / "rss-feeds-unreadable.png");
+        });
+}
+
+// A spam-lists file that cannot be read: the attachments page and the routing page say so, and
+// the attachments page's lists take nothing (its switches stay). The save after a change of the
+// lists (an import) leaves it too.
+void VisitUnreadableSpamLists(const fs::path& out)
+{
+    VisitUnreadableFile(
+        "TelmoraSpamLists.xml", "<Sorvane><AttachmentList><GOOD type=\"pdf\"/></AttachmentList></Sorvane>",
+        [](CSorvane10App& app, const CMasterConfig::FileContext& files) {
+            app.m_config.LoadSpamListsXML("", files);
+            app.m_config.m_bAttachmentListsChanged = 1;
+        },
+        [&out](CMainFrame& frame, const std::string& file) {
+            const std::string says = file + " cannot be read (<AttachmentList> entry 1, <GOOD type=\"pdf\"/>";
+            frame.SelectView(ID_VIEW_RECEIVING);
+            frame.SelectReceiveView(ID_RECEIVE_ATTACHMENTS);
+            Settle();
+            if (auto* attachments = dynamic_cast<CViewSettingsReceiveAttachmentsView*>(frame.ShownWindow())) {
+                CheckPageSays(*attachments, says, "the attachments page says the file cannot be read");
+                Check(!attachments->Blacklist().IsEnabled() && !attachments->Whitelist().IsEnabled(),
+                      "the type lists take nothing");
+                Check(attachments->Grid().IsEnabled(), "the switches stay editable");
+                Screenshot(&frame, out / "attachments-unreadable.png");
+            } else {
+                Check(false, "the attachments page is its own window");
+            }
+            frame.SelectReceiveView(ID_RECEIVE_ROUTING);
+            Settle();
+            if (auto* routing = dynamic_cast<CRoutingPageView*>(frame.ShownWindow())) {
+                CheckPageSays(*routing, says, "the routing page says the file cannot be read");
+                Screenshot(&frame, out / "routing-unreadable.png");
+            } else {
+                Check(false, "the routing page is its own window");
+            }
+        });
 }
 
 // The RSS feeds page on feeds whose links carry passwords, under a window manager: each link
@@ -1736,6 +1791,7 @@ int Feeds(const fs::path& out)
         Check(false, "the frame opens");
     }
     VisitUnreadableFeedList(out);
+    VisitUnreadableSpamLists(out);
     return consoletest::g_smokeFailures == 0 ? 0 : 1;
 }
 

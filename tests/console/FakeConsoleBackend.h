@@ -45,6 +45,7 @@ struct FakeConsoleBackend : console::ConsoleBackend {
         calls.push_back("deliver " + id + " " + std::to_string(status));
         return deliverResult;
     }
+    std::string DeliveryHold() const override { return deliveryHold; }
     void DeleteMail(CAccounts&, const console::ReportRow& row, int source) override
     {
         calls.push_back("delete " + row.id + " " + std::to_string(source));
@@ -115,6 +116,7 @@ struct FakeConsoleBackend : console::ConsoleBackend {
     std::map<std::string, int> statuses;
     std::set<std::string> failing;  // IDs whose Pull and Delete throw
     console::DeliverResult deliverResult = console::DeliverResult::Delivered;
+    std::string deliveryHold;  // what DeliveryHold says
     std::optional<std::string> loginFailure;  // no value: log-in tests pass
     int smtpResult = 0;
     bool statisticsOn = false;

@@ -30,6 +30,8 @@ struct RoutingCase {
     std::vector<std::string> expectedRecipients;
     int expectedAction;
     std::string expectedFolder;
+    bool listsReadable = true;
+    bool expectedRouted = true;
 };
 
 class Routing : public ::testing::TestWithParam<RoutingCase> {};
@@ -51,13 +53,16 @@ TEST_P(Routing, ActsOnTheEnvelopeAndTheFileAction)
     config.m_keywordList = {"nothing", "invoice 42"};
     config.m_regexList = {"^Inv.*"};
     config.m_nRoutingFileAction = RoutingFileNone;
+    if (!GetParam().listsReadable)
+        config.m_spamListsFault = "the spam-lists file /data/TelmoraSpamLists.xml cannot be read (it is empty (0 bytes))";
     const std::filesystem::path file = data.Path() / "mail.mail";
     testsupport::WriteFileText(file, kMail);
     kvSpamScanFramework::CMessage message({}, logs.Log());
     ASSERT_EQ(message.LoadFromFile(file.string()), 0);
 
     std::vector<CSMTPAddress> recipients{CSMTPAddress("first@dom.test"), CSMTPAddress("last@dom.test")};
-    ApplyRoutingRules(config, logs.Log(), message, "last@dom.test", 1000, recipients);
+    EXPECT_EQ(ApplyRoutingRules(config, logs.Log(), message, "last@dom.test", 1000, recipients),
+              GetParam().expectedRouted);
 
     std::vector<std::string> addresses;
     for (const CSMTPAddress& recipient : recipients)
@@ -105,5 +110,20 @@ INSTANTIATE_TEST_SUITE_P(
         // A satisfied condition of the rule before must not carry over to a rule without any.
         RoutingCase{"RuleWithoutConditionsNeverApplies", {Template("C", 1, MailCopy), Template("N", 1, MailNoDelivery)},
                     {Rule("C", {Condition(MailFrom, Contains, "anna")}, "a@x.test"), Rule("N", {})},
-                    {"first@dom.test", "last@dom.test", "a@x.test"}, RoutingFileNone, ""}),
+                    {"first@dom.test", "last@dom.test", "a@x.test"}, RoutingFileNone, ""},
+        // Fault guarded: lists that could not be read were empty, and "sender does not contain a
+        // keyword" sent every mail to quarantine. No rule acts on a mail one rule cannot judge.
+        RoutingCase{"UnreadableListsRouteNothing",
+                    {Template("C", 1, MailCopy), Template("M", 1, FilesystemMove)},
+                    {Rule("C", {Condition(MailFrom, Contains, "anna")}, "a@x.test"),
+                     Rule("M", {Condition(MailFrom, Contains, "%LIST%", 0)}, "/tmp/quarantine")},
+                    kBoth, RoutingFileNone, "", false, false},
+        RoutingCase{"UnreadableListsRuleThatActsOnlyBeforeTheDownloadHoldsNothing",
+                    {Template("C", 1, MailCopy), Template("N", 1, MailNotPull)},
+                    {Rule("C", {Condition(MailFrom, Contains, "anna")}, "a@x.test"),
+                     Rule("N", {Condition(MailSubject, Equals, "%LIST%")})},
+                    {"first@dom.test", "last@dom.test", "a@x.test"}, RoutingFileNone, "", false, true},
+        RoutingCase{"UnreadableListsJudgeRulesWithoutLists", One(MailCopy),
+                    {Rule("T", {Condition(MailFrom, Contains, "anna")}, "a@x.test")},
+                    {"first@dom.test", "last@dom.test", "a@x.test"}, RoutingFileNone, "", false, true}),
     testsupport::ByLabel());

@@ -15,6 +15,7 @@
 #include "engine/RoutingFixtures.h"
 #include "peers/ScriptedPeer.h"
 #include "peers/SmtpSink.h"
+#include "spool/RefusedForNow.h"
 #include "testsupport/FaultyFileIo.h"
 #include "testsupport/ParamLabel.h"
 #include "testsupport/PassThroughFileIo.h"
@@ -1140,4 +1141,98 @@ INSTANTIATE_TEST_SUITE_P(
                       GiveUpCase{"MoveAndRenameFailStillQueued", 3, true, kQueued, QueuedMailOutcome::Kept},
                       // Nothing is tried while the folder could not record what became of the mail.
                       GiveUpCase{"FolderTakesNoRenameNothingTried", 1, true, kQueued, QueuedMailOutcome::Unrecordable}),
+    testsupport::ByLabel());
+
+namespace {
+
+const std::string kHeldId = "FEDCBA9876543210FEDCBA9876543210";
+const std::string kTextId = "00000000000000000000000000000001";
+
+// A mail with a PDF attachment, whose delivery asks the attachment rule.
+const std::string kWithPdf =
+    "From: Anna <anna@example.test>\r\nTo: inbox@example.test\r\nSubject: offer\r\nMIME-Version: 1.0\r\n"
+    "Content-Type: multipart/mixed; boundary=\"XX\"\r\n\r\n--XX\r\nContent-Type: text/plain\r\n\r\nsee attached\r\n"
+    "--XX\r\nContent-Type: application/pdf; name=\"offer.pdf\"\r\nContent-Transfer-Encoding: base64\r\n"
+    "Content-Disposition: attachment; filename=\"offer.pdf\"\r\n\r\nJVBERi0xLjQKJSVFT0YK\r\n--XX--\r\n";
+
+struct HoldCase {
+    const char* label;
+    std::function<void(CMasterConfig&)> setup;  // what needs the lists
+    std::string heldMail;                       // waits while they cannot be read
+    std::string what;                           // what the send log says cannot judge it
+};
+
+class HeldForSpamLists : public ::testing::TestWithParam<HoldCase> {};
+
+}  // namespace
+
+// Fault guarded: a spam-lists file that could not be read gave empty lists, and mails were
+// delivered stripped of every attachment, with a blocked one, or routed to quarantine. Such a
+// mail now waits byte for byte over days and runs (no secured copy, no attempt counted, no
+// warning, its first-refusal record gone), the account's other mails go, and it goes whole once
+// the lists can be read.
+TEST_P(HeldForSpamLists, AMailTheListsWouldJudgeWaitsAsItIsUntilTheyCanBeRead)
+{
+    const HoldCase& c = GetParam();
+    TempDir data;
+    const platform::TimePoint start = std::chrono::system_clock::now();
+    platform::FixedClock clock(start);
+    DeliveryHarness harness(data.Folder(), clock);
+    SmtpSink sink;
+    harness.AddServer(sink.Port());
+    harness.UseDatabase();
+    CMasterConfig& config = harness.Config();
+    config.ScanAllExceptGoods = 1;
+    config.m_goodTypes = {"pdf"};
+    c.setup(config);
+    const std::string held = harness.Spool(kHeldId, c.heldMail);
+    harness.Spool(kTextId, "From: Bert <bert@other.test>\r\nTo: inbox@example.test\r\nSubject: hi\r\n\r\ntext\r\n");
+    // Refused for now by a server two days ago: the time it waits is no passing trouble.
+    (void)FirstRefusedForNow(held, start - hours(48), platform::SystemFileIo());
+    const std::vector<std::string> goodTypes = config.m_goodTypes;
+    const std::vector<std::string> keywords = config.m_keywordList;
+    config.m_goodTypes.clear();
+    config.m_keywordList.clear();
+    config.m_spamListsFault = "the spam-lists file " + data.Folder() + "TelmoraSpamLists.xml cannot be read (it is empty (0 bytes))";
+
+    for (const hours after : {hours(0), hours(1), hours(26), hours(50)}) {
+        SCOPED_TRACE(std::to_string(after.count()) + " hours later");
+        clock.Set(start + after);
+        harness.Run();
+        EXPECT_EQ(harness.Names(), (std::vector<std::string>{kTextId + ".send", kHeldId + ".mail"}));
+        EXPECT_EQ(testsupport::ReadFileText(held), c.heldMail);
+        EXPECT_FALSE(fs::exists(harness.Folder() + "/Attachments"));
+        EXPECT_EQ(harness.Reporting().GetMailStatus(kHeldId, "sales"), MailStatusPulled);
+    }
+    EXPECT_EQ(sink.MailCount(), 1u) << "the text mail, and no warning mail";
+    EXPECT_EQ(harness.Failures(), std::vector<std::string>{});
+    EXPECT_NE(harness.LogText().find("mail " + kHeldId + " waits, " + c.what + " cannot judge it: " +
+                                     config.m_spamListsFault),
+              std::string::npos);
+
+    config.m_spamListsFault.clear();
+    config.m_goodTypes = goodTypes;
+    config.m_keywordList = keywords;
+    harness.Run();
+    EXPECT_EQ(harness.Names(), (std::vector<std::string>{kTextId + ".send", kHeldId + ".send"}));
+    ASSERT_EQ(sink.MailCount(), 2u);
+    EXPECT_EQ(sink.Mails()[1].content, c.heldMail) << "whole: the PDF is on the GOOD list";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HeldForSpamLists,
+    ::testing::Values(HoldCase{"AttachmentRule", [](CMasterConfig& config) { config.ExtractAttachments = 1; }, kWithPdf,
+                               "the attachment rule"},
+                      HoldCase{"ListRoutingRule",
+                               [](CMasterConfig& config) {
+                                   config.m_keywordList = {"@example.test"};
+                                   config.m_routingTemplates = {testsupport::Template("Q", 1, MailOriginal)};
+                                   // The text mail's subject decides before the list is reached.
+                                   config.m_routingRules = {testsupport::Rule(
+                                       "Q",
+                                       {testsupport::Condition(MailSubject, Contains, "test"),
+                                        testsupport::Condition(MailFrom, Contains, "%LIST%", 0)},
+                                       "quarantine@example.test")};
+                               },
+                               Mail("plain text\r\n"), "the routing rules"}),
     testsupport::ByLabel());

@@ -109,13 +109,72 @@ TEST_P(RuleEvaluatorTable, SameRulesApplyInEveryDialect)
         EngineTestContext test;
         const RuleEvaluator evaluator(c.rules, kTemplates, c.keywords, c.regexes, dialect, test.m_logs.Log());
         std::vector<size_t> applied;
-        for (const AppliedRule& rule : evaluator.Evaluate(Mail()))
+        const RuleEvaluation evaluation = evaluator.Evaluate(Mail());
+        for (const AppliedRule& rule : evaluation.applied)
             applied.push_back(static_cast<size_t>(rule.rule - c.rules.data()));
         EXPECT_EQ(applied, c.applied) << "dialect " << static_cast<int>(dialect);
+        EXPECT_TRUE(evaluation.unjudged.empty());
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, RuleEvaluatorTable, ::testing::ValuesIn(Cases()), testsupport::ByLabel());
+
+struct UnreadableCase {
+    const char* label;
+    std::vector<MailRoutingRule> rules;
+    std::vector<size_t> applied;
+    std::vector<size_t> unjudged;
+};
+
+std::vector<UnreadableCase> UnreadableCases()
+{
+    return {
+        {"EachListOperatorLeavesItsRuleUnjudged",
+         {Rule("any", {Condition(MailSubject, Equals, "%LIST%")}),
+          Rule("any", {Condition(MailFrom, Contains, "%list%", 0)}),
+          Rule("all", {Condition(MailSubject, Regex, "%LIST%")})},
+         {}, {0, 1, 2}},
+        {"OtherRulesAreStillJudged",
+         {Rule("any", {Condition(MailSubject, Equals, "%LIST%")}),
+          Rule("any", {Condition(MailSubject, Contains, "Invoice")})},
+         {1}, {0}},
+        {"ListOperandOfAComparisonIsNoList", {Rule("any", {Condition(MailSize, Bigger, "%LIST%")})}, {0}, {}},
+        {"DecidedBeforeTheListConditionIsJudged",
+         {Rule("any", {Condition(MailSubject, Contains, "Invoice"), Condition(MailFrom, Equals, "%LIST%")}),
+          Rule("all", {Condition(MailSubject, Contains, "x"), Condition(MailFrom, Equals, "%LIST%")})},
+         {0}, {}},
+        {"ReachedAfterAnotherConditionIsUnjudged",
+         {Rule("all", {Condition(MailSubject, Contains, "Invoice"), Condition(MailFrom, Contains, "%LIST%")}),
+          Rule("any", {Condition(MailSubject, Contains, "x"), Condition(MailFrom, Contains, "%LIST%")})},
+         {}, {0, 1}},
+        {"ListConditionWithoutAValueIsNotJudged", {Rule("any", {Condition(MailBody, Contains, "%LIST%")})}, {}, {}},
+    };
+}
+
+class RuleEvaluatorUnreadableLists : public ::testing::TestWithParam<UnreadableCase> {};
+
+// Fault guarded: with a spam-lists file that could not be read every list was empty, so a rule
+// "sender does not contain a keyword of %LIST%" applied to every mail.
+TEST_P(RuleEvaluatorUnreadableLists, ARuleThatReachesAListIsNotJudged)
+{
+    const UnreadableCase& c = GetParam();
+    EngineTestContext test;
+    const RuleEvaluator evaluator(c.rules, kTemplates, {}, {}, RuleDialect::DeliveryRouting, test.m_logs.Log(), false);
+    const RuleEvaluation evaluation = evaluator.Evaluate(Mail());
+    const auto indexes = [&](const std::vector<AppliedRule>& rules) {
+        std::vector<size_t> found;
+        for (const AppliedRule& rule : rules)
+            found.push_back(static_cast<size_t>(rule.rule - c.rules.data()));
+        return found;
+    };
+    EXPECT_EQ(indexes(evaluation.applied), c.applied);
+    EXPECT_EQ(indexes(evaluation.unjudged), c.unjudged);
+    EXPECT_EQ(CountOf(test.LogOf(LogKindSend), "needs the spam-lists file, which cannot be read"),
+              static_cast<int>(c.unjudged.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, RuleEvaluatorUnreadableLists, ::testing::ValuesIn(UnreadableCases()),
+                         testsupport::ByLabel());
 
 // The body is not there before the download: a MailBody condition never matches, also when
 // negated, and keeps no value from the condition judged before it (in this rule, an earlier
@@ -130,13 +189,13 @@ TEST(RuleEvaluator, MailBodyWithoutAValueNeverMatches)
     };
     const RuleEvaluator evaluator(rules, kTemplates, {}, {}, RuleDialect::Pop3HeaderRules, test.m_logs.Log());
     for (int mail = 0; mail < 2; ++mail) {
-        const std::vector<AppliedRule> applied = evaluator.Evaluate(Mail());
+        const std::vector<AppliedRule> applied = evaluator.Evaluate(Mail()).applied;
         ASSERT_EQ(applied.size(), 1U);
         EXPECT_EQ(applied[0].rule, &rules[0]);
     }
     RuleMailValues withBody = Mail();
     withBody.body = "multipart/mixed";
-    EXPECT_EQ(evaluator.Evaluate(withBody).size(), 2U) << "a body value is judged like any other";
+    EXPECT_EQ(evaluator.Evaluate(withBody).applied.size(), 2U) << "a body value is judged like any other";
 }
 
 TEST(RuleEvaluator, InactiveRuleAndInactiveTemplateAreSkippedUnlogged)
@@ -149,7 +208,7 @@ TEST(RuleEvaluator, InactiveRuleAndInactiveTemplateAreSkippedUnlogged)
                                           Rule("off", {Condition(MailSubject, Contains, "Invoice")})};
     rules[0].Active = 0;
     const RuleEvaluator evaluator(rules, templates, {}, {}, RuleDialect::DeliveryRouting, test.m_logs.Log());
-    EXPECT_TRUE(evaluator.Evaluate(Mail()).empty());
+    EXPECT_TRUE(evaluator.Evaluate(Mail()).applied.empty());
     EXPECT_EQ(test.LogOf(LogKindSend).find("conditions"), std::string::npos);
 }
 
@@ -173,7 +232,7 @@ TEST_P(RuleEvaluatorLines, EachDialectWritesItsLinesToItsLog)
              "copy@example.test"),
     };
     const RuleEvaluator evaluator(rules, kTemplates, {}, {}, d.dialect, test.m_logs.Log());
-    ASSERT_EQ(evaluator.Evaluate(Mail()).size(), 1U);
+    ASSERT_EQ(evaluator.Evaluate(Mail()).applied.size(), 1U);
 
     const std::string log = test.LogOf(d.kind);
     const std::string expected[] = {
@@ -214,8 +273,14 @@ TEST(RuleEvaluator, ConfigurationListsAreTheOnesJudged)
     test.m_config.m_routingRules = {Rule("any", {Condition(MailSubject, Equals, "%LIST%")})};
     test.m_config.m_keywordList = {"invoice 17"};
     const RuleEvaluator evaluator(test.m_config, RuleDialect::DeliveryRouting, test.m_logs.Log());
-    EXPECT_EQ(evaluator.Evaluate(Mail()).size(), 1U);
+    EXPECT_EQ(evaluator.Evaluate(Mail()).applied.size(), 1U);
     EXPECT_EQ(CountOf(test.LogOf(LogKindSend), "apply rule: "), 1);
+
+    test.m_config.m_spamListsFault = "the spam-lists file /x cannot be read (it is empty (0 bytes))";
+    const RuleEvaluator unreadable(test.m_config, RuleDialect::DeliveryRouting, test.m_logs.Log());
+    const RuleEvaluation evaluation = unreadable.Evaluate(Mail());
+    EXPECT_TRUE(evaluation.applied.empty());
+    EXPECT_EQ(evaluation.unjudged.size(), 1U) << "the configuration's fault makes its lists unreadable";
 }
 
 }  // namespace

@@ -392,3 +392,27 @@ TEST_F(ExtractorTest, MissingMailIsLogged)
 }
 
 }  // namespace
+
+// Fault guarded: with the type lists unreadable the rule judged by empty lists (every part taken
+// out, or a blocked one let through). A pass that would ask the rule stops there having written
+// nothing; one that never asks it (no part that could be taken out) ends as before.
+TEST_F(ExtractorTest, APassThatWouldAskARuleThatCannotBeJudgedIsHeldWithNothingWritten)
+{
+    kvSpamScanFramework::ExtractionSettings settings = Settings();
+    settings.canJudgeTypes = false;
+    for (const bool scanAllExceptGoods : {true, false}) {
+        m_config.ScanAllExceptGoods = scanAllExceptGoods ? 1 : 0;
+        const std::string mail = StoreMail("nested-attachments.eml");
+        CMessage message({}, m_log);
+        const auto held = kvSpamScanFramework::ExtractMailAttachments(settings, m_log, message, mail);
+        EXPECT_EQ(held.result, kvSpamScanFramework::kExtractionHeld);
+        EXPECT_EQ(held.securedPath, "");
+        EXPECT_TRUE(message.m_attachments.empty());
+        EXPECT_EQ(testsupport::FolderEntries(AccountFolder()), std::vector<std::string>{kId + ".mail"});
+    }
+    EXPECT_NE(LogText().find("not judged: the attachment type lists cannot be read"), std::string::npos);
+
+    const auto textOnly = kvSpamScanFramework::ExtractMailAttachments(settings, m_log, m_message,
+                                                                      StoreMail("not-multipart.eml"));
+    EXPECT_EQ(textOnly.result, kvSpamScanFramework::kExtractionDone);
+}

@@ -174,18 +174,18 @@ DeliverResult AppBackend::DeliverMail(CAccounts& account, const std::string& id,
             return DeliverResult::NotQueued;
         }
     }
-    const QueuedMailOutcome outcome = [&] {
-        EngineContext context = m_app.MakeEngineContext();
-        return DeliverQueuedMail(context, account, queued, Database());
-    }();
+    const QueuedMailOutcome outcome = DeliverQueued(account, queued);
     switch (outcome) {
     case QueuedMailOutcome::NoConnection:
     case QueuedMailOutcome::Unrecordable:
+    case QueuedMailOutcome::Held:
         // Nothing was tried: the file goes back where it was. Should that fail, it stays queued
         // in the account folder, where the next run delivers it; the log says where it is.
         if (file != queued)
             if (auto back = spool.MoveBetweenStates(id, SpoolState::Received, state); !back)
                 Log(LogKindSend, "Rename File " + queued + " to " + file + " error " + back.Error().text);
+        if (outcome == QueuedMailOutcome::Held)
+            return DeliverResult::Held;
         return outcome == QueuedMailOutcome::NoConnection ? DeliverResult::NoConnection : DeliverResult::Unrecordable;
     case QueuedMailOutcome::Delivered:
         return DeliverResult::Delivered;
@@ -196,6 +196,33 @@ DeliverResult AppBackend::DeliverMail(CAccounts& account, const std::string& id,
         break;
     }
     return DeliverResult::Failed;
+}
+
+QueuedMailOutcome AppBackend::DeliverQueued(CAccounts& account, const std::string& queued)
+{
+    CMasterConfig& config = m_app.m_config;
+    // The pages show and edit the lists as the console read them; the mail is judged by the file
+    // as a run would read it now, and the console's lists are put back afterwards.
+    struct OwnLists {
+        CMasterConfig& config;
+        const std::vector<std::string> regexes = config.m_regexList;
+        const std::vector<std::string> keywords = config.m_keywordList;
+        const std::vector<std::string> goodTypes = config.m_goodTypes;
+        const std::vector<std::string> badTypes = config.m_badTypes;
+        const std::string fault = config.m_spamListsFault;
+        ~OwnLists()
+        {
+            config.m_regexList = regexes;
+            config.m_keywordList = keywords;
+            config.m_goodTypes = goodTypes;
+            config.m_badTypes = badTypes;
+            config.m_spamListsFault = fault;
+        }
+    } own{config};
+    (void)config.LoadSpamListsXML("", {m_app.m_logging, m_app.m_strProgramFolder});
+    m_deliveryHold = config.m_spamListsFault;
+    EngineContext context = m_app.MakeEngineContext();
+    return DeliverQueuedMail(context, account, queued, Database());
 }
 
 void AppBackend::RecordDeletionOnServer(const AccountSpool& spool, const std::string& id) const
@@ -290,7 +317,8 @@ platform::Result<void> AppBackend::SaveConfiguration()
     if (auto rss = config.SaveRSSXML(files); !rss && config.m_rssListFault.empty())
         return rss;
     if (config.m_bAttachmentListsChanged != 0)
-        return config.SaveSpamListsXML(files);
+        if (auto lists = config.SaveSpamListsXML(files); !lists && config.m_spamListsFault.empty())
+            return lists;
     return {};
 }
 

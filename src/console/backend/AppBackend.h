@@ -12,6 +12,7 @@
 #include "app/CSorvane10App.h"
 #include "console/backend/ReportMailbox.h"
 #include "console/model/ConsoleBackend.h"
+#include "delivery/SendAllMails.h"
 #include "spool/AccountSpool.h"
 #include "statistics/CReporting.h"
 #include "update/UpdateCommands.h"
@@ -39,6 +40,7 @@ public:
     int MailStatus(const CAccounts& account, const std::string& id) override;
     bool PullMail(CAccounts& account, const std::string& id) override;
     DeliverResult DeliverMail(CAccounts& account, const std::string& id, int status) override;
+    std::string DeliveryHold() const override { return m_deliveryHold; }
     void DeleteMail(CAccounts& account, const ReportRow& row, int source) override;
     void EndMailboxSession() override { m_mailbox.End(); }
     std::optional<std::string> TestLogin(const MailboxLogin& login) override;
@@ -87,12 +89,15 @@ private:
     // Records durably that the stored mail `id` is to be deleted on its server.
     void RecordDeletionOnServer(const AccountSpool& spool, const std::string& id) const;
     void DeleteOnServer(const CAccounts& account, const std::string& id);
+    // The delivery run's step for the queued mail, judged by the spam-lists file as it is now.
+    QueuedMailOutcome DeliverQueued(CAccounts& account, const std::string& queued);
 
     CSorvane10App& m_app;
     ReportMailbox m_mailbox;
     DbConnection m_database;
     update::CUpdater m_updater;
     update::UpdateCommands m_updateCommands;
+    std::string m_deliveryHold;  // of the last DeliverMail that was held
 };
 
 }  // namespace console

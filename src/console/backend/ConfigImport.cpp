@@ -23,8 +23,9 @@ platform::Result<void> ImportConfiguration(CSorvane10App& app, std::string folde
         app.m_config.ReadMasterXml(main, files);
         (void)app.m_config.LoadSpamListsXML(folder, files);
         (void)app.m_config.ReadRSSXML(folder, files);
-        // So that the save writes the imported spam lists into the data folder too.
-        app.m_config.m_bAttachmentListsChanged = 1;
+        // So that the save writes the imported attachment lists into the data folder too; lists
+        // that could not be read are none, and nothing is written over the file there.
+        app.m_config.m_bAttachmentListsChanged = app.m_config.m_spamListsFault.empty() ? 1 : 0;
     } else {
         return platform::PermanentFailure(FormatText(platform::LoadString(string_id::kConfigNotFound).c_str(),
                                                      legacy.c_str(), main.c_str()));

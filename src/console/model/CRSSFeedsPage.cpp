@@ -1,7 +1,5 @@
 #include "console/model/CRSSFeedsPage.h"
 
-#include <cctype>
-
 #include "config/CMasterConfig.h"
 #include "console/model/PageText.h"
 #include "platform/StringIds.h"
@@ -12,18 +10,12 @@ namespace console {
 
 std::string CRSSFeedsPage::UnreadableListText() const
 {
-    const std::string& fault = Config().m_rssListFault;
-    return fault.empty() ? std::string() : UnreadableListText(fault);
+    return UnreadableListText(Config().m_rssListFault);
 }
 
 std::string CRSSFeedsPage::UnreadableListText(const std::string& fault)
 {
-    // The fault is worded for a line of the run ("sorvane10: the RSS feed list ..."); here it
-    // begins a sentence.
-    std::string sentence = fault;
-    if (!sentence.empty())
-        sentence[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(sentence[0])));
-    return PageText(string_id::kRssListUnreadable, {sentence});
+    return UnreadableFileText(string_id::kRssListUnreadable, fault);
 }
 
 std::vector<std::string> CRSSFeedsPage::FeedDescriptions() const

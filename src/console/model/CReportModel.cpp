@@ -5,6 +5,7 @@
 
 #include "config/CMasterConfig.h"
 #include "console/model/ConsoleIds.h"
+#include "console/model/PageText.h"
 #include "net/CPOP3Exception.h"
 #include "platform/LogLine.h"
 #include "platform/StringIds.h"
@@ -189,6 +190,9 @@ bool CReportModel::DeliverRow(CAccounts& account, ReportRow& row)
     // The send log holds the delivery run's line with the reason.
     case DeliverResult::Unrecordable:
         Fail(row, platform::LoadString(string_id::kNotSentUnrecordable) + " " + row.id, LogKindSend);
+        break;
+    case DeliverResult::Held:
+        Fail(row, PageText(string_id::kMailHeldForSpamLists, {row.id, m_backend.DeliveryHold()}), LogKindSend);
         break;
     case DeliverResult::DeliveredUnrecorded:
         Fail(row, platform::LoadString(string_id::kDeliveredUnrecorded) + " " + row.id, LogKindSend);

@@ -4,7 +4,6 @@
 
 #include "config/CMasterConfig.h"
 #include "config/DataFolder.h"
-#include "console/model/CRSSFeedsPage.h"
 #include "console/model/PageText.h"
 #include "platform/StringIds.h"
 #include "platform/StringTable.h"
@@ -38,14 +37,21 @@ bool CSettingsSaver::Save()
         m_prompt.Show("The configuration was not saved:\n" + written.Error().text, PromptIcon::Error);
         return false;
     }
-    if (!m_config.m_rssListFault.empty()) {
-        m_backend.Log(LogKindAdmin, m_config.m_rssListFault + "; it was not written");
-        m_status.AddLogTask(CRSSFeedsPage::UnreadableListText(m_config.m_rssListFault), LogKindAdmin);
-    }
+    TellUnwritten(m_config.m_rssListFault, string_id::kRssListUnreadable);
+    TellUnwritten(m_config.m_spamListsFault, string_id::kSpamListsUnreadable);
     if (!pagesStored)
         return false;  // the page has told the user what it kept
     m_config.m_bModified = 0;
     return true;
+}
+
+// A list file that cannot be read was left as it is while the rest was written.
+void CSettingsSaver::TellUnwritten(const std::string& fault, int textId)
+{
+    if (fault.empty())
+        return;
+    m_backend.Log(LogKindAdmin, fault + "; it was not written");
+    m_status.AddLogTask(UnreadableFileText(textId, fault), LogKindAdmin);
 }
 
 // Settings pages in table order, then every receive sub-view; the current sub-view is entry 7

@@ -4,8 +4,8 @@
 // configuration-modified flag; a failed one keeps it and tells the user why (the file writers
 // have logged the detail already). A page that could not store its values (the scheduled task)
 // has told the user itself; the files are still written and the flag stays. An RSS list file
-// that cannot be read is left as it is: the other files are written and the status line says
-// so. CloseFrame is the
+// or a spam-lists file that cannot be read is left as it is: the other files are written and
+// the status line says so. CloseFrame is the
 // question on closing. The registry store gets the program's key at the console's start
 // (CreateRegistryKey). A store this user cannot write (its folder is another user's, whether
 // the store is there or not) is told in the tasks pane's status line and the admin log at the
@@ -59,6 +59,8 @@ public:
 private:
     // False when a page kept values it could not store.
     [[nodiscard]] bool CommitPages();
+    // Logs and shows that the list file of `fault` was not written; nothing when `fault` is empty.
+    void TellUnwritten(const std::string& fault, int textId);
     // A failure naming two accounts that share a spool folder, and the folder.
     [[nodiscard]] platform::Result<void> AccountsHaveFoldersOfTheirOwn();
     // The data folder into the registry store, with the program's key the start could not make.

@@ -45,6 +45,11 @@ void CViewSettingsReceiveAttachments::Fill()
                 config.ExtractAttachmentsNotifyPM != 0, FileTypeOptions()[config.ScanAllExceptGoods != 0 ? 1 : 0]};
 }
 
+std::string CViewSettingsReceiveAttachments::UnreadableListsText() const
+{
+    return UnreadableFileText(string_id::kSpamListsUnreadable, Config().m_spamListsFault);
+}
+
 void CViewSettingsReceiveAttachments::AttachLists(EditableListModel& blacklist, EditableListModel& whitelist)
 {
     m_blacklist.Attach(blacklist);
@@ -98,7 +103,7 @@ bool CViewSettingsReceiveAttachments::TypeList::Normalise(int index, std::string
 void CViewSettingsReceiveAttachments::TypeList::OnItemRemoved(int index)
 {
     std::vector<std::string>& types = Types();
-    if (index < 0 || index >= static_cast<int>(types.size()))
+    if (!m_page.ListsEditable() || index < 0 || index >= static_cast<int>(types.size()))
         return;
     types.erase(types.begin() + index);
     m_page.ListChanged();
@@ -107,7 +112,7 @@ void CViewSettingsReceiveAttachments::TypeList::OnItemRemoved(int index)
 void CViewSettingsReceiveAttachments::TypeList::OnItemRenamed(int index)
 {
     std::vector<std::string>& types = Types();
-    if (m_box == nullptr || index < 0 || index >= static_cast<int>(types.size()))
+    if (!m_page.ListsEditable() || m_box == nullptr || index < 0 || index >= static_cast<int>(types.size()))
         return;
     std::string type;
     if (Normalise(index, type)) {
@@ -119,7 +124,7 @@ void CViewSettingsReceiveAttachments::TypeList::OnItemRenamed(int index)
 
 void CViewSettingsReceiveAttachments::TypeList::OnItemAdded(int index)
 {
-    if (m_box == nullptr || index < 0)
+    if (!m_page.ListsEditable() || m_box == nullptr || index < 0)
         return;
     // Entry `index` and any after it are new; a refused one is taken out and the next moves up.
     for (int entry = index; entry < m_box->Count();) {

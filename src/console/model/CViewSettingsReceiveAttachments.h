@@ -6,7 +6,9 @@
 // list edit writes that file. A type is stored trimmed and without leading dots ("exe" for
 // " .exe"), the form the extension test compares; a text that leaves nothing is refused with a
 // message. The page hears the two list boxes through BlacklistEvents/WhitelistEvents and
-// corrects their entries to what it stored. Main (UI) thread only.
+// corrects their entries to what it stored. While the spam-lists file cannot be read the lists
+// show nothing and take no edit (the file is never written then), and the page says why; the
+// switches stay editable. Main (UI) thread only.
 #pragma once
 
 #include <string>
@@ -39,6 +41,11 @@ public:
     static std::vector<std::string> FileTypeOptions();
     const Values& Shown() const { return m_values; }
     Values& Edited() { return m_values; }
+
+    // Why the spam-lists file cannot be read and what that means; empty when it was read or is
+    // missing. While it is set the lists take no edit.
+    std::string UnreadableListsText() const;
+    bool ListsEditable() const { return UnreadableListsText().empty(); }
 
     ListEvents& BlacklistEvents() { return m_blacklist; }
     ListEvents& WhitelistEvents() { return m_whitelist; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "config/CMasterConfig.h"
+#include "console/model/PageText.h"
 #include "console/model/RoutingTexts.h"
 #include "platform/StringIds.h"
 #include "platform/StringTable.h"
@@ -14,6 +15,11 @@ namespace console {
 CViewSettingsReceiveRouting::CViewSettingsReceiveRouting(CMasterConfig& config, Prompt& prompt)
     : CFormViewEx(config), m_prompt(prompt)
 {
+}
+
+std::string CViewSettingsReceiveRouting::UnreadableListsText() const
+{
+    return UnreadableFileText(string_id::kSpamListsUnreadable, Config().m_spamListsFault);
 }
 
 void CViewSettingsReceiveRouting::Fill()

@@ -40,6 +40,10 @@ class CViewSettingsReceiveRouting : public CFormViewEx, public RoutingStore {
 public:
     CViewSettingsReceiveRouting(CMasterConfig& config, Prompt& prompt);
 
+    // Why the spam-lists file, whose lists the rules' "%LIST%" values stand for, cannot be read;
+    // empty when it was read or is missing. The rules stay editable.
+    std::string UnreadableListsText() const;
+
     const std::vector<RoutingTemplateRow>& TemplateRows() const { return m_templateRows; }
     const std::vector<RoutingRuleRow>& RuleRows() const { return m_ruleRows; }
 

@@ -47,6 +47,7 @@ enum class DeliverResult {
     NotQueued,     // the file could not go back into the queue; it stays where it was
     NoConnection,  // no SMTP server answered; nothing was tried and the file is back where it was
     Unrecordable,  // the file takes no rename, so its delivery could not be recorded; nothing was tried
+    Held,          // a rule it needs cannot be judged (DeliveryHold says why); the file is back where it was
     Failed,        // tried and refused; the delivery run's retry rules decided where it lies
     Delivered,
     DeliveredUnrecorded,  // accepted, but the file could not be marked sent: it is still queued
@@ -92,7 +93,10 @@ public:
     // std::runtime_error (the mail is no longer in the mailbox).
     virtual bool PullMail(CAccounts& account, const std::string& id) = 0;
     // Delivers the spooled mail of `id`, whose row shows `status`, the way a delivery run does.
+    // The spam-lists file is read anew for it, as a run reads it.
     virtual DeliverResult DeliverMail(CAccounts& account, const std::string& id, int status) = 0;
+    // After DeliverMail said Held: why ("the spam-lists file <path> cannot be read (<reason>)").
+    virtual std::string DeliveryHold() const = 0;
     // Deletes the row's mail: on the server when the list came from the mailbox, its spool file,
     // and its database row when the list came from the database. Throws: CPOP3Exception,
     // std::runtime_error.

@@ -1,5 +1,7 @@
 #include "console/model/PageText.h"
 
+#include <cctype>
+
 #include "platform/StringTable.h"
 
 namespace console {
@@ -14,6 +16,15 @@ std::string PageText(int textId, std::initializer_list<std::string> arguments)
             text.replace(at, marker.size(), argument);
     }
     return text;
+}
+
+std::string UnreadableFileText(int textId, const std::string& fault)
+{
+    if (fault.empty())
+        return {};
+    std::string sentence = fault;
+    sentence[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(sentence[0])));
+    return PageText(textId, {sentence});
 }
 
 }  // namespace console

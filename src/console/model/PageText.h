@@ -9,4 +9,9 @@ namespace console {
 
 std::string PageText(int textId, std::initializer_list<std::string> arguments);
 
+// A page's text about a settings file that cannot be read: `textId` with the run's line about
+// it ("the ... cannot be read ...", worded to follow "sorvane10: ") as its first sentence;
+// empty when `fault` is.
+std::string UnreadableFileText(int textId, const std::string& fault);
+
 }  // namespace console

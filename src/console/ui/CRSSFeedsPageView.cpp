@@ -5,12 +5,11 @@
 #include <algorithm>
 
 #include <wx/sizer.h>
-#include <wx/stattext.h>
 
 #include "console/ui/GridProperties.h"
 #include "console/ui/GridRows.h"
 #include "console/ui/PageLayout.h"
-#include "console/ui/WrappedText.h"
+#include "console/ui/CPageNotice.h"
 #include "platform/StringTable.h"
 
 namespace console {
@@ -36,7 +35,7 @@ CRSSFeedsPageView::CRSSFeedsPageView(wxWindow* parent, const wxString& name, CRS
     auto* outer = new wxBoxSizer(wxVERTICAL);
     if (!m_page.IsEditable()) {
         // The list is never written while its file cannot be read: nothing may be edited here.
-        m_notice = new wxStaticText(this, wxID_ANY, wxEmptyString);
+        m_notice = new CPageNotice(this, m_page.UnreadableListText());
         outer->Add(m_notice, 0, wxLEFT | wxRIGHT | wxTOP, FromDIP(kBorder));
         m_list->Disable();
         m_grid->Disable();
@@ -68,13 +67,8 @@ bool CRSSFeedsPageView::Layout()
 // The notice names a path and a parser's message: wrapped to the page's width, so all of it shows.
 void CRSSFeedsPageView::WrapNotice()
 {
-    if (m_notice == nullptr)
-        return;
-    const int width = std::max(GetClientSize().x - FromDIP(2 * kBorder), FromDIP(kListLeastWidth));
-    if (width == m_noticeWidth)
-        return;
-    m_noticeWidth = width;
-    m_notice->SetLabel(WrappedText(*m_notice, wxString::FromUTF8(m_page.UnreadableListText()), width));
+    if (m_notice != nullptr)
+        m_notice->WrapTo(std::max(GetClientSize().x - FromDIP(2 * kBorder), FromDIP(kListLeastWidth)));
 }
 
 // In a narrow page the list gives up width, down to its least, so that the grid beside it shows

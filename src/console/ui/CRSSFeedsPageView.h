@@ -12,9 +12,9 @@
 #include "console/ui/CPageView.h"
 #include "console/ui/ConsolePages.h"
 
-class wxStaticText;
-
 namespace console {
+
+class CPageNotice;
 
 class CRSSFeedsPageView : public CPageView, private ListEvents {
 public:
@@ -40,8 +40,7 @@ private:
     const PageServices& m_services;
     CCustomListBox* m_list = nullptr;
     CSettingsPropertyGridCtrl* m_grid = nullptr;
-    wxStaticText* m_notice = nullptr;  // only while the list file cannot be read
-    int m_noticeWidth = 0;
+    CPageNotice* m_notice = nullptr;  // only while the list file cannot be read
 };
 
 }  // namespace console

@@ -2,6 +2,8 @@
 #include "console/ui/WxText.h"
 #include "platform/StringIds.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -10,6 +12,7 @@
 #include "console/model/RoutingConditionValueList.h"
 #include "console/model/RoutingTexts.h"
 #include "console/ui/CCustGridWnd.h"
+#include "console/ui/CPageNotice.h"
 #include "console/ui/CDlgRoutingConditionValues.h"
 #include "console/ui/CDlgRoutingConditions.h"
 #include "platform/StringTable.h"
@@ -19,6 +22,9 @@ namespace console {
 namespace {
 
 enum Column { kActive = 0, kConditions = 1, kMatchOrDestination = 2, kDistribution = 3 };
+
+constexpr int kBorder = 8;              // DIP around the grids, their buttons and the notice
+constexpr int kLeastNoticeWidth = 200;  // DIP
 
 }  // namespace
 
@@ -42,6 +48,11 @@ CRoutingPageView::CRoutingPageView(wxWindow* parent, const wxString& name, CView
                                 {636, 100, Kind::Text, {}},
                                 {605, 100, Kind::FixedText, {}}});
     auto* sizer = new wxBoxSizer(wxVERTICAL);
+    // The rules on "%LIST%" judge no mail while the lists' file cannot be read: the page says so.
+    if (const std::string unreadable = m_model.UnreadableListsText(); !unreadable.empty()) {
+        m_notice = new CPageNotice(this, unreadable);
+        sizer->Add(m_notice, 0, wxLEFT | wxRIGHT | wxTOP, FromDIP(kBorder));
+    }
     sizer->Add(MakeButtonRow(m_newTemplate, m_deleteTemplate, string_id::kTemplates), 0, wxEXPAND | wxALL, FromDIP(8));
     sizer->Add(m_templates, 4, wxEXPAND | wxLEFT | wxRIGHT, FromDIP(8));
     sizer->Add(MakeButtonRow(m_newRule, m_deleteRule, string_id::kRules), 0, wxEXPAND | wxALL, FromDIP(8));
@@ -69,6 +80,13 @@ CRoutingPageView::CRoutingPageView(wxWindow* parent, const wxString& name, CView
     m_templates->onEllipsis = [this](int row) { EditTemplateConditions(row); };
     m_rules->onEllipsis = [this](int row) { EditRuleValues(row); };
     EnableButtons();
+}
+
+bool CRoutingPageView::Layout()
+{
+    if (m_notice != nullptr)
+        m_notice->WrapTo(std::max(GetClientSize().x - FromDIP(2 * kBorder), FromDIP(kLeastNoticeWidth)));
+    return CPageView::Layout();
 }
 
 wxSizer* CRoutingPageView::MakeButtonRow(wxButton* newButton, wxButton* deleteButton, int captionId)

@@ -1,7 +1,8 @@
 // CRoutingPageView: the window of the routing page. Two grids (templates, rules) with their
 // New and Delete buttons over a CViewSettingsReceiveRouting; it forwards finished cell edits,
 // focus changes and the buttons to the model and shows the model's rows again after each New
-// or Delete. The ellipsis cells open the condition dialogs. Main (UI) thread only.
+// or Delete. The ellipsis cells open the condition dialogs. While the spam-lists file cannot be
+// read, a notice above the grids says so. Main (UI) thread only.
 #pragma once
 
 #include "console/model/CViewSettingsReceiveRouting.h"
@@ -13,6 +14,7 @@ class wxButton;
 namespace console {
 
 class CCustGridWnd;
+class CPageNotice;
 
 class CRoutingPageView : public CPageView {
 public:
@@ -25,6 +27,7 @@ public:
     void OnDeleteTemplate();
     void OnNewRule();
     void OnDeleteRule();
+    bool Layout() override;
 
 private:
     wxSizer* MakeButtonRow(wxButton* newButton, wxButton* deleteButton, int captionId);
@@ -43,6 +46,7 @@ private:
     wxButton* m_deleteTemplate = nullptr;
     wxButton* m_newRule = nullptr;
     wxButton* m_deleteRule = nullptr;
+    CPageNotice* m_notice = nullptr;  // only while the spam-lists file cannot be read
 };
 
 }  // namespace console

@@ -2,13 +2,23 @@
 #include "console/ui/WxText.h"
 #include "platform/StringIds.h"
 
+#include <algorithm>
+
 #include <wx/sizer.h>
 
+#include "console/ui/CPageNotice.h"
 #include "console/ui/CSideColumnSizer.h"
 #include "console/ui/GridRows.h"
 #include "console/ui/PageLayout.h"
 
 namespace console {
+
+namespace {
+
+constexpr int kBorder = 10;             // DIP around the grid, the lists and the notice
+constexpr int kLeastNoticeWidth = 200;  // DIP
+
+}  // namespace
 
 CViewSettingsReceiveAttachmentsView::CViewSettingsReceiveAttachmentsView(wxWindow* parent, const wxString& name,
                                                                          CViewSettingsReceiveAttachments& page,
@@ -38,11 +48,29 @@ CViewSettingsReceiveAttachmentsView::CViewSettingsReceiveAttachmentsView(wxWindo
     auto* lists = new wxBoxSizer(wxHORIZONTAL);
     lists->Add(Captioned(this, string_id::kBlacklist, m_blacklist), 1, wxEXPAND | wxRIGHT, FromDIP(10));
     lists->Add(Captioned(this, string_id::kWhitelist, m_whitelist), 1, wxEXPAND);
-    auto* sizer = new CSideColumnSizer(*this, FromDIP(10));
+    auto* sizer = new CSideColumnSizer(*this, FromDIP(kBorder));
     sizer->SetMain(m_grid);
     sizer->SetSide(lists, CSideColumnSizer::Side::Lists);
-    SetSizer(sizer);
+    if (page.ListsEditable()) {
+        SetSizer(sizer);
+    } else {
+        // The lists are never written while their file cannot be read: they take nothing here.
+        m_notice = new CPageNotice(this, page.UnreadableListsText());
+        m_blacklist->Disable();
+        m_whitelist->Disable();
+        auto* outer = new wxBoxSizer(wxVERTICAL);
+        outer->Add(m_notice, 0, wxLEFT | wxRIGHT | wxTOP, FromDIP(kBorder));
+        outer->Add(sizer, 1, wxEXPAND);
+        SetSizer(outer);
+    }
     m_grid->Bind(wxEVT_PG_CHANGED, &CViewSettingsReceiveAttachmentsView::OnChanged, this);
+}
+
+bool CViewSettingsReceiveAttachmentsView::Layout()
+{
+    if (m_notice != nullptr)
+        m_notice->WrapTo(std::max(GetClientSize().x - FromDIP(2 * kBorder), FromDIP(kLeastNoticeWidth)));
+    return CPageView::Layout();
 }
 
 void CViewSettingsReceiveAttachmentsView::OnChanged(wxPropertyGridEvent& event)

@@ -1,7 +1,8 @@
 // The window of the attachments page: the settings grid (extract, notify user, notify
 // postmaster, file types) and the two type lists, "Blacklist" and "Whitelist", as editable list
 // boxes beside it. Grid edits are handed to the page model, which stores them on the save; the
-// list boxes report to the model directly. Main (UI) thread only.
+// list boxes report to the model directly. While the spam-lists file cannot be read, a notice
+// above says so and the list boxes are disabled. Main (UI) thread only.
 #pragma once
 
 #include "console/model/CViewSettingsReceiveAttachments.h"
@@ -12,6 +13,8 @@
 
 namespace console {
 
+class CPageNotice;
+
 class CViewSettingsReceiveAttachmentsView : public CPageView {
 public:
     CViewSettingsReceiveAttachmentsView(wxWindow* parent, const wxString& name, CViewSettingsReceiveAttachments& page,
@@ -19,6 +22,7 @@ public:
     CSettingsPropertyGridCtrl& Grid() { return *m_grid; }
     CCustomListBox& Blacklist() { return *m_blacklist; }
     CCustomListBox& Whitelist() { return *m_whitelist; }
+    bool Layout() override;
 
 private:
     void OnChanged(wxPropertyGridEvent& event);
@@ -27,6 +31,7 @@ private:
     CSettingsPropertyGridCtrl* m_grid = nullptr;
     CCustomListBox* m_blacklist = nullptr;
     CCustomListBox* m_whitelist = nullptr;
+    CPageNotice* m_notice = nullptr;  // only while the spam-lists file cannot be read
 };
 
 }  // namespace console

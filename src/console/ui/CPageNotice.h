@@ -1,0 +1,23 @@
+// CPageNotice: a notice above a page's controls, such as a settings file that cannot be read.
+// Its text names a path and a parser's message, so it is wrapped to the width the page gives
+// it and all of it shows. Main (UI) thread only.
+#pragma once
+
+#include <string>
+
+#include <wx/stattext.h>
+
+namespace console {
+
+class CPageNotice : public wxStaticText {
+public:
+    CPageNotice(wxWindow* page, const std::string& text);
+    // Lays the text out in lines no wider than `width`, when that changed since the last call.
+    void WrapTo(int width);
+
+private:
+    wxString m_text;
+    int m_width = 0;
+};
+
+}  // namespace console
