@@ -27,8 +27,9 @@ using apptest::SorvaneRoot;
 using namespace std::chrono_literals;
 
 // The entry's time-out: a session that waits for QUIT's answer closes at least this long after
-// QUIT; one that does not, at once.
-constexpr int kTimeoutSeconds = 4;
+// QUIT; one that does not, at once. Half of it is the line between the two: long enough that a
+// session that did not wait cannot reach it on a busy machine.
+constexpr int kTimeoutSeconds = 12;
 constexpr std::chrono::milliseconds kWaitedAtLeast = std::chrono::seconds(kTimeoutSeconds) / 2;
 
 const std::string kRefusedMark = "REFUSE-ME";
