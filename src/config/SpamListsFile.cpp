@@ -19,7 +19,6 @@ using namespace config;
 
 namespace {
 
-
 constexpr const char* kSpamListsFile = "TelmoraSpamLists.xml";
 constexpr const char* kRoot = "Sorvane";
 // An entry named in a fault is cut after this many bytes.
@@ -121,6 +120,9 @@ platform::Result<SpamLists> ReadLists(const XmlDocument& document)
     const XmlElement root = document.Root(kRoot);
     if (!root)
         return platform::PermanentFailure("its root element is <" + document.RootName() + ">, not <" + kRoot + ">");
+    // Not well-formed, though the parser takes it: a list put after the root would go unread.
+    if (const std::vector<XmlElement> topLevel = document.TopLevelElements(); topLevel.size() > 1)
+        return platform::PermanentFailure("it holds " + Shown(topLevel[1]) + " after its root element <" + kRoot + ">");
     SpamLists lists;
     for (const XmlElement& child : root.Children()) {
         const ListShape* shape = FindShape(ListShapes(), child.Name());

@@ -233,6 +233,11 @@ XmlElement XmlDocument::Root(std::string_view name) const
     return XmlElement(root);
 }
 
+std::vector<XmlElement> XmlDocument::TopLevelElements() const
+{
+    return XmlElement(m_document).Children();
+}
+
 XmlElement XmlDocument::GetOrCreateRoot(std::string_view name)
 {
     if (XmlElement root = Root(name))

@@ -113,6 +113,9 @@ public:
     XmlElement Root(std::string_view name) const;
     // The name of the document element, "" when there is none.
     std::string RootName() const { return m_document.document_element().name(); }
+    // Every element at the top level, in document order. A well-formed file has one, the
+    // document element; the parser also takes elements after it.
+    std::vector<XmlElement> TopLevelElements() const;
     // The document element of that name, created (after any other) when missing.
     XmlElement GetOrCreateRoot(std::string_view name);
 

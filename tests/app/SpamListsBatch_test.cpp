@@ -15,9 +15,12 @@
 #include <string>
 #include <vector>
 
+#include <soci/soci.h>
+
 #include "MailboxToSink.h"
 #include "SorvaneProcess.h"
 #include "config/RoutingTypes.h"
+#include "statistics/SociBackends.h"
 #include "testsupport/FileText.h"
 #include "testsupport/ParamLabel.h"
 #include "util/CUtility.h"
@@ -196,6 +199,9 @@ INSTANTIATE_TEST_SUITE_P(
             UnreadableCase{"LinkToAMissingTarget",
                            [](const std::string& path) { fs::create_symlink("/nonexistent/TelmoraSpamLists.xml", path); },
                            "it is a link to /nonexistent/TelmoraSpamLists.xml, which does not exist)"},
+            // Never opened for reading, so it cannot hold the run waiting for a writer.
+            UnreadableCase{"Fifo", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+                           "it is a FIFO, not a regular file)"},
             UnreadableCase{"MisspeltAttribute",
                            [](const std::string& path) {
                                testsupport::WriteFileText(path, "<Sorvane><AttachmentList><GOOD Type=\"pdf\"/>"
@@ -258,6 +264,62 @@ TEST_F(SpamListsBatch, AQueuedMailWaitsOverDaysAndRetriesThenGoesWhole)
     const ProcessResult mended = m_root.Run({});
     EXPECT_EQ(mended.exitCode, 0) << mended.err;
     EXPECT_EQ(Inbox(m_sink), (std::vector<std::string>{kTextMail, kPdfMail}));
+}
+
+namespace {
+
+// The retries the statistics database counts for the mail `id`.
+int RetriesOf(const std::string& database, const std::string& id)
+{
+    soci::session session(*factory_sqlite3(), "db=\"" + database + "\"");
+    int retries = -1;
+    session << "SELECT NrOfRetries FROM PulledEmails WHERE File = :id", soci::use(id), soci::into(retries);
+    return retries;
+}
+
+}  // namespace
+
+// A mail refused for good before the file broke has used its one retry (smtpretries 1): another
+// refusal would give it up. While the lists cannot be read it waits over more runs than that with
+// no retry counted and no warning mail, and it goes whole once they can be read.
+TEST_F(SpamListsBatch, AMailAtItsRetryLimitIsNeverGivenUpWhileItWaits)
+{
+    testsupport::SmtpSinkOptions refusingForGood;
+    refusingForGood.refuseDataContaining = "offer.pdf";
+    refusingForGood.refuseReply = "550 5.7.1 not accepted";
+    testsupport::SmtpSink refusing(refusingForGood);
+    const std::string database = apptest::UseNewSqliteDatabase(m_config, m_root);
+    WriteConfiguration(1, refusing.Port());
+    testsupport::WriteFileText(ListsFile(), kValidLists);
+    m_dovecot.DropMail("sales", kPdfMail);
+    const ProcessResult refused = m_root.Run({});
+    ASSERT_EQ(refused.exitCode, 0) << refused.err;
+    const std::vector<std::string> names = SpoolNames();
+    ASSERT_EQ(names.size(), 1u);
+    const std::string id = names[0].substr(0, names[0].find('.'));
+    ASSERT_EQ(names[0], id + ".mail");
+    ASSERT_EQ(RetriesOf(database, id), 1);
+
+    testsupport::WriteFileText(ListsFile(), "<Sorvane><AttachmentList><GOOD TYPE=\"pdf\"/><BAD Type=\"exe\"/>"
+                                            "</AttachmentList></Sorvane>");
+    WriteConfiguration(1, m_sink.Port());
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE("held run " + std::to_string(run + 1));
+        const ProcessResult held = m_root.Run({});
+        EXPECT_EQ(held.exitCode, 7);
+        EXPECT_EQ(held.err, Line("<AttachmentList> entry 2, <BAD Type=\"exe\"/>, is not <GOOD TYPE=\"...\"/> or "
+                                 "<BAD TYPE=\"...\"/>); 1 mail waits\n"));
+        EXPECT_EQ(SpoolNames(), names);
+        EXPECT_EQ(testsupport::ReadFileText(Spool() + names[0]), kPdfMail);
+        EXPECT_EQ(RetriesOf(database, id), 1);
+    }
+    EXPECT_EQ(m_sink.MailCount(), 0u) << "no warning mail";
+
+    testsupport::WriteFileText(ListsFile(), kValidLists);
+    const ProcessResult mended = m_root.Run({});
+    EXPECT_EQ(mended.exitCode, 0) << mended.err;
+    EXPECT_EQ(Inbox(m_sink), std::vector<std::string>{kPdfMail});
+    EXPECT_EQ(SpoolNames(), std::vector<std::string>{id + ".send"});
 }
 
 namespace {

@@ -145,9 +145,71 @@ INSTANTIATE_TEST_SUITE_P(
                        "<KeywordList> holds the text \"lottery\" outside its entries)"},
         UnreadableCase{"MisspeltList", "<Sorvane><Keywordlist><KEYWORD WORD=\"a\"/></Keywordlist></Sorvane>",
                        "<Sorvane> holds <Keywordlist><KEYWORD WORD=\"a\"/></Keywordlist>, which is none of"},
+        // The parser takes elements after the root, which a file may not hold; a list there went unread.
+        UnreadableCase{"ListAfterTheRoot",
+                       "<Sorvane><AttachmentList><GOOD TYPE=\"pdf\"/></AttachmentList></Sorvane>\n"
+                       "<KeywordList><KEYWORD WORD=\"lottery\"/></KeywordList>\n",
+                       "it holds <KeywordList><KEYWORD WORD=\"lottery\"/></KeywordList> after its root element "
+                       "<Sorvane>)"},
+        UnreadableCase{"SecondRoot", "<Sorvane/><Sorvane><KeywordList/></Sorvane>",
+                       "it holds <Sorvane><KeywordList/></Sorvane> after its root element <Sorvane>)"},
         UnreadableCase{"RegexThatDoesNotCompile",
                        "<Sorvane><RegexList><REGEX EXPRESSION=\".*ok.*\"/><REGEX EXPRESSION=\"(lottery\"/></RegexList></Sorvane>",
                        "<RegexList> entry 2, <REGEX EXPRESSION=\"(lottery\"/>, does not compile: "}),
+    testsupport::ByLabel());
+
+namespace {
+
+struct EarlierFileCase {
+    const char* label;
+    std::string content;
+};
+
+class EarlierSpamListsFile : public SpamListsFileTest, public ::testing::WithParamInterface<EarlierFileCase> {};
+
+}  // namespace
+
+// A file the console of an earlier release saved, or the program for Windows wrote, or an admin
+// wrote as the documentation shows, reads as it did: its lists, no fault.
+TEST_P(EarlierSpamListsFile, ReadsWithItsLists)
+{
+    testsupport::WriteFileText(FilePath(), GetParam().content);
+    auto config = NewConfig();
+    ASSERT_EQ(config->LoadSpamListsXML("", Context()), 1) << config->m_spamListsFault;
+    EXPECT_EQ(config->m_spamListsFault, "");
+    EXPECT_EQ(config->m_keywordList, std::vector<std::string>{"lottery"});
+    EXPECT_EQ(config->m_goodTypes, (std::vector<std::string>{"pdf", "txt"}));
+    EXPECT_EQ(config->m_badTypes, std::vector<std::string>{"exe"});
+}
+
+std::string Utf16LittleEndian(const std::string& ascii)
+{
+    std::string bytes = "\xff\xfe";
+    for (const char c : ascii)
+        bytes += std::string{c, '\0'};
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, EarlierSpamListsFile,
+    ::testing::Values(
+        EarlierFileCase{"SavedByTheConsole",
+                        "<Sorvane>\n  <KeywordList>\n    <KEYWORD WORD=\"lottery\" />\n  </KeywordList>\n"
+                        "  <AttachmentList>\n    <GOOD TYPE=\"pdf\" />\n    <GOOD TYPE=\"txt\" />\n"
+                        "    <BAD TYPE=\"exe\" />\n  </AttachmentList>\n</Sorvane>\n"},
+        EarlierFileCase{"WindowsUtf8WithDeclaration",
+                        "\xef\xbb\xbf<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Sorvane><KeywordList>"
+                        "<KEYWORD WORD=\"lottery\"/></KeywordList><AttachmentList><GOOD TYPE=\"pdf\"/>"
+                        "<GOOD TYPE=\"txt\"/><BAD TYPE=\"exe\"/></AttachmentList></Sorvane>\r\n"},
+        EarlierFileCase{"WindowsUtf16", Utf16LittleEndian("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<Sorvane>\r\n"
+                                                          "\t<KeywordList><KEYWORD WORD=\"lottery\"/></KeywordList>\r\n"
+                                                          "\t<AttachmentList><GOOD TYPE=\"pdf\"/><GOOD TYPE=\"txt\"/>"
+                                                          "<BAD TYPE=\"exe\"/></AttachmentList>\r\n</Sorvane>\r\n")},
+        EarlierFileCase{"ByHandWithCommentsAndEmptyLists",
+                        "<!-- lists of this host -->\n<Sorvane>\n  <RegexList/>\n  <KeywordList>\n"
+                        "    <!-- scams --><KEYWORD WORD=\"lottery\"></KEYWORD>\n  </KeywordList>\n"
+                        "  <AttachmentList><GOOD TYPE=\"pdf\"/><!-- documents --><GOOD TYPE=\"txt\"/>\n"
+                        "    <BAD TYPE=\"exe\"/></AttachmentList>\n</Sorvane>\n<!-- end -->\n"}),
     testsupport::ByLabel());
 
 TEST_F(SpamListsFileTest, AnEntryNamedInAFaultIsCutOnOneLine)

@@ -102,6 +102,23 @@ TEST_F(SettingsFolderMoveTest, FileInTheNewFolderIsKeptAsOld)
     EXPECT_TRUE(move.Failures().empty());
 }
 
+// Fault guarded: a link whose target is gone counted as no file and stayed behind, so the new
+// folder had no spam-lists file, which the runs take as no lists at all, and the move said all
+// was moved. It moves as it is, and a file that cannot be read stays one.
+TEST_F(SettingsFolderMoveTest, ALinkWhoseTargetIsGoneMovesAsItIs)
+{
+    fs::remove(oldFolder + "TelmoraSpamLists.xml");
+    fs::create_symlink(data.Folder() + "gone.xml", oldFolder + "TelmoraSpamLists.xml");
+    fs::create_directories(Target());
+    fs::create_symlink(data.Folder() + "also-gone.xml", Target() + "TelmoraSorvaneRss.xml");
+    move.MoveTo(Target());
+    EXPECT_TRUE(move.Failures().empty());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(oldFolder + "TelmoraSpamLists.xml")));
+    EXPECT_EQ(fs::read_symlink(Target() + "TelmoraSpamLists.xml"), data.Folder() + "gone.xml");
+    EXPECT_EQ(fs::read_symlink(Target() + "TelmoraSorvaneRss.old"), data.Folder() + "also-gone.xml");
+    EXPECT_EQ(ReadFileText(Target() + "TelmoraSorvaneRss.xml"), "old TelmoraSorvaneRss.xml");
+}
+
 // The old program said "Config was moved" even when files stayed behind.
 TEST_F(SettingsFolderMoveTest, EveryFileThatStaysIsReported)
 {

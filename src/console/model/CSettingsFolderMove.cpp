@@ -61,6 +61,14 @@ platform::Result<void> CopyAcross(const std::string& from, const std::string& to
     return {};
 }
 
+// Whether the folder has an entry of that name, also a link whose target is gone: such a file
+// cannot be read, and the runs take one that is not there at all as a file with no settings.
+bool HasEntry(const std::string& path)
+{
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, error));
+}
+
 std::string OldName(const char* name)
 {
     return std::filesystem::path(name).replace_extension(".old").string();
@@ -104,10 +112,9 @@ void CSettingsFolderMove::MoveTo(std::string folder)
 
 void CSettingsFolderMove::MoveFile(const std::string& oldFolder, const std::string& newFolder, const char* name)
 {
-    std::error_code error;
-    if (!std::filesystem::exists(oldFolder + name, error))
+    if (!HasEntry(oldFolder + name))
         return;
-    if (std::filesystem::exists(newFolder + name, error)) {
+    if (HasEntry(newFolder + name)) {
         if (auto kept = platform::RenameNoReplace(newFolder + name, newFolder + OldName(name)); !kept) {
             m_failures.push_back(std::string(name) + ": " + kept.Error().text);
             return;
