@@ -105,9 +105,18 @@ std::string XmlElement::ToText() const
 
 void XmlElement::SetText(std::string_view text)
 {
-    // A CDATA section cannot hold the reference a carriage return is written as (ToText).
-    if (text.find('\r') != std::string_view::npos && m_node.first_child().type() == pugi::node_cdata)
+    const bool hasReturn = text.find('\r') != std::string_view::npos;
+    // A reader drops a text of white space alone, so such a text goes into a CDATA section,
+    // which it keeps; one with a carriage return stays plain text, as a CDATA section cannot
+    // hold the reference a carriage return is written as (ToText), and that reference is no
+    // white space to a reader.
+    const bool blanksOnly = !text.empty() && text.find_first_not_of(" \t\n\r") == std::string_view::npos;
+    const pugi::xml_node_type wanted = blanksOnly && !hasReturn ? pugi::node_cdata : pugi::node_pcdata;
+    const pugi::xml_node_type has = m_node.first_child().type();
+    if ((has == pugi::node_cdata || has == pugi::node_pcdata) && has != wanted && (hasReturn || blanksOnly))
         m_node.remove_child(m_node.first_child());
+    if (wanted == pugi::node_cdata && m_node.first_child().type() != pugi::node_cdata)
+        m_node.prepend_child(pugi::node_cdata);
     m_node.text().set(std::string(text).c_str());
 }
 

@@ -49,6 +49,9 @@ public:
     std::string ToText() const;
     // The element's text: its first text or CDATA child, "" when it has none.
     std::string Text() const { return m_node.text().get(); }
+    // Sets the element's text so that Text() reads it back as it is after a save and a load:
+    // a text of white space alone is written as a CDATA section (a reader drops such a plain
+    // text), a carriage return as "&#13;" (ToText).
     void SetText(std::string_view text);
 
     std::optional<std::string> Attribute(std::string_view name) const;

@@ -70,17 +70,19 @@ public:
     // After a reading: mails Items through `route` and writes the feed's state as they go:
     // before the first item, its key marked pending (PendingKeys.h; where that write fails, no
     // item goes); after each answer, that item's key made a key (accepted, refused for good) or
-    // put back (not taken), and the next item's key marked pending; and the feed's last write,
-    // which puts back the pending key of an item not tried and brings LastCheck, LastDownload
-    // and Status (the last item's answer goes with it). An entry the run stopped (EngineContext::smtpStops: not reached,
-    // greeted or logged in to, or its sessions kept timing out) is not tried again, in this feed
-    // or any later one. An item a server refused for good is told as a mail refused for good
+    // put back (not taken) or left pending (its data got no answer), and the next item's key
+    // marked pending; and the feed's last write, which puts back the pending key of an item not
+    // tried and brings LastCheck, LastDownload and Status (the last item's answer goes with it).
+    // An entry the run stopped (EngineContext::smtpStops: not reached, greeted or logged in to,
+    // or its sessions kept timing out) is not tried again, in this feed or any later one. An item a server refused for good is told as a mail refused for good
     // is: the RSS log, a warning mail to the postmaster where the refusing server's switches
     // ask for one (CSMTPConfig::WarnsOfDeliveryFailures), and a line of the run's failures,
     // which also says when that warning reached no server. An item no server took stays new;
     // where no entry of the route took an item's transaction (none could be opened, or each
     // refused it before RCPT TO), or one refused the destination (a 5xx to RCPT TO), the items
     // after it stay new without further attempts, and one line of the run's failures says so.
+    // An item whose data got no answer (ItemOutcome::Unanswered) may have arrived: it stays new
+    // with its pending key, so it goes again at most once, and the line says so.
     // An item held (sent twice without a recorded answer) is named in a line of its own.
     // LastDownload moves only when every new item was mailed or refused for good. False when a
     // write failed: no item is mailed after it.
@@ -121,6 +123,8 @@ private:
     // The feed's last write.
     bool FinishFeed(const SaveState& save);
 
+    // An item whose data got no answer: its pending key stays (RSS log line).
+    void TellUnanswered(const KeyedItem& item);
     void ReportHeld(const std::vector<KeyedItem>& held) const;
     void ReportRefused(const KeyedItem& item, const CSMTPConfig& server, const std::string& refusal) const;
     void ReportUnsent() const;
@@ -143,6 +147,7 @@ private:
     std::string m_whatCame;  // what came instead of an RSS document, for the warning
     bool m_finished = false;              // the feed's last write was made
     std::size_t m_unsent = 0;
+    std::size_t m_mayHaveArrived = 0;     // of m_unsent: items whose data got no answer
     std::vector<ItemCause> m_unsentCauses;
     std::string m_destinationRefusal;     // the server and reply that refused the destination
 };

@@ -99,10 +99,15 @@ bool CRSSFeedProcessor::MailItems(const ItemRoute& route, const SaveState& save)
             keepFirstCause(offer);
             return true;
         }
-        if (offer.outcome == ItemOutcome::NotTaken) {
+        if (offer.outcome == ItemOutcome::NotTaken || offer.outcome == ItemOutcome::Unanswered) {
             ++m_unsent;
             keepFirstCause(offer);
-            PutBack(Source.PendingKeys, item.key, m_unanswered.at(item.key));
+            // Not taken, its mark goes; without an answer to its data it may have arrived, so
+            // its mark stays, counting this send: it goes again at most once.
+            if (offer.outcome == ItemOutcome::NotTaken)
+                PutBack(Source.PendingKeys, item.key, m_unanswered.at(item.key));
+            else
+                TellUnanswered(item);
             m_unanswered.erase(item.key);
             if (!SaveAfterAnswer(index, save))
                 return false;
@@ -190,6 +195,16 @@ bool CRSSFeedProcessor::FinishFeed(const SaveState& save)
     return save(Source);
 }
 
+void CRSSFeedProcessor::TellUnanswered(const KeyedItem& item)
+{
+    ++m_mayHaveArrived;
+    const int sent = Source.PendingKeys.at(item.key).sent;
+    LogRss(m_context, "RSS feed " + FeedLinkShown(Source.Link) + ": item " + ItemShown(item) +
+                          " got no answer to the end of its data, so it may have arrived; its pending key stays, " +
+                          (sent < kMostUnansweredSends ? "and it goes again at the next reading of the feed"
+                                                       : "and as its second send without an answer it is not sent again"));
+}
+
 void CRSSFeedProcessor::ReportHeld(const std::vector<KeyedItem>& held) const
 {
     for (const KeyedItem& item : held) {
@@ -226,10 +241,14 @@ void CRSSFeedProcessor::ReportUnsent() const
     std::string text;
     if (!m_destinationRefusal.empty())
         text = feed + "its Destination '" + Source.Destination + "' was refused by " + m_destinationRefusal + "; " +
-               std::to_string(m_unsent) + " new items stay new, and the feed mails nothing more in this run";
+               (m_unsent == 1 ? "1 new item stays new" : std::to_string(m_unsent) + " new items stay new") +
+               ", and the feed mails nothing more in this run";
     else if (m_unsent > 0)
         text = feed + std::to_string(m_unsent) + " of " + std::to_string(Items.size()) +
-               " new items not mailed; they stay new and the feed is read again at the next run: " + TellUnsentCause();
+               " new items not mailed; they stay new and the feed is read again at the next run: " + TellUnsentCause() +
+               (m_mayHaveArrived == 0 ? ""
+                                      : "; " + std::to_string(m_mayHaveArrived) + " of them got no answer to the "
+                                        "end of the data and may have arrived");
     else
         return;
     LogRss(m_context, text);

@@ -29,6 +29,10 @@ ItemOutcome ClassifyItemFailure(SmtpStep step, int replyCode)
 {
     if (step == SmtpStep::MailFrom)
         return ItemOutcome::RefusedBeforeRecipient;
+    // No reply to the end of the data: the server may have taken the mail and only its answer
+    // was lost, so the item is no more "not taken" than it is mailed.
+    if (step == SmtpStep::EndOfData && replyCode == 0)
+        return ItemOutcome::Unanswered;
     const bool forGood = replyCode >= 500 && replyCode <= 599;
     if (forGood && step == SmtpStep::RcptTo)
         return ItemOutcome::DestinationRefused;

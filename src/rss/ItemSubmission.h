@@ -6,8 +6,12 @@
 //   DestinationRefused      a 5xx to RCPT TO: the feed's destination is refused, not the item,
 //                           which stays new (and goes nowhere else in this run);
 //   NotTaken                any other failure once RCPT TO was sent (a 4xx, a 5xx to DATA, a
-//                           session that broke): the item stays new; once its data has ended it
-//                           may have arrived, so it is not offered to another server in this run;
+//                           session that broke before the end of its data): the item stays new
+//                           and is not offered to another server in this run;
+//   Unanswered              its data ended and no reply came (a time-out, a reply too slow or
+//                           out of the protocol, a close): the server may have taken it, so it is
+//                           not offered to another server in this run, and the send counts as
+//                           one whose answer was not recorded (PendingKeys.h);
 //   NotOpened               the server could not be reached, greeted or logged in to, or it
 //                           was stopped for the run before;
 //   RefusedBeforeRecipient  it answered MAIL FROM with 4xx or 5xx, or the session broke there:
@@ -30,7 +34,15 @@ class CSMTPMessage;
 
 namespace kvRSSFramework {
 
-enum class ItemOutcome { Accepted, RefusedForGood, DestinationRefused, NotTaken, NotOpened, RefusedBeforeRecipient };
+enum class ItemOutcome {
+    Accepted,
+    RefusedForGood,
+    DestinationRefused,
+    NotTaken,
+    Unanswered,
+    NotOpened,
+    RefusedBeforeRecipient
+};
 
 struct ItemAttempt {
     ItemOutcome outcome = ItemOutcome::NotOpened;

@@ -4,11 +4,12 @@
 // An item's key is marked pending, its count of sends without a recorded answer one higher,
 // in the write of the list before the item goes (the write before the feed's first item, else
 // the write after the answer to the item before it). Its answer makes the key a key (accepted,
-// or refused for good) or puts it back as it was (not taken); an item marked and not tried is
-// put back as it was. So a pending key found at the next run is an item that went (or was
-// about to go) without its answer being recorded: it goes again, unless it counts
-// kMostUnansweredSends, then it is held until the admin removes its key. Whatever the disk
-// does, an item goes at most twice.
+// or refused for good) or puts it back as it was (not taken); a send whose data got no answer
+// leaves it pending (the item may have arrived); an item marked and not tried is put back as it
+// was. So a pending key found at the next run is an item that went (or was about to go)
+// without its answer being recorded: it goes again, unless it counts kMostUnansweredSends,
+// then it is held until the admin removes its key. Whatever the disk or the server does, an
+// item goes at most twice.
 #pragma once
 
 #include <cstdint>

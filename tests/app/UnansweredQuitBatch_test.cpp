@@ -175,8 +175,8 @@ TEST(UnansweredReply, ClosesTheSessionBeforeTheRunOpensAnother)
     // The warning mail about the kept mail tried the server again: a session it never greeted.
     const std::string server = "sorvane10: SMTP server 'relay' (127.0.0.1:" + std::to_string(peer.Port()) + ")";
     EXPECT_EQ(run.exitCode, 7) << run.err;
-    const std::string within = "within " + std::to_string(kTimeoutSeconds) + " s";
-    EXPECT_EQ(run.err, server + " session broken: no reply " + within + "; 1 mail waits\n" + server + " no greeting " +
+    const std::string within = " within " + std::to_string(kTimeoutSeconds) + " s";
+    EXPECT_EQ(run.err, server + " session broken: no reply" + within + "; 1 mail waits\n" + server + " no greeting" +
                            within + "\n");
     EXPECT_TRUE(peer.ClientClosed());
     EXPECT_FALSE(peer.ConnectedAgainWhileOpen()) << "the warning's session came while the mail's was open";

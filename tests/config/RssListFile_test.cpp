@@ -191,8 +191,9 @@ TEST_F(RssListFileTest, AKeyBothMailedAndPendingCountsAsMailed)
     EXPECT_EQ(config->m_feeds[0].PendingKeys, (kvRSSFramework::PendingKeyList{{b, {7, 2}}}));
 }
 
-// Fault guarded: a CR of a value (a feed title's "&#13;" that became a LastCheck) was written
-// raw, and reading turns CR LF into LF, so the value read back differed from the one written.
+// Faults guarded: a CR of a value (a feed title's "&#13;" that became a LastCheck) was written
+// raw, and reading turns CR LF into LF, so the value read back differed from the one written; a
+// value of white space alone read back empty.
 TEST_F(RssListFileTest, EveryTextReadsBackAsItWasWritten)
 {
     auto config = NewConfig();
@@ -219,6 +220,19 @@ TEST_F(RssListFileTest, EveryTextReadsBackAsItWasWritten)
     auto third = NewConfig();
     third->ReadRSSXML("", Context());
     EXPECT_EQ(third->m_feeds.at(0).LastCheck, "A\rB");
+
+    // Texts of white space alone, which a reader drops where they are plain text.
+    third->m_feeds[0].Description = "   ";
+    third->m_feeds[0].Destination = "\t";
+    ASSERT_TRUE(third->SaveRSSXML(Context()).Ok());
+    third->m_feeds[0].LastCheck = " \n ";
+    ASSERT_TRUE(third->SaveRSSFeedState(0, Context()).Ok());
+    auto fourth = NewConfig();
+    fourth->ReadRSSXML("", Context());
+    ASSERT_EQ(fourth->m_feeds.size(), 1u) << testsupport::ReadFileText(FilePath());
+    EXPECT_EQ(fourth->m_feeds[0].Description, "   ");
+    EXPECT_EQ(fourth->m_feeds[0].Destination, "\t");
+    EXPECT_EQ(fourth->m_feeds[0].LastCheck, " \n ");
 }
 
 TEST_F(RssListFileTest, MissingFileLeavesTheFeedsAndMayBeWritten)

@@ -229,6 +229,39 @@ TEST(XmlDocumentTest, ACarriageReturnOfATextReadsBack)
     EXPECT_EQ(read.Child("attr").Attribute("v"), "p\rq");
 }
 
+// Fault guarded: a text of white space alone was written as plain text, which a reader drops,
+// so it read back empty. Each text below reads back as it was set, whatever the element held.
+TEST(XmlDocumentTest, ATextOfWhiteSpaceAloneReadsBack)
+{
+    const struct {
+        const char* label;
+        const char* before;  // the element as loaded
+        std::string text;
+    } cases[] = {
+        {"BlankIntoEmpty", "<e/>", " "},
+        {"BlanksOverText", "<e>old</e>", "  \t "},
+        {"LineBreakOverCdata", "<e><![CDATA[old]]></e>", "\n"},
+        {"ReturnOverText", "<e>old</e>", " \r\n "},
+        {"ReturnOverCdata", "<e><![CDATA[old]]></e>", "\r"},
+        {"TextOverBlanksInCdata", "<e><![CDATA[ ]]></e>", " a "},
+        {"EmptyOverBlanksInCdata", "<e><![CDATA[ ]]></e>", ""},
+    };
+    testsupport::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto path = dir.Path() / (std::string(c.label) + ".xml");
+        XmlDocument document;
+        ASSERT_TRUE(document.LoadText("<r>" + std::string(c.before) + "</r>").Ok());
+        document.Root("r").Child("e").SetText(c.text);
+        EXPECT_EQ(document.Root("r").Child("e").Text(), c.text);
+        ASSERT_TRUE(document.Save(path).Ok());
+
+        XmlDocument again;
+        ASSERT_TRUE(again.Load(path).Ok()) << testsupport::ReadFileText(path);
+        EXPECT_EQ(again.Root("r").Child("e").Text(), c.text) << testsupport::ReadFileText(path);
+    }
+}
+
 TEST(XmlDocumentTest, BackupCopyNeverReplacesAnEarlierBackup)
 {
     testsupport::TempDir dir;

@@ -30,7 +30,8 @@ struct SmtpSinkOptions {
     std::string password;
     std::string mechanisms = "PLAIN,LOGIN,CRAM-MD5,NTLM";
     bool authRequired = false;
-    std::string dataReply;        // e.g. "451 4.3.0 try later"; "stall": never answered; empty: 250
+    std::string dataReply;        // e.g. "451 4.3.0 try later"; "stall": never answered; "drop": the
+                                  // mail is recorded and the connection closed without a reply; empty: 250
     bool quitStalls = false;      // QUIT is never answered (see QuitWaits)
     std::string refuseDataContaining;  // refuse a mail holding this text (not recorded); empty: none
     std::string refuseReply;           // the reply refusing it; empty: "554 5.7.1 content refused"

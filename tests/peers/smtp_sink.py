@@ -167,6 +167,9 @@ class Sink:
         os.rename(base + ".envelope.tmp", base + ".envelope")
         if self.options.data_reply == "stall":
             await stall()
+        if self.options.data_reply == "drop":
+            server.transport.abort()
+            return "421 4.4.2 connection dropped"  # never reaches the client
         for _ in range(self.options.scanning_lines):
             await asyncio.sleep(self.options.scanning_every)
             await server.push("250-scanning")
@@ -327,7 +330,8 @@ def main():
     parser.add_argument("--auth-required", action="store_true")
     parser.add_argument("--quit-stalls", action="store_true", help="never answer QUIT")
     parser.add_argument("--data-reply", default="",
-                        help="the reply to the end of the data instead of 250; 'stall' never answers it")
+                        help="the reply to the end of the data instead of 250; 'stall' never answers it, "
+                             "'drop' closes the connection instead (the mail is recorded)")
     parser.add_argument("--scanning-lines", type=int, default=0,
                         help="how many '250-scanning' lines go before the reply to the end of the data")
     parser.add_argument("--scanning-every", type=float, default=1.0,

@@ -260,6 +260,60 @@ INSTANTIATE_TEST_SUITE_P(
         NotTakenCase{"DroppedInTheData", DroppingInTheData(), kElsewhere, ""}),
     testsupport::ByLabel());
 
+// Fault guarded: an item whose data got no answer (the server closed, or its reply did not
+// come in time) counted as not taken, so an item a server took each time without its answer
+// arriving went again at every run. Its send counts as one without a recorded answer: it goes
+// again once, told, and is then held with the line that says how to send it again.
+TEST_F(RssRunTest, AnItemWhoseDataGetsNoAnswerGoesAtMostTwice)
+{
+    SmtpSinkOptions options;
+    options.dataReply = "drop";
+    SmtpSink dropping(options);
+    UseSink(dropping);
+    m_http.Put("feed.xml", Rss(kOne));
+    const std::string link = m_http.Url("/feed.xml");
+    AddFeed(link);
+    const std::string key = KeyItems({ItemOf("one", "Tue, 03 Mar 2026 10:00:00 GMT")}).at(0).key;
+    const std::string noAnswer = "RSS feed " + link + ": item 'one' got no answer to the end of its data, so it may have "
+                                 "arrived; its pending key stays, and ";
+
+    Run();
+    EXPECT_EQ(dropping.MailCount(), 1u);
+    EXPECT_NE(RssLog().find(noAnswer + "it goes again at the next reading of the feed"), std::string::npos) << RssLog();
+    EXPECT_EQ(Failures().rfind("RSS feed " + link + ": 1 of 1 new items not mailed; they stay new and the feed is read "
+                               "again at the next run: SMTP server 'sink' (127.0.0.1:" +
+                                   std::to_string(dropping.Port()) + "): ",
+                               0),
+              0u)
+        << Failures();
+    EXPECT_NE(Failures().find("; 1 of them got no answer to the end of the data and may have arrived\n"),
+              std::string::npos)
+        << Failures();
+    EXPECT_EQ(StoredFeeds().at(0).PendingKeys.at(key).sent, 1);
+    EXPECT_FALSE(StoredFeeds().at(0).LastDownload.has_value());
+
+    Run();
+    EXPECT_EQ(dropping.MailCount(), 2u);
+    EXPECT_NE(RssLog().find("item 'one' goes again, as the answer to its earlier send was not recorded: it may arrive "
+                            "twice"),
+              std::string::npos)
+        << RssLog();
+    EXPECT_NE(RssLog().find(noAnswer + "as its second send without an answer it is not sent again"), std::string::npos)
+        << RssLog();
+    EXPECT_EQ(StoredFeeds().at(0).PendingKeys.at(key).sent, 2);
+
+    // Held from now on, also once a server answers, until the admin removes its pending key.
+    UseSink(m_sink);
+    Run();
+    Run();
+    EXPECT_EQ(dropping.MailCount(), 2u);
+    EXPECT_EQ(m_sink.MailCount(), 0u);
+    EXPECT_EQ(CountOf(Failures(), "RSS feed " + link + ": item 'one' to " + kReader +
+                                      " was sent twice without its answer being recorded, so it is not sent again"),
+              2)
+        << Failures();
+}
+
 struct FallThroughCase {
     const char* label;
     SmtpSinkOptions first;

@@ -10,8 +10,9 @@ namespace {
 using kvRSSFramework::ClassifyItemFailure;
 using kvRSSFramework::ItemOutcome;
 
-// Fault guarded: a 5xx to RCPT TO (a mistyped destination) refused every item of the feed for
-// good, so none went once the destination was mended.
+// Faults guarded: a 5xx to RCPT TO (a mistyped destination) refused every item of the feed for
+// good, so none went once the destination was mended; an end of data that got no reply counted
+// as not taken, so an item a server took without its answer arriving went again at every run.
 TEST(ClassifyItemFailure, OnlyA5xxToTheEndOfDataRefusesTheItemForGoodAndOneToRcptToTheDestination)
 {
     const struct {
@@ -32,7 +33,8 @@ TEST(ClassifyItemFailure, OnlyA5xxToTheEndOfDataRefusesTheItemForGoodAndOneToRcp
         {"ContentBroken", SmtpStep::Data, 0, ItemOutcome::NotTaken},
         {"EndOfDataForGood", SmtpStep::EndOfData, 554, ItemOutcome::RefusedForGood},
         {"EndOfDataForNow", SmtpStep::EndOfData, 451, ItemOutcome::NotTaken},
-        {"EndOfDataNoReply", SmtpStep::EndOfData, 0, ItemOutcome::NotTaken},
+        {"EndOfDataServerClosing", SmtpStep::EndOfData, 421, ItemOutcome::NotTaken},
+        {"EndOfDataNoReply", SmtpStep::EndOfData, 0, ItemOutcome::Unanswered},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ClassifyItemFailure(c.step, c.code), c.outcome) << c.label;
