@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <new>
 #include <set>
 #include <system_error>
 #include <variant>
@@ -78,6 +79,7 @@ private:
     void ReportUnrecordable(const std::string& id, const std::string& reason) const;
     void StopSpool(const std::string& reason);
     std::optional<DeliveryFailure> Send(const std::string& sentPath, CSmtpClient::Prepared& prepared);
+    void KeepForMemory(const std::string& path);
     void Hold(const std::string& path, const MailHeld& held);
     void Report(const DeliveryFailure& failure) const;
     void LogFailure(const DeliveryFailure& failure) const;
@@ -306,7 +308,6 @@ AfterMail DeliveryRun::DeliverMail(const std::string& path)
         Report(*unreachable);
         return tried ? AfterMail::ServerStopped : AfterMail::ServerUnreachable;
     }
-    RecordRowIfMissing(path);
     // Becomes the secured copy's path when attachments are extracted.
     std::string sentPath = path;
     const AfterMail after = SendAndRecord(path, sentPath);
@@ -339,12 +340,13 @@ void DeliveryRun::RecordRowIfMissing(const std::string& path)
         m_db, StatisticsRowOf(message, id, AccountName(), unknown ? 0 : bytes, MailStatusPulled));
 }
 
-// Sends the mail over the open session and records what became of it. The run's record hears
-// how the session ended before anything is reported, so no warning mail about the mail tries a
-// server that has just been stopped.
+// Sends the mail over the open session (its statistics row made first where it has none) and
+// records what became of it. The run's record hears how the session ended before anything is
+// reported, so no warning mail about the mail tries a server that has just been stopped.
 AfterMail DeliveryRun::SendAndRecord(const std::string& path, std::string& sentPath)
 {
     try {
+        RecordRowIfMissing(path);
         CSmtpClient::Prepared prepared = m_client.PrepareMail(sentPath);
         if (const auto* held = std::get_if<MailHeld>(&prepared)) {
             Hold(path, *held);
@@ -369,11 +371,26 @@ AfterMail DeliveryRun::SendAndRecord(const std::string& path, std::string& sentP
         else
             KeepOrGiveUp(path, last);
         return AfterNotDelivered(error.Class());
+    } catch (const std::bad_alloc&) {
+        KeepForMemory(path);
+        return AfterMail::Next;
     } catch (const std::exception& error) {
         Log("Mail delivery exception. on " + path + ": " + error.what());
         GiveUp(path, {ReplyClass::PermanentFailure, error.what(), {}});
         return AfterMail::Next;
     }
+}
+
+// Memory that ran out says nothing about the mail (one read whole may not fit now): it is
+// neither counted nor given up, and waits as it is for the next run; the other mails go on with
+// the memory it gave back.
+void DeliveryRun::KeepForMemory(const std::string& path)
+{
+    m_outcome = QueuedMailOutcome::Kept;
+    const std::string text = "account '" + AccountName() + "': mail " + IdOf(path) +
+                             " kept in the queue: out of memory; it is tried again at the next run";
+    Log(text, LogLevelError);
+    m_context.log.ReportFailure(text);
 }
 
 bool DeliveryRun::TellSessionEnd()

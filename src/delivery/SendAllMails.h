@@ -23,7 +23,8 @@
 // A mail given up for passing trouble after its day, or one given up that no warning mail told
 // of (its server sends none, or none reached a server), is a failure line of its own: the mail,
 // its last failure and where it lies now (a mail refused for good is told by its warning mail).
-// So is a mail kept whose warning mail reached no server, unless its server's line tells of it.
+// So is a mail kept whose warning mail reached no server, unless its server's line tells of it,
+// and a mail during whose handling memory ran out: it waits as it is, uncounted, for the next run.
 //
 // Durability: a mail file is renamed only after the server accepted it, first thing after the
 // acceptance, and no rename replaces a file, so a process killed at any point leaves every mail
@@ -34,7 +35,8 @@
 // A folder that takes no rename at all stops its account's delivery for the run, and so does a
 // delivered mail that cannot be marked (reported; the next run sends it only once it takes
 // renames again).
-// Nothing throws except std::bad_alloc. Main thread; the caller keeps a second process away.
+// Nothing throws except std::bad_alloc outside a mail's handling. Main thread; the caller keeps a
+// second process away.
 #pragma once
 
 #include <cstddef>

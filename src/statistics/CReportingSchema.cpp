@@ -136,12 +136,18 @@ std::optional<std::string> CReporting::LostDatabase() const
     if (m_nDatabaseType != DatabaseAccess)
         return std::nullopt;
     const std::string file = AccessDatabaseFile();
-    const HeldRowsMarker marker(m_env.dataFolder);
-    if (!IsMissingOrEmpty(file) || !marker.Names(file))
+    if (!IsMissingOrEmpty(file))
         return std::nullopt;
-    return "the file is missing or empty, but it held the mails' rows (" + marker.Path() +
-           " names it); it is not created anew, since accounts that leave their mails on the server would then "
-           "receive every mail still there again. Put the file back, or remove " + marker.Path() +
+    const HeldRowsMarker marker(m_env.dataFolder);
+    const platform::Result<bool> names = marker.Names(file);
+    if (names && !names.Value())
+        return std::nullopt;
+    // A marker that cannot be read may name the file: taken for a new one, it would hold no row.
+    const std::string held = names ? "but it held the mails' rows (" + marker.Path() + " names it)"
+                                   : "and whether it held the mails' rows cannot be told (" + names.Error().text + ")";
+    return "the file is missing or empty, " + held +
+           "; it is not created anew, since accounts that leave their mails on the server would then receive every "
+           "mail still there again. Put the file back, or remove " + marker.Path() +
            " to start a new database knowingly";
 }
 
@@ -153,7 +159,8 @@ void CReporting::MarkHeldRows(bool rowWritten)
     const HeldRowsMarker marker(m_env.dataFolder);
     if (m_strMarkedFile == file || !marker.HasFolder())
         return;
-    if (!marker.Names(file)) {
+    // A marker that cannot be read (a FIFO in its place) is replaced by one that can.
+    if (const platform::Result<bool> names = marker.Names(file); !names || !names.Value()) {
         if (!rowWritten) {
             const std::optional<int> rows =
                 QueryCount({LogKindReporting, nullptr}, {}, ReportingStatement::HasMailRows,

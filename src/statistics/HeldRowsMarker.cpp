@@ -5,13 +5,16 @@
 #include <cerrno>
 
 #include "platform/DurableFile.h"
+#include "platform/WholeFile.h"
 
-bool HeldRowsMarker::Names(const std::string& file) const
+platform::Result<bool> HeldRowsMarker::Names(const std::string& file) const
 {
     if (!HasFolder())
         return false;
-    auto read = platform::ReadFileIfExists(Path());
-    return read && read.Value() && *read.Value() == file + "\n";
+    auto read = platform::ReadWholeFileIfExists(Path());
+    if (!read)
+        return read.Error();
+    return read.Value() && *read.Value() == file + "\n";
 }
 
 platform::Result<void> HeldRowsMarker::Name(const std::string& file) const

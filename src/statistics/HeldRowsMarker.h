@@ -6,8 +6,9 @@
 // Removing the marker (or choosing another file) starts a new database knowingly.
 //
 // The marker holds the file's path and a line end; it is rewritten whole, durably (temporary
-// file, fsync, rename), so a kill leaves the old or the new name. Stateless beyond its folder;
-// any thread.
+// file, fsync, rename), so a kill leaves the old or the new name. It is read as the settings
+// files are (platform::ReadWholeFileIfExists): only where it is a regular file, so a FIFO or a
+// device in its place holds no run. Stateless beyond its folder; any thread.
 #pragma once
 
 #include <string>
@@ -24,9 +25,9 @@ public:
 
     bool HasFolder() const { return !m_dataFolder.empty(); }
     std::string Path() const { return m_dataFolder + kFileName; }
-    // True when the marker names `file`; false when it names another one, there is none, or it
-    // cannot be read.
-    bool Names(const std::string& file) const;
+    // True when the marker names `file`; false when it names another one or there is none; a
+    // failure naming the marker and why when it cannot be read (also when it is no regular file).
+    [[nodiscard]] platform::Result<bool> Names(const std::string& file) const;
     // Makes the marker name `file`, durably.
     [[nodiscard]] platform::Result<void> Name(const std::string& file) const;
 

@@ -1,6 +1,6 @@
 // sorvane10 runs with something other than a regular file in the place of a file it reads whole
-// (the registry store, the configuration files, the feed list, the scheduled-deleting file, an
-// account's records) or of a queued mail: a FIFO, which held the run in open() for good (and
+// (the registry store, the configuration files, the feed list, the scheduled-deleting file, the
+// statistics database's marker, an account's records) or of a queued mail: a FIFO, which held the run in open() for good (and
 // with it the single-instance lock, so every later run ended 3), or a link to /dev/zero, which
 // grew its memory until the process died. Each run now ends by itself with its exit code and a
 // line naming the file and what stands there; nothing is received twice or lost.
@@ -16,6 +16,7 @@
 #include "SorvaneProcess.h"
 #include "peers/DovecotServer.h"
 #include "peers/SmtpSink.h"
+#include "statistics/HeldRowsMarker.h"
 #include "testsupport/FileText.h"
 #include "testsupport/NotAFile.h"
 #include "testsupport/ParamLabel.h"
@@ -32,16 +33,27 @@ const std::string kQueuedId = "0123456789ABCDEF0123456789ABCDEF";
 // A mailbox "sales" with one mail on a real Dovecot, the configuration of a run that delivers
 // it to a real sink, and the program to run.
 struct RunSetup {
-    RunSetup(int servertype, bool leaveOnServer)
+    RunSetup(int servertype, bool leaveOnServer) : m_servertype(servertype), m_leaveOnServer(leaveOnServer)
     {
         dovecot.DropMail("sales", kMail);
+        WriteConfiguration(false);
+        fs::create_directories(Spool());
+    }
+    // The configuration of the run; with `database`, the SQLite statistics database "sorvane.db"
+    // in the data folder (not created here).
+    void WriteConfiguration(bool database) const
+    {
         CMasterConfig config;
         CAccounts& account = root.AddSalesToSink(
-            config, servertype, servertype == ServerTypeImap ? dovecot.ImapPort() : dovecot.Pop3Port(), sink.Port());
-        account.leavemail = leaveOnServer ? 1 : 0;
-        account.usescheduleddeleting = leaveOnServer ? 1 : 0;
+            config, m_servertype, m_servertype == ServerTypeImap ? dovecot.ImapPort() : dovecot.Pop3Port(), sink.Port());
+        account.leavemail = m_leaveOnServer ? 1 : 0;
+        account.usescheduleddeleting = m_leaveOnServer ? 1 : 0;
+        if (database) {
+            config.UseDatabase = 1;
+            config.DatabaseType = DatabaseAccess;
+            config.AccessDatabase = Data() + "sorvane.db";
+        }
         root.WriteConfiguration(config);
-        fs::create_directories(Spool());
     }
     std::string Data() const { return root.DefaultDataFolder(); }
     std::string Spool() const { return Data() + "sales/"; }
@@ -57,6 +69,10 @@ struct RunSetup {
     SorvaneRoot root;
     testsupport::TempDir program;
     std::string exe = SORVANE10_EXE;
+
+private:
+    int m_servertype;
+    bool m_leaveOnServer;
 };
 
 struct FileCase {
@@ -140,6 +156,21 @@ const FileCase kFileCases[] = {
              "sorvane10: account 'sales': receive stopped: the stored UIDVALIDITY cannot be read: " + what + "\n"};
      },
      false, true},
+    // The marker of a SQLite statistics database that held rows, with the database not there:
+    // whether it held rows cannot be told, so it is not created anew. The account that deletes
+    // its mails goes on without rows.
+    {"StatisticsDatabaseMarker", ServerTypePop3, false, {},
+     [](RunSetup& s) {
+         s.WriteConfiguration(true);
+         return s.Data() + HeldRowsMarker::kFileName;
+     },
+     7,
+     [](const RunSetup& s, const std::string& what) {
+         return std::vector<std::string>{"sorvane10: statistics database " + s.Data() + "sorvane.db cannot be used: the "
+                                         "file is missing or empty, and whether it held the mails' rows cannot be "
+                                         "told (" + what + "); it is not created anew"};
+     },
+     true, false},
     // Beside it a queued mail that goes.
     {"QueuedMail", ServerTypePop3, false, {"/send"},
      [](RunSetup& s) {

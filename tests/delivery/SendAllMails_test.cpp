@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <new>
 #include <sstream>
 #include <string_view>
 
@@ -419,6 +420,49 @@ TEST_F(Delivery, RenameToSendComesFirstAfterTheServerAccepted)
     EXPECT_NE(m_harness.TransferLogText().find("200"), std::string::npos);
     EXPECT_EQ(m_harness.Reporting().GetMailStatus(kId, "sales"), MailStatusDelivered);
     EXPECT_TRUE(m_harness.Failures().empty());
+}
+
+namespace {
+
+// An IFileIo that makes the system's calls, but runs out of memory where the record of a mail's
+// first refusal for now is put in place.
+class OutOfMemoryAtRefusedRecord final : public testsupport::PassThroughFileIo {
+public:
+    int RenameNoReplace(int fromFolderFd, const char* from, int toFolderFd, const char* to) const override
+    {
+        if (std::string_view(to).ends_with(".refused"))
+            throw std::bad_alloc();
+        return PassThroughFileIo::RenameNoReplace(fromFolderFd, from, toFolderFd, to);
+    }
+};
+
+}  // namespace
+
+// Fault guarded: memory that ran out while a mail was handled gave that healthy mail up at once
+// ("given up: std::bad_alloc", status 400, moved to BadEmails). It now waits as it is, the run
+// says so, and the account's next mail goes with the memory given back.
+TEST(DeliveryOutOfMemory, TheMailWaitsInTheQueueAndTheNextMailGoes)
+{
+    TempDir data;
+    SmtpSinkOptions greylisting;
+    greylisting.refuseDataContaining = "greylist me";
+    greylisting.refuseReply = "451 4.7.1 greylisted";
+    SmtpSink sink(greylisting);
+    DeliveryHarness harness(data.Path().string() + "/");
+    harness.AddServer(sink.Port());
+    const std::string other = "FEDCBA9876543210FEDCBA9876543210";
+    harness.Spool(kId, Mail("greylist me\r\n"));
+    harness.Spool(other, Mail("goes\r\n"));
+    OutOfMemoryAtRefusedRecord io;
+    harness.SetFileIo(io);
+    harness.Run();
+
+    EXPECT_EQ(harness.Names(), (std::vector<std::string>{kId + ".mail", other + ".send"}));
+    EXPECT_EQ(harness.Failures(), std::vector<std::string>{"account 'sales': mail " + kId +
+                                                           " kept in the queue: out of memory; it is tried again "
+                                                           "at the next run"});
+    ASSERT_EQ(sink.Mails().size(), 1u);
+    EXPECT_EQ(sink.Mails()[0].content, AsTaken(Mail("goes\r\n")));
 }
 
 TEST(DeliveryBadEmails, AnExistingBadEmailsFileIsNeverOverwritten)

@@ -18,6 +18,7 @@
 #include "platform/Version.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/FileText.h"
+#include "testsupport/NotAFile.h"
 
 namespace {
 
@@ -784,6 +785,41 @@ TEST_F(ReportingSqliteFileTest, OnlyTheFileTheMarkerNamesIsKeptFromBeingCreatedA
     std::filesystem::remove(File());
     EXPECT_TRUE(Reporting()->OpenDBConnection()) << "the marker names another file";
     EXPECT_TRUE(m_reported.empty());
+}
+
+// The marker is read as the settings files are. Fault guarded: a FIFO in its place held every
+// run that opened the database in open() for good (and with it the single-instance lock); a link
+// to /dev/zero grew the run's memory until it died. Such a marker tells nothing: a database that
+// holds rows gets a marker that names it in its place, and a missing one is not created anew,
+// since it may have held rows.
+TEST_F(ReportingSqliteFileTest, AMarkerThatIsNoRegularFileHoldsNoRunAndLetsNoFileBeCreatedAnew)
+{
+    for (const testsupport::NotAFile& notAFile : testsupport::FifoAndDevZero()) {
+        SCOPED_TRACE(notAFile.label);
+        std::filesystem::remove(File());
+        m_reported.clear();
+        ASSERT_TRUE(Reporting()->OpenDBConnection()) << "a new database";
+        testsupport::PutNotAFile(Marker(), notAFile.kind);
+        {
+            auto reporting = Reporting();
+            ASSERT_TRUE(reporting->OpenDBConnection());
+            ASSERT_TRUE(reporting->WriteMailIDToDB({}, _ReportMail{}));
+        }
+        EXPECT_EQ(testsupport::ReadFileText(Marker()), File() + "\n") << "replaced by a marker naming the file";
+
+        std::filesystem::remove(Marker());
+        testsupport::PutNotAFile(Marker(), notAFile.kind);
+        std::filesystem::remove(File());
+        EXPECT_FALSE(Reporting()->OpenDBConnection());
+        EXPECT_FALSE(std::filesystem::exists(File()));
+        EXPECT_EQ(m_reported, std::vector<std::string>{
+                                  "statistics database " + File() + " cannot be used: the file is missing or empty, and "
+                                  "whether it held the mails' rows cannot be told (" + Marker().string() +
+                                  notAFile.reason + "); it is not created anew, since accounts that leave their mails "
+                                  "on the server would then receive every mail still there again. Put the file back, "
+                                  "or remove " + Marker().string() + " to start a new database knowingly"});
+        std::filesystem::remove(Marker());
+    }
 }
 
 TEST(CReportingNames, DatabaseTypeFromName)

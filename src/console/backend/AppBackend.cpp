@@ -56,7 +56,8 @@ void AppBackend::StartDatabaseRun()
 
 DbConnection AppBackend::Database()
 {
-    // A failed opening switches the statistics off in CReporting for this run only.
+    // A failed opening switches the statistics off in CReporting until its settings are applied
+    // again (or their connection test succeeds); a lock, for this run only.
     if (m_app.m_reporting.m_bEnabled != 0 && !m_database)
         m_database = m_app.m_reporting.OpenDBConnection();
     if (m_app.m_reporting.m_bEnabled == 0)
