@@ -27,8 +27,10 @@ std::string SqlLiteral(const std::string& text)
 MariaDbServer::MariaDbServer()
 {
     const std::string folder = m_folder.Path().string();
+    // Its own temporary folder: the bootstrap's temporary tables in a shared /tmp can be taken away
+    // by whatever else cleans it while other tests run.
     RunCommand({"mariadb-install-db", "--no-defaults", "--datadir=" + folder + "/data", "--user=root",
-                "--auth-root-authentication-method=socket", "--skip-test-db"});
+                "--auth-root-authentication-method=socket", "--skip-test-db", "--tmpdir=" + folder});
     StartOnFreePorts([this] {
         m_port = FreeTcpPort();
         Start();
