@@ -644,7 +644,7 @@ TEST_P(FaultyDisk, NoItemGoesMoreThanTwiceAndASecondCopyIsTold)
     feed.ItemKeys = RememberedKeys{};
     for (const char c : std::string("0123456789"))
         (*feed.ItemKeys)[std::string(64, c)] = 1;
-    WriteList();
+    WriteRunState(0);
     std::string items = kTwo + kThree;
     const std::vector<std::string> added = {Item("four", "Wed, 04 Mar 2026 10:00:00 GMT"),
                                             Item("five", "Thu, 05 Mar 2026 10:00:00 GMT"),
@@ -730,6 +730,7 @@ TEST_F(RssRunTest, PendingKeysFoundAtARun)
                                                    ItemOf("gone", "Sat, 28 Feb 2026 10:00:00 GMT")});
     feed.ItemKeys = RememberedKeys{{keyed[2].key, 1}};
     feed.PendingKeys = {{keyed[1].key, {1, 1}}, {keyed[0].key, {1, 2}}, {keyed[3].key, {1, 1}}};
+    WriteRunState(0);
     const std::string held = "RSS feed " + link + ": item 'one' to " + kReader +
                              " was sent twice without its answer being recorded, so it is not sent again; to send it "
                              "again, remove the <Pending> element of " + keyed[0].key + " from the feed's ItemKeys in " +
