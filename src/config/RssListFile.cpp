@@ -265,6 +265,18 @@ XmlElement FindEntry(const XmlDocument& document, const std::vector<kvRSSFramewo
     return {};
 }
 
+// Only runs change a feed's run state, and they write it into the file while the console holds
+// the list as it read it: a feed whose entry is still in `document` (the file as it is now) takes
+// the run state written there, so the console's save never brings back what a run dealt with.
+void TakeStoredRunState(const XmlDocument& document, std::vector<kvRSSFramework::CFeedSource>& feeds,
+                        platform::TimePoint now)
+{
+    for (std::size_t index = 0; index < feeds.size(); ++index)
+        if (const XmlElement entry = FindEntry(document, feeds, index))
+            if (const auto stored = ReadFeed(entry, now))
+                CopyRunState(stored.Value(), feeds[index]);
+}
+
 // A list that could not be read, at the last reading (`fault` set) or now, is never written:
 // it may hold the admin's feeds and their keys, and only the admin can mend it. Loads the file
 // as it is now into `document`; a fault found now is kept in `fault` and logged.
@@ -317,6 +329,7 @@ platform::Result<void> CMasterConfig::SaveRSSXML(const FileContext& context)
     XmlDocument document;
     if (const platform::Result<void> usable = LoadWritableList(document, path, m_rssListFault, context); !usable)
         return usable;
+    TakeStoredRunState(document, m_feeds, context.clock.Now());
     document.Clear();
     XmlElement root = document.GetOrCreateRoot(kRoot);
     for (const kvRSSFramework::CFeedSource& feed : m_feeds) {

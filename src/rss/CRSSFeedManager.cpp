@@ -59,8 +59,8 @@ bool CRSSFeedManager::RunFeed(std::size_t index)
     const CFeedSource feed = m_context.config.m_feeds[index];
     const platform::Result<CSMTPAddress> destination = ReadDestination(feed.Destination);
     if (!destination) {
-        const std::string text = "RSS feed " + FeedLinkShown(feed.Link) + ": its Destination '" + feed.Destination +
-                                 "' " + destination.Error().text +
+        const std::string text = FeedLineStart(feed.Link) + "its Destination '" + feed.Destination + "' " +
+                                 destination.Error().text +
                                  ", so the feed is not read; its items wait until it names one address";
         LogRss(m_context, text);
         m_context.log.ReportFailure(text);
@@ -89,7 +89,7 @@ CRSSFeedManager::Write CRSSFeedManager::SaveState(std::size_t index, const CFeed
     const auto saved = config.SaveRSSFeedState(index, files);
     if (saved && saved.Value() == CMasterConfig::FeedStateWrite::Written)
         return Write::Written;
-    const std::string feed = "RSS feed " + FeedLinkShown(source.Link) + ": ";
+    const std::string feed = FeedLineStart(source.Link);
     const std::string text =
         saved ? feed + "its entry in " + config.RssListPath() +
                     " has another Link or Destination, or is gone, since the run read the list, so the feed stops "

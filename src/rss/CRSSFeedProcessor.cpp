@@ -108,7 +108,7 @@ void CRSSFeedProcessor::MigrateKeys(const std::vector<KeyedItem>& document, std:
 {
     Migration migration = MigrateLastCheck(document, Source.LastCheck, now);
     if (!migration.understood)
-        LogRss(m_context, "RSS feed " + FeedLinkShown(Source.Link) + ": its LastCheck '" + FeedLinkShown(Source.LastCheck) +
+        LogRss(m_context, FeedLineStart(Source.Link) + "its LastCheck '" + FeedLinkShown(Source.LastCheck) +
                               "' matches no item and is no date: every item of it counts as new");
     Source.ItemKeys = std::move(migration.keys);
 }
@@ -116,7 +116,7 @@ void CRSSFeedProcessor::MigrateKeys(const std::vector<KeyedItem>& document, std:
 void CRSSFeedProcessor::DropPendingOfLeftItems()
 {
     for (const auto& [key, pending] : DropKeysOfLeftItems(Source.PendingKeys, m_document))
-        LogRss(m_context, "RSS feed " + FeedLinkShown(Source.Link) + ": an item sent " + std::to_string(pending.sent) +
+        LogRss(m_context, FeedLineStart(Source.Link) + "an item sent " + std::to_string(pending.sent) +
                               (pending.sent == 1 ? " time" : " times") +
                               " without its answer being recorded has left the feed, so it may not have been "
                               "mailed; its pending key " + key + " is dropped");
@@ -125,7 +125,7 @@ void CRSSFeedProcessor::DropPendingOfLeftItems()
 void CRSSFeedProcessor::MarkFailed(const std::string& logged, const std::string& told, const std::string& whatCame)
 {
     LogRss(m_context, logged);
-    m_context.log.ReportFailure("RSS feed " + FeedLinkShown(Source.Link) + ": " + told);
+    m_context.log.ReportFailure(FeedLineStart(Source.Link) + told);
     m_downloadFailed = true;
     m_whatCame = whatCame;
 }

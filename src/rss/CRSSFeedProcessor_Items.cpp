@@ -51,6 +51,12 @@ std::string ItemShown(const KeyedItem& keyed)
     return "without title, link or description";
 }
 
+// How a line about one item of the feed at `link` begins.
+std::string ItemLineStart(const std::string& link, const KeyedItem& item)
+{
+    return FeedLineStart(link) + "item " + ItemShown(item);
+}
+
 }  // namespace
 
 bool CRSSFeedProcessor::SendFeedItems(const ItemRoute& route, const SaveState& save)
@@ -82,7 +88,7 @@ bool CRSSFeedProcessor::MailItems(const ItemRoute& route, const SaveState& save)
     for (std::size_t index = 0; index < Items.size(); ++index) {
         const KeyedItem& item = Items[index];
         if (m_unanswered.at(item.key))
-            LogRss(m_context, "RSS feed " + FeedLinkShown(Source.Link) + ": item " + ItemShown(item) +
+            LogRss(m_context, ItemLineStart(Source.Link, item) +
                                   " goes again, as the answer to its earlier send was not recorded: it may arrive twice");
         // The key is written as soon as the server settled the item, before anything is told or
         // the session's QUIT is answered: a run stopped in between never mails the item again
@@ -199,7 +205,7 @@ void CRSSFeedProcessor::TellUnanswered(const KeyedItem& item)
 {
     ++m_mayHaveArrived;
     const int sent = Source.PendingKeys.at(item.key).sent;
-    LogRss(m_context, "RSS feed " + FeedLinkShown(Source.Link) + ": item " + ItemShown(item) +
+    LogRss(m_context, ItemLineStart(Source.Link, item) +
                           " got no answer to the end of its data, so it may have arrived; its pending key stays, " +
                           (sent < kMostUnansweredSends ? "and it goes again at the next reading of the feed"
                                                        : "and as its second send without an answer it is not sent again"));
@@ -208,8 +214,7 @@ void CRSSFeedProcessor::TellUnanswered(const KeyedItem& item)
 void CRSSFeedProcessor::ReportHeld(const std::vector<KeyedItem>& held) const
 {
     for (const KeyedItem& item : held) {
-        const std::string text = "RSS feed " + FeedLinkShown(Source.Link) + ": item " + ItemShown(item) + " to " +
-                                 Source.Destination +
+        const std::string text = ItemLineStart(Source.Link, item) + " to " + Source.Destination +
                                  " was sent twice without its answer being recorded, so it is not sent again; to "
                                  "send it again, remove the <Pending> element of " + item.key +
                                  " from the feed's ItemKeys in " + m_context.config.RssListPath();
@@ -224,8 +229,8 @@ void CRSSFeedProcessor::ReportHeld(const std::vector<KeyedItem>& held) const
 void CRSSFeedProcessor::ReportRefused(const KeyedItem& item, const CSMTPConfig& server,
                                       const std::string& refusal) const
 {
-    const std::string text = "RSS feed " + FeedLinkShown(Source.Link) + ": item " + ItemShown(item) + " to " +
-                              Source.Destination + " refused for good by " + refusal;
+    const std::string text =
+        ItemLineStart(Source.Link, item) + " to " + Source.Destination + " refused for good by " + refusal;
     LogRss(m_context, text);
     const bool unwarned = server.WarnsOfDeliveryFailures() &&
                           SendWarningEmail(m_context, "", "Mail delivery error", WarningDelivery, text, "", nullptr,
@@ -237,7 +242,7 @@ void CRSSFeedProcessor::ReportRefused(const KeyedItem& item, const CSMTPConfig& 
 // line, and the items wait for the next run.
 void CRSSFeedProcessor::ReportUnsent() const
 {
-    const std::string feed = "RSS feed " + FeedLinkShown(Source.Link) + ": ";
+    const std::string feed = FeedLineStart(Source.Link);
     std::string text;
     if (!m_destinationRefusal.empty())
         text = feed + "its Destination '" + Source.Destination + "' was refused by " + m_destinationRefusal + "; " +

@@ -10,6 +10,11 @@ std::string FeedLinkShown(const std::string& link)
     return util::MaskLinkPasswords(link);
 }
 
+std::string FeedLineStart(const std::string& link)
+{
+    return "RSS feed " + FeedLinkShown(link) + ": ";
+}
+
 std::vector<std::string> FeedLinkSecretTexts(const std::string& link)
 {
     std::vector<std::string> texts;

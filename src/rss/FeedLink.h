@@ -17,6 +17,8 @@
 #include "util/KnownSecrets.h"
 
 std::string FeedLinkShown(const std::string& link);
+// How every line of the RSS step about one feed begins: "RSS feed <link as shown>: ".
+std::string FeedLineStart(const std::string& link);
 
 std::vector<std::string> FeedLinkSecretTexts(const std::string& link);
 util::KnownSecrets FeedLinkSecrets(const std::string& link);

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "platform/Hex.h"
 #include "util/Text.h"
+#include "util/UrlPassword.h"
 
 namespace util {
 
@@ -79,19 +79,11 @@ bool IsPort(std::string_view port)
 // characters, "%XX" decoded, a control character or one of those that end or split a link.
 bool IsHostName(std::string_view name)
 {
-    constexpr std::string_view kRefused = " /:#?!@{}[]\\$'\"^`*<>=;,+&()";
-    for (size_t pos = 0; pos < name.size(); ++pos) {
-        auto c = static_cast<unsigned char>(name[pos]);
-        const int high = pos + 2 < name.size() ? platform::HexDigitValue(name[pos + 1]) : -1;
-        const int low = pos + 2 < name.size() ? platform::HexDigitValue(name[pos + 2]) : -1;
-        if (c == '%' && high >= 0 && low >= 0) {
-            c = static_cast<unsigned char>(high * 16 + low);
-            pos += 2;
-        }
-        if (c < 0x20 || kRefused.find(static_cast<char>(c)) != npos)
-            return false;
-    }
-    return !name.empty();
+    static constexpr std::string_view kRefused = " /:#?!@{}[]\\$'\"^`*<>=;,+&()";
+    const std::string decoded = PercentDecoded(name);
+    return !name.empty() && std::none_of(decoded.begin(), decoded.end(), [](char c) {
+               return static_cast<unsigned char>(c) < 0x20 || kRefused.find(c) != npos;
+           });
 }
 
 // Whether `host`, "[...]" up to its first ']', is an IPv6 address as the download library takes

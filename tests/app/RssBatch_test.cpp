@@ -41,6 +41,16 @@ std::string Item(int number, const std::string& description)
            "</description></item>";
 }
 
+// The key an item of Item(number, description) has.
+std::string KeyOf(int number, const std::string& description)
+{
+    kvRSSFramework::CFeedItem item;
+    item.title = "item-" + std::to_string(number);
+    item.link = "https://news.example/" + item.title;
+    item.description = description;
+    return kvRSSFramework::ItemKey(item);
+}
+
 // Items 1 to `count`, newest first; the one numbered `refused` has a text the refusing sink refuses.
 std::string Feed(int count, int refused = 0)
 {
@@ -333,13 +343,8 @@ TEST_F(RssBatch, ARefusedDestinationLosesNoItem)
 TEST_F(RssBatch, AListOfTheVersionBeforePendingKeysIsUpgradedWithoutAnItemGoingAgain)
 {
     std::string keys;
-    for (int number = 1; number <= 3; ++number) {
-        kvRSSFramework::CFeedItem item;
-        item.title = "item-" + std::to_string(number);
-        item.link = "https://news.example/" + item.title;
-        item.description = "text";
-        keys += "<Key seen=\"1772532000\">" + kvRSSFramework::ItemKey(item) + "</Key>";
-    }
+    for (int number = 1; number <= 3; ++number)
+        keys += "<Key seen=\"1772532000\">" + KeyOf(number, "text") + "</Key>";
     WriteList(Entry("/feed.xml", kReader,
                     "<LastCheck>3 Mar 2026 10:00:00 GMT</LastCheck><LastDownload>1772532000</LastDownload>"
                     "<ItemKeys>" + keys + "</ItemKeys>"));
@@ -475,16 +480,9 @@ TEST_F(RssBatch, AListKeyedWithoutHtmlEntitiesMailsNothingAgain)
     m_http.Put("feed.xml", "<?xml version=\"1.0\"?>\n<!DOCTYPE rss PUBLIC \"-//Netscape Communications//DTD RSS "
                            "0.91//EN\" \"http://my.netscape.com/publish/formats/rss-0.91.dtd\">\n<rss version=\"0.91\">"
                            "<channel><title>News</title>" + Item(2, withEntity) + Item(1, "text") + "</channel></rss>");
-    const auto keyOf = [](int number, const std::string& description) {
-        kvRSSFramework::CFeedItem item;
-        item.title = "item-" + std::to_string(number);
-        item.link = "https://news.example/" + item.title;
-        item.description = description;
-        return kvRSSFramework::ItemKey(item);
-    };
     const std::string seen = std::to_string(std::time(nullptr));
-    WriteLinks({m_http.Url("/feed.xml")}, "<ItemKeys><Key seen=\"" + seen + "\">" + keyOf(2, "Crme") + "</Key><Key seen=\"" +
-                                             seen + "\">" + keyOf(1, "text") + "</Key></ItemKeys>");
+    WriteLinks({m_http.Url("/feed.xml")}, "<ItemKeys><Key seen=\"" + seen + "\">" + KeyOf(2, "Crme") + "</Key><Key seen=\"" +
+                                             seen + "\">" + KeyOf(1, "text") + "</Key></ItemKeys>");
 
     const ProcessResult run = m_root.Run({"/rss"});
 
@@ -495,7 +493,7 @@ TEST_F(RssBatch, AListKeyedWithoutHtmlEntitiesMailsNothingAgain)
     std::vector<std::string> keys;
     for (const auto& [key, when] : *stored.ItemKeys)
         keys.push_back(key);
-    std::vector<std::string> expected = {keyOf(2, "Cr\xC3\xA8me"), keyOf(1, "text")};
+    std::vector<std::string> expected = {KeyOf(2, "Cr\xC3\xA8me"), KeyOf(1, "text")};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(keys, expected);
 }

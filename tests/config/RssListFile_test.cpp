@@ -173,6 +173,54 @@ TEST_F(RssListFileTest, PendingKeysAreWrittenAndReadBackAsPending)
     EXPECT_TRUE(third->m_feeds[0].PendingKeys.empty());
 }
 
+// Fault guarded: the console's save wrote each feed's run state as the console had read it,
+// over what the runs wrote meanwhile: the items mailed since went again, and an item held after
+// two sends without a recorded answer went a third time. A feed whose entry is still in the file
+// keeps the run state written there; the console's edits are written.
+TEST_F(RssListFileTest, TheConsolesSaveKeepsTheRunStateARunWroteMeanwhile)
+{
+    const std::string before(64, 'a');
+    const std::string mailed(64, 'b');
+    const std::string held(64, 'c');
+    auto console = NewConfig();
+    kvRSSFramework::CFeedSource feed;
+    feed.Link = "https://example.com/feed";
+    feed.Destination = "x@example.com";
+    feed.ItemKeys = kvRSSFramework::RememberedKeys{{before, 1767225600}};
+    console->m_feeds.push_back(feed);
+    ASSERT_TRUE(console->SaveRSSXML(Context()).Ok());
+
+    auto run = NewConfig();
+    run->ReadRSSXML("", Context());
+    ASSERT_EQ(run->m_feeds.size(), 1u);
+    kvRSSFramework::CFeedSource& ran = run->m_feeds[0];
+    (*ran.ItemKeys)[mailed] = 1767225700;
+    ran.PendingKeys = {{held, {1767225701, 2}}};
+    ran.LastCheck = "Mon, 05 Jan 2026 10:00:00 GMT";
+    ran.LastDownload = 1767225702;
+    ran.Status = "Invalid Link";
+    ASSERT_TRUE(run->SaveRSSFeedState(0, Context()).Ok());
+
+    console->m_feeds[0].Description = "Edited";
+    kvRSSFramework::CFeedSource added;
+    added.Link = "https://example.org/new";
+    console->m_feeds.push_back(added);
+    ASSERT_TRUE(console->SaveRSSXML(Context()).Ok());
+
+    auto stored = NewConfig();
+    stored->ReadRSSXML("", Context());
+    ASSERT_EQ(stored->m_feeds.size(), 2u);
+    const kvRSSFramework::CFeedSource& kept = stored->m_feeds[0];
+    EXPECT_EQ(kept.Description, "Edited");
+    EXPECT_EQ(kept.ItemKeys, ran.ItemKeys);
+    EXPECT_EQ(kept.PendingKeys, ran.PendingKeys);
+    EXPECT_EQ(kept.LastCheck, ran.LastCheck);
+    EXPECT_EQ(kept.LastDownload, ran.LastDownload);
+    EXPECT_EQ(kept.Status, ran.Status);
+    EXPECT_EQ(stored->m_feeds[1].Link, added.Link);
+    EXPECT_EQ(stored->m_feeds[1].ItemKeys, std::nullopt);
+}
+
 // A key both mailed and pending (an edit by hand) counts as mailed; of two pending elements of
 // one key, the higher count holds.
 TEST_F(RssListFileTest, AKeyBothMailedAndPendingCountsAsMailed)

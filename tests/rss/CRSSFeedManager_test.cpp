@@ -19,6 +19,7 @@
 #include "platform/Hex.h"
 #include "testsupport/FileText.h"
 #include "testsupport/ParamLabel.h"
+#include "testsupport/PassThroughFileIo.h"
 #include "rss/PendingKeys.h"
 
 namespace {
@@ -584,7 +585,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A disk that takes no file larger than the last one renamed into place (the list's new copy
 // is written beside the old one before the rename): a write past that size fails with ENOSPC.
-class NoRoomToGrow final : public platform::IFileIo {
+class NoRoomToGrow final : public testsupport::PassThroughFileIo {
 public:
     explicit NoRoomToGrow(std::size_t room) : m_room(room) {}
 
@@ -595,35 +596,24 @@ public:
             errno = ENOSPC;
             return -1;
         }
-        const ssize_t done = ::write(fd, data, size);
+        const ssize_t done = PassThroughFileIo::Write(fd, data, size);
         if (done > 0)
             written += static_cast<std::size_t>(done);
         return done;
     }
-    int SyncFile(int fd) const override { return ::fsync(fd); }
     int Close(int fd) const override
     {
         m_closed = m_written[fd];
         m_written.erase(fd);
-        return ::close(fd);
-    }
-    int RenameNoReplace(int fromFd, const char* from, int toFd, const char* to) const override
-    {
-        return ::renameat2(fromFd, from, toFd, to, RENAME_NOREPLACE);
+        return PassThroughFileIo::Close(fd);
     }
     int RenameReplacing(int fromFd, const char* from, int toFd, const char* to) const override
     {
-        const int renamed = ::renameat(fromFd, from, toFd, to);
+        const int renamed = PassThroughFileIo::RenameReplacing(fromFd, from, toFd, to);
         if (renamed == 0)
             m_room = m_closed;
         return renamed;
     }
-    int Link(int fromFd, const char* from, int toFd, const char* to) const override
-    {
-        return ::linkat(fromFd, from, toFd, to, 0);
-    }
-    int Unlink(int folderFd, const char* name) const override { return ::unlinkat(folderFd, name, 0); }
-    int SyncFolder(int folderFd) const override { return ::fsync(folderFd); }
 
 private:
     mutable std::size_t m_room;
@@ -654,7 +644,7 @@ TEST_P(FaultyDisk, NoItemGoesMoreThanTwiceAndASecondCopyIsTold)
     feed.ItemKeys = RememberedKeys{};
     for (const char c : std::string("0123456789"))
         (*feed.ItemKeys)[std::string(64, c)] = 1;
-    WriteList();
+    WriteRunState(0);
     std::string items = kTwo + kThree;
     const std::vector<std::string> added = {Item("four", "Wed, 04 Mar 2026 10:00:00 GMT"),
                                             Item("five", "Thu, 05 Mar 2026 10:00:00 GMT"),
@@ -740,6 +730,7 @@ TEST_F(RssRunTest, PendingKeysFoundAtARun)
                                                    ItemOf("gone", "Sat, 28 Feb 2026 10:00:00 GMT")});
     feed.ItemKeys = RememberedKeys{{keyed[2].key, 1}};
     feed.PendingKeys = {{keyed[1].key, {1, 1}}, {keyed[0].key, {1, 2}}, {keyed[3].key, {1, 1}}};
+    WriteRunState(0);
     const std::string held = "RSS feed " + link + ": item 'one' to " + kReader +
                              " was sent twice without its answer being recorded, so it is not sent again; to send it "
                              "again, remove the <Pending> element of " + keyed[0].key + " from the feed's ItemKeys in " +

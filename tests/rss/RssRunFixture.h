@@ -135,6 +135,15 @@ protected:
         ASSERT_TRUE(saved.Ok()) << saved.Error().text;
     }
 
+    // The run state of feed `index` in memory into the file, as a run writes it (a console save
+    // keeps the run state the file holds).
+    void WriteRunState(std::size_t index)
+    {
+        const auto saved = m_test.m_config.SaveRSSFeedState(index, Files());
+        ASSERT_TRUE(saved.Ok()) << saved.Error().text;
+        ASSERT_EQ(saved.Value(), CMasterConfig::FeedStateWrite::Written);
+    }
+
     // A batch run after the list was saved; the next one comes an hour later, when an hourly
     // feed is due again.
     // One RSS step of a run of its own: the servers a run stopped are tried again in the next.
