@@ -19,6 +19,6 @@
 class CLogging;
 
 // False when the mail cannot be routed now (see above); true when every rule was judged.
-[[nodiscard]] bool ApplyRoutingRules(CMasterConfig& config, const CLogging& log, const kvSpamScanFramework::CMessage& message,
-                       const std::string& lastRecipient, long long mailSize,
-                       std::vector<CSMTPAddress>& envelopeRecipients);
+[[nodiscard]] bool ApplyRoutingRules(CMasterConfig& config, const CLogging& log,
+                                     const kvSpamScanFramework::CMessage& message, const std::string& lastRecipient,
+                                     long long mailSize, std::vector<CSMTPAddress>& envelopeRecipients);

@@ -80,6 +80,8 @@ private:
     void StopSpool(const std::string& reason);
     std::optional<DeliveryFailure> Send(const std::string& sentPath, CSmtpClient::Prepared& prepared);
     void KeepForMemory(const std::string& path);
+    bool WasDelivered() const;
+    void ReportUnfinishedDelivery(const std::string& path, const std::string& cause) const;
     void Hold(const std::string& path, const MailHeld& held);
     void Report(const DeliveryFailure& failure) const;
     void LogFailure(const DeliveryFailure& failure) const;
@@ -372,13 +374,37 @@ AfterMail DeliveryRun::SendAndRecord(const std::string& path, std::string& sentP
             KeepOrGiveUp(path, last);
         return AfterNotDelivered(error.Class());
     } catch (const std::bad_alloc&) {
-        KeepForMemory(path);
+        if (WasDelivered())
+            ReportUnfinishedDelivery(path, "out of memory");
+        else
+            KeepForMemory(path);
         return AfterMail::Next;
     } catch (const std::exception& error) {
+        if (WasDelivered()) {
+            ReportUnfinishedDelivery(path, error.what());
+            return AfterMail::Next;
+        }
         Log("Mail delivery exception. on " + path + ": " + error.what());
         GiveUp(path, {ReplyClass::PermanentFailure, error.what(), {}});
         return AfterMail::Next;
     }
+}
+
+// Delivered() sets the outcome first thing after the server took the mail and its name was
+// marked; what throws after that point is no failure of the mail.
+bool DeliveryRun::WasDelivered() const
+{
+    return m_outcome == QueuedMailOutcome::Delivered || m_outcome == QueuedMailOutcome::DeliveredUnrecorded;
+}
+
+// The mail went and stays delivered; what was to follow its delivery (its statistics status,
+// the routing rule's copy or move, the warning about refused recipients) may not have happened.
+void DeliveryRun::ReportUnfinishedDelivery(const std::string& path, const std::string& cause) const
+{
+    const std::string text = "account '" + AccountName() + "': mail " + IdOf(path) + " was delivered, but " + cause +
+                             " stopped what follows a delivery (statistics, routing file action, warnings)";
+    Log(text, LogLevelError);
+    m_context.log.ReportFailure(text);
 }
 
 // Memory that ran out says nothing about the mail (one read whole may not fit now): it is

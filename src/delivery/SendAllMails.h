@@ -25,6 +25,8 @@
 // its last failure and where it lies now (a mail refused for good is told by its warning mail).
 // So is a mail kept whose warning mail reached no server, unless its server's line tells of it,
 // and a mail during whose handling memory ran out: it waits as it is, uncounted, for the next run.
+// An exception after the server took the mail leaves it delivered: its line says what may not
+// have followed (statistics, routing file action, warnings).
 //
 // Durability: a mail file is renamed only after the server accepted it, first thing after the
 // acceptance, and no rename replaces a file, so a process killed at any point leaves every mail

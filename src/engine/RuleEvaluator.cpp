@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr std::string_view kListMarker = "%LIST%";
-
 // Integer value of a text like the C conversion of leading decimal digits: optional blanks
 // and sign, 0 without digits. Out-of-range values saturate instead of being undefined.
 long long LeadingInteger(const std::string& text)
@@ -134,7 +132,8 @@ std::optional<bool> RuleEvaluator::ConditionSatisfied(const ConditionAttributeVa
 bool RuleEvaluator::Matches(const ConditionAttributeValue& condition, const std::string& value) const
 {
     const std::string& data = condition.Data;
-    const bool isList = platform::EqualsNoCaseAscii(data, kListMarker);
+    // The one test that also decides, while the lists cannot be read, which conditions wait.
+    const bool isList = UsesSpamList(condition);
     const auto equals = [&](const std::string& entry) { return platform::EqualsNoCaseAscii(value, entry); };
     const auto contains = [&](const std::string& entry) { return value.find(entry) != std::string::npos; };
     const auto regex = [&](const std::string& pattern) {

@@ -49,8 +49,9 @@ private:
     std::string m_securedPath;
 };
 
-// What one pass gives its caller: the result (as Extract's) and the path of the secured copy it wrote, empty when it wrote none. The caller
-// sends that file; it never works the name out itself (a taken name gets a number).
+// What one pass gives its caller: the result (as Extract's) and the path of the secured copy it
+// wrote, empty when it wrote none. The caller sends that file; it never works the name out
+// itself (a taken name gets a number).
 struct ExtractionOutcome {
     int result = 0;
     std::string securedPath;

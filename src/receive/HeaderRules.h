@@ -2,8 +2,8 @@
 // before it is downloaded, so a rule whose template says MailNotPull keeps the mail on the
 // server. Every rule is judged and logged (rules of other distribution types change nothing
 // here). Returns false when a MailNotPull rule applied, or could not be judged (its list cannot
-// be read): the caller then leaves the mail on the server; true otherwise. Logs to the receive and send logs at level 1; nothing throws except
-// std::bad_alloc. One thread.
+// be read): the caller then leaves the mail on the server; true otherwise. Logs to the receive
+// and send logs at level 1; nothing throws except std::bad_alloc. One thread.
 #pragma once
 
 #include <cstdint>

@@ -9,6 +9,7 @@
 #include <map>
 #include <new>
 #include <sstream>
+#include <stdexcept>
 #include <string_view>
 
 #include "delivery/DeliveryHarness.h"
@@ -464,6 +465,67 @@ TEST(DeliveryOutOfMemory, TheMailWaitsInTheQueueAndTheNextMailGoes)
     ASSERT_EQ(sink.Mails().size(), 1u);
     EXPECT_EQ(sink.Mails()[0].content, AsTaken(Mail("goes\r\n")));
 }
+
+namespace {
+
+// An IFileIo that makes the system's calls, but raises `fault` where a routing rule's copy of a
+// delivered mail is put in place (a ".send" name that is not the spooled mail's own rename).
+class FaultAtRoutingCopy final : public testsupport::PassThroughFileIo {
+public:
+    explicit FaultAtRoutingCopy(std::function<void()> fault) : m_fault(std::move(fault)) {}
+    int RenameNoReplace(int fromFolderFd, const char* from, int toFolderFd, const char* to) const override
+    {
+        if (std::string_view(to).ends_with(".send") && !std::string_view(from).ends_with(".mail"))
+            m_fault();
+        return PassThroughFileIo::RenameNoReplace(fromFolderFd, from, toFolderFd, to);
+    }
+
+private:
+    std::function<void()> m_fault;
+};
+
+struct AfterDeliveryCase {
+    const char* label;
+    std::function<void()> fault;
+    std::string cause;  // as the failure line names it
+};
+
+class FaultAfterDelivery : public ::testing::TestWithParam<AfterDeliveryCase> {};
+
+}  // namespace
+
+// Fault guarded: memory that ran out (or another exception) after the server took the mail and
+// its file became ".send" was reported as a mail kept in the queue to be tried again (or given
+// up), and the console's Deliver told a delivered mail as not delivered.
+TEST_P(FaultAfterDelivery, LeavesTheMailDeliveredAndSaysWhatMayBeMissing)
+{
+    TempDir data;
+    SmtpSink sink;
+    DeliveryHarness harness(data.Path().string() + "/");
+    harness.AddServer(sink.Port());
+    const std::string copies = data.Path().string() + "/copies/";
+    harness.Config().m_routingTemplates = {testsupport::Template("T", 1, FilesystemCopy)};
+    harness.Config().m_routingRules = {
+        testsupport::Rule("T", {testsupport::Condition(MailFrom, Contains, "anna")}, copies)};
+    harness.Spool(kId, Mail("routed\r\n"));
+    FaultAtRoutingCopy io(GetParam().fault);
+    harness.SetFileIo(io);
+
+    EXPECT_EQ(harness.DeliverOne(kId), QueuedMailOutcome::Delivered);
+    EXPECT_EQ(harness.Names(), std::vector<std::string>{kId + ".send"});
+    EXPECT_EQ(sink.Mails().size(), 1u);
+    EXPECT_EQ(harness.Failures(), std::vector<std::string>{"account 'sales': mail " + kId + " was delivered, but " +
+                                                           GetParam().cause +
+                                                           " stopped what follows a delivery (statistics, routing "
+                                                           "file action, warnings)"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FaultAfterDelivery,
+    ::testing::Values(AfterDeliveryCase{"OutOfMemory", [] { throw std::bad_alloc(); }, "out of memory"},
+                      AfterDeliveryCase{"OtherException", [] { throw std::runtime_error("copy refused"); },
+                                        "copy refused"}),
+    testsupport::ByLabel());
 
 TEST(DeliveryBadEmails, AnExistingBadEmailsFileIsNeverOverwritten)
 {
