@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <limits>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -138,16 +137,7 @@ Result<std::filesystem::path> RenameToFirstFreeNameIn(int folderFd, const std::f
 
 Result<std::optional<std::string>> ReadFileIfExists(const std::filesystem::path& path)
 {
-    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.IsOpen()) {
-        if (errno == ENOENT)
-            return std::optional<std::string>();
-        return IoFailure("open", path, errno);
-    }
-    auto bytes = ReadToEnd(fd.Get(), path, std::numeric_limits<std::uint64_t>::max());
-    if (!bytes)
-        return bytes.Error();
-    return std::optional<std::string>(std::move(bytes).Value());
+    return ReadWholeFileIfExists(path);
 }
 
 Result<void> WriteAll(int fd, std::string_view bytes, const std::filesystem::path& path, const IFileIo& io)

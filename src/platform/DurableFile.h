@@ -65,10 +65,9 @@ namespace platform {
 [[nodiscard]] Result<void> WriteAll(int fd, std::string_view bytes, const std::filesystem::path& path,
                                     const IFileIo& io = SystemFileIo());
 
-// The whole content of a file as open(2) gives it (a unit file, a downloaded list); nullopt
-// when it does not exist, a Temporary failure when it exists but cannot be read. The program's
-// own settings files and records are read with ReadWholeFileIfExists (WholeFile.h) instead,
-// which takes only a regular file and no more than a ceiling of it.
+// The whole content of a file (a unit file, a downloaded list): ReadWholeFileIfExists
+// (WholeFile.h), so a FIFO or a device in its place never holds the caller; nullopt when
+// nothing is at the path, a Temporary failure when it cannot be read.
 [[nodiscard]] Result<std::optional<std::string>> ReadFileIfExists(const std::filesystem::path& path);
 
 // A Temporary failure "call(path): reason" for the system error `error`.

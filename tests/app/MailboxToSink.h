@@ -13,6 +13,7 @@
 #include "peers/DovecotServer.h"
 #include "peers/SmtpSink.h"
 #include "statistics/CReporting.h"
+#include "testsupport/MailFixtures.h"
 
 namespace apptest {
 
@@ -38,6 +39,25 @@ inline std::vector<std::string> DeliveredContents(const testsupport::SmtpSink& s
     return contents;
 }
 
+// Every mail in `mails`, sorted as DeliveredContents gives them.
+inline std::vector<std::string> Sorted(std::vector<std::string> mails)
+{
+    std::sort(mails.begin(), mails.end());
+    return mails;
+}
+
+// Mails numbered from `first` on (KillTestMail), dropped into the mailbox of `user`.
+inline std::vector<std::string> DropMails(testsupport::DovecotServer& dovecot, const std::string& user, int first,
+                                          int count)
+{
+    std::vector<std::string> mails;
+    for (int i = first; i < first + count; ++i) {
+        mails.push_back(KillTestMail(i, 0));
+        dovecot.DropMail(user, mails.back());
+    }
+    return mails;
+}
+
 // An account on the statistics database as the batch tests configure it: "sales" and the
 // other names on the Dovecot users of the same names (password "secret"), leave-on-server off,
 // every mail to the sink.
@@ -54,15 +74,21 @@ inline CAccounts& AddAccountToSink(CMasterConfig& config, const std::string& nam
     return account;
 }
 
+// The configuration uses the SQLite statistics database `file`.
+inline void UseSqliteDatabase(CMasterConfig& config, const std::string& file)
+{
+    config.UseDatabase = 1;
+    config.DatabaseType = DatabaseAccess;
+    config.AccessDatabase = file;
+}
+
 // The SQLite file of the statistics database, created with its tables, and the configuration
 // that uses it.
 inline std::string UseNewSqliteDatabase(CMasterConfig& config, const SorvaneRoot& root)
 {
     const std::string file = root.Root() + "stats/sorvane.db";
     std::filesystem::create_directories(root.Root() + "stats");
-    config.UseDatabase = 1;
-    config.DatabaseType = DatabaseAccess;
-    config.AccessDatabase = file;
+    UseSqliteDatabase(config, file);
     CReporting reporting;
     reporting.Init(DatabaseAccess, 0, 1, file, "", "", "", "");
     if (!reporting.OpenDBConnection())

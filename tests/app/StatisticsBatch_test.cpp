@@ -13,29 +13,13 @@
 #include "statistics/HeldRowsMarker.h"
 #include "statistics/SociBackends.h"
 #include "testsupport/FileText.h"
-#include "testsupport/MailFixtures.h"
 
 namespace {
 
 using apptest::ProcessResult;
+using apptest::DropMails;
+using apptest::Sorted;
 using apptest::SorvaneRoot;
-
-// Mails numbered from `first` on, dropped into the mailbox of `user`.
-std::vector<std::string> DropMails(testsupport::DovecotServer& dovecot, const std::string& user, int first, int count)
-{
-    std::vector<std::string> mails;
-    for (int i = first; i < first + count; ++i) {
-        mails.push_back(KillTestMail(i, 0));
-        dovecot.DropMail(user, mails.back());
-    }
-    return mails;
-}
-
-std::vector<std::string> Sorted(std::vector<std::string> mails)
-{
-    std::sort(mails.begin(), mails.end());
-    return mails;
-}
 
 int RowCount(const std::string& file, const std::string& where)
 {

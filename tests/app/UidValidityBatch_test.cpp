@@ -12,7 +12,6 @@
 #include "MailboxToSink.h"
 #include "SorvaneProcess.h"
 #include "testsupport/FileText.h"
-#include "testsupport/MailFixtures.h"
 #include "testsupport/ParamLabel.h"
 
 namespace {
@@ -34,16 +33,12 @@ public:
 
     void AddMail()
     {
-        m_mails.push_back(KillTestMail(static_cast<int>(m_mails.size()) + 1, 0));
-        m_account.dovecot.DropMail("sales", m_mails.back());
+        const std::vector<std::string> added =
+            apptest::DropMails(m_account.dovecot, "sales", static_cast<int>(m_mails.size()) + 1, 1);
+        m_mails.insert(m_mails.end(), added.begin(), added.end());
     }
     // Every mail dropped so far, sorted as DeliveredContents gives them.
-    std::vector<std::string> Mails() const
-    {
-        std::vector<std::string> sorted = m_mails;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted;
-    }
+    std::vector<std::string> Mails() const { return apptest::Sorted(m_mails); }
     std::vector<std::string> Delivered() const { return apptest::DeliveredContents(m_account.sink); }
     size_t OnServer() const { return m_account.dovecot.MailCount("sales"); }
     std::string Record() const { return m_account.root.DefaultDataFolder() + "sales/.uidvalidity"; }

@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "MailboxToSink.h"
 #include "SorvaneProcess.h"
 #include "peers/DovecotServer.h"
 #include "peers/SmtpSink.h"
@@ -48,11 +49,8 @@ struct RunSetup {
             config, m_servertype, m_servertype == ServerTypeImap ? dovecot.ImapPort() : dovecot.Pop3Port(), sink.Port());
         account.leavemail = m_leaveOnServer ? 1 : 0;
         account.usescheduleddeleting = m_leaveOnServer ? 1 : 0;
-        if (database) {
-            config.UseDatabase = 1;
-            config.DatabaseType = DatabaseAccess;
-            config.AccessDatabase = Data() + "sorvane.db";
-        }
+        if (database)
+            apptest::UseSqliteDatabase(config, Data() + "sorvane.db");
         root.WriteConfiguration(config);
     }
     std::string Data() const { return root.DefaultDataFolder(); }

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 
 #include "testsupport/FileText.h"
+#include "testsupport/NotAFile.h"
+#include "testsupport/ParamLabel.h"
 #include "testsupport/ScopedFileSizeLimit.h"
 #include "testsupport/TempDir.h"
 
@@ -126,3 +128,23 @@ TEST(ReadFileIfExists, TellsMissingFromUnreadable)
     ASSERT_FALSE(folder.Ok());
     EXPECT_EQ(folder.Error().kind, platform::FailureKind::Temporary);
 }
+
+class ReadFileIfExistsNotAFile : public testing::TestWithParam<testsupport::NotAFile> {};
+
+// Fault guarded: a FIFO in the place of a file read so (the scheduled task's unit or cron file,
+// which a scheduled run reads while it holds the single-instance lock) held the run in open()
+// for good, and a link to /dev/zero grew its memory without end.
+TEST_P(ReadFileIfExistsNotAFile, IsAFileThatCannotBeReadAndNothingWaits)
+{
+    testsupport::TempDir dir;
+    const fs::path path = dir.Path() / "sorvane.timer";
+    testsupport::PutNotAFile(path, GetParam().kind);
+
+    const auto read = platform::ReadFileIfExists(path);
+    ASSERT_FALSE(read.Ok());
+    EXPECT_EQ(read.Error().kind, platform::FailureKind::Temporary);
+    EXPECT_EQ(read.Error().text, path.string() + GetParam().reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReadFileIfExistsNotAFile, testing::ValuesIn(testsupport::FifoAndDevZero()),
+                         testsupport::ByLabel());

@@ -441,12 +441,17 @@ struct UnusableScheduleCase {
     std::function<void(const std::filesystem::path&)> put;
 };
 
-const UnusableScheduleCase kUnusableSchedules[] = {
-    {"Fifo", [](const std::filesystem::path& path) { testsupport::PutNotAFile(path, testsupport::NotAFileKind::Fifo); }},
-    {"LinkToDevZero",
-     [](const std::filesystem::path& path) { testsupport::PutNotAFile(path, testsupport::NotAFileKind::LinkToDevZero); }},
-    {"NotWellFormed", [](const std::filesystem::path& path) { testsupport::WriteFileText(path, "<ScheduledDeleting><"); }},
-};
+std::vector<UnusableScheduleCase> UnusableSchedules()
+{
+    std::vector<UnusableScheduleCase> cases{
+        {"NotWellFormed",
+         [](const std::filesystem::path& path) { testsupport::WriteFileText(path, "<ScheduledDeleting><"); }}};
+    for (const testsupport::NotAFile& notAFile : testsupport::FifoAndDevZero())
+        cases.push_back({notAFile.label, [kind = notAFile.kind](const std::filesystem::path& path) {
+                             testsupport::PutNotAFile(path, kind);
+                         }});
+    return cases;
+}
 
 class UnusableScheduleFile : public ReceiveDovecot, public ::testing::WithParamInterface<UnusableScheduleCase> {};
 
@@ -495,7 +500,7 @@ TEST_P(UnusableScheduleFile, LeavesTheMailsOnTheServerAndTheFileAsItIs)
     EXPECT_EQ(s_server->MailCount(user), 1u) << "the due mail goes once the file is mended";
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, UnusableScheduleFile, ::testing::ValuesIn(kUnusableSchedules), testsupport::ByLabel());
+INSTANTIATE_TEST_SUITE_P(Kinds, UnusableScheduleFile, ::testing::ValuesIn(UnusableSchedules()), testsupport::ByLabel());
 
 // Throws where a write of the spool would be made: memory running out in the middle of a mail.
 class OutOfMemoryIo final : public testsupport::PassThroughFileIo {
