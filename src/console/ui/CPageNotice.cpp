@@ -1,5 +1,7 @@
 #include "console/ui/CPageNotice.h"
 
+#include <algorithm>
+
 #include "console/ui/WrappedText.h"
 
 namespace console {
@@ -7,6 +9,11 @@ namespace console {
 CPageNotice::CPageNotice(wxWindow* page, const std::string& text)
     : wxStaticText(page, wxID_ANY, wxEmptyString), m_text(wxString::FromUTF8(text))
 {
+}
+
+void CPageNotice::WrapToPage(int borderDip, int leastDip)
+{
+    WrapTo(std::max(GetParent()->GetClientSize().x - FromDIP(2 * borderDip), FromDIP(leastDip)));
 }
 
 void CPageNotice::WrapTo(int width)

@@ -12,10 +12,14 @@ namespace console {
 class CPageNotice : public wxStaticText {
 public:
     CPageNotice(wxWindow* page, const std::string& text);
+    // Lays the text out in lines as wide as the page, less `borderDip` on each side, but never
+    // narrower than `leastDip`; the page calls it from its Layout().
+    void WrapToPage(int borderDip, int leastDip);
+
+private:
     // Lays the text out in lines no wider than `width`, when that changed since the last call.
     void WrapTo(int width);
 
-private:
     wxString m_text;
     int m_width = 0;
 };

@@ -68,7 +68,7 @@ bool CRSSFeedsPageView::Layout()
 void CRSSFeedsPageView::WrapNotice()
 {
     if (m_notice != nullptr)
-        m_notice->WrapTo(std::max(GetClientSize().x - FromDIP(2 * kBorder), FromDIP(kListLeastWidth)));
+        m_notice->WrapToPage(kBorder, kListLeastWidth);
 }
 
 // In a narrow page the list gives up width, down to its least, so that the grid beside it shows

@@ -2,8 +2,6 @@
 #include "console/ui/WxText.h"
 #include "platform/StringIds.h"
 
-#include <algorithm>
-
 #include <wx/button.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -85,7 +83,7 @@ CRoutingPageView::CRoutingPageView(wxWindow* parent, const wxString& name, CView
 bool CRoutingPageView::Layout()
 {
     if (m_notice != nullptr)
-        m_notice->WrapTo(std::max(GetClientSize().x - FromDIP(2 * kBorder), FromDIP(kLeastNoticeWidth)));
+        m_notice->WrapToPage(kBorder, kLeastNoticeWidth);
     return CPageView::Layout();
 }
 

@@ -2,8 +2,6 @@
 #include "console/ui/WxText.h"
 #include "platform/StringIds.h"
 
-#include <algorithm>
-
 #include <wx/sizer.h>
 
 #include "console/ui/CPageNotice.h"
@@ -69,7 +67,7 @@ CViewSettingsReceiveAttachmentsView::CViewSettingsReceiveAttachmentsView(wxWindo
 bool CViewSettingsReceiveAttachmentsView::Layout()
 {
     if (m_notice != nullptr)
-        m_notice->WrapTo(std::max(GetClientSize().x - FromDIP(2 * kBorder), FromDIP(kLeastNoticeWidth)));
+        m_notice->WrapToPage(kBorder, kLeastNoticeWidth);
     return CPageView::Layout();
 }
 
