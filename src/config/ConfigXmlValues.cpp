@@ -131,47 +131,6 @@ std::string LinuxPathOr(const std::string& path, const std::string& fallback, st
     return fallback;
 }
 
-bool LoadListFile(XmlDocument& document, const std::string& path, const char* operation, const CLogging& log)
-{
-    const XmlLoadResult loaded = document.Load(path);
-    const std::string name(operation);
-    switch (loaded.failure) {
-    case XmlLoadFailure::None:
-        return true;
-    case XmlLoadFailure::Missing:
-        LogConfigLine(log, "Error : " + name + " not found " + path);
-        break;
-    case XmlLoadFailure::Unreadable:
-        LogConfigLine(log, "Error on " + name + " " + path + ": " + loaded.text);
-        break;
-    case XmlLoadFailure::Unparsable:
-        LogConfigLine(log, "Error on " + name + loaded.text);
-        break;
-    }
-    return false;
-}
-
-platform::Result<void> LoadForUpdate(XmlDocument& document, const std::filesystem::path& path,
-                                     std::string_view rootName, const CLogging& log, const platform::IClock& clock)
-{
-    XmlLoadResult loaded = document.Load(path);
-    if (loaded.failure == XmlLoadFailure::Missing)
-        return {};
-    if (loaded.failure == XmlLoadFailure::Unreadable)
-        return platform::TemporaryFailure("cannot read " + path.string() + ": " + loaded.text);
-    if (loaded.Ok() && !document.Root(rootName))
-        loaded = {XmlLoadFailure::Unparsable, "the root element is not <" + std::string(rootName) + ">"};
-    if (loaded.Ok())
-        return {};
-    LogConfigLine(log, "Error loading file " + path.string() + " " + loaded.text);
-    auto backup = KeepBackupCopy(path, clock);
-    if (!backup)
-        return backup.Error();
-    LogConfigLine(log, path.string() + " is kept as " + backup.Value().string());
-    document.Clear();
-    return {};
-}
-
 int CheckedPort(int port, int fallback, std::string_view what, const CLogging& log)
 {
     if (port >= 1 && port <= 65535)

@@ -45,20 +45,6 @@ bool IsWindowsPath(std::string_view path);
 std::string LinuxPathOr(const std::string& path, const std::string& fallback, std::string_view what,
                         const CLogging& log);
 
-// Loads one of the list files for reading. A missing file is logged as
-// "Error : <operation> not found <path>", an unreadable one as "Error on <operation> <path>",
-// an unparsable one as "Error on <operation>" with the parse error; false in those cases.
-bool LoadListFile(XmlDocument& document, const std::string& path, const char* operation, const CLogging& log);
-
-// Loads a file that is about to be changed and saved again. A missing file gives an empty
-// document. A file that cannot be read is a failure (it may be fine; it must not be replaced).
-// A file that cannot be parsed, or whose root is not `rootName`, is logged as
-// "Error loading file %s" with the reason, kept as a backup copy, and replaced by an empty
-// document; when the copy fails, that is the failure.
-[[nodiscard]] platform::Result<void> LoadForUpdate(XmlDocument& document, const std::filesystem::path& path,
-                                                   std::string_view rootName, const CLogging& log,
-                                                   const platform::IClock& clock);
-
 // A port outside 1 to 65535 becomes `fallback`, with a log line naming `what`.
 int CheckedPort(int port, int fallback, std::string_view what, const CLogging& log);
 
