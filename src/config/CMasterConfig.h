@@ -154,7 +154,9 @@ public:
     // Writes every feed into the list file of the data folder, atomically (the console's save).
     // Writes nothing while m_rssListFault is set, nor when the file on disk cannot be taken as
     // it is now (which sets it): such a file is never replaced or backed up. Every write of the
-    // list is refused where it would take the file past platform::kWholeFileCeiling.
+    // list is refused where it would take the file past platform::kWholeFileCeiling. A feed whose
+    // entry (same Link and Destination) is still in the file keeps the run state written there:
+    // a run may have written it after the console read the list.
     [[nodiscard]] platform::Result<void> SaveRSSXML(const FileContext& context);
     // Replaces only the run state (CopyRunState) of m_feeds[index] in the list file as it is
     // now, atomically; the rest of the file stays as it is. Refused as SaveRSSXML is. EntryGone
