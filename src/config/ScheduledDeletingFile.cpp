@@ -1,5 +1,7 @@
 // The scheduled-deleting file "TelmoraScheduledDeleting.xml": the mails each account left on
 // its server with the date from which to delete them there.
+#include <new>
+
 #include "config/CMasterConfig.h"
 #include "config/ConfigXmlValues.h"
 #include "config/MasterXmlSections.h"
@@ -129,6 +131,8 @@ int CMasterConfig::LoadScheduledDeletingXML(const FileContext& context)
             else
                 ReadAccountSchedules(*account, element);
         }
+    } catch (const std::bad_alloc&) {
+        throw;  // the run tells it; schedules read only in part must never be saved over the file
     } catch (const std::exception& error) {
         LogConfigLine(context.log, "Error : Exception on LoadScheduledDeletingXML " + path + " " + error.what());
     }
