@@ -32,6 +32,32 @@ std::string_view LogFileWord(int kind)
     }
 }
 
+// The transfer log's name before its date.
+constexpr std::string_view kTransferLogWord = "Sorvane_";
+constexpr int kKindsWithFiles[] = {LogKindReceive, LogKindSend, LogKindRss, LogKindAdmin, LogKindUpdate,
+                                   LogKindReporting};
+
+// "%Y-%m-%d" as the writer formats it: four, two and two digits.
+bool IsDateText(std::string_view text)
+{
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
+        return false;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (i != 4 && i != 7 && (text[i] < '0' || text[i] > '9'))
+            return false;
+    return true;
+}
+
+// The date of "<word><date>.log"; nullopt when `name` is not of that form.
+std::optional<std::string> DateAfterWord(std::string_view name, std::string_view word)
+{
+    constexpr std::string_view kEnding = ".log";
+    if (!name.starts_with(word) || !name.ends_with(kEnding))
+        return std::nullopt;
+    const std::string_view date = name.substr(word.size(), name.size() - word.size() - kEnding.size());
+    return IsDateText(date) ? std::optional<std::string>(date) : std::nullopt;
+}
+
 // EEXIST is the usual case. Any other failure is kept: it is the cause when the file then
 // cannot be opened.
 std::optional<platform::Failure> CreateFolderIfMissing(const std::string& folder)
@@ -109,6 +135,14 @@ std::string CLogging::LogFileName(int kind, std::string_view date)
     return std::string(word) + std::string(date) + ".log";
 }
 
+std::optional<std::string> CLogging::DailyLogDate(std::string_view fileName)
+{
+    for (const int kind : kKindsWithFiles)
+        if (auto date = DateAfterWord(fileName, LogFileWord(kind)))
+            return date;
+    return DateAfterWord(fileName, kTransferLogWord);
+}
+
 std::string CLogging::LogsFolder() const
 {
     if (m_settings.dataFolder.empty())
@@ -128,7 +162,7 @@ std::string CLogging::TransferLogPath(platform::TimePoint now) const
 {
     if (LogsFolder().empty())
         return {};
-    return LogsFolder() + "/Sorvane_" + platform::FormatLocalTime(now, kDateFormat) + ".log";
+    return LogsFolder() + "/" + std::string(kTransferLogWord) + platform::FormatLocalTime(now, kDateFormat) + ".log";
 }
 
 std::string CLogging::TodaysLogFilePath(int kind) const

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -54,6 +55,9 @@ public:
     // The file name of `kind` for the local date "%Y-%m-%d" ("sorvanesend_2026-12-12.log"),
     // empty for a kind without a file.
     static std::string LogFileName(int kind, std::string_view date);
+    // The local date "%Y-%m-%d" of a file name the writer gives a daily log (each kind's file
+    // and the transfer log "Sorvane_<date>.log"); nullopt for any other name.
+    static std::optional<std::string> DailyLogDate(std::string_view fileName);
     // The full path of today's file of `kind`; empty without a data folder or for a kind
     // without a file.
     std::string TodaysLogFilePath(int kind) const;

@@ -181,6 +181,10 @@ std::string AccountSpool::RemovedPath(const std::string& id) const { return m_fo
 
 std::string AccountSpool::BadEmailsFolder() const { return m_folder + kBadEmails; }
 
+std::string AccountSpool::UidValidityPath() const { return m_folder + ".uidvalidity"; }
+
+std::string AccountSpool::PendingDeletionsPath() const { return m_folder + ".pending-deletions"; }
+
 std::string AccountSpool::PathOf(const std::string& id, SpoolState state) const
 {
     switch (state) {

@@ -71,6 +71,10 @@ public:
     // queued mail for now; its modification time is that moment.
     std::string RefusedForNowPath(const std::string& id) const;
     std::string BadEmailsFolder() const;                // "<folder>BadEmails/"
+    // The account's records (IDs only): "<folder>.uidvalidity" (UidValidityStore) and
+    // "<folder>.pending-deletions" (PendingDeletions).
+    std::string UidValidityPath() const;
+    std::string PendingDeletionsPath() const;
     // The file of a mail in a state: Received "<ID>.mail", Sent "<ID>.send", Bad
     // "BadEmails/<ID>.mail"; empty for Routed (the file left the spool).
     std::string PathOf(const std::string& id, SpoolState state) const;

@@ -8,7 +8,7 @@
 
 platform::Result<PendingDeletions> PendingDeletions::Load(const AccountSpool& spool, const CLogging& log)
 {
-    PendingDeletions record(spool.Folder() + ".pending-deletions", spool.Io());
+    PendingDeletions record(spool.PendingDeletionsPath(), spool.Io());
     auto lines = ReadRecordLines(record.m_path);
     if (!lines)
         return lines.Error();

@@ -63,7 +63,7 @@ std::variant<UidValidityLines, UidValidityDamage> ParseUidValidityRecord(std::ve
 
 platform::Result<UidValidityStore> UidValidityStore::Load(const AccountSpool& spool, const CLogging& log)
 {
-    UidValidityStore store(spool.Folder() + ".uidvalidity", spool.Io());
+    UidValidityStore store(spool.UidValidityPath(), spool.Io());
     auto lines = ReadRecordLines(store.m_path);
     if (!lines)
         return lines.Error();

@@ -114,7 +114,30 @@ TEST_F(LoggingTest, EachKindHasItsFileOthersAreDropped)
         } else {
             EXPECT_NE(testsupport::ReadFileText(Logs() / c.file).find("13:54:30  entry\n"), std::string::npos);
             EXPECT_EQ(m_logging.TodaysLogFilePath(c.kind), (Logs() / c.file).string());
+            EXPECT_EQ(CLogging::DailyLogDate(c.file), "2026-12-12");
         }
+    }
+}
+
+// The names of the daily logs are told from every other file of the Logs folder (crash reports,
+// copies, files of other programs), which a support report must not take.
+TEST(DailyLogDate, OnlyTheWritersDailyLogNamesHaveADate)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"Sorvane_2026-03-10.log", "2026-03-10"},
+        {"sorvanereporting_1999-01-31.log", "1999-01-31"},
+        {"sorvanesend_2026-03-10.log.bak", nullptr},
+        {"sorvanesend_2026-3-10.log", nullptr},
+        {"sorvanesend_2026-03-1x.log", nullptr},
+        {"sorvanesend_.log", nullptr},
+        {"sorvanetiming_2026-03-10.log", nullptr},
+        {"2026_03_10_14_30_00_000__sorvane10.exception", nullptr},
+        {"copy of sorvanesend_2026-03-10.log", nullptr},
+        {"customer-list.xml", nullptr},
+    };
+    for (const auto& [name, date] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(CLogging::DailyLogDate(name), date == nullptr ? std::nullopt : std::optional<std::string>(date));
     }
 }
 
