@@ -179,6 +179,7 @@ bool CSMTPConnection::Connect(const std::string& host, int authMethod, const std
     m_breakReason.clear();
     m_breakKind = SmtpBreak::None;
     m_quitUnanswered.clear();
+    m_announcedSizeLimit.reset();
     m_stage = SmtpSessionStage::Connecting;
     m_bOutOfStep = false;
     m_bAwaitingDataReply = false;
@@ -226,8 +227,9 @@ bool CSMTPConnection::StartSession(const std::string& host, int authMethod, cons
         if (m_sHeloHostname.empty() || m_sHeloHostname.find("auto") != std::string::npos)
             SetHeloHostName();
         LogSMTP("Smtp Connect to " + host + " from host " + m_sHeloHostname, LogLevelError);
-        const bool ready = authMethod == SmtpAuthNone ? ConnectSMTP(m_sHeloHostname)
-                                                      : ConnectESMTP(m_sHeloHostname, user, password, authMethod);
+        const bool ready = authMethod == SmtpAuthNone && !m_bExtendedHello
+                               ? ConnectSMTP(m_sHeloHostname)
+                               : ConnectESMTP(m_sHeloHostname, user, password, authMethod);
         if (ready) {
             m_stage = SmtpSessionStage::Ready;
             return true;

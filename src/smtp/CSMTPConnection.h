@@ -190,6 +190,13 @@ public:
     // SHA-256 fingerprint of the server certificate to accept instead of the trust store;
     // empty: the certificate must be trusted and match the host name.
     std::string m_strPinnedFingerprint;
+    // Whether a session without authentication greets with EHLO as well, to learn the server's
+    // extensions (AnnouncedSizeLimit); a server that refuses EHLO is greeted with HELO then.
+    // Off: such a session greets with HELO.
+    bool m_bExtendedHello = false;
+    // The largest mail the server of this session takes, as its EHLO reply announced it (SIZE,
+    // RFC 1870); none when it announced no limit or the session greeted with HELO.
+    std::optional<std::uint64_t> AnnouncedSizeLimit() const { return m_announcedSizeLimit; }
     // Where LookupMX asks (tests point it at a local responder).
     std::optional<platform::NameServer> m_dnsServer;
     bool m_bConnected = false;
@@ -275,6 +282,7 @@ private:
     // What this session sent that a reply must not show; forgotten (wiped) when it closes.
     util::KnownSecrets m_sentSecrets;
     SmtpSessionStage m_stage = SmtpSessionStage::Connecting;
+    std::optional<std::uint64_t> m_announcedSizeLimit;
     SmtpBreak m_breakKind = SmtpBreak::None;
     // A reply did not come in time or was cut off at a bound of the reader (too slow, too long
     // a line), or a send was not taken in time: what follows on the connection may be the rest

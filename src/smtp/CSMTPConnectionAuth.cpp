@@ -2,6 +2,10 @@
 // mechanism and the CRAM-MD5, LOGIN, PLAIN and NTLM exchanges. Every line that carries a
 // credential is sent through SendSecretLine: logged and recorded as "***", masked in the
 // replies that follow, wiped after use.
+#include <algorithm>
+#include <charconv>
+#include <optional>
+
 #include "config/CSMTPConfig.h"
 #include "logging/CLogging.h"
 #include "smtp/CSMTPConnection.h"
@@ -23,6 +27,37 @@ std::string Base64Line(std::string_view bytes)
     return line;
 }
 
+// The argument of the extension `keyword` in an EHLO reply ("" when it has none); nothing when
+// the reply does not announce it. Servers put an extension on any line of the reply, the last one
+// included, and some still write AUTH as "AUTH=" (pre-RFC 4954 clients); keywords are
+// case-insensitive.
+std::optional<std::string> EhloExtension(std::string_view reply, std::string_view keyword)
+{
+    while (!reply.empty()) {
+        const size_t end = reply.find('\n');
+        std::string_view line = reply.substr(0, end);
+        reply.remove_prefix(end == std::string_view::npos ? reply.size() : end + 1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        const size_t after = 4 + keyword.size();
+        if (line.size() < after || !util::StartsWithNoCase(line.substr(4), keyword) ||
+            (line.size() > after && line[after] != ' ' && line[after] != '='))
+            continue;
+        return util::Trim(line.substr(std::min(line.size(), after + 1)));
+    }
+    return std::nullopt;
+}
+
+// SIZE without an argument or with 0 announces no fixed limit (RFC 1870).
+std::optional<std::uint64_t> SizeLimitOf(std::string_view ehloReply)
+{
+    const std::optional<std::string> size = EhloExtension(ehloReply, "SIZE");
+    std::uint64_t limit = 0;
+    if (!size || std::from_chars(size->data(), size->data() + size->size(), limit).ec != std::errc() || limit == 0)
+        return std::nullopt;
+    return limit;
+}
+
 }  // namespace
 
 bool CSMTPConnection::ConnectSMTP(const std::string& heloName)
@@ -39,10 +74,14 @@ bool CSMTPConnection::ConnectESMTP(const std::string& heloName, const std::strin
     SendStep("ConnectESMTP, An unexpected error occurred while sending the EHLO command", false,
              [&] { SendData("EHLO " + heloName + "\r\n"); });
     if (!CheckResponse(250)) {
+        // A session that only asked for the extensions still has HELO (RFC 5321, 3.2).
+        if (authMethod == SmtpAuthNone && m_nLastReplyCode >= 500 && m_nLastReplyCode < 600)
+            return ConnectSMTP(heloName);
         LogSMTP(" ConnectESMTP, An unexpected response was received occurred while sending the EHLO command",
                 LogLevelError);
         return false;
     }
+    m_announcedSizeLimit = SizeLimitOf(m_sLastCommandResponse);
     if (authMethod == SmtpAuthAuto)
         authMethod = AuthMethodFromEhloReply();
     m_stage = SmtpSessionStage::Login;
@@ -51,18 +90,8 @@ bool CSMTPConnection::ConnectESMTP(const std::string& heloName, const std::strin
 
 int CSMTPConnection::AuthMethodFromEhloReply()
 {
-    // Servers put AUTH on any line of the reply, the last one included, and some still
-    // announce it as "AUTH=" (pre-RFC 4954 clients); keywords are case-insensitive.
-    std::string_view reply = m_sLastCommandResponse;
-    while (!reply.empty()) {
-        const size_t end = reply.find('\n');
-        std::string_view line = reply.substr(0, end);
-        reply.remove_prefix(end == std::string_view::npos ? reply.size() : end + 1);
-        if (line.size() < 9 || !util::StartsWithNoCase(line.substr(4), "AUTH") || (line[8] != ' ' && line[8] != '='))
-            continue;
-        return ChooseAuthMethod(util::ToUpper(util::Trim(line.substr(9))));
-    }
-    return SmtpAuthNone;
+    const std::optional<std::string> mechanisms = EhloExtension(m_sLastCommandResponse, "AUTH");
+    return mechanisms ? ChooseAuthMethod(util::ToUpper(*mechanisms)) : SmtpAuthNone;
 }
 
 int CSMTPConnection::ChooseAuthMethod(std::string_view authList)

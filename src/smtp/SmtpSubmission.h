@@ -38,6 +38,9 @@ struct SmtpServerAccess {
     std::chrono::milliseconds timeout{60000};
     // Whether the session's QUIT waits for its answer (CSMTPConnection::m_bAwaitQuitReply).
     bool awaitQuitReply = true;
+    // Whether a session without authentication greets with EHLO too, to learn the server's size
+    // limit (CSMTPConnection::m_bExtendedHello).
+    bool extendedHello = false;
 };
 
 // A server record's access: its endpoint ("host:port" in Host names the port), the credentials

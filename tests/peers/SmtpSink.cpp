@@ -66,6 +66,8 @@ SmtpSink::SmtpSink(SmtpSinkOptions options)
     if (!options.dataCommandReply.empty())
         argv.insert(argv.end(), {"--data-command-reply", options.dataCommandReply, "--data-command-refusals",
                                  std::to_string(options.dataCommandRefusals)});
+    if (options.dataSizeLimit > 0)
+        argv.insert(argv.end(), {"--data-size-limit", std::to_string(options.dataSizeLimit)});
     if (options.delaySeconds > 0)
         argv.insert(argv.end(), {"--delay", std::to_string(options.delaySeconds)});
     if (options.scanningLines > 0)

@@ -55,6 +55,9 @@ struct SmtpSinkOptions {
     double scanningEverySeconds = 1;
     // The AUTH LOGIN prompts as "<user prompt>|<password prompt>"; empty: "Username:|Password:".
     std::string loginPrompts;
+    // The largest mail taken (a larger one is refused with 552), announced as SIZE in the EHLO
+    // reply; 0: aiosmtpd's own limit of 32 MiB.
+    long long dataSizeLimit = 0;
 };
 
 struct RecordedMail {

@@ -355,6 +355,8 @@ def main():
     parser.add_argument("--delay", type=float, default=0.0)
     parser.add_argument("--login-prompts", default="",
                         help="the AUTH LOGIN user and password prompts, separated by '|'")
+    parser.add_argument("--data-size-limit", type=int, default=2**25,
+                        help="the largest mail taken, announced as SIZE in the EHLO reply")
     options = parser.parse_args()
     if options.login_prompts:
         user_prompt, password_prompt = options.login_prompts.split("|", 1)
@@ -377,7 +379,8 @@ def main():
         server_hostname="sink.test", ident="Sorvane test sink",
         auth_required=options.auth_required, auth_require_tls=False,
         auth_exclude_mechanism=excluded,
-        authenticator=check_login)
+        authenticator=check_login,
+        data_size_limit=options.data_size_limit)
     controller.start()
     print("listening on %d" % controller.port, flush=True)
     write_port_file(options.port_file, controller.port)

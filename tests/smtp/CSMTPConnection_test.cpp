@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "testsupport/CapturedLog.h"
 #include "config/CSMTPConfig.h"
 #include "logging/CLogging.h"
@@ -144,6 +146,67 @@ TEST_F(SmtpSessionTest, NoAuthenticationSendsHeloNeverEhlo)
     connection->Disconnect();
     EXPECT_EQ(sink.Mails().size(), 1u);
 }
+
+// A session that asks for the extensions greets with EHLO without logging in, and knows the
+// size limit of a real server.
+TEST_F(SmtpSessionTest, ExtendedHelloWithoutAuthenticationLearnsTheSizeLimit)
+{
+    testsupport::SmtpSinkOptions options;
+    options.dataSizeLimit = 123456;
+    SmtpSink sink(options);
+    auto connection = NewConnection();
+    connection->m_bExtendedHello = true;
+    ASSERT_TRUE(connection->Connect("127.0.0.1", SmtpAuthNone, "", "", sink.Port(), false));
+    EXPECT_EQ(connection->Transcript().at(1), "EHLO sorvane-test.example.test");
+    EXPECT_EQ(connection->AnnouncedSizeLimit(), std::optional<std::uint64_t>(123456));
+    EXPECT_TRUE(connection->SendMessage(TestMessage()));
+    connection->Disconnect();
+    EXPECT_EQ(sink.Mails().size(), 1u);
+}
+
+struct SizeLimitCase {
+    const char* label;
+    std::string ehloReply;
+    std::optional<std::uint64_t> limit;
+    bool heloAfter;  // the server refuses EHLO and gets HELO
+};
+
+class SizeLimitOfEhlo : public SmtpSessionTest, public ::testing::WithParamInterface<SizeLimitCase> {};
+
+TEST_P(SizeLimitOfEhlo, IsWhatTheReplyAnnounces)
+{
+    const SizeLimitCase& c = GetParam();
+    std::vector<ScriptedPeer::Step> script = {ScriptedPeer::Send("220 ready\r\n"), ScriptedPeer::ReadLine(),
+                                              ScriptedPeer::Send(c.ehloReply)};
+    if (c.heloAfter)
+        script.insert(script.end(), {ScriptedPeer::ReadLine(), ScriptedPeer::Send("250 peer.test\r\n")});
+    script.push_back(ScriptedPeer::Hang());
+    ScriptedPeer peer(script);
+    auto connection = NewConnection();
+    connection->m_bExtendedHello = true;
+    connection->m_bAwaitQuitReply = false;
+    ASSERT_TRUE(connection->Connect("127.0.0.1", SmtpAuthNone, "", "", peer.Port(), false))
+        << connection->GetLastCommandResponse();
+    EXPECT_EQ(connection->AnnouncedSizeLimit(), c.limit);
+    const std::vector<std::string>& transcript = connection->Transcript();
+    EXPECT_EQ(std::any_of(transcript.begin(), transcript.end(),
+                          [](const std::string& line) { return line.starts_with("HELO "); }),
+              c.heloAfter)
+        << Joined(transcript);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, SizeLimitOfEhlo,
+    ::testing::Values(SizeLimitCase{"Limit", "250-peer.test\r\n250 SIZE 1000\r\n", 1000, false},
+                      SizeLimitCase{"LowerCaseAmongOthers", "250-peer.test\r\n250-size 52428800\r\n250 HELP\r\n",
+                                    52428800, false},
+                      // RFC 1870: no number, or 0, is no fixed limit.
+                      SizeLimitCase{"WithoutNumber", "250-peer.test\r\n250 SIZE\r\n", std::nullopt, false},
+                      SizeLimitCase{"Zero", "250-peer.test\r\n250 SIZE 0\r\n", std::nullopt, false},
+                      SizeLimitCase{"NotAnnounced", "250-peer.test\r\n250-SIZEX 5\r\n250 8BITMIME\r\n",
+                                    std::nullopt, false},
+                      SizeLimitCase{"EhloRefusedHeloTaken", "502 5.5.1 EHLO not implemented\r\n", std::nullopt, true}),
+    testsupport::ByLabel());
 
 TEST_F(SmtpSessionTest, WrongPasswordAndUnsetMethodFailTheConnect)
 {
