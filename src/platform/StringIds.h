@@ -132,6 +132,7 @@ inline constexpr int kAccountsCaption = 2661;
 inline constexpr int kFeedsCaption = 2662;
 inline constexpr int kReportFiles = 2750;
 inline constexpr int kReportFilesMasked = 2751;
+inline constexpr int kCrashReportsNotSent = 2752;
 inline constexpr int kSharedSpoolFolder = 2760;
 inline constexpr int kNotSentUnrecordable = 2770;
 inline constexpr int kDeliveredUnrecorded = 2771;

@@ -33,11 +33,4 @@ private:
     util::KnownSecrets m_forms;
 };
 
-// The XML text with the value of every password attribute and the content of every password
-// element replaced by "***"; everything else stays byte for byte. A name counts as a password
-// name when its local part (after any prefix) is "pwd", "pass" or "passwd" or ends with
-// "password", without regard to case. Works on files that do not parse: an element whose
-// end tag is missing loses the text up to the next tag.
-std::string MaskXmlPasswords(std::string_view xml);
-
 }  // namespace support

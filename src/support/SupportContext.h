@@ -1,6 +1,7 @@
 // SupportContext: what a support report needs from the application besides the
 // configuration: the log writer, the program title, where the report goes, the name server
-// for the support domain's mail exchanger (tests inject one) and the clock that dates the ZIP.
+// for the support domain's mail exchanger (tests inject one), the clock that dates the ZIP, the
+// program's folder (where the legacy configuration file is read) and the report's size limits.
 // A value made by the caller for one report.
 #pragma once
 
@@ -10,6 +11,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Dns.h"
+#include "support/SupportReportContents.h"
 
 class CLogging;
 
@@ -28,6 +30,8 @@ struct SupportContext {
     std::string dnsDomain;
     std::chrono::milliseconds timeout{60000};       // the SMTP connection's, and the MX question's
     const platform::IClock* clock = &platform::DefaultClock();
+    std::string programFolder;  // ends with '/'; empty: no legacy configuration file is taken
+    SupportReportContents::Limits limits;
 };
 
 }  // namespace support

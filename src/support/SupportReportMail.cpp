@@ -33,6 +33,7 @@ SmtpServerAccess RouteFromConfig(const CMasterConfig& config, const SupportConte
     if (route.port < 1)
         route.port = 25;
     route.timeout = context.timeout;
+    route.extendedHello = true;
     return route;
 }
 
@@ -93,10 +94,27 @@ private:
     const SmtpServerAccess& m_route;
 };
 
+// The report mail, fitted to the size limit the server announced before it goes.
+class SizeFittedMessage : public SmtpMessageSource {
+public:
+    SizeFittedMessage(CSMTPMessage& message, const FitToSizeLimit& fit) : m_message(message), m_fit(fit) {}
+    bool SendOver(CSMTPConnection& connection) const override
+    {
+        if (const auto limit = connection.AnnouncedSizeLimit(); limit && m_fit)
+            m_message.SetTextBody(m_fit(*limit));
+        return connection.SendMessage(m_message);
+    }
+
+private:
+    CSMTPMessage& m_message;
+    const FitToSizeLimit& m_fit;
+};
+
 }  // namespace
 
 int SendSupportReportMail(const CMasterConfig& config, const SupportContext& context, const std::string& subject,
-                          const std::string& sender, const std::string& body, const std::string& attachmentPath)
+                          const std::string& sender, const std::string& body, const std::string& attachmentPath,
+                          const FitToSizeLimit& fitToSizeLimit)
 {
     const CLogging& log = *context.log;
     SmtpServerAccess route = RouteFromConfig(config, context);
@@ -124,7 +142,9 @@ int SendSupportReportMail(const CMasterConfig& config, const SupportContext& con
 
     SupportReportWording wording(log, context, message, route);
     SmtpSubmission submission(log, context.computerName, context.dnsDomain);
-    return submission.Submit(route, ComposedMessage(message), wording) == SubmissionResult::Accepted ? 0 : 1;
+    return submission.Submit(route, SizeFittedMessage(message, fitToSizeLimit), wording) == SubmissionResult::Accepted
+               ? 0
+               : 1;
 }
 
 }  // namespace support

@@ -6,9 +6,13 @@
 // reply; a missing attachment to the receive log. A QUIT that fails after the server took the
 // mail does not undo the send: it is logged and the result stays 0. Never throws: SMTP client
 // exceptions are logged and give 1. Main thread; blocks for at most the context's time-out
-// per network wait.
+// per network wait. The session greets with EHLO also without authentication, so that a
+// server's size limit (SIZE) is known before the mail goes: `fitToSizeLimit` gets it then and
+// returns the mail's text, having made the attachment at the same path fit where it had to.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "support/SupportContext.h"
@@ -17,8 +21,11 @@ class CMasterConfig;
 
 namespace support {
 
+using FitToSizeLimit = std::function<std::string(std::uint64_t sizeLimit)>;
+
 // 0 when the server accepted the mail, 1 on any failure.
 int SendSupportReportMail(const CMasterConfig& config, const SupportContext& context, const std::string& subject,
-                          const std::string& sender, const std::string& body, const std::string& attachmentPath);
+                          const std::string& sender, const std::string& body, const std::string& attachmentPath,
+                          const FitToSizeLimit& fitToSizeLimit = {});
 
 }  // namespace support

@@ -1105,7 +1105,7 @@ void VisitArchiveLogPluginSupportPages(CMainFrame& frame, CSorvane10App& app, co
     Check(support->SendButton().IsEnabled(), "Send enabled before a report was sent");
     int shown = wxNOT_FOUND;
     for (unsigned int index = 0; index < support->Files().GetCount(); ++index)
-        if (support->Files().GetString(index).StartsWith("Logs/sorvanereceive_"))
+        if (support->Files().GetString(index).Contains("/Logs/sorvanereceive_"))
             shown = static_cast<int>(index);
     Check(shown != wxNOT_FOUND, "the receive log among the report's files");
     if (shown == wxNOT_FOUND)

@@ -1,5 +1,6 @@
-// Masking of passwords in the files of a support report: password elements and attributes of
-// XML files, and every known password in any text, plain, as XML text and as stored (Base64).
+// Masking of passwords in the files of a support report: every known password in any text,
+// plain, as XML text and as stored (Base64). The password fields of settings files:
+// SettingsFileMask_test.
 #include "support/PasswordMask.h"
 
 #include <gtest/gtest.h>
@@ -8,47 +9,9 @@
 #include "testsupport/ParamLabel.h"
 #include "util/CUtility.h"
 
-using support::MaskXmlPasswords;
 using support::PasswordMask;
 
 namespace {
-
-struct XmlCase {
-    const char* label;
-    const char* xml;
-    const char* masked;
-};
-
-class MaskXmlPasswordsTest : public ::testing::TestWithParam<XmlCase> {};
-
-TEST_P(MaskXmlPasswordsTest, MasksPasswordValuesAndKeepsEverythingElse)
-{
-    EXPECT_EQ(MaskXmlPasswords(GetParam().xml), GetParam().masked);
-}
-
-const XmlCase kXmlCases[] = {
-    {"AccountElement", "<Account><user>anna</user><pwd>c2VjcmV0</pwd></Account>",
-     "<Account><user>anna</user><pwd>***</pwd></Account>"},
-    {"SmtpAttributeDoubleQuotes", "<Server Name=\"main\" Pass=\"c2VjcmV0\" Port=\"25\"/>",
-     "<Server Name=\"main\" Pass=\"***\" Port=\"25\"/>"},
-    {"AttributeSingleQuotesAndBlanks", "<Server Pass = 'c2VjcmV0' User='anna'>",
-     "<Server Pass = '***' User='anna'>"},
-    {"NamesEndingInPassword", "<Database><SqlServerPassword>eA==</SqlServerPassword></Database><TaskPassword>eQ==</TaskPassword>",
-     "<Database><SqlServerPassword>***</SqlServerPassword></Database><TaskPassword>***</TaskPassword>"},
-    {"CaseIgnoredAndPrefixAllowed", "<PWD>a</PWD><x:Pass>b</x:Pass><Proxy ProxyPASSWORD=\"c\"/>",
-     "<PWD>***</PWD><x:Pass>***</x:Pass><Proxy ProxyPASSWORD=\"***\"/>"},
-    {"ElementWithAttributesAndLineBreaks", "<pwd form=\"b64\">\n  c2VjcmV0\n</pwd>\n",
-     "<pwd form=\"b64\">***</pwd>\n"},
-    {"CdataContent", "<pwd><![CDATA[s<e>cret]]></pwd>", "<pwd>***</pwd>"},
-    {"EmptyAndSelfClosingStayAsTheyAre", "<pwd></pwd><pwd/><Server Pass=\"\"/>", "<pwd></pwd><pwd/><Server Pass=\"***\"/>"},
-    {"OtherNamesUntouched", "<?xml version=\"1.0\"?><!-- pwd --><Passage pwdHint=\"x\">Pass=\"y\"</Passage>",
-     "<?xml version=\"1.0\"?><!-- pwd --><Passage pwdHint=\"x\">Pass=\"y\"</Passage>"},
-    {"UnclosedElementOfABrokenFileLosesItsText", "<Account><pwd>c2VjcmV0<user>anna</user>",
-     "<Account><pwd>***<user>anna</user>"},
-    {"CutOffInsideAnAttribute", "<Server Pass=\"c2VjcmV0", "<Server Pass=\"***"},
-    {"TextAroundAngleBrackets", "a < b and c > d <pwd>x</pwd>", "a < b and c > d <pwd>***</pwd>"},
-};
-INSTANTIATE_TEST_SUITE_P(Cases, MaskXmlPasswordsTest, ::testing::ValuesIn(kXmlCases), testsupport::ByLabel());
 
 // A password is hidden where it stands as a value (a PASS or AUTH argument, a link's user part,
 // a connection text's field) and never where its letters are part of a word: a one-letter

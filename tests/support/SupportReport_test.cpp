@@ -1,14 +1,17 @@
 // Support reports sent for real: to the aiosmtpd sink (directly or through the support
-// domain's mail exchanger from a scripted DNS server) and to a scripted peer that refuses QUIT.
-// The mail is taken apart with Python's email module and the ZIP read back with zipfile, so
-// what is checked is what the support team would get: every log and XML file of the data
-// folder, none of the passwords of the configuration in any form.
+// domain's mail exchanger from a scripted DNS server, or with a size limit smaller than the
+// report) and to a scripted peer that refuses QUIT. The mail is taken apart with Python's email
+// module and the ZIP read back with zipfile, so what is checked is what the support team would
+// get: the program's settings files and daily logs, the files left out named after the
+// description, and no password in any shape a log may show it in.
 #include "support/SupportReport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
+#include <stdexcept>
 
 #include "archive/ArchiveTestFiles.h"
 #include "config/CMasterConfig.h"
@@ -18,6 +21,7 @@
 #include "peers/ScriptedPeer.h"
 #include "peers/SmtpSink.h"
 #include "platform/StringTable.h"
+#include "support/PlantedSecrets.h"
 #include "testsupport/FileText.h"
 #include "testsupport/ParamLabel.h"
 #include "testsupport/TempDir.h"
@@ -28,8 +32,10 @@
 using support::SupportReportOutcome;
 using support::SupportReportRequest;
 using testsupport::EntryNameOf;
+using supporttest::PlantedSecret;
 using testsupport::ScriptedPeer;
 using testsupport::SmtpSink;
+using testsupport::SmtpSinkOptions;
 
 namespace {
 
@@ -162,16 +168,20 @@ protected:
         testsupport::WriteFileText(path, text);
     }
 
-    // The entry names the ZIP must hold: every file ending in log or xml there is now.
+    // The entry names the ZIP must hold: the settings files the configuration wrote and the
+    // daily logs (the only files of the Logs folder here).
     std::set<std::string> ExpectedEntries() const
     {
-        std::set<std::string> names;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_data.Path())) {
-            const std::string name = util::ToLower(entry.path().filename().string());
-            if (entry.is_regular_file() && (name.ends_with("log") || name.ends_with("xml")))
-                names.insert(EntryNameOf(entry.path()));
-        }
+        std::set<std::string> names = {EntryNameOf(m_data.Path() / "TelmoraSorvane.xml"),
+                                       EntryNameOf(m_data.Path() / "TelmoraSorvaneRss.xml")};
+        for (const auto& entry : std::filesystem::directory_iterator(m_data.Path() / "Logs"))
+            names.insert(EntryNameOf(entry.path()));
         return names;
+    }
+
+    std::filesystem::path BrokenBackup() const
+    {
+        return m_data.Path() / "TelmoraSorvane_backup_2026-03-01_10-00-00.xml";
     }
 
     SupportReportOutcome Send(const SupportReportRequest& request = TypedRequest())
@@ -204,7 +214,7 @@ protected:
     support::SupportContext m_context;
 };
 
-TEST_F(SupportReportTest, ReportReachesTheSupportAddressWithEveryLogAndXmlFileAndNoPassword)
+TEST_F(SupportReportTest, ReportReachesTheSupportAddressWithTheProgramsFilesAndNoPassword)
 {
     SmtpSink sink;
     UseDefaultServer("localhost", sink.Port());
@@ -225,10 +235,16 @@ TEST_F(SupportReportTest, ReportReachesTheSupportAddressWithEveryLogAndXmlFileAn
     const ReceivedReport report = TakeApart(mails[0].content);
     EXPECT_EQ(report.subject, "Sorvane Support Report");
     EXPECT_EQ(report.xMailer, std::string("Telmora Telmora Sorvane 10 Version: ") + kTitle);
-    // The line end after the text belongs to the MIME framing of the part.
-    EXPECT_EQ(report.body, "\r\nSupportID: SR-4711\r\n\r\nVersion: Telmora Sorvane 10.0.0.1100\r\n\r\n"
-                           "Datum & Zeit des Fehlers: 10.03.2026 09:15\r\n\r\nFehlerbeschreibung:\r\n\r\n"
-                           "Mails hang.\r\nSince Monday\r\nagain.\r\n");
+    // The backup of a configuration that did not parse is named with the parser's reason after
+    // the description. The line end after the text belongs to the MIME framing of the part.
+    const std::string notSent = "\r\n\r\nNot sent:\r\n" + BrokenBackup().string() + " is not well-formed XML: XML Error: ";
+    EXPECT_TRUE(report.body.starts_with("\r\nSupportID: SR-4711\r\n\r\nVersion: Telmora Sorvane 10.0.0.1100\r\n\r\n"
+                                        "Datum & Zeit des Fehlers: 10.03.2026 09:15\r\n\r\nFehlerbeschreibung:\r\n\r\n"
+                                        "Mails hang.\r\nSince Monday\r\nagain." + notSent))
+        << report.body;
+    EXPECT_NE(report.body.find("Source = Line : 1; Char : "), std::string::npos) << report.body;
+    ASSERT_EQ(outcome.notSent.size(), 1u);
+    EXPECT_TRUE(outcome.notSent[0].starts_with(BrokenBackup().string() + " is not well-formed XML: ")) << outcome.notSent[0];
     EXPECT_EQ(report.attachmentName, kZipName);
     std::set<std::string> names;
     for (const auto& [name, bytes] : report.zipEntries) {
@@ -252,7 +268,8 @@ TEST_F(SupportReportTest, ReportReachesTheSupportAddressWithEveryLogAndXmlFileAn
     EXPECT_NE(mainFile.find("Pass=\"***\""), std::string::npos) << mainFile;
     const std::string feeds = report.zipEntries.at(EntryNameOf(m_data.Path() / "TelmoraSorvaneRss.xml"));
     EXPECT_NE(feeds.find("https://reader:***@feeds.example.test/private"), std::string::npos) << feeds;
-    EXPECT_EQ(report.zipEntries.at(EntryNameOf(m_data.Path() / "sales/catalog")), "an account file whose name ends in log");
+    // An account's file is no file of the program's, whatever its name ends in.
+    EXPECT_EQ(report.zipEntries.count(EntryNameOf(m_data.Path() / "sales/catalog")), 0u);
 
     ExpectNothingLeftBehind();
     const std::string log = LogText();
@@ -260,6 +277,43 @@ TEST_F(SupportReportTest, ReportReachesTheSupportAddressWithEveryLogAndXmlFileAn
     EXPECT_NE(log.find("Support Report E-Mail successfully sent to " + std::string(support::kSupportAddress) +
                        " from anna@example.test with server localhost on port " + std::to_string(sink.Port())),
               std::string::npos);
+}
+
+// A server that takes smaller mails than the report's limit allows gets the ZIP without its
+// oldest logs, and the text names them: the mail fits and goes.
+TEST_F(SupportReportTest, ServersSizeLimitLeavesTheOldestLogsOutAndNamesThem)
+{
+    SmtpSinkOptions options;
+    options.dataSizeLimit = 200000;
+    SmtpSink sink(options);
+    UseDefaultServer("localhost", sink.Port());
+    FillDataFolder();
+    // Incompressible logs of 60 KiB, older than today's: two of them fit besides the rest.
+    const std::vector<std::string> days = {"1999-01-05", "1999-01-04", "1999-01-03", "1999-01-02", "1999-01-01"};
+    for (const std::string& day : days)
+        Write("Logs/sorvanerss_" + day + ".log", testsupport::IncompressibleBytes(60 * 1024));
+    const auto log = [this](const std::string& day) { return m_data.Path() / "Logs" / ("sorvanerss_" + day + ".log"); };
+
+    const SupportReportOutcome outcome = Send();
+
+    ASSERT_TRUE(outcome.sent) << LogText();
+    const auto mails = sink.Mails();
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_LE(mails[0].content.size(), 200000u);
+    const ReceivedReport report = TakeApart(mails[0].content);
+    std::set<std::string> names;
+    for (const auto& [name, bytes] : report.zipEntries)
+        names.insert(name);
+    EXPECT_EQ(std::set<std::string>(outcome.files.begin(), outcome.files.end()), names);
+    for (size_t i = 0; i < days.size(); ++i)
+        EXPECT_EQ(names.count(EntryNameOf(log(days[i]))), i < 2 ? 1u : 0u) << days[i];
+    EXPECT_EQ(names.count(EntryNameOf(m_data.Path() / "TelmoraSorvane.xml")), 1u);
+    for (size_t i = 2; i < days.size(); ++i) {
+        const std::string line =
+            log(days[i]).string() + " does not fit into the 200000 bytes the SMTP server takes for a mail";
+        EXPECT_NE(report.body.find("\r\n" + line + "\r\n"), std::string::npos) << report.body;
+        EXPECT_NE(std::find(outcome.notSent.begin(), outcome.notSent.end(), line), outcome.notSent.end()) << line;
+    }
 }
 
 // Without a host the report goes to the support domain's mail exchanger, with the default
@@ -393,5 +447,83 @@ TEST_F(SupportReportTest, LeftOverZipOfTheSameDayIsReplaced)
     EXPECT_EQ(std::set<std::string>(outcome.files.begin(), outcome.files.end()), expected);
     ExpectNothingLeftBehind();
 }
+
+// No secret in any shape of the table reaches the ZIP or the mail's text: the passwords the
+// configuration holds by their value, passwords no longer configured by their position in a
+// protocol line, a feed's token written with '+' as a server quotes it back. The report is sent
+// once; each row is checked on its own.
+const char* const kShapeUser = "anna";
+const char* const kShapePassword = "Konto&<\"Gr\xC3\xBCn\\+ 17";
+const char* const kShapeFeedToken = "PLUS+sign+tok";
+
+std::vector<PlantedSecret> ShapeRows()
+{
+    std::vector<PlantedSecret> rows = supporttest::ValueShapes(kShapeUser, kShapePassword);
+    for (std::vector<PlantedSecret> more : {supporttest::PositionShapes(), supporttest::FeedTokenShapes(kShapeFeedToken)})
+        rows.insert(rows.end(), more.begin(), more.end());
+    return rows;
+}
+
+// The report of a data folder whose receive log holds every row's line, as the sink got it.
+const ReceivedReport& ShapesReport()
+{
+    static const ReceivedReport report = [] {
+        testsupport::TempDir data;
+        CLogging log;
+        LogSettings settings;
+        settings.dataFolder = data.Folder();
+        log.Configure(settings);
+        SmtpSink sink;
+        CMasterConfig config;
+        config.m_strDataFolder = data.Folder();
+        CAccounts& account = *config.AddAccount("sales").Value();
+        account.m_UID = kShapeUser;
+        account.m_PWD = kShapePassword;
+        CSMTPConfig server;
+        server.Name = "main";
+        server.Host = "localhost";
+        server.Port = sink.Port();
+        server.AuthMethod = SmtpAuthNone;
+        server.DefaultServer = 1;
+        config.m_smtpServers.push_back(server);
+        kvRSSFramework::CFeedSource feed;
+        feed.Link = std::string("https://feeds.example.test/feed?Token=") + kShapeFeedToken;
+        feed.Destination = "news@example.test";
+        config.m_feeds.push_back(feed);
+        std::filesystem::create_directories(data.Path() / "Logs");
+        testsupport::WriteFileText(data.Path() / "Logs" / "sorvanereceive_2026-03-10.log", supporttest::LogLines(ShapeRows()));
+        support::SupportContext context;
+        context.log = &log;
+        context.productTitle = kTitle;
+        context.timeout = std::chrono::seconds(10);
+        const SupportReportOutcome outcome = support::SendSupportReport(config, context, TypedRequest());
+        const auto mails = sink.Mails();
+        if (!outcome.sent || mails.size() != 1)
+            throw std::runtime_error("the report was not sent: " + outcome.message);
+        return TakeApart(mails[0].content);
+    }();
+    return report;
+}
+
+class SupportReportSecretShapeTest : public ::testing::TestWithParam<PlantedSecret> {};
+
+// Each row is judged by its own lines: a shape still in the clear (the AUTH PLAIN message, say)
+// may hold another row's shape (the Base64 of the password) as a part.
+TEST_P(SupportReportSecretShapeTest, ReachesNeitherTheZipNorTheText)
+{
+    const ReceivedReport& report = ShapesReport();
+    const PlantedSecret& row = GetParam();
+    std::vector<std::string> lines;
+    for (const auto& [name, bytes] : report.zipEntries)
+        for (std::string& line : supporttest::RowLines(bytes, row))
+            lines.push_back(std::move(line));
+    ASSERT_FALSE(lines.empty()) << "the log with the row's lines went";
+    for (const std::string& line : lines)
+        EXPECT_EQ(line.find(row.secret), std::string::npos) << line;
+    EXPECT_EQ(report.body.find(row.secret), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, SupportReportSecretShapeTest, ::testing::ValuesIn(ShapeRows()),
+                         testsupport::ByLabel());
 
 }  // namespace

@@ -1,14 +1,17 @@
 #include "console/model/CSupportReportPage.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "config/CMasterConfig.h"
+#include "config/XmlDocument.h"
+#include "console/model/PageText.h"
 #include "platform/StringIds.h"
 #include "platform/StringTable.h"
 #include "support/PasswordMask.h"
-#include "support/SupportArchive.h"
 #include "support/SupportReport.h"
 #include "util/CUtility.h"
+#include "util/Charset.h"
 
 namespace console {
 
@@ -45,24 +48,49 @@ void CSupportReportPage::OnShow()
 
 void CSupportReportPage::ReadReportFiles()
 {
+    m_contents.emplace(support::SupportReportContents::Gather(
+        support::ReportSourcesOf(Config(), m_context.programFolder), support::PasswordMask::FromConfig(Config()),
+        m_context.limits));
     m_files.clear();
-    m_filesError.clear();
-    const std::filesystem::path folder = m_dataFolder;
-    auto files = support::SupportReportFiles(folder);
-    if (!files) {
-        m_filesError = files.Error().text;
-        return;
-    }
-    for (const std::filesystem::path& file : files.Value())
-        m_files.push_back(file.lexically_relative(folder).string());
+    for (const support::SupportReportContents::Entry& entry : m_contents->Entries())
+        m_files.push_back(entry.name);
+    m_notSent = m_contents->NotSentLines();
+}
+
+std::string CSupportReportPage::NotSentText() const
+{
+    std::string text = m_notSent.empty() ? "" : "Not sent:";
+    for (const std::string& line : m_notSent)
+        text += "\n" + line;
+    return text;
+}
+
+std::string CSupportReportPage::CrashReportNote() const
+{
+    return PageText(string_id::kCrashReportsNotSent, {(std::filesystem::path(m_dataFolder) / "Logs").string()});
 }
 
 std::string CSupportReportPage::MaskedFileText(int index) const
 {
-    if (index < 0 || index >= static_cast<int>(m_files.size()))
+    if (index < 0 || index >= static_cast<int>(m_files.size()) || !m_contents)
         return {};
-    const std::filesystem::path file = std::filesystem::path(m_dataFolder) / m_files[static_cast<size_t>(index)];
-    auto text = support::MaskedReportText(file, support::PasswordMask::FromConfig(Config()));
+    const std::vector<support::SupportReportContents::Entry>& entries = m_contents->Entries();
+    const auto entry = std::find_if(entries.begin(), entries.end(), [&](const auto& candidate) {
+        return candidate.name == m_files[static_cast<size_t>(index)];
+    });
+    if (entry == entries.end())
+        return {};
+    auto bytes = m_contents->BytesThatGo(static_cast<size_t>(entry - entries.begin()));
+    return bytes ? bytes.Value() : bytes.Error().text;
+}
+
+std::string CSupportReportPage::PreviewText(int index) const
+{
+    const std::string bytes = MaskedFileText(index);
+    const config::XmlByteOrder order = config::DetectXmlByteOrder(bytes);
+    if (order == config::XmlByteOrder::Utf8)
+        return util::BytesToText(bytes);
+    auto text = util::ConvertToUtf8(bytes, order == config::XmlByteOrder::Utf16LittleEndian ? "UTF-16LE" : "UTF-16BE");
     return text ? text.Value() : text.Error().text;
 }
 
@@ -80,6 +108,11 @@ bool CSupportReportPage::Send()
     // A failed attempt (no server, a refused mail) can be repeated once the cause is mended.
     m_bSent = outcome.sent;
     ReadReportFiles();
+    // The list shows what went: the server's size limit may have left more out.
+    if (!outcome.files.empty()) {
+        m_files = outcome.files;
+        m_notSent = outcome.notSent;
+    }
     return outcome.sent;
 }
 

@@ -1,10 +1,12 @@
 // CSupportReportPage: the model of the support report page. The user describes a problem (the
 // sender address, when the error occurred, a description) and sends it with the program's logs
 // and configuration files to the support team (support::SendSupportReport). Before sending, the
-// page lists the files the report will carry and shows any of them as it will be sent, with the
-// passwords of the configuration masked, so nothing leaves the machine unseen. The support id
-// is made once, at the page's first display, and stays for the console's run. After a report
-// was sent the page sends no second one; a failed attempt may be repeated.
+// page lists the files the report will carry (the names of the ZIP's entries), shows any of them
+// as the bytes that will go, passwords masked, and names the files left out and why, so nothing
+// leaves the machine unseen; it says where the crash reports are, which are never sent. After
+// sending, the list is the ZIP's that went. The support id is made once, at the page's first
+// display, and stays for the console's run. After a report was sent the page sends no second
+// one; a failed attempt may be repeated.
 // It holds no settings: CommitSettings does nothing. Main (UI) thread only; Send blocks while
 // the report is built and sent.
 #pragma once
@@ -16,6 +18,7 @@
 #include "console/model/CFormViewEx.h"
 #include "console/model/ConsoleServices.h"
 #include "support/SupportContext.h"
+#include "support/SupportReportContents.h"
 
 
 namespace console {
@@ -45,13 +48,20 @@ public:
     const std::string& Description() const { return m_description; }
     void SetDescription(std::string text) { m_description = std::move(text); }
 
-    // The report's files, relative to the data folder, in the order the report adds them; the
-    // reason instead when the folder cannot be read.
+    // The report's files as the ZIP names its entries, in the order the report adds them.
     const std::vector<std::string>& ReportFiles() const { return m_files; }
-    const std::string& ReportFilesError() const { return m_filesError; }
-    // The file at `index` of ReportFiles as the report carries it (passwords masked), or why
-    // it cannot be read.
+    // One line per file the report leaves out, naming it and why.
+    const std::vector<std::string>& NotSent() const { return m_notSent; }
+    // "Not sent:" and those lines, one a line; empty when every file goes.
+    std::string NotSentText() const;
+    // Where the crash reports are, which the report never carries.
+    std::string CrashReportNote() const;
+    // The file at `index` of ReportFiles as the bytes the report carries (passwords masked), or
+    // why it cannot be read.
     std::string MaskedFileText(int index) const;
+    // The same as text to show: a UTF-16 file's bytes converted, bytes that are not UTF-8 read
+    // as Windows-1252.
+    std::string PreviewText(int index) const;
 
     // Checks the texts (a failing check shows its message and sends nothing), then sends the
     // report and shows its outcome. False when nothing was sent.
@@ -71,8 +81,9 @@ private:
     std::string m_sender;
     std::string m_errorTime;
     std::string m_description;
+    std::optional<support::SupportReportContents> m_contents;
     std::vector<std::string> m_files;
-    std::string m_filesError;
+    std::vector<std::string> m_notSent;
     bool m_bSent = false;
 };
 

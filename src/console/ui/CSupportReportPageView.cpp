@@ -4,11 +4,19 @@
 #include <wx/stattext.h>
 #include <wx/wrapsizer.h>
 
+#include "console/ui/CPageNotice.h"
 #include "console/ui/LongWork.h"
 #include "console/ui/WxText.h"
 #include "platform/StringIds.h"
 
 namespace console {
+
+namespace {
+
+constexpr int kBorder = 7;
+constexpr int kLeastNoteWidth = 220;
+
+}  // namespace
 
 CSupportReportPageView::CSupportReportPageView(wxWindow* parent, const wxString& name, CSupportReportPage& page,
                                                const PageServices& services)
@@ -39,7 +47,7 @@ CSupportReportPageView::CSupportReportPageView(wxWindow* parent, const wxString&
     m_send->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Send(); });
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    const int gap = FromDIP(7);
+    const int gap = FromDIP(kBorder);
     sizer->Add(fields, 0, wxEXPAND | wxALL, gap);
     sizer->Add(new wxStaticText(this, wxID_ANY, WxText(string_id::kErrorDescription)), 0, wxLEFT | wxRIGHT, gap);
     sizer->Add(description, 0, wxEXPAND | wxALL, gap);
@@ -48,6 +56,8 @@ CSupportReportPageView::CSupportReportPageView(wxWindow* parent, const wxString&
     auto* filesCaption = new wxWrapSizer(wxHORIZONTAL);
     filesCaption->Add(new wxStaticText(this, wxID_ANY, WxText(string_id::kReportFiles)), 0, wxRIGHT, FromDIP(4));
     filesCaption->Add(new wxStaticText(this, wxID_ANY, WxText(string_id::kReportFilesMasked)));
+    m_crashNote = new CPageNotice(this, page.CrashReportNote());
+    sizer->Add(m_crashNote, 0, wxLEFT | wxRIGHT | wxBOTTOM, gap);
     sizer->Add(filesCaption, 0, wxEXPAND | wxLEFT | wxRIGHT, gap);
     sizer->Add(preview, 1, wxEXPAND | wxALL, gap);
     sizer->Add(m_send, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, gap);
@@ -64,6 +74,12 @@ wxTextCtrl* CSupportReportPageView::AddField(wxWindow* parent, wxSizer* sizer, i
     return field;
 }
 
+bool CSupportReportPageView::Layout()
+{
+    m_crashNote->WrapToPage(kBorder, kLeastNoteWidth);
+    return CPageView::Layout();
+}
+
 void CSupportReportPageView::OnShown()
 {
     ShowFileList();
@@ -74,13 +90,13 @@ void CSupportReportPageView::ShowFileList()
     m_files->Clear();
     for (const std::string& file : m_page.ReportFiles())
         m_files->Append(wxString::FromUTF8(file));
-    m_fileText->ChangeValue(wxString::FromUTF8(m_page.ReportFilesError()));
+    m_fileText->ChangeValue(wxString::FromUTF8(m_page.NotSentText()));
     m_send->Enable(m_page.CanSend());
 }
 
 void CSupportReportPageView::ShowFile(int index)
 {
-    m_fileText->ChangeValue(wxString::FromUTF8(m_page.MaskedFileText(index)));
+    m_fileText->ChangeValue(wxString::FromUTF8(m_page.PreviewText(index)));
 }
 
 void CSupportReportPageView::Send()

@@ -43,6 +43,19 @@ ConsoleTask SystemTask(const PageServices& services)
     return ConsoleTask::System(services.app.m_config, services.app.m_logging);
 }
 
+// Where the support report goes and what it takes: the program's log writer, title and names,
+// its folder (the legacy configuration file beside it).
+support::SupportContext SupportContextOf(const CSorvane10App& app)
+{
+    support::SupportContext context;
+    context.log = &app.m_logging;
+    context.productTitle = app.m_strTitle;
+    context.computerName = app.m_strComputerName;
+    context.dnsDomain = app.m_config.m_strDnsDomain;
+    context.programFolder = app.m_strProgramFolder;
+    return context;
+}
+
 }  // namespace
 
 ConsolePage MakeConsolePage(int commandId, const PageServices& services)
@@ -87,10 +100,9 @@ ConsolePage MakeConsolePage(int commandId, const PageServices& services)
     case ID_VIEW_SUPPORT_FORUM:
         return Page<CNamedPage, CViewHelpForum>(services, services.app.m_config);
     case ID_VIEW_ERROR_REPORT:
-        return Page<CSupportReportPage, CSupportReportPageView>(
-            services, services.app.m_config, services.app.m_strDataFolder, services.prompt,
-            support::SupportContext{&services.app.m_logging, services.app.m_strTitle, support::kSupportAddress, {},
-                                    services.app.m_strComputerName, services.app.m_config.m_strDnsDomain});
+        return Page<CSupportReportPage, CSupportReportPageView>(services, services.app.m_config,
+                                                                services.app.m_strDataFolder, services.prompt,
+                                                                SupportContextOf(services.app));
     case ID_VIEW_ACCOUNTS:
         return Page<CViewSettingsAccounts, CViewSettingsAccountsView>(
             services, services.app.m_config, services.backend, services.prompt, services.statusPane);
