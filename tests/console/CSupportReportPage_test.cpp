@@ -161,6 +161,26 @@ TEST_F(SupportReportPageTest, ShowsTheReportFilesMaskedBeforeSending)
     EXPECT_TRUE(sink.Mails().empty());  // looking sends nothing
 }
 
+// The preview shows the bytes that go as text: a log holding a line in the Windows code page
+// beside UTF-8 ones shows both, and a settings file in UTF-16 shows its characters.
+TEST_F(SupportReportPageTest, PreviewShowsEveryFileAsText)
+{
+    testsupport::WriteFileText(fs::path(fixture.dataFolder) / "Logs" / "sorvanerss_2026-03-10.log",
+                               "gr\xC3\xBCn in UTF-8\ngr\xFCn in Windows-1252\n");
+    static constexpr char kUtf16[] = "\xFF\xFE<\0x\0>\0\xE4\0<\0/\0x\0>\0";
+    testsupport::WriteFileText(fs::path(fixture.dataFolder) / "TelmoraSpamLists.xml", std::string(kUtf16, sizeof kUtf16 - 1));
+    CSupportReportPage page(fixture.config, fixture.dataFolder, prompt, context);
+    page.InitialUpdate();
+    const std::vector<std::string>& files = page.ReportFiles();
+    const auto index = [&files](const std::string& path) {
+        const auto at = std::find(files.begin(), files.end(), testsupport::EntryNameOf(path));
+        return at == files.end() ? -1 : static_cast<int>(at - files.begin());
+    };
+    EXPECT_EQ(page.PreviewText(index(fixture.dataFolder + "Logs/sorvanerss_2026-03-10.log")),
+              "gr\xC3\xBCn in UTF-8\ngr\xC3\xBCn in Windows-1252\n");
+    EXPECT_EQ(page.PreviewText(index(fixture.dataFolder + "TelmoraSpamLists.xml")), "\xEF\xBB\xBF<x>\xC3\xA4</x>");
+}
+
 TEST_F(SupportReportPageTest, WithoutADefaultServerTheSenderStartsEmpty)
 {
     fixture.config.m_smtpServers.clear();

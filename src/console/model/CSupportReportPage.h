@@ -59,8 +59,8 @@ public:
     // The file at `index` of ReportFiles as the bytes the report carries (passwords masked), or
     // why it cannot be read.
     std::string MaskedFileText(int index) const;
-    // The same as text to show: a UTF-16 file's bytes converted, bytes that are not UTF-8 read
-    // as Windows-1252.
+    // The same as text to show: a UTF-16 file's bytes converted, each byte that is not part of
+    // UTF-8 (a log line in the Windows code page) read as Windows-1252.
     std::string PreviewText(int index) const;
 
     // Checks the texts (a failing check shows its message and sends nothing), then sends the

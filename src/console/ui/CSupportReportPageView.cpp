@@ -35,7 +35,8 @@ CSupportReportPageView::CSupportReportPageView(wxWindow* parent, const wxString&
                                        FromDIP(wxSize(-1, 90)), wxTE_MULTILINE);
     description->Bind(wxEVT_TEXT, [this](wxCommandEvent& event) { m_page.SetDescription(event.GetString().utf8_string()); });
 
-    m_files = new wxListBox(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(220, -1)));
+    // The entries are named by their whole paths: the list scrolls to show their ends.
+    m_files = new wxListBox(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(220, -1)), 0, nullptr, wxLB_HSCROLL);
     m_files->Bind(wxEVT_LISTBOX, [this](wxCommandEvent& event) { ShowFile(event.GetSelection()); });
     m_fileText = new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
                                 wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP);
