@@ -34,8 +34,8 @@ namespace kvRSSFramework {
 
 struct DocumentItem {
     CFeedItem item;
-    // The item as earlier releases read it, where they took its element for an item; lists
-    // they wrote hold the keys of these readings: by the names as written with every entity
+    // The item as earlier releases read it, where they took its element for an item and read
+    // it otherwise than `item` is; lists they wrote hold the keys of these readings: by the names as written with every entity
     // reference left out (release 6130524), and by the root's, the RSS 0.90 and the RSS 1.0
     // namespaces, with HTML entities from the table (release 8f54e3c).
     std::optional<CFeedItem> byWrittenNames;

@@ -142,12 +142,25 @@ CFeedItem ReadItem(const xmlNode* element, ElementNaming naming, const xmlChar* 
     return item;
 }
 
-// The item as an earlier reading read it; none where that reading took the element for no item.
-std::optional<CFeedItem> FormerReading(const xmlNode* element, ElementNaming naming, const xmlChar* rootNamespace)
+bool SameFields(const CFeedItem& a, const CFeedItem& b)
+{
+    return a.guid == b.guid && a.about == b.about && a.author == b.author && a.category == b.category &&
+           a.description == b.description && a.link == b.link && a.pubdate == b.pubdate && a.subject == b.subject &&
+           a.title == b.title;
+}
+
+// The item as an earlier reading read it; none where that reading took the element for no item
+// or read it as `item` is. Kept only where it differs, as a copy of every text costs memory a
+// large feed may not have.
+std::optional<CFeedItem> FormerReading(const xmlNode* element, ElementNaming naming, const xmlChar* rootNamespace,
+                                       const CFeedItem& item)
 {
     if (NameOfElement(element, naming, rootNamespace).name != "item")
         return std::nullopt;
-    return ReadItem(element, naming, rootNamespace);
+    CFeedItem former = ReadItem(element, naming, rootNamespace);
+    if (SameFields(former, item))
+        return std::nullopt;
+    return former;
 }
 
 }  // namespace
@@ -177,9 +190,12 @@ void FeedDocumentWalk::ReadElement(const xmlNode* element)
         ReadChildren<CFeedSource>(element, kImageFields, ElementNaming::RssNamespaces, m_rootNamespace, m_channel,
                                   Entities::FromHtmlTable);
     } else if (name.name == "item") {
-        m_items.push_back({ReadItem(element, ElementNaming::RssNamespaces, m_rootNamespace),
-                           FormerReading(element, ElementNaming::WrittenNames, m_rootNamespace),
-                           FormerReading(element, ElementNaming::RootNamespaces, m_rootNamespace)});
+        CFeedItem item = ReadItem(element, ElementNaming::RssNamespaces, m_rootNamespace);
+        std::optional<CFeedItem> byWrittenNames =
+            FormerReading(element, ElementNaming::WrittenNames, m_rootNamespace, item);
+        std::optional<CFeedItem> byRootNamespaces =
+            FormerReading(element, ElementNaming::RootNamespaces, m_rootNamespace, item);
+        m_items.push_back({std::move(item), std::move(byWrittenNames), std::move(byRootNamespaces)});
         return;
     } else if (IsChannelTitle(element, name.name)) {
         Fill<CFeedSource>(element, name, kChannelTitle, m_channel, m_channelFieldsOfRss, Entities::FromHtmlTable);

@@ -271,10 +271,8 @@ TEST(ParseFeedDocument, HtmlEntitiesOfRss091BecomeTheirCharacters)
     ASSERT_TRUE(first.byWrittenNames.has_value());
     EXPECT_EQ(first.byWrittenNames->title, "Crmebrle & ");
     EXPECT_EQ(first.byWrittenNames->link, "https://n.example/1");
-    ASSERT_TRUE(first.byRootNamespaces.has_value());
-    EXPECT_EQ(first.byRootNamespaces->title, first.item.title);
-    ASSERT_TRUE(read.Value()[1].byWrittenNames.has_value());
-    EXPECT_EQ(read.Value()[1].byWrittenNames->title, "plain");
+    EXPECT_FALSE(first.byRootNamespaces.has_value()) << "read alike: not kept";
+    EXPECT_FALSE(read.Value()[1].byWrittenNames.has_value());
 
     // An entity the document declares itself stays left out, whatever its name.
     const auto declared = ParseFeedDocument("<!DOCTYPE rss [<!ENTITY eacute \"x\">]><rss><channel><item><title>"
@@ -348,6 +346,12 @@ std::optional<Fields> FieldsOf(const std::optional<CFeedItem>& item)
     return item ? std::optional<Fields>(FieldsOf(*item)) : std::nullopt;
 }
 
+// A former reading comes only where it differs from this version's.
+std::optional<Fields> Kept(const std::optional<Fields>& former, const Fields& read)
+{
+    return former && Shown(former) != Shown(read) ? former : std::nullopt;
+}
+
 struct ShapeCase {
     const char* label;
     std::string document;        // its first item is looked at
@@ -371,8 +375,9 @@ TEST_P(DocumentShape, GivesTheFieldsAndTheThreeKeys)
     ASSERT_FALSE(read.Value().empty());
     const DocumentItem& first = read.Value()[0];
     EXPECT_EQ(Shown(FieldsOf(first.item)), Shown(c.read));
-    EXPECT_EQ(Shown(FieldsOf(first.byWrittenNames)), Shown(c.byWrittenNames)) << "by written names";
-    EXPECT_EQ(Shown(FieldsOf(first.byRootNamespaces)), Shown(c.byRootNamespaces)) << "by root namespaces";
+    EXPECT_EQ(Shown(FieldsOf(first.byWrittenNames)), Shown(Kept(c.byWrittenNames, c.read))) << "by written names";
+    EXPECT_EQ(Shown(FieldsOf(first.byRootNamespaces)), Shown(Kept(c.byRootNamespaces, c.read)))
+        << "by root namespaces";
 
     const KeyedItem keyed = KeyItems(read.Value()).at(0);
     const std::string key = ItemKey(ItemOf(c.read));
