@@ -13,13 +13,14 @@
 // StateChanged = 1 when one of them changed.
 // A failed reading (an HTTP status of 400 or more, 304, no answer at all: connect, DNS, TLS,
 // time-out, a redirect elsewhere than http/https, a body over the size cap; or an answer that is
-// no RSS document: not XML, or another root such as Atom's "feed") is logged to the RSS log and
-// reported as a failure of the run, naming the link once and what came. It leaves the feed's
-// keys and channel fields as they were. Every text quoted from the server, the download library
-// or the parser has the link's secrets masked (FeedLinkSecrets). A reading during which memory
-// ran out (the parser's or the reading of the document into items) fails too, for that feed
-// only: one line naming the feed and "out of memory", no warning, and the feed's run state
-// (Status, keys, marks, LastDownload) as it was stored, nothing of that reading mailed.
+// no RSS document: not XML, another root such as Atom's "feed", or item elements none of which
+// is read as an RSS item) is logged to the RSS log and reported as a failure of the run,
+// naming the link once and what came. It leaves the feed's keys and channel fields as they
+// were. Every text quoted from the server, the download library or the parser has the link's
+// secrets masked (FeedLinkSecrets). A reading during which memory ran out (the parser's or the
+// reading of the document into items) fails too, for that feed only: one line naming the feed
+// and "out of memory", no warning, and the feed's run state (Status, keys, marks,
+// LastDownload) as it was stored, nothing of that reading mailed.
 // Nothing is thrown to the caller. Main thread; blocks for the download and the SMTP sessions.
 #pragma once
 
