@@ -1,5 +1,7 @@
 #include "rss/CRSSFeedProcessor.h"
 
+#include <new>
+
 #include "engine/WarningMail.h"
 #include "platform/LogLine.h"
 #include "rss/FeedDocument.h"
@@ -74,23 +76,55 @@ void CRSSFeedProcessor::DownloadFeed(const std::string& link)
         MarkFailed(failure, failure);
         return;
     }
-    // An answer that is no RSS document (no XML, another root) fails as a download does.
-    auto items = ParseFeedDocument(body, Source);
-    if (!items) {
-        const std::string whatCame = secrets.Mask(items.Error().text);
-        MarkFailed(whatCame, whatCame, whatCame);
-        return;
+    ReadDocument(std::move(body), secrets);
+}
+
+// A reading during which memory ran out is no reading: the feed is left as it was stored, and
+// nothing of it is mailed. The memory the reading held is given back before the line is told.
+void CRSSFeedProcessor::ReadDocument(std::string body, const util::KnownSecrets& secrets)
+{
+    bool outOfMemory = false;
+    try {
+        // An answer that is no RSS document (no XML, another root) fails as a download does.
+        auto items = ParseFeedDocument(body, Source);
+        if (!items) {
+            const std::string whatCame = secrets.Mask(items.Error().text);
+            MarkFailed(whatCame, whatCame, whatCame);
+            return;
+        }
+        SetStatus("");
+        ReadItems(items.Value());
+    } catch (const std::bad_alloc&) {
+        outOfMemory = true;
     }
-    SetStatus("");
-    ReadItems(items.Value());
+    if (!outOfMemory)
+        return;
+    body = std::string();
+    ForgetReading();
+}
+
+void CRSSFeedProcessor::ForgetReading()
+{
+    Items = {};
+    m_document = {};
+    m_held = {};
+    m_sharedFormerKeys = {};
+    Source = m_asRead;
+    Source.StateChanged = 0;
+    m_outOfMemory = true;
+    const std::string text = "out of memory while its document was read; nothing of this reading is mailed, and "
+                             "the feed is read again at the next run";
+    MarkFailed(FeedLineStart(Source.Link) + text, text);
 }
 
 void CRSSFeedProcessor::ReadItems(const std::vector<DocumentItem>& items)
 {
     m_document = KeyItems(items);
     const std::int64_t now = NowSeconds();
-    if (Source.ItemKeys)
-        AdoptFormerKeys(*Source.ItemKeys, m_document);
+    if (Source.ItemKeys) {
+        m_sharedFormerKeys = AdoptFormerKeys(*Source.ItemKeys, m_document);
+        MoveFormerMarks(Source.PendingKeys, m_document);
+    }
     // A document without items tells nothing of what was mailed before: the feed keeps its
     // LastCheck until one with items comes.
     if (!Source.ItemKeys && !m_document.empty())
@@ -137,6 +171,8 @@ void CRSSFeedProcessor::MarkFailed(const std::string& logged, const std::string&
 // would never keep the status, and every run would warn again.
 bool CRSSFeedProcessor::WarnOfFailedReading(const SaveState& save)
 {
+    if (m_outOfMemory)
+        return true;
     if (!save(Source))
         return false;
     if (util::EqualsNoCase(Source.Status, kInvalidLinkStatus))

@@ -13,10 +13,14 @@
 // StateChanged = 1 when one of them changed.
 // A failed reading (an HTTP status of 400 or more, 304, no answer at all: connect, DNS, TLS,
 // time-out, a redirect elsewhere than http/https, a body over the size cap; or an answer that is
-// no RSS document: not XML, or another root such as Atom's "feed") is logged to the RSS log and
-// reported as a failure of the run, naming the link once and what came. It leaves the feed's
-// keys and channel fields as they were. Every text quoted from the server, the download library
-// or the parser has the link's secrets masked (FeedLinkSecrets).
+// no RSS document: not XML, another root such as Atom's "feed", or item elements none of which
+// is read as an RSS item) is logged to the RSS log and reported as a failure of the run,
+// naming the link once and what came. It leaves the feed's keys and channel fields as they
+// were. Every text quoted from the server, the download library or the parser has the link's
+// secrets masked (FeedLinkSecrets). A reading during which memory ran out (the parser's or the
+// reading of the document into items) fails too, for that feed only: one line naming the feed
+// and "out of memory", no warning, and the feed's run state (Status, keys, marks,
+// LastDownload) as it was stored, nothing of that reading mailed.
 // Nothing is thrown to the caller. Main thread; blocks for the download and the SMTP sessions.
 #pragma once
 
@@ -25,6 +29,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,6 +40,7 @@
 #include "rss/FeedDocument.h"
 #include "rss/ItemKey.h"
 #include "rss/ItemRoute.h"
+#include "util/KnownSecrets.h"
 
 namespace kvRSSFramework {
 
@@ -64,7 +70,8 @@ public:
     // when the feed turns to failing, sends the "Invalid Rss Link" warning to its destination;
     // the status is kept (a second write) only once a server took the warning, so the next run
     // warns again until one does, and a list that cannot be written sends no warning at all.
-    // Keys and LastDownload stay as they were. False when a write failed.
+    // Keys and LastDownload stay as they were. After a reading that ran out of memory it does
+    // nothing: the feed stays as it was stored. False when a write failed.
     bool WarnOfFailedReading(const SaveState& save);
 
     // After a reading: mails Items through `route` and writes the feed's state as they go:
@@ -98,6 +105,11 @@ private:
     struct Offer;
 
     void DownloadFeed(const std::string& link);
+    // Reads the answer's document into Items; `secrets` mask what the parser quotes.
+    void ReadDocument(std::string body, const util::KnownSecrets& secrets);
+    // After memory ran out while the document was read: the feed as handed in, no item, and
+    // the reading failed without a warning.
+    void ForgetReading();
     void ReadItems(const std::vector<DocumentItem>& items);
     // The feed's keys before its first reading: from its LastCheck (NewItems.h).
     void MigrateKeys(const std::vector<KeyedItem>& document, std::int64_t now);
@@ -141,9 +153,12 @@ private:
     const std::int64_t m_readAt;          // when the reading began: the LastDownload it earns
     std::vector<KeyedItem> m_document;    // the items of the document read, in document order
     std::vector<KeyedItem> m_held;        // new items held: sent twice without a recorded answer
+    // The keys of new items an earlier release read alike with others (AdoptFormerKeys).
+    std::set<std::string> m_sharedFormerKeys;
     // The items marked pending and not answered yet, with their pending keys before.
     std::map<std::string, std::optional<PendingKey>> m_unanswered;
     bool m_downloadFailed = false;
+    bool m_outOfMemory = false;  // the failed reading ran out of memory
     std::string m_whatCame;  // what came instead of an RSS document, for the warning
     bool m_finished = false;              // the feed's last write was made
     std::size_t m_unsent = 0;

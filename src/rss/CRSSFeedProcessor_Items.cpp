@@ -90,6 +90,10 @@ bool CRSSFeedProcessor::MailItems(const ItemRoute& route, const SaveState& save)
         if (m_unanswered.at(item.key))
             LogRss(m_context, ItemLineStart(Source.Link, item) +
                                   " goes again, as the answer to its earlier send was not recorded: it may arrive twice");
+        if (m_sharedFormerKeys.count(item.key) != 0)
+            LogRss(m_context, ItemLineStart(Source.Link, item) +
+                                  " goes, though it may have been mailed once before: an earlier version read it "
+                                  "alike with other items of the feed and mailed at most one of them");
         // The key is written as soon as the server settled the item, before anything is told or
         // the session's QUIT is answered: a run stopped in between never mails the item again
         // (its warning is then lost rather than sent twice).

@@ -53,4 +53,23 @@ PendingKeyList DropKeysOfLeftItems(PendingKeyList& pending, const std::vector<Ke
     return dropped;
 }
 
+void MoveFormerMarks(PendingKeyList& pending, const std::vector<KeyedItem>& document)
+{
+    std::set<std::string> moved;
+    for (const KeyedItem& item : document)
+        for (const std::string& former : item.formerKeys) {
+            const auto mark = pending.find(former);
+            if (mark == pending.end())
+                continue;
+            const auto [current, placed] = pending.emplace(item.key, mark->second);
+            if (!placed && current->second.sent < mark->second.sent)
+                current->second = mark->second;
+            moved.insert(former);
+        }
+    for (const KeyedItem& item : document)
+        moved.erase(item.key);
+    for (const std::string& former : moved)
+        pending.erase(former);
+}
+
 }  // namespace kvRSSFramework

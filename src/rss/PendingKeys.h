@@ -38,4 +38,10 @@ void PutBack(PendingKeyList& pending, const std::string& key, const std::optiona
 // items drops none, as a feed answering an empty list for a while has not lost its items.
 PendingKeyList DropKeysOfLeftItems(PendingKeyList& pending, const std::vector<KeyedItem>& document);
 
+// Marks written under a key an earlier release gave an item (KeyedItem::formerKeys) move to
+// the item's key, with their `sent` and `seen`; where that key has a mark too, the one with
+// more sends stays. A former key that several items of `document` had gives its mark to each of
+// them. A moved mark goes, unless it is marked under the key an item has now.
+void MoveFormerMarks(PendingKeyList& pending, const std::vector<KeyedItem>& document);
+
 }  // namespace kvRSSFramework

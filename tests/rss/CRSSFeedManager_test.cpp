@@ -241,7 +241,16 @@ INSTANTIATE_TEST_SUITE_P(
                    "root element 'html', not an RSS document"},
         NotRssCase{"Html", "<!DOCTYPE html>\n<html><body>Moved<br></body></html>",
                    "not an XML document: Premature end of data in tag html line 2 (line 2)"},
-        NotRssCase{"Empty", "", "not an XML document: the answer is empty"}),
+        NotRssCase{"Empty", "", "not an XML document: the answer is empty"},
+        // Fault guarded: a document whose items were all of another namespace read as one
+        // without items, with exit code 0.
+        NotRssCase{"ItemsOfAnotherNamespace",
+                   Rss("<x:item xmlns:x=\"http://x.example/ns\"><title>a</title></x:item>"
+                       "<x:item xmlns:x=\"http://x.example/ns\"><title>b</title></x:item>"
+                       "<x:item xmlns:x=\"http://x.example/ns\"><title>c</title></x:item>"),
+                   "3 elements 'x:item' in namespace http://x.example/ns, none read as an RSS item"},
+        NotRssCase{"ItemsOfAnUndeclaredPrefix", Rss("<x:item><title>a</title></x:item>"),
+                   "1 element 'x:item' in no namespace (its prefix is not declared), none read as an RSS item"}),
     testsupport::ByLabel());
 
 // A body the server compressed is read as decoded, and the cap on the body counts the decoded
@@ -371,11 +380,25 @@ std::string Guid(const std::string& guid) { return "<guid isPermaLink=\"false\">
 // An item with a description only (valid RSS 2.0): no title, link, date or guid.
 std::string DescriptionOnly(const std::string& text) { return "<item><description>" + text + "</description></item>"; }
 
-std::string Rdf(const std::string& items)
+std::string Rdf(const std::string& items, const std::string& rss10Namespace = "http://purl.org/rss/1.0/")
 {
     return "<?xml version=\"1.0\"?><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" "
-           "xmlns=\"http://purl.org/rss/1.0/\"><channel rdf:about=\"https://r.example/\"><title>R</title></channel>" +
+           "xmlns=\"" + rss10Namespace + "\"><channel rdf:about=\"https://r.example/\"><title>R</title></channel>" +
            items + "</rdf:RDF>";
+}
+
+// An RSS 2.0 document whose channel element declares the userland RSS 2.0 namespace.
+std::string RssInUserlandNamespace(const std::string& items)
+{
+    return "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel xmlns=\"http://backend.userland.com/rss2\">"
+           "<title>News</title>" + items + "</channel></rss>";
+}
+
+// An item without guid whose description is XHTML.
+std::string XhtmlItem(const std::string& title, const std::string& text)
+{
+    return "<item><title>" + title + "</title><link>https://news.example/" + title +
+           "</link><description xmlns=\"http://www.w3.org/1999/xhtml\"><p>" + text + "</p></description></item>";
 }
 
 std::string RdfItem(const std::string& about, const std::string& title)
@@ -463,7 +486,21 @@ INSTANTIATE_TEST_SUITE_P(
                     {"charlie", "bravo", "alpha"}}}},
         ShapeCase{"RdfItemsByTheirAbout",
                   {{Rdf(RdfItem("https://r.example/1", "alpha") + RdfItem("https://r.example/2", "bravo")), {"bravo", "alpha"}},
-                   {Rdf(RdfItem("https://r.example/1", "alpha-renamed") + RdfItem("https://r.example/2", "bravo")), {}}}}),
+                   {Rdf(RdfItem("https://r.example/1", "alpha-renamed") + RdfItem("https://r.example/2", "bravo")), {}}}},
+        // Fault guarded: documents whose elements are written without a prefix in a namespace
+        // of their own were read without items or without their text, with exit code 0.
+        ShapeCase{"ChannelInTheUserlandNamespace",
+                  {{RssInUserlandNamespace(Item("alpha", kMar1) + Item("bravo", kMar2)), {"alpha", "bravo"}},
+                   {RssInUserlandNamespace(Item("charlie", kMar3) + Item("alpha", kMar1) + Item("bravo", kMar2)),
+                    {"charlie"}}}},
+        ShapeCase{"Rss10WithoutItsFinalSlash",
+                  {{Rdf(RdfItem("https://r.example/1", "alpha"), "http://purl.org/rss/1.0"), {"alpha"}},
+                   {Rdf(RdfItem("https://r.example/2", "bravo") + RdfItem("https://r.example/1", "alpha"),
+                        "http://purl.org/rss/1.0"),
+                    {"bravo"}}}},
+        ShapeCase{"XhtmlDescriptions",
+                  {{Rss(XhtmlItem("bravo", "bravo-text") + XhtmlItem("alpha", "alpha-text")), {"alpha-text", "bravo-text"}},
+                   {Rss(XhtmlItem("bravo", "bravo-text") + XhtmlItem("alpha", "alpha-text")), {}}}}),
     testsupport::ByLabel());
 
 // --- a list stored before keys were kept ---

@@ -74,4 +74,36 @@ TEST(PendingKeys, TheKeysOfItemsThatLeftTheFeedGoUnlessTheDocumentHasNoItems)
     EXPECT_EQ(pending, (PendingKeyList{{document[0].key, {kBefore, 1}}}));
 }
 
+// An item whose key changed since an earlier release keeps its mark: marked under the former
+// key, it would count as not pending and go a third time, or be held for nothing.
+TEST(PendingKeys, MarksUnderAFormerKeyMoveToTheKeyOfEachItemThatHadIt)
+{
+    const auto withFormer = [](const std::string& title, const std::string& formerTitle) {
+        CFeedItem item;
+        item.title = title;
+        CFeedItem former = item;
+        former.title = formerTitle;
+        return KeyItems(std::vector<DocumentItem>{{item, std::nullopt, former}}).at(0);
+    };
+    const KeyedItem moved = withFormer("moved", "moved before");
+    const KeyedItem both = withFormer("both", "both before");           // marked under either key
+    const KeyedItem digest1 = withFormer("digest 1", "digest");         // one former key for two
+    const KeyedItem digest2 = withFormer("digest 2", "digest");
+    const KeyedItem plain = Document({"plain"})[0];
+    PendingKeyList pending{{moved.formerKeys[0], {kBefore, 1}},
+                           {both.formerKeys[0], {kBefore, 2}},
+                           {both.key, {kNow, 1}},
+                           {digest1.formerKeys[0], {kBefore, 1}},
+                           {digest2.key, {kNow, 2}},
+                           {plain.key, {kNow, 1}}};
+
+    MoveFormerMarks(pending, {moved, both, digest1, digest2, plain});
+
+    EXPECT_EQ(pending, (PendingKeyList{{moved.key, {kBefore, 1}},
+                                       {both.key, {kBefore, 2}},
+                                       {digest1.key, {kBefore, 1}},
+                                       {digest2.key, {kNow, 2}},
+                                       {plain.key, {kNow, 1}}}));
+}
+
 }  // namespace
