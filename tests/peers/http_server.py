@@ -19,6 +19,12 @@ that misbehave on purpose:
   /encoded/<coding>/<name>
                           the file <name> compressed with <coding> (gzip or deflate), with
                           that Content-Encoding, whatever the request accepts
+  /delay/<ms>/<path>      waits <ms> milliseconds, then answers as for /<path>
+  /trickle/<bytes>/<ms>/<name>
+                          the file <name> with its length, sent <bytes> at a time, one
+                          piece every <ms> milliseconds (a slow link)
+  /stall/<bytes>/<name>   the file <name> with its length, of which only the first <bytes>
+                          are sent; then nothing more
 
 Each request path is appended to requests.log in the folder. With --tls-cert and --tls-key
 it speaks TLS. It listens on a free port that it writes to --port-file (see port_file.py).
@@ -47,6 +53,9 @@ class Handler(http.server.SimpleHTTPRequestHandler):
     def do_GET(self):
         with open(os.path.join(self.server.folder, "requests.log"), "a") as log:
             log.write(self.path + "\n")
+        self.answer()
+
+    def answer(self):
         parsed = urllib.parse.urlparse(self.path)
         if parsed.path.startswith("/status/"):
             code = int(parsed.path.split("/")[2])
@@ -66,6 +75,17 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.quoting_401(parsed)
         elif parsed.path.startswith("/encoded/"):
             self.encoded(parsed)
+        elif parsed.path.startswith("/delay/"):
+            _, _, milliseconds, rest = parsed.path.split("/", 3)
+            time.sleep(int(milliseconds) / 1000)
+            self.path = "/" + rest
+            self.answer()
+        elif parsed.path.startswith("/trickle/"):
+            _, _, piece, milliseconds, name = parsed.path.split("/", 4)
+            self.trickle(name, int(piece), int(milliseconds) / 1000)
+        elif parsed.path.startswith("/stall/"):
+            _, _, sent, name = parsed.path.split("/", 3)
+            self.trickle(name, int(sent), 3600, pieces=1)
         elif parsed.path == "/hang":
             time.sleep(3600)
         elif parsed.path == "/endless":
@@ -125,6 +145,22 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.write(body)
+
+    def trickle(self, name, piece, pause, pieces=None):
+        with open(os.path.join(self.server.folder, name), "rb") as source:
+            content = source.read()
+        self.send_response(200)
+        self.send_header("Content-Length", str(len(content)))
+        self.end_headers()
+        try:
+            for at in range(0, len(content), piece):
+                if pieces is not None and at >= piece * pieces:
+                    break
+                self.wfile.write(content[at:at + piece])
+                self.wfile.flush()
+                time.sleep(pause)
+        except OSError:
+            pass
 
     def redirect(self, target):
         self.send_response(302)
