@@ -231,8 +231,19 @@ protected:
         EXPECT_EQ(ReadText(m_program.Path() / "sorvane10"), kOldProgram);
     }
 
+    // The program folder lies one level down in a folder of its own, so that a package entry
+    // climbing out of it ("../x") is looked for where nothing else can have put it.
+    class ProgramFolder {
+    public:
+        ProgramFolder() { std::filesystem::create_directory(Path()); }
+        std::filesystem::path Path() const { return m_root.Path() / "program"; }
+
+    private:
+        TempDir m_root;
+    };
+
     CapturedLog m_log;
-    TempDir m_program;
+    ProgramFolder m_program;
     TempDir m_registry;
     std::unique_ptr<CUpdater> m_updater;
     std::function<void(UpdateSettings&)> m_tune;
