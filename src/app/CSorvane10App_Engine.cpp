@@ -99,10 +99,14 @@ ExitCode CSorvane10App::RunSteps(const RunMode& mode, const std::string& fullCom
         Log(LogKindReceive, text);
         return RefuseConfiguration(text);
     }
-    m_logging.SetFailureSink([this](std::string_view text) {
-        ++m_stepFailures;
+    const auto showOnStandardError = [](std::string_view text) {
         std::fprintf(stderr, "sorvane10: %s\n", util::FoldWhiteSpace(text).c_str());
+    };
+    m_logging.SetFailureSink([this, showOnStandardError](std::string_view text) {
+        ++m_stepFailures;
+        showOnStandardError(text);
     });
+    m_logging.SetNoticeSink(showOnStandardError);
     ExitCode code = ExitCode::Success;
     m_runSmtpStops = std::make_shared<SmtpServerStops>();
     m_runSpamListsHold = std::make_shared<SpamListsHold>();
@@ -122,6 +126,7 @@ ExitCode CSorvane10App::RunSteps(const RunMode& mode, const std::string& fullCom
     ReportSpamListsHold();
     m_runSpamListsHold.reset();
     m_logging.SetFailureSink({});
+    m_logging.SetNoticeSink({});
     return code == ExitCode::Success && m_stepFailures > 0 ? ExitCode::StepFailed : code;
 }
 

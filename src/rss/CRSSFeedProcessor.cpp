@@ -3,6 +3,7 @@
 #include <new>
 
 #include "engine/WarningMail.h"
+#include "platform/Clock.h"
 #include "platform/LogLine.h"
 #include "rss/FeedDocument.h"
 #include "rss/FeedLink.h"
@@ -131,8 +132,8 @@ void CRSSFeedProcessor::ReadItems(const std::vector<DocumentItem>& items)
         MigrateKeys(m_document, now);
     if (!Source.ItemKeys)
         return;
+    RefreshPendingItems(now);
     RefreshKeys(*Source.ItemKeys, m_document, now);
-    DropPendingOfLeftItems();
     Items = SelectNewItems(m_document, *Source.ItemKeys);
     m_held = TakeHeldItems(Items, Source.PendingKeys);
     Source.StateChanged = 1;
@@ -147,13 +148,25 @@ void CRSSFeedProcessor::MigrateKeys(const std::vector<KeyedItem>& document, std:
     Source.ItemKeys = std::move(migration.keys);
 }
 
-void CRSSFeedProcessor::DropPendingOfLeftItems()
+// An absent item is named by its key alone: its title went with it. A held item that is away
+// is no failure of the run; the line at the reading it left is all that is said until it is back.
+void CRSSFeedProcessor::RefreshPendingItems(std::int64_t now)
 {
-    for (const auto& [key, pending] : DropKeysOfLeftItems(Source.PendingKeys, m_document))
-        LogRss(m_context, FeedLineStart(Source.Link) + "an item sent " + std::to_string(pending.sent) +
-                              (pending.sent == 1 ? " time" : " times") +
-                              " without its answer being recorded has left the feed, so it may not have been "
-                              "mailed; its pending key " + key + " is dropped");
+    const AbsentMarks absent = RefreshMarks(Source.PendingKeys, *Source.ItemKeys, m_document, now);
+    for (const auto& [key, mark] : absent.left) {
+        const platform::TimePoint until{std::chrono::seconds(mark.seen + kKeyLifetime.count())};
+        LogRss(m_context, FeedLineStart(Source.Link) + "the item of pending key " + key + ", " +
+                              TriedWithoutAnswer(mark.sent) + ", has left the feed; its mark is kept until " +
+                              platform::FormatLocalTime(until, "%Y-%m-%d %H:%M:%S") + ": if it comes back by then, " +
+                              (mark.sent >= kMostUnansweredSends ? "it stays held" : "it goes again once") +
+                              ", else it counts as mailed");
+    }
+    for (const auto& [key, mark] : absent.agedOut)
+        LogRss(m_context, FeedLineStart(Source.Link) + "the item of pending key " + key + ", " +
+                              TriedWithoutAnswer(mark.sent) + ", has been away from the feed for more than " +
+                              std::to_string(std::chrono::duration_cast<std::chrono::days>(kKeyLifetime).count()) +
+                              " days: it now counts as mailed, and its key is kept as any key of an item that left "
+                              "the feed");
 }
 
 void CRSSFeedProcessor::MarkFailed(const std::string& logged, const std::string& told, const std::string& whatCame)

@@ -8,7 +8,8 @@
 //
 // Results live in Source: Status ("Invalid Link" while readings fail and their warning went
 // out, empty once one succeeds), ItemKeys (every item mailed or refused for good is
-// remembered, and keys are forgotten as NewItems.h says), PendingKeys (PendingKeys.h),
+// remembered, and keys are forgotten as NewItems.h says), PendingKeys (kept and aged as
+// PendingKeys.h says),
 // LastCheck (the marker of the topmost remembered item), LastDownload, the channel fields, and
 // StateChanged = 1 when one of them changed.
 // A failed reading (an HTTP status of 400 or more, 304, no answer at all: connect, DNS, TLS,
@@ -90,7 +91,9 @@ public:
     // after it stay new without further attempts, and one line of the run's failures says so.
     // An item whose data got no answer (ItemOutcome::Unanswered) may have arrived: it stays new
     // with its pending key, so it goes again at most once, and the line says so.
-    // An item held (sent twice without a recorded answer) is named in a line of its own.
+    // An item that goes again as the answer to its earlier send was not recorded is told on the
+    // RSS log and as a notice (CLogging::ReportNotice).
+    // An item held (tried twice without a recorded answer) is named in a line of its own.
     // LastDownload moves only when every new item was mailed or refused for good. False when a
     // write failed: no item is mailed after it.
     bool SendFeedItems(const ItemRoute& route, const SaveState& save);
@@ -113,8 +116,9 @@ private:
     void ReadItems(const std::vector<DocumentItem>& items);
     // The feed's keys before its first reading: from its LastCheck (NewItems.h).
     void MigrateKeys(const std::vector<KeyedItem>& document, std::int64_t now);
-    // Drops the pending keys of items that left the feed, with a line for each.
-    void DropPendingOfLeftItems();
+    // Renews the marks of the document's items and ages those of items not in it (PendingKeys.h),
+    // with an RSS-log line for a mark whose item has just left and for one that aged out.
+    void RefreshPendingItems(std::int64_t now);
     // Marks the feed's reading failed: `logged` goes to the RSS log, `told` follows the feed's
     // link in the run's failure line; `whatCame`, where given, ends its warning.
     void MarkFailed(const std::string& logged, const std::string& told, const std::string& whatCame = "");
@@ -137,6 +141,8 @@ private:
 
     // An item whose data got no answer: its pending key stays (RSS log line).
     void TellUnanswered(const KeyedItem& item);
+    // An item that goes again as its earlier answer was not recorded: the RSS log and a notice.
+    void TellGoingAgain(const KeyedItem& item) const;
     void ReportHeld(const std::vector<KeyedItem>& held) const;
     void ReportRefused(const KeyedItem& item, const CSMTPConfig& server, const std::string& refusal) const;
     void ReportUnsent() const;

@@ -715,8 +715,9 @@ TEST_P(FaultyDisk, NoItemGoesMoreThanTwiceAndASecondCopyIsTold)
         SCOPED_TRACE(title);
         const int sent = copies[ItemSubjects({title})[0]];
         const bool held = Failures().find("item '" + std::string(title) + "' to " + kReader +
-                                          " was sent twice without its answer being recorded, so it is not sent again; "
-                                          "to send it again, remove the <Pending> element of ") != std::string::npos;
+                                          " was tried twice without its answer being recorded (it may have arrived "
+                                          "twice, once or not at all), so it is not sent again; to send it again, "
+                                          "remove the <Pending> element of ") != std::string::npos;
         EXPECT_LE(sent, 2);
         EXPECT_GE(sent, 1);
         if (held) {
@@ -753,9 +754,10 @@ INSTANTIATE_TEST_SUITE_P(
     testsupport::ByLabel());
 
 // A list written with pending keys (by a run that could not record the answers): an item sent
-// once without a recorded answer goes again and is told; one sent twice is held, named at every
-// reading with what to do, and goes once its pending key is removed; the pending key of an item
-// that left the feed goes, with a line.
+// once without a recorded answer goes again and is told, in the RSS log and as a notice; one
+// sent twice is held, named at every reading with what to do, and goes once its pending key is
+// removed; the pending key of an item that left the feed is kept, with one line saying until
+// when.
 TEST_F(RssRunTest, PendingKeysFoundAtARun)
 {
     m_http.Put("feed.xml", Rss(Item("one", "Tue, 03 Mar 2026 10:00:00 GMT") + kTwo + kThree));
@@ -765,28 +767,34 @@ TEST_F(RssRunTest, PendingKeysFoundAtARun)
                                                    ItemOf("two", "Mon, 02 Mar 2026 10:00:00 GMT"),
                                                    ItemOf("three", "Sun, 01 Mar 2026 10:00:00 GMT"),
                                                    ItemOf("gone", "Sat, 28 Feb 2026 10:00:00 GMT")});
-    feed.ItemKeys = RememberedKeys{{keyed[2].key, 1}};
-    feed.PendingKeys = {{keyed[1].key, {1, 1}}, {keyed[0].key, {1, 2}}, {keyed[3].key, {1, 1}}};
+    const std::int64_t now = SecondsOf(m_test.m_clock.Now());
+    const std::int64_t dayAgo = now - 24 * 3600;
+    feed.ItemKeys = RememberedKeys{{keyed[2].key, dayAgo}};
+    feed.PendingKeys = {{keyed[1].key, {dayAgo, 1}}, {keyed[0].key, {dayAgo, 2}}, {keyed[3].key, {dayAgo, 1}}};
     WriteRunState(0);
     const std::string held = "RSS feed " + link + ": item 'one' to " + kReader +
-                             " was sent twice without its answer being recorded, so it is not sent again; to send it "
-                             "again, remove the <Pending> element of " + keyed[0].key + " from the feed's ItemKeys in " +
-                             m_data.Folder() + "TelmoraSorvaneRss.xml\n";
+                             " was tried twice without its answer being recorded (it may have arrived twice, once or "
+                             "not at all), so it is not sent again; to send it again, remove the <Pending> element of " +
+                             keyed[0].key + " from the feed's ItemKeys in " + m_data.Folder() + "TelmoraSorvaneRss.xml\n";
+    const std::string goesAgain = "RSS feed " + link + ": item 'two' goes again, as the answer to its earlier send was "
+                                  "not recorded: it may arrive twice";
+    const std::string keptLine = "RSS feed " + link + ": the item of pending key " + keyed[3].key +
+                                 ", tried once without its answer being recorded (it may have arrived once or not at "
+                                 "all), has left the feed; its mark is kept until " +
+                                 platform::FormatLocalTime(m_test.m_clock.Now() + std::chrono::hours(29 * 24),
+                                                           "%Y-%m-%d %H:%M:%S") +
+                                 ": if it comes back by then, it goes again once, else it counts as mailed";
 
     Run();
 
     EXPECT_EQ(Subjects(m_sink.Mails()), ItemSubjects({"two"}));
-    EXPECT_NE(RssLog().find("item 'two' goes again, as the answer to its earlier send was not recorded: it may arrive "
-                            "twice"),
-              std::string::npos)
-        << RssLog();
-    EXPECT_NE(RssLog().find(": an item sent 1 time without its answer being recorded has left the feed, so it may not "
-                            "have been mailed; its pending key " + keyed[3].key + " is dropped"),
-              std::string::npos)
-        << RssLog();
+    EXPECT_NE(RssLog().find(goesAgain), std::string::npos) << RssLog();
+    EXPECT_EQ(m_test.m_logs.Notices(), std::vector<std::string>{goesAgain});
+    EXPECT_EQ(CountOf(RssLog(), keptLine), 1) << RssLog();
     EXPECT_EQ(Failures(), held);
     std::vector<CFeedSource> stored = StoredFeeds();
-    EXPECT_EQ(stored.at(0).PendingKeys, (PendingKeyList{{keyed[0].key, {1, 2}}}));
+    EXPECT_EQ(stored.at(0).PendingKeys,
+              (PendingKeyList{{keyed[0].key, {now, 2}}, {keyed[3].key, {dayAgo, 1, true}}}));
     EXPECT_EQ(stored[0].ItemKeys->count(keyed[1].key), 1u);
     EXPECT_TRUE(stored[0].LastDownload.has_value()) << "a held item waits for the admin, not for the next run";
 
@@ -795,16 +803,18 @@ TEST_F(RssRunTest, PendingKeysFoundAtARun)
     Run();
     EXPECT_EQ(Failures(), held + held);
     EXPECT_EQ(m_sink.MailCount(), 1u);
+    EXPECT_EQ(CountOf(RssLog(), keptLine), 1) << "said once, at the reading it left";
+    EXPECT_EQ(m_test.m_logs.Notices().size(), 1u);
 
     // The admin removes the pending key, as the line says.
     std::string text = testsupport::ReadFileText(m_data.Folder() + "TelmoraSorvaneRss.xml");
-    const std::size_t at = text.find("<Pending");
+    const std::size_t at = text.rfind("<Pending", text.find(keyed[0].key));
     text.erase(at, text.find("</Pending>", at) + std::string("</Pending>").size() - at);
     testsupport::WriteFileText(m_data.Folder() + "TelmoraSorvaneRss.xml", text);
     m_test.m_config.ReadRSSXML("", Files());
     Run();
     EXPECT_EQ(Subjects(m_sink.Mails()), ItemSubjects({"two", "one"}));
-    EXPECT_TRUE(StoredFeeds().at(0).PendingKeys.empty());
+    EXPECT_EQ(StoredFeeds().at(0).PendingKeys, (PendingKeyList{{keyed[3].key, {dayAgo, 1, true}}}));
 }
 
 // Fault guarded: a feed whose list could not be written warned at every run, as the status that
