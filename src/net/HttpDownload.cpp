@@ -8,6 +8,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include "platform/SecureClear.h"
+#include "util/Text.h"
 #include "util/UrlPassword.h"
 
 namespace net {
@@ -102,9 +104,28 @@ void SetLogin(CURL* curl, const LoginOptions& options, long schemes, const HttpC
     curl_easy_setopt(curl, options.password, login.password.c_str());
 }
 
+// The link a redirect's Location names, resolved against the link `curl` requested last.
+std::string ResolvedTarget(CURL* curl, const std::string& location)
+{
+    char* requested = nullptr;
+    const std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), &curl_url_cleanup);
+    if (!url || curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &requested) != CURLE_OK || requested == nullptr ||
+        curl_url_set(url.get(), CURLUPART_URL, requested, CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK ||
+        curl_url_set(url.get(), CURLUPART_URL, location.c_str(), CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+        return location;
+    char* resolved = nullptr;
+    if (curl_url_get(url.get(), CURLUPART_URL, &resolved, 0) != CURLUE_OK)
+        return location;
+    std::string target(resolved);
+    curl_free(resolved);
+    return target;
+}
+
 }  // namespace
 
 struct HttpDownload::Transfer {
+    void* handle = nullptr;  // CURL*
+    std::vector<std::string> redirectTargets;
     const HttpBodySink* sink = nullptr;
     std::uint64_t maxBodyBytes = 0;
     std::uint64_t received = 0;
@@ -121,7 +142,12 @@ HttpDownload::HttpDownload(HttpDownloadOptions options) : m_options(options)
         throw std::runtime_error("curl_easy_init failed");
 }
 
-HttpDownload::~HttpDownload() { curl_easy_cleanup(Handle(m_handle)); }
+HttpDownload::~HttpDownload()
+{
+    curl_easy_cleanup(Handle(m_handle));
+    for (std::string& target : m_redirectTargets)
+        platform::SecureClear(target);
+}
 
 std::uint64_t HttpDownload::AnnouncedLength() const
 {
@@ -181,6 +207,8 @@ std::size_t HttpDownload::OnHeader(char* data, std::size_t size, std::size_t cou
     const std::string_view line(data, size * count);
     if (line.rfind("HTTP/", 0) == 0)
         transfer.statusText = ReasonOf(line);
+    else if (util::StartsWithNoCase(line, "Location:"))
+        transfer.redirectTargets.push_back(ResolvedTarget(Handle(transfer.handle), util::Trim(line.substr(9))));
     return size * count;
 }
 
@@ -213,7 +241,11 @@ platform::Result<HttpResponse> HttpDownload::Get(const std::string& url, const H
     // previous request.
     curl_easy_reset(curl);
     SetFixedOptions();
+    for (std::string& target : m_redirectTargets)
+        platform::SecureClear(target);
+    m_redirectTargets.clear();
     Transfer transfer;
+    transfer.handle = m_handle;
     transfer.sink = &sink;
     transfer.maxBodyBytes = m_options.maxBodyBytes;
     char error[CURL_ERROR_SIZE] = {};
@@ -226,6 +258,7 @@ platform::Result<HttpResponse> HttpDownload::Get(const std::string& url, const H
 
     const CURLcode code = curl_easy_perform(curl);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+    m_redirectTargets = std::move(transfer.redirectTargets);
     m_lastErrorCode = code;
     m_lastErrorText = code == CURLE_OK ? std::string() : std::string(error[0] != '\0' ? error : curl_easy_strerror(code));
     if (code != CURLE_OK) {

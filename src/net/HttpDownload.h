@@ -32,6 +32,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Result.h"
 
@@ -86,6 +87,11 @@ public:
     // as Get sends it; none where the link has no user part or Get passes it on as it is.
     static std::optional<HttpCredentials> LinkLogin(const std::string& url);
 
+    // The links the last Get was sent on to: each redirect's target as its server named it
+    // (resolved against the link it answered), with any login and query it carries, for the
+    // caller to mask the secrets they hold. Wiped at the next Get and by the destructor.
+    const std::vector<std::string>& RedirectTargets() const { return m_redirectTargets; }
+
     int LastErrorCode() const { return m_lastErrorCode; }
     const std::string& LastErrorText() const { return m_lastErrorText; }
     // libcurl's text of a code of its own (CURLcode).
@@ -107,6 +113,7 @@ private:
     void* m_handle = nullptr;  // CURL*
     int m_lastErrorCode = 0;
     std::string m_lastErrorText;
+    std::vector<std::string> m_redirectTargets;
 };
 
 }  // namespace net

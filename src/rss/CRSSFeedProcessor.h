@@ -16,7 +16,8 @@
 // no RSS document: not XML, or another root such as Atom's "feed") is logged to the RSS log and
 // reported as a failure of the run, naming the link once and what came. It leaves the feed's
 // keys and channel fields as they were. Every text quoted from the server, the download library
-// or the parser has the link's secrets masked (FeedLinkSecrets).
+// or the parser has the secrets of the link and of each redirect's target masked
+// (FeedLinkSecrets), so a redirect's target is never shown.
 // Nothing is thrown to the caller. Main thread; blocks for the download and the SMTP sessions.
 #pragma once
 

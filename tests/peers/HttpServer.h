@@ -4,9 +4,11 @@
 // "/status/<code>", "/redirect?to=<url>", "/loop" (redirects to itself), "/hang" (never
 // answers), "/endless" (a body without end), "/basic/<user>/<password>/<name>" (a file
 // only for Basic authorization with that user and password, else 401), "/quoting-401" (a 401
-// whose reason phrase quotes back the request's login, plainly and as Base64, and its query)
-// and "/encoded/<gzip|deflate>/<name>" (a file sent compressed). Stopped when the object dies.
-// A server that cannot start makes the constructor throw, so the test fails.
+// whose reason phrase quotes back the request's login, plainly and as Base64, and its query),
+// "/quoting-query-401" (the same, with the path, and the query as a web framework's page shows
+// it: decoded, encoded again, HTML-escaped) and "/encoded/<gzip|deflate>/<name>" (a file sent
+// compressed). Stopped when the object dies. A server that cannot start makes the constructor
+// throw, so the test fails.
 #pragma once
 
 #include <filesystem>
