@@ -27,6 +27,21 @@ bool JoinedAfter(std::string_view text, size_t end)
     return end < text.size() && IsWordCharacter(text[end]) && IsWordCharacter(text[end - 1]);
 }
 
+// Whether a written form other than the character itself may start with `c` (SecretShapes.h).
+bool MayStartEscape(char c)
+{
+    return c == '%' || c == '&' || c == '\\' || c == '+';
+}
+
+// Whether `secret` surely has no match at `pos`: the text holds its first byte there but not
+// its second, and neither byte may start an escape. Most places a secret is tried at end here,
+// without following the secret's characters.
+bool DiffersInItsSecondByte(std::string_view secret, std::string_view text, size_t pos)
+{
+    return secret.size() >= 2 && pos + 1 < text.size() && text[pos] == secret[0] && text[pos + 1] != secret[1] &&
+           !MayStartEscape(text[pos]) && !MayStartEscape(text[pos + 1]);
+}
+
 // Adds `pos` to `positions` once.
 void AddOnce(std::vector<size_t>& positions, size_t pos)
 {
@@ -140,6 +155,8 @@ size_t KnownSecrets::MatchAt(std::string_view text, size_t pos, Reading reading,
     size_t longest = 0;
     const auto tryFirstByte = [&](int firstByte) {
         for (const std::uint32_t index : m_byFirstByte[static_cast<size_t>(firstByte)]) {
+            if (DiffersInItsSecondByte(m_secrets[index], text, pos))
+                continue;
             MatchEnds(m_secrets[index], text, pos, reading.cutOff, scratch);
             for (const size_t end : scratch.ends)
                 if (end - pos > longest && !JoinedAfter(text, end))
