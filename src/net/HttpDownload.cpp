@@ -104,6 +104,14 @@ void SetLogin(CURL* curl, const LoginOptions& options, long schemes, const HttpC
     curl_easy_setopt(curl, options.password, login.password.c_str());
 }
 
+// Wipes and forgets the links, which may hold logins and tokens.
+void WipeLinks(std::vector<std::string>& links)
+{
+    for (std::string& link : links)
+        platform::SecureClear(link);
+    links.clear();
+}
+
 // The link a redirect's Location names, resolved against the link `curl` requested last.
 std::string ResolvedTarget(CURL* curl, const std::string& location)
 {
@@ -145,8 +153,7 @@ HttpDownload::HttpDownload(HttpDownloadOptions options) : m_options(options)
 HttpDownload::~HttpDownload()
 {
     curl_easy_cleanup(Handle(m_handle));
-    for (std::string& target : m_redirectTargets)
-        platform::SecureClear(target);
+    WipeLinks(m_redirectTargets);
 }
 
 std::uint64_t HttpDownload::AnnouncedLength() const
@@ -241,9 +248,7 @@ platform::Result<HttpResponse> HttpDownload::Get(const std::string& url, const H
     // previous request.
     curl_easy_reset(curl);
     SetFixedOptions();
-    for (std::string& target : m_redirectTargets)
-        platform::SecureClear(target);
-    m_redirectTargets.clear();
+    WipeLinks(m_redirectTargets);
     Transfer transfer;
     transfer.handle = m_handle;
     transfer.sink = &sink;

@@ -173,7 +173,9 @@ public:
     // A text decoded from the value: one of nothing but white space is no secret's shape.
     void AddDecoded(std::string text)
     {
-        if (!IsOnlyWhiteSpace(text))
+        if (IsOnlyWhiteSpace(text))
+            platform::SecureClear(text);
+        else
             Add(std::move(text));
     }
     void AddBase64(std::string bytes)
