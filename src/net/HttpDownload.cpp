@@ -9,7 +9,9 @@
 #include <optional>
 #include <stdexcept>
 
+#include "platform/SecureClear.h"
 #include "util/DurationText.h"
+#include "util/Text.h"
 #include "util/UrlPassword.h"
 
 namespace net {
@@ -184,9 +186,36 @@ int OnProgress(void* opaque, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return 0;
 }
 
+// Wipes and forgets the links, which may hold logins and tokens.
+void WipeLinks(std::vector<std::string>& links)
+{
+    for (std::string& link : links)
+        platform::SecureClear(link);
+    links.clear();
+}
+
+// The link a redirect's Location names, resolved against the link `curl` requested last.
+std::string ResolvedTarget(CURL* curl, const std::string& location)
+{
+    char* requested = nullptr;
+    const std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), &curl_url_cleanup);
+    if (!url || curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &requested) != CURLE_OK || requested == nullptr ||
+        curl_url_set(url.get(), CURLUPART_URL, requested, CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK ||
+        curl_url_set(url.get(), CURLUPART_URL, location.c_str(), CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+        return location;
+    char* resolved = nullptr;
+    if (curl_url_get(url.get(), CURLUPART_URL, &resolved, 0) != CURLUE_OK)
+        return location;
+    std::string target(resolved);
+    curl_free(resolved);
+    return target;
+}
+
 }  // namespace
 
 struct HttpDownload::Transfer {
+    void* handle = nullptr;  // CURL*
+    std::vector<std::string> redirectTargets;
     const HttpBodySink* sink = nullptr;
     std::uint64_t maxBodyBytes = 0;
     std::uint64_t received = 0;
@@ -204,7 +233,11 @@ HttpDownload::HttpDownload(HttpDownloadOptions options) : m_options(options)
         throw std::runtime_error("curl_easy_init failed");
 }
 
-HttpDownload::~HttpDownload() { curl_easy_cleanup(Handle(m_handle)); }
+HttpDownload::~HttpDownload()
+{
+    curl_easy_cleanup(Handle(m_handle));
+    WipeLinks(m_redirectTargets);
+}
 
 void HttpDownload::SetTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds total)
 {
@@ -270,6 +303,8 @@ std::size_t HttpDownload::OnHeader(char* data, std::size_t size, std::size_t cou
     const std::string_view line(data, size * count);
     if (line.rfind("HTTP/", 0) == 0)
         transfer.statusText = ReasonOf(line);
+    else if (util::StartsWithNoCase(line, "Location:"))
+        transfer.redirectTargets.push_back(ResolvedTarget(Handle(transfer.handle), util::Trim(line.substr(9))));
     return size * count;
 }
 
@@ -335,7 +370,9 @@ platform::Result<HttpResponse> HttpDownload::Get(const std::string& url, const H
     // previous request.
     curl_easy_reset(curl);
     SetFixedOptions();
+    WipeLinks(m_redirectTargets);
     Transfer transfer;
+    transfer.handle = m_handle;
     transfer.sink = &sink;
     transfer.maxBodyBytes = m_options.maxBodyBytes;
     char error[CURL_ERROR_SIZE] = {};
@@ -349,6 +386,7 @@ platform::Result<HttpResponse> HttpDownload::Get(const std::string& url, const H
 
     const CURLcode code = curl_easy_perform(curl);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+    m_redirectTargets = std::move(transfer.redirectTargets);
     m_lastErrorCode = code;
     m_lastReach = ReachOf(transfer);
     // A bound of this class that ended the transfer is named as such, not by libcurl's text.

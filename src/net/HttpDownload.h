@@ -37,6 +37,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "net/TransferPace.h"
 #include "platform/Result.h"
@@ -120,6 +121,11 @@ public:
     // as Get sends it; none where the link has no user part or Get passes it on as it is.
     static std::optional<HttpCredentials> LinkLogin(const std::string& url);
 
+    // The links the last Get was sent on to: each redirect's target as its server named it
+    // (resolved against the link it answered), with any login and query it carries, for the
+    // caller to mask the secrets they hold. Wiped at the next Get and by the destructor.
+    const std::vector<std::string>& RedirectTargets() const { return m_redirectTargets; }
+
     int LastErrorCode() const { return m_lastErrorCode; }
     const std::string& LastErrorText() const { return m_lastErrorText; }
     // libcurl's text of a code of its own (CURLcode).
@@ -148,6 +154,7 @@ private:
     int m_lastErrorCode = 0;
     std::string m_lastErrorText;
     HttpReach m_lastReach;
+    std::vector<std::string> m_redirectTargets;
 };
 
 }  // namespace net

@@ -55,15 +55,18 @@ void CRSSFeedProcessor::SetStatus(const std::string& status)
 }
 
 // Every text the step quotes from the server, the download library or the parser is masked
-// with the link's secrets: a server may quote back the login it got, plainly or as Base64.
+// with the secrets of the link and of each redirect's target: a server may quote back the login
+// it got, plainly or as Base64, and the query as it read it.
 void CRSSFeedProcessor::DownloadFeed(const std::string& link)
 {
-    const util::KnownSecrets secrets = FeedLinkSecrets(link);
     std::string body;
     const auto response = m_http.Get(link, [&body](std::string_view piece) {
         body.append(piece);
         return true;
     });
+    util::KnownSecrets secrets = FeedLinkSecrets(link);
+    for (const std::string& target : m_http.RedirectTargets())
+        secrets.Add(FeedLinkSecrets(target));
     if (!response) {
         const std::string reason = WithoutRequest(secrets.Mask(response.Error().text));
         MarkFailed("rss exception on " + FeedLinkShown(link) + ": " + reason, reason);

@@ -17,11 +17,12 @@
 // no RSS document: not XML, another root such as Atom's "feed", or item elements none of which
 // is read as an RSS item) is logged to the RSS log and reported as a failure of the run,
 // naming the link once and what came. It leaves the feed's keys and channel fields as they
-// were. Every text quoted from the server, the download library or the parser has the link's
-// secrets masked (FeedLinkSecrets). A reading during which memory ran out (the parser's or the
-// reading of the document into items) fails too, for that feed only: one line naming the feed
-// and "out of memory", no warning, and the feed's run state (Status, keys, marks,
-// LastDownload) as it was stored, nothing of that reading mailed.
+// were. Every text quoted from the server, the download library or the parser has the secrets
+// of the link and of each redirect's target masked (FeedLinkSecrets), so a redirect's target is
+// never shown. A reading during which memory ran out (the parser's or the reading of the
+// document into items) fails too, for that feed only: one line naming the feed and "out of
+// memory", no warning, and the feed's run state (Status, keys, marks, LastDownload) as it was
+// stored, nothing of that reading mailed.
 // Nothing is thrown to the caller. Main thread; blocks for the download and the SMTP sessions.
 #pragma once
 

@@ -12,8 +12,9 @@
 // mail files alike. MAIL FROM and RCPT TO addresses holding CR, LF, NUL, "<" or ">" are refused
 // before anything is sent. Credentials never reach the log or the transcript ("***"), nor do
 // they in a server's reply: every reply is kept, logged, recorded and raised with the secrets
-// this session sent (the password, each credential line as sent, the CRAM-MD5 digest) masked
-// as "***" where they stand alone (util::KnownSecrets), and so is the first part of one that
+// this session sent (the password in every shape of the table of secret shapes,
+// util/SecretShapes.h, each credential line as sent, the CRAM-MD5 digest) masked as "***"
+// where they stand alone (util::KnownSecrets), and so is the first part of one that
 // a cut-off reply ends with.
 // Every wait (connect, TLS handshake, each reply, each send) is limited by m_dwTimeout, and
 // every reply as a whole (the greeting too) by its deadline (net/CReplyReader.h); the reply to

@@ -41,6 +41,11 @@ public:
     // bytes read as Windows-1252. Nothing writes this form.
     static constexpr int LegacyScrambleOffset = 3;
     static std::string UnscrambleText(std::string_view stored);
+    // The texts UnscrambleText reads back as `password`, for masks that must know the form a
+    // file may still hold: a byte from 0x80 on stored as its Latin-1 character and, as the
+    // Windows program wrote it, as U+FF00 plus the byte (one text when there is none). None
+    // where a character of the password has no Windows-1252 byte.
+    static std::vector<std::string> ScrambledForms(std::string_view password);
 
     // Quoted-printable (RFC 2045). The encoder escapes CR and LF too (decoding restores them)
     // and breaks lines softly after 65 characters. The decoder removes soft line breaks, keeps

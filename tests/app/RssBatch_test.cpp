@@ -22,6 +22,7 @@
 #include "SorvaneProcess.h"
 #include "peers/HttpServer.h"
 #include "peers/SmtpSink.h"
+#include "platform/Hex.h"
 #include "rss/ItemKey.h"
 #include "testsupport/FileText.h"
 #include "testsupport/ImmutableFile.h"
@@ -152,6 +153,17 @@ protected:
         m_root.WriteConfiguration(m_config);
     }
     ProcessResult RunRss() const { return m_root.Run({"/rss"}, SORVANE10_EXE, {"SORVANE_LONG_REPLY_SECONDS=2"}); }
+
+
+    // What a run showed: its standard error, the RSS log and the text of each mail
+    // (quoted-printable decoded).
+    std::vector<std::string> ShownTexts(const ProcessResult& run) const
+    {
+        std::vector<std::string> texts = {run.err, m_root.LogText(LogKindRss)};
+        for (const testsupport::RecordedMail& mail : m_sink.Mails())
+            texts.push_back(CUtility::QPDecode(mail.content).bytes);
+        return texts;
+    }
 
     kvRSSFramework::CFeedSource StoredFeed() const
     {
@@ -713,12 +725,42 @@ TEST_F(RssBatch, NoCredentialOfAFeedLinkShowsInAnyLine)
     EXPECT_EQ(run.err, "sorvane10: RSS feed http://bob:***@" + at + failed + "bob:***, got Basic ***, ***, query ''\n"
                        "sorvane10: RSS feed http://" + at + "?a=1&token=***" + failed + ", got , , query 'a=1&token=***'\n"
                        "sorvane10: RSS feed http://***@" + at + failed + "***:, got Basic ***, ***, query ''\n");
-    std::vector<std::string> texts = {run.err, m_root.LogText(LogKindRss)};
-    for (const testsupport::RecordedMail& mail : m_sink.Mails())
-        texts.push_back(CUtility::QPDecode(mail.content).bytes);
+    const std::vector<std::string> texts = ShownTexts(run);
     ASSERT_EQ(texts.size(), 5u) << "a warning for each feed";
     for (const std::string& text : texts)
         for (const char* secret : {"Qx7vLp2wZr", "Tk9QueryToken", "Tk9LoginToken", "Ym9iOlF4N3ZMcDJ3WnI", "VGs5TG9naW5Ub2tlbjo"})
+            EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in:\n" << text;
+}
+
+// Fault guarded: a 401 page quoting a link's token as a web framework reads it (decoded, written
+// back with %20, HTML-escaped) showed it on standard error and in the RSS log; so did the login
+// and the tokens of a redirect's target, which its server quoted (in the path, as the Basic
+// credentials it got, as the login).
+TEST_F(RssBatch, NoSecretOfALinkOrOfARedirectsTargetShowsInAnyShape)
+{
+    const std::string at = m_http.Url("/quoting-query-401").substr(std::string("http://").size());
+    // Every character of the target percent-encoded, so the feed's own link does not show it.
+    std::string hiddenTarget;
+    for (const char c : "http://rdu:RdPw5522@" + at + "?token=RdTok9931&api_key=RdKey7")
+        hiddenTarget += "%" + platform::HexEncode(std::string(1, c));
+    const std::string redirect = m_http.Url("/redirect?to=" + hiddenTarget);
+    WriteLinks({"http://" + at + "?Token=PLUS+sign+tok", redirect});
+
+    const ProcessResult run = m_root.Run({"/rss"});
+
+    EXPECT_EQ(run.exitCode, 7);
+    const std::string failed = ": RSS Failed to download HTTP status 401 returned: Unauthorized: path /quoting-query-401?";
+    EXPECT_EQ(run.err, "sorvane10: RSS feed http://" + at + "?Token=***" + failed +
+                           "Token=***, login , credentials , values ***, encoded ***, ***, escaped Token&#61;*** "
+                           "Token&#x3D;*** Token&equals;***\n"
+                           "sorvane10: RSS feed " + redirect + failed +
+                           "token=***&api_key=***, login rdu:***, credentials ***, values *** ***, encoded *** ***, "
+                           "*** ***, escaped token&#61;***&#38;api&#95;key&#61;*** token&#x3D;***&#x26;api&#x5F;key&#x3D;*** "
+                           "token&equals;***&amp;api&lowbar;key&equals;***\n");
+    const std::vector<std::string> texts = ShownTexts(run);
+    ASSERT_EQ(texts.size(), 4u) << "a warning for each feed";
+    for (const std::string& text : texts)
+        for (const char* secret : {"PLUS", "RdPw5522", "RdTok9931", "RdKey7", "cmR1OlJkUHc1NTIy"})
             EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in:\n" << text;
 }
 

@@ -16,6 +16,12 @@ that misbehave on purpose:
   /quoting-401            401 whose reason phrase quotes back what the request carried: the
                           login of its Basic authorization decoded, the header itself, its
                           Base64 without padding and the request's query
+  /quoting-query-401      401 whose reason phrase quotes what the request carried as a web
+                          framework's page shows it: the path as requested, the login of its
+                          Basic authorization decoded and as Base64, each query value
+                          form-decoded and percent-encoded again (%20, upper and lower case),
+                          and the query as written HTML-escaped with decimal, hexadecimal and
+                          named references
   /encoded/<coding>/<name>
                           the file <name> compressed with <coding> (gzip or deflate), with
                           that Content-Encoding, whatever the request accepts
@@ -35,6 +41,7 @@ import base64
 import gzip
 import http.server
 import os
+import re
 import ssl
 import threading
 import time
@@ -73,6 +80,8 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.basic(parsed)
         elif parsed.path == "/quoting-401":
             self.quoting_401(parsed)
+        elif parsed.path == "/quoting-query-401":
+            self.quoting_query_401(parsed)
         elif parsed.path.startswith("/encoded/"):
             self.encoded(parsed)
         elif parsed.path.startswith("/delay/"):
@@ -131,6 +140,22 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(body)
 
+    def quoting_query_401(self, parsed):
+        header = self.headers.get("Authorization", "")
+        credentials = header[len("Basic "):] if header.startswith("Basic ") else ""
+        login = base64.b64decode(credentials).decode("latin-1") if credentials else ""
+        values = [value for _, value in urllib.parse.parse_qsl(parsed.query)]
+        encoded = [urllib.parse.quote(value, safe="") for value in values]
+        lower = [re.sub("%[0-9A-F]{2}", lambda escape: escape.group(0).lower(), value) for value in encoded]
+        escaped = [html_escaped(parsed.query, style) for style in ("&#%d;", "&#x%X;", None)]
+        reason = "Unauthorized: path %s, login %s, credentials %s, values %s, encoded %s, %s, escaped %s" % (
+            self.path, login, credentials, " ".join(values), " ".join(encoded), " ".join(lower), " ".join(escaped))
+        body = b"login refused"
+        self.send_response(401, reason)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
     def encoded(self, parsed):
         _, _, coding, name = parsed.path.split("/", 3)
         with open(os.path.join(self.server.folder, name), "rb") as source:
@@ -167,6 +192,22 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         self.send_header("Location", target)
         self.send_header("Content-Length", "0")
         self.end_headers()
+
+
+NAMED_REFERENCES = {"&": "&amp;", "+": "&plus;", '"': "&quot;", "<": "&lt;", ">": "&gt;", "'": "&apos;",
+                    "=": "&equals;", "%": "&percnt;", "_": "&lowbar;"}
+
+
+def html_escaped(text, style):
+    """Every character of text but letters and digits as a character reference: decimal or
+    hexadecimal by style, or named (style None; characters without a name stay)."""
+    def escape(character):
+        if character.isalnum():
+            return character
+        if style is None:
+            return NAMED_REFERENCES.get(character, character)
+        return style % ord(character)
+    return "".join(escape(character) for character in text)
 
 
 class Server(http.server.ThreadingHTTPServer):
