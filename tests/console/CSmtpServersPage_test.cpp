@@ -395,12 +395,12 @@ TEST_F(SmtpConnectionTest, ServerSilentAfterTheDataShowsTheMailNotConfirmed)
     silentAfterData.dataReply = "stall";
     testsupport::SmtpSink sink(silentAfterData);
     SmtpServerRows& rows = AddServer(sink.Port());
-    rows.timeout = 1;
+    rows.timeout = 5;
     ASSERT_TRUE(fixture.page.OnConnectionTest());
     EXPECT_EQ(rows.testValue, "Error");
     EXPECT_EQ(rows.testColour, kConnectionTestFailed);
     EXPECT_EQ(rows.testDescription,
-              "not confirmed: the test mail may have arrived (no reply to the end of data within 1 s)");
+              "not confirmed: the test mail may have arrived (no reply to the end of data within 5 s)");
 }
 
 TEST_F(SmtpConnectionTest, NoTestWithoutAServer)

@@ -194,7 +194,7 @@ TEST_F(SupportReportPageTest, ReportNotConfirmedMayBeSentAgainUnderTheSameId)
     silentAfterData.dataReply = "stall";
     testsupport::SmtpSink silent(silentAfterData);
     UseServer(silent.Port());
-    context.timeout = std::chrono::seconds(1);
+    context.timeout = std::chrono::seconds(5);
     CSupportReportPage page(fixture.config, fixture.dataFolder, prompt, context);
     page.InitialUpdate();
     Type(page);

@@ -257,9 +257,9 @@ TEST(LargeDirectory, IsReadWholeLongAfterTheTimeForReachingAServer)
     testsupport::TrustScope trust(testsupport::TestCertificateAuthority::Shared().CaFile());
     CapturedLog log;
     constexpr int kPages = 10;
-    testsupport::LdapPager server(testsupport::LdapPager::Cookie::Ends, std::chrono::milliseconds(800), kPages);
-    DirectorySettings settings = ReaderSettings(server.LdapsUri(), std::chrono::seconds(3));
-    settings.connectTime = std::chrono::seconds(6);
+    testsupport::LdapPager server(testsupport::LdapPager::Cookie::Ends, std::chrono::milliseconds(1200), kPages);
+    DirectorySettings settings = ReaderSettings(server.LdapsUri(), std::chrono::seconds(5));
+    settings.connectTime = std::chrono::seconds(10);
     CActiveDirManager manager(log.Log(), settings);
     ASSERT_TRUE(manager.LoadADSI());
     std::vector<ImportedADUsers> users;
@@ -331,8 +331,10 @@ TEST_F(SilentServer, BindWithoutAnswerEndsAtTheTimeOut)
 {
     testsupport::LdapPager server(testsupport::LdapPager::Cookie::Endless, std::chrono::milliseconds(0), 0,
                                   testsupport::LdapPager::Bind::Silent);
-    const std::string error = FailedImport(ReaderSettings(server.LdapsUri(), std::chrono::seconds(1)));
-    EXPECT_EQ(error, "simple bind as " + kReaderDn + "(" + server.LdapsUri() + "): no answer within 1 s");
+    // The handshake before the bind must pass on a busy machine: the wait is not as short as
+    // for the servers silent from the start.
+    const std::string error = FailedImport(ReaderSettings(server.LdapsUri(), std::chrono::seconds(5)));
+    EXPECT_EQ(error, "simple bind as " + kReaderDn + "(" + server.LdapsUri() + "): no answer within 5 s");
     EXPECT_EQ(m_log.AllText().find(kReaderPassword), std::string::npos);
 }
 

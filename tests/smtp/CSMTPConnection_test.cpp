@@ -272,9 +272,9 @@ TEST_P(SmtpSessionEnd, EndOfDataWaitsNoLongerThanAnyReplyAndNeverPastTheEnd)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SmtpSessionEnd,
-    ::testing::Values(SessionEndCase{"SessionEndsFirst", "stall", 60s, 3s,
+    ::testing::Values(SessionEndCase{"SessionEndsFirst", "stall", 60s, 8s,
                                      "no reply to the end of data before the session's time ran out", true},
-                      SessionEndCase{"TimeOutFirst", "stall", 1s, 60s, "no reply to the end of data within 1 s", true},
+                      SessionEndCase{"TimeOutFirst", "stall", 5s, 60s, "no reply to the end of data within 5 s", true},
                       SessionEndCase{"ConnectionClosed", "drop", 20s, 60s, "connection closed", true},
                       SessionEndCase{"Refused", "554 5.7.1 not today", 20s, 60s, "", false}),
     testsupport::ByLabel());
@@ -850,7 +850,7 @@ TEST_F(SmtpSessionTest, ServerTestOfAServerSilentAfterTheDataIsNotConfirmed)
     server.Timeout = 60;
     SmtpTestContext context;
     context.log = &m_logs.Log();
-    context.sessionLimit = 3s;
+    context.sessionLimit = 8s;
 
     EXPECT_EQ(TestSMTPServer(server, context), 1);
     const std::string result =

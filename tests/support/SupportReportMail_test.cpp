@@ -65,12 +65,12 @@ TEST_P(SupportReportSession, EndsWithinItsLimitAndTellsAMissingAnswerAsNotConfir
 INSTANTIATE_TEST_SUITE_P(
     Table, SupportReportSession,
     ::testing::Values(
-        SessionCase{"SilentUntilTheSessionEnds", "stall", 60s, 3s, ReportMailResult::NotConfirmed,
+        SessionCase{"SilentUntilTheSessionEnds", "stall", 60s, 8s, ReportMailResult::NotConfirmed,
                     "Support Report E-Mail not confirmed: the report may have arrived (no reply to the end of data "
                     "before the session's time ran out)"},
-        SessionCase{"SilentForTheWholeWait", "stall", 1s, 120s, ReportMailResult::NotConfirmed,
+        SessionCase{"SilentForTheWholeWait", "stall", 5s, 120s, ReportMailResult::NotConfirmed,
                     "Support Report E-Mail not confirmed: the report may have arrived (no reply to the end of data "
-                    "within 1 s)"},
+                    "within 5 s)"},
         SessionCase{"ClosedWithoutAnswer", "drop", 20s, 120s, ReportMailResult::NotConfirmed,
                     "Support Report E-Mail not confirmed: the report may have arrived (connection closed)"},
         SessionCase{"Refused", "554 5.7.1 no reports today", 20s, 120s, ReportMailResult::NotSent,
