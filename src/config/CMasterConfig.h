@@ -205,7 +205,7 @@ public:
     std::string sorvaneVersion;
     int poptimeout = 60;      // seconds
     int smtptimeout = 60;     // seconds
-    int connecttimeout = 10;  // seconds; kept and written back only
+    int connecttimeout = 10;  // seconds; every wait of the directory member import
     int m_bShortenLog = 0;    // kept and written back only
     int m_nShortenLogLength = 0;
     int OldLogFormat = 1;  // logging on at all

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "config/CSMTPConfig.h"
@@ -38,6 +39,9 @@ struct SmtpServerAccess {
     std::chrono::milliseconds timeout{60000};
     // Whether the session's QUIT waits for its answer (CSMTPConnection::m_bAwaitQuitReply).
     bool awaitQuitReply = true;
+    // When set, the session ends by then, the reply to the end of data included
+    // (CSMTPConnection::m_sessionEnd).
+    std::optional<std::chrono::steady_clock::time_point> sessionEnd;
 };
 
 // A server record's access: its endpoint ("host:port" in Host names the port), the credentials

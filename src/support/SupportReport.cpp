@@ -85,12 +85,19 @@ SupportReportOutcome SendSupportReport(const CMasterConfig& config, const Suppor
     const std::string created = platform::LoadString(string_id::kSupportZipCreated);
     log.WriteOldLogEntry(LogLevelNormal, LogKindReceive, created + " " + zipPath.string());
 
-    const int result = SendSupportReportMail(config, context, kSupportSubject, request.senderEmail,
-                                             SupportReportBody(request, context.productTitle), zipPath.string());
-    outcome.sent = result == 0;
-    outcome.message = outcome.sent ? created + kCrLf + platform::LoadString(string_id::kSupportMailSentTo) + ": " +
-                                         context.supportAddress
-                                   : platform::LoadString(string_id::kSupportSendFailed);
+    const ReportMailResult result = SendSupportReportMail(config, context, kSupportSubject, request.senderEmail,
+                                                          SupportReportBody(request, context.productTitle),
+                                                          zipPath.string());
+    outcome.sent = result == ReportMailResult::Sent;
+    outcome.notConfirmed = result == ReportMailResult::NotConfirmed;
+    if (outcome.sent)
+        outcome.message = created + kCrLf + platform::LoadString(string_id::kSupportMailSentTo) + ": " +
+                          context.supportAddress;
+    else if (outcome.notConfirmed)
+        outcome.message = platform::LoadString(string_id::kSupportNotConfirmed) + kCrLf +
+                          platform::LoadString(string_id::kSupportSecondCopy) + " " + request.supportId;
+    else
+        outcome.message = platform::LoadString(string_id::kSupportSendFailed);
     return outcome;
 }
 

@@ -4,9 +4,11 @@
 // one attachment (multipart/mixed), with the X-Mailer "Telmora Telmora Sorvane 10 Version:
 // <title>". Connect and send failures are logged to the send log with the server's last
 // reply; a missing attachment to the receive log. A QUIT that fails after the server took the
-// mail does not undo the send: it is logged and the result stays 0. Never throws: SMTP client
-// exceptions are logged and give 1. Main thread; blocks for at most the context's time-out
-// per network wait.
+// mail does not undo the send: it is logged and the result stays Sent. A server that took the
+// whole mail and gave no reply to its end (within the wait, or before the session's end) leaves
+// it NotConfirmed: it may have arrived. Never throws: SMTP client exceptions are logged and give
+// NotSent. Main thread; blocks for at most the context's time-out per network wait and its
+// session limit in all.
 #pragma once
 
 #include <string>
@@ -17,8 +19,10 @@ class CMasterConfig;
 
 namespace support {
 
-// 0 when the server accepted the mail, 1 on any failure.
-int SendSupportReportMail(const CMasterConfig& config, const SupportContext& context, const std::string& subject,
-                          const std::string& sender, const std::string& body, const std::string& attachmentPath);
+enum class ReportMailResult { Sent, NotSent, NotConfirmed };
+
+ReportMailResult SendSupportReportMail(const CMasterConfig& config, const SupportContext& context,
+                                       const std::string& subject, const std::string& sender, const std::string& body,
+                                       const std::string& attachmentPath);
 
 }  // namespace support

@@ -4,9 +4,10 @@
 // page lists the files the report will carry and shows any of them as it will be sent, with the
 // passwords of the configuration masked, so nothing leaves the machine unseen. The support id
 // is made once, at the page's first display, and stays for the console's run. After a report
-// was sent the page sends no second one; a failed attempt may be repeated.
+// was sent the page sends no second one; a failed attempt may be repeated, and so may one the
+// server did not confirm (the box says a second copy may arrive under the same support id).
 // It holds no settings: CommitSettings does nothing. Main (UI) thread only; Send blocks while
-// the report is built and sent.
+// the report is built and sent, the session at most the context's session limit.
 #pragma once
 
 #include <optional>
