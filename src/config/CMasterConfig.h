@@ -82,6 +82,10 @@ public:
     // ScanAllExceptGoods every type not in m_goodTypes, otherwise only the types in
     // m_badTypes. Comparisons ignore case.
     bool IsAttachmentTypeBlocked(std::string_view type) const;
+    // Whether the type is in m_goodTypes, and whether it is in m_badTypes, ignoring case: the
+    // attachment extraction asks both and decides with ScanAllExceptGoods itself.
+    bool IsGoodAttachmentType(std::string_view type) const;
+    bool IsBadAttachmentType(std::string_view type) const;
     // --- end of helpers block ---
 
     // --- configuration files ---

@@ -78,6 +78,16 @@ MailingList* CMasterConfig::FindMailingList(std::string_view name) const
 bool CMasterConfig::IsAttachmentTypeBlocked(std::string_view type) const
 {
     if (ScanAllExceptGoods)
-        return !util::ContainsNoCase(m_goodTypes, type);
+        return !IsGoodAttachmentType(type);
+    return IsBadAttachmentType(type);
+}
+
+bool CMasterConfig::IsGoodAttachmentType(std::string_view type) const
+{
+    return util::ContainsNoCase(m_goodTypes, type);
+}
+
+bool CMasterConfig::IsBadAttachmentType(std::string_view type) const
+{
     return util::ContainsNoCase(m_badTypes, type);
 }

@@ -63,6 +63,10 @@ public:
     // A header value with its RFC 2047 encoded words decoded, as UTF-8 text without white space
     // at both ends. What cannot be decoded stays in the text; never fails.
     static std::string DecodeHeaderText(std::string_view value);
+    // Bytes of a named charset (an encoded word's, an RFC 2231 value's) as UTF-8 text, as
+    // DecodeHeaderText converts them: an unknown charset leaves the bytes as they are (read as
+    // Windows-1252 when they are not UTF-8); never fails.
+    static std::string CharsetBytesToText(std::string_view bytes, std::string_view charset);
     // UTF-8 bytes as text (Windows-1252 when they are not valid UTF-8); result 1.
     static int Utf8ToAnsi(std::string_view utf8, std::string& output);
     // ISO-2022-JP bytes as UTF-8 text; result 1, or 0 with the output unchanged when the
