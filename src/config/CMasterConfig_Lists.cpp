@@ -5,6 +5,7 @@
 #include "config/RecipientHeaders.h"
 #include "platform/Invariant.h"
 #include "util/Text.h"
+#include "util/UnicodeCase.h"
 
 namespace {
 
@@ -77,7 +78,17 @@ MailingList* CMasterConfig::FindMailingList(std::string_view name) const
 
 bool CMasterConfig::IsAttachmentTypeBlocked(std::string_view type) const
 {
+    const std::string wanted = util::ToLowerAnyScript(type);
+    const auto listed = [&wanted](const std::vector<std::string>& types) {
+        return std::any_of(types.begin(), types.end(),
+                           [&wanted](const std::string& entry) { return util::ToLowerAnyScript(entry) == wanted; });
+    };
     if (ScanAllExceptGoods)
-        return !util::ContainsNoCase(m_goodTypes, type);
-    return util::ContainsNoCase(m_badTypes, type);
+        return !listed(m_goodTypes);
+    return listed(m_badTypes);
+}
+
+const std::string& CMasterConfig::AttachmentRuleFault() const
+{
+    return m_spamListsFault.empty() ? m_attachmentListsFault : m_spamListsFault;
 }
