@@ -48,7 +48,7 @@ kvSpamScanFramework::ExtractionOutcome CSmtpClient::ExtractAttachments(kvSpamSca
     const CMasterConfig& config = m_context.config;
     kvSpamScanFramework::ExtractionSettings settings{
         [&config](std::string_view type) { return config.IsAttachmentTypeBlocked(type); }, folder, securedName,
-        config.NoticePostmaster(), config.m_spamListsFault.empty()};
+        config.NoticePostmaster(), config.AttachmentRuleFault().empty()};
     kvSpamScanFramework::CAttachmentExtractor extractor(std::move(settings), m_context.log);
     kvSpamScanFramework::ExtractionOutcome outcome{extractor.Extract(message, path), {}};
 
