@@ -298,6 +298,8 @@ void CSorvane10App::DeliverStep()
     EngineContext context = MakeEngineContext();
     if (m_config.DeliveryUsesSpamLists())
         context.spamListsHold->used = true;
+    if (m_config.ExtractAttachments != 0)
+        context.spamListsHold->attachmentRuleUsed = true;
     if (m_config.m_smtpServers.empty()) {
         Log(LogKindSend, "*** SMTP Server list empty ***");
         ReportMailsWithoutServer(context);
@@ -311,9 +313,11 @@ void CSorvane10App::DeliverStep()
 void CSorvane10App::ReportSpamListsHold()
 {
     const SpamListsHold& hold = *m_runSpamListsHold;
-    if (m_config.m_spamListsFault.empty() || !hold.used)
+    const std::string& fault = m_config.AttachmentRuleFault();
+    const bool needed = m_config.m_spamListsFault.empty() ? hold.attachmentRuleUsed : hold.used;
+    if (fault.empty() || !needed)
         return;
-    std::string line = m_config.m_spamListsFault + "; " + WaitingMailsText(hold.mailsWaiting);
+    std::string line = fault + "; " + WaitingMailsText(hold.mailsWaiting);
     for (std::size_t index = 0; index < hold.accountsNotReceived.size(); ++index)
         line += (index == 0 ? "; accounts not received: " : ", ") + hold.accountsNotReceived[index];
     Log(LogKindReceive, line);

@@ -55,7 +55,7 @@ kvSpamScanFramework::ExtractionOutcome CSmtpClient::ExtractAttachments(kvSpamSca
     settings.accountFolder = folder;
     settings.securedName = securedName;
     settings.postmaster = config.NoticePostmaster();
-    settings.canJudgeTypes = config.m_spamListsFault.empty();
+    settings.canJudgeTypes = config.AttachmentRuleFault().empty();
     settings.fileIo = &m_context.fileIo;
     const kvSpamScanFramework::ExtractionOutcome outcome =
         kvSpamScanFramework::ExtractMailAttachments(settings, m_context.log, message, path);

@@ -494,8 +494,9 @@ void DeliveryRun::Hold(const std::string& path, const MailHeld& held)
     }
     m_outcome = QueuedMailOutcome::Held;
     ++m_context.spamListsHold->mailsWaiting;
+    // The routing rules wait only for the whole file, which AttachmentRuleFault names first.
     Log("account '" + AccountName() + "': mail " + IdOf(path) + " waits, " + held.what + " cannot judge it: " +
-        m_context.config.m_spamListsFault);
+        m_context.config.AttachmentRuleFault());
 }
 
 // The one report of a failure: its send log line, its transfer-log line and the warning mail.
