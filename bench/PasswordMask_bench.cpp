@@ -1,8 +1,9 @@
 // Time of the password mask over large texts, at doubling sizes, so that its growth shows: a
 // mask linear in the text's length takes about twice the time for twice the text. Two texts:
 // a log of link lines (the support report masks each log file as one text, with the known
-// passwords of a configuration) and one line of nothing but "://" (a server's error reply
-// that goes to the log). Run by hand; the figures are printed. Build type Release (or
+// passwords of a configuration: two, and a configuration of many accounts, each password with
+// its user name in every shape of the table of secret shapes) and one line of nothing but "://"
+// (a server's error reply that goes to the log). Run by hand; the figures are printed. Build type Release (or
 // RelWithDebInfo) gives meaningful numbers.
 #include <chrono>
 #include <cstdio>
@@ -69,6 +70,11 @@ int main(int argc, char** argv)
     known.AddPassword("hunter2");
     Measure("a log of link lines, masked as the support report masks a log file", LinkLog, logBytes >> 5, logBytes,
             [&known](const std::string& text) { return known.Mask(text); });
+    support::PasswordMask many;
+    for (int account = 0; account < 200; ++account)
+        many.AddPassword("s3cret&<" + std::to_string(account) + "> +x", "user" + std::to_string(account));
+    Measure("the same log, masked with the passwords of 200 accounts", LinkLog, logBytes >> 5, logBytes,
+            [&many](const std::string& text) { return many.Mask(text); });
     Measure("one line of \"://\", masked as a log line", SchemeSeparators, lineBytes >> 5, lineBytes,
             [](const std::string& text) { return util::MaskPasswordValues(text); });
     return 0;

@@ -99,10 +99,14 @@ ExitCode CSorvane10App::RunSteps(const RunMode& mode, const std::string& fullCom
         Log(LogKindReceive, text);
         return RefuseConfiguration(text);
     }
-    m_logging.SetFailureSink([this](std::string_view text) {
-        ++m_stepFailures;
+    const auto showOnStandardError = [](std::string_view text) {
         std::fprintf(stderr, "sorvane10: %s\n", util::FoldWhiteSpace(text).c_str());
+    };
+    m_logging.SetFailureSink([this, showOnStandardError](std::string_view text) {
+        ++m_stepFailures;
+        showOnStandardError(text);
     });
+    m_logging.SetNoticeSink(showOnStandardError);
     ExitCode code = ExitCode::Success;
     m_runSmtpStops = std::make_shared<SmtpServerStops>();
     m_runSpamListsHold = std::make_shared<SpamListsHold>();
@@ -122,6 +126,7 @@ ExitCode CSorvane10App::RunSteps(const RunMode& mode, const std::string& fullCom
     ReportSpamListsHold();
     m_runSpamListsHold.reset();
     m_logging.SetFailureSink({});
+    m_logging.SetNoticeSink({});
     return code == ExitCode::Success && m_stepFailures > 0 ? ExitCode::StepFailed : code;
 }
 
@@ -293,6 +298,8 @@ void CSorvane10App::DeliverStep()
     EngineContext context = MakeEngineContext();
     if (m_config.DeliveryUsesSpamLists())
         context.spamListsHold->used = true;
+    if (m_config.ExtractAttachments != 0)
+        context.spamListsHold->attachmentRuleUsed = true;
     if (m_config.m_smtpServers.empty()) {
         Log(LogKindSend, "*** SMTP Server list empty ***");
         ReportMailsWithoutServer(context);
@@ -306,9 +313,11 @@ void CSorvane10App::DeliverStep()
 void CSorvane10App::ReportSpamListsHold()
 {
     const SpamListsHold& hold = *m_runSpamListsHold;
-    if (m_config.m_spamListsFault.empty() || !hold.used)
+    const std::string& fault = m_config.AttachmentRuleFault();
+    const bool needed = m_config.m_spamListsFault.empty() ? hold.attachmentRuleUsed : hold.used;
+    if (fault.empty() || !needed)
         return;
-    std::string line = m_config.m_spamListsFault + "; " + WaitingMailsText(hold.mailsWaiting);
+    std::string line = fault + "; " + WaitingMailsText(hold.mailsWaiting);
     for (std::size_t index = 0; index < hold.accountsNotReceived.size(); ++index)
         line += (index == 0 ? "; accounts not received: " : ", ") + hold.accountsNotReceived[index];
     Log(LogKindReceive, line);

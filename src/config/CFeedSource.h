@@ -29,12 +29,15 @@ std::string RefreshRateDisplayText(int rate);
 using RememberedKeys = std::map<std::string, std::int64_t>;
 
 // The key of an item handed to an SMTP server whose answer is not recorded yet (RSS list:
-// "<Pending seen="<seconds>" sent="<n>">key</Pending>" inside ItemKeys): the item counts as
-// not mailed. `sent` counts its sends that got no recorded answer, `seen` is when it was
-// last marked.
+// "<Pending seen="<seconds>" sent="<n>">key</Pending>" inside ItemKeys, with absent="1" while
+// its item is not in the feed): the item counts as not mailed. `sent` counts its sends that got
+// no recorded answer, `seen` is when its item was last seen in the feed (or it was marked, if
+// later), as a key's; `absent` says that a reading found the item gone and told so, so the
+// readings after it say nothing more until the item comes back.
 struct PendingKey {
     std::int64_t seen = 0;
     int sent = 0;
+    bool absent = false;
 
     bool operator==(const PendingKey&) const = default;
 };

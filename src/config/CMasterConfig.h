@@ -80,8 +80,15 @@ public:
     MailingList* FindMailingList(std::string_view name) const;
     // Whether an attachment type (a file extension) falls under the attachment rule: with
     // ScanAllExceptGoods every type not in m_goodTypes, otherwise only the types in
-    // m_badTypes. Comparisons ignore case.
+    // m_badTypes. Comparisons ignore case in any script.
     bool IsAttachmentTypeBlocked(std::string_view type) const;
+    // Whether the type is in m_goodTypes, and whether it is in m_badTypes, case ignored in any script: the
+    // attachment extraction asks both and decides with ScanAllExceptGoods itself.
+    bool IsGoodAttachmentType(std::string_view type) const;
+    bool IsBadAttachmentType(std::string_view type) const;
+    // Why the attachment rule cannot judge a mail now: m_spamListsFault, else
+    // m_attachmentListsFault; empty when it can.
+    const std::string& AttachmentRuleFault() const;
     // --- end of helpers block ---
 
     // --- configuration files ---
@@ -135,12 +142,15 @@ public:
     // gone; it is empty or only white space, not well-formed, has a root other than Sorvane, a
     // root child that is no list, an entry of a list that is not its item with its attribute
     // alone, or a REGEX that does not compile) leaves no lists, and the file, the reason and
-    // the entry in m_spamListsFault. The bytes are read in one call.
+    // the entry in m_spamListsFault. A TYPE is kept as ReadAttachmentType reads it; one that is
+    // no type leaves the other lists in use and names its entry in m_attachmentListsFault (the
+    // attachment lists are kept for the console to show). The bytes are read in one call.
     int LoadSpamListsXML(const std::string& folder, const FileContext& context);
     // Writes the attachment lists (when m_bAttachmentListsChanged) into the file of the data
-    // folder as it is now, keeping its other lists; never while m_spamListsFault is set, nor when
-    // the file on disk cannot be taken as it is now (which sets it): such a file is never
-    // replaced or backed up.
+    // folder as it is now, keeping its other lists, each type as ReadAttachmentType reads it;
+    // never while m_spamListsFault is set, nor when the file on disk cannot be taken as it is
+    // now (which sets it): such a file is never replaced or backed up. Nor while an entry is no
+    // type: the failure names it. A write of the lists clears m_attachmentListsFault.
     [[nodiscard]] platform::Result<void> SaveSpamListsXML(const FileContext& context);
     // "TelmoraSorvaneRss.xml" in the data folder.
     std::string RssListPath() const;
@@ -173,6 +183,11 @@ public:
     // "the spam-lists file <path> cannot be read (<reason>)"; empty when it was read or is missing.
     // While it is set nothing is judged by the (empty) lists: the steps that need them wait.
     std::string m_spamListsFault;
+    // "the attachment lists of the spam-lists file <path> cannot be used (<AttachmentList> entry
+    // <n>, <entry>: <how to mend it>)"; empty when each TYPE of the file read is a type. While it
+    // is set the attachment rule judges nothing (the mails that need it wait); the other lists
+    // are used.
+    std::string m_attachmentListsFault;
     // Set when a reader refused an entry of the main file (an account whose name cannot be a
     // spool folder): the next WriteMasterXml keeps the old file as a backup copy first.
     int m_bMainFileEntriesSkipped = 0;
@@ -205,7 +220,7 @@ public:
     std::string sorvaneVersion;
     int poptimeout = 60;      // seconds
     int smtptimeout = 60;     // seconds
-    int connecttimeout = 10;  // seconds; kept and written back only
+    int connecttimeout = 10;  // seconds; every wait of the directory member import
     int m_bShortenLog = 0;    // kept and written back only
     int m_nShortenLogLength = 0;
     int OldLogFormat = 1;  // logging on at all

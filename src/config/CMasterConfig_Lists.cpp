@@ -5,6 +5,7 @@
 #include "config/RecipientHeaders.h"
 #include "platform/Invariant.h"
 #include "util/Text.h"
+#include "util/UnicodeCase.h"
 
 namespace {
 
@@ -12,6 +13,14 @@ namespace {
 bool IsEnabledByDefault(std::string_view header)
 {
     return util::EqualsNoCase(header, "TO") || util::EqualsNoCase(header, "CC") || util::EqualsNoCase(header, "BCC");
+}
+
+// Whether `types` holds `type`, case ignored in any script.
+bool ListsType(const std::vector<std::string>& types, std::string_view type)
+{
+    const std::string wanted = util::ToLowerAnyScript(type);
+    return std::any_of(types.begin(), types.end(),
+                       [&wanted](const std::string& entry) { return util::ToLowerAnyScript(entry) == wanted; });
 }
 
 }  // namespace
@@ -78,6 +87,21 @@ MailingList* CMasterConfig::FindMailingList(std::string_view name) const
 bool CMasterConfig::IsAttachmentTypeBlocked(std::string_view type) const
 {
     if (ScanAllExceptGoods)
-        return !util::ContainsNoCase(m_goodTypes, type);
-    return util::ContainsNoCase(m_badTypes, type);
+        return !IsGoodAttachmentType(type);
+    return IsBadAttachmentType(type);
+}
+
+bool CMasterConfig::IsGoodAttachmentType(std::string_view type) const
+{
+    return ListsType(m_goodTypes, type);
+}
+
+bool CMasterConfig::IsBadAttachmentType(std::string_view type) const
+{
+    return ListsType(m_badTypes, type);
+}
+
+const std::string& CMasterConfig::AttachmentRuleFault() const
+{
+    return m_spamListsFault.empty() ? m_attachmentListsFault : m_spamListsFault;
 }

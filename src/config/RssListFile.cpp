@@ -20,6 +20,7 @@ constexpr const char* kKey = "Key";
 constexpr const char* kPending = "Pending";
 constexpr const char* kSeen = "seen";
 constexpr const char* kSent = "sent";
+constexpr const char* kAbsent = "absent";
 constexpr std::size_t kKeyLength = 64;
 
 // The program writes every value as a child element of the same name; files written by
@@ -76,14 +77,16 @@ bool ReadKey(const XmlElement& element, ReadKeys& keys)
     const auto sent = SendsValue(element.Attribute(kSent).value_or(""));
     if (element.Name() != kPending || !sent)
         return false;
+    // Any other value of the flag reads as present: at worst the item's absence is told again.
+    const bool absent = element.Attribute(kAbsent) == "1";
     kvRSSFramework::PendingKey& pending = keys.pending[text];
-    pending = {std::max(pending.seen, *seen), std::max(pending.sent, *sent)};
+    pending = {std::max(pending.seen, *seen), std::max(pending.sent, *sent), pending.absent || absent};
     return true;
 }
 
 // "<ItemKeys><Key seen="<seconds>">64 hex digits</Key>...<Pending seen="<seconds>"
-// sent="<n>">64 hex digits</Pending>...</ItemKeys>"; anything else in it is a fault, as a key
-// lost would mail its item again.
+// sent="<n>" [absent="1"]>64 hex digits</Pending>...</ItemKeys>"; anything else in it is a
+// fault, as a key lost would mail its item again.
 platform::Result<ReadKeys> ReadItemKeys(const XmlElement& element)
 {
     ReadKeys keys;
@@ -214,6 +217,8 @@ void WriteItemKeys(XmlElement& entry, const kvRSSFramework::CFeedSource& feed)
             XmlElement child = written.AppendChild(kPending);
             child.SetAttribute(kSeen, std::to_string(pending.seen));
             child.SetAttribute(kSent, std::to_string(pending.sent));
+            if (pending.absent)
+                child.SetAttribute(kAbsent, "1");
             child.SetText(key);
         }
     }

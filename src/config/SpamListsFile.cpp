@@ -3,10 +3,13 @@
 //
 // The file is written by hand on hosts without the console, so it is read strictly: an entry the
 // program would not understand makes the whole file unreadable, and the steps that need the
-// lists wait, rather than judge mails by lists that silently lack that entry.
+// lists wait, rather than judge mails by lists that silently lack that entry. A TYPE that is
+// no type (ReadAttachmentType) makes only the attachment lists unusable: the rule judges no mail
+// by lists that lack an entry meant to block or keep something, while the other lists are used.
 #include <algorithm>
 #include <optional>
 
+#include "config/AttachmentType.h"
 #include "config/CMasterConfig.h"
 #include "config/ConfigXmlValues.h"
 #include "platform/DurableFile.h"
@@ -29,6 +32,8 @@ struct SpamLists {
     std::vector<std::string> keywords;
     std::vector<std::string> goodTypes;
     std::vector<std::string> badTypes;
+    // The first entry whose TYPE is no type, and how to mend it; empty when there is none.
+    std::string attachmentFault;
 };
 
 // One list element of the root: the item elements it may hold, each with the one attribute.
@@ -42,6 +47,7 @@ struct ListShape {
     const char* attribute;
     std::vector<ItemShape> items;
     bool regularExpressions = false;
+    bool attachmentTypes = false;
 };
 
 const std::vector<ListShape>& ListShapes()
@@ -49,7 +55,7 @@ const std::vector<ListShape>& ListShapes()
     static const std::vector<ListShape> shapes{
         {"RegexList", "EXPRESSION", {{"REGEX", &SpamLists::regexes}}, true},
         {"KeywordList", "WORD", {{"KEYWORD", &SpamLists::keywords}}},
-        {"AttachmentList", "TYPE", {{"GOOD", &SpamLists::goodTypes}, {"BAD", &SpamLists::badTypes}}},
+        {"AttachmentList", "TYPE", {{"GOOD", &SpamLists::goodTypes}, {"BAD", &SpamLists::badTypes}}, false, true},
     };
     return shapes;
 }
@@ -110,6 +116,14 @@ platform::Result<void> ReadList(const XmlElement& list, const ListShape& shape, 
         if (shape.regularExpressions)
             if (const auto compiled = util::Regex::Compile(util::BytesToText(*value)); !compiled)
                 return platform::PermanentFailure(entry + ", does not compile: " + compiled.Error().text);
+        if (shape.attachmentTypes) {
+            // Kept also when it is no type, so the console shows the entry to mend.
+            AttachmentType type = ReadAttachmentType(*value);
+            if (!type.IsType() && lists.attachmentFault.empty())
+                lists.attachmentFault = entry + ": " + type.fault;
+            (lists.*(item->values)).push_back(std::move(type.type));
+            continue;
+        }
         (lists.*(item->values)).push_back(*value);
     }
     return {};
@@ -175,15 +189,34 @@ std::string UnreadableText(const std::string& path, const std::string& reason)
     return "the spam-lists file " + path + " cannot be read (" + reason + ")";
 }
 
-void WriteAttachmentLists(const CMasterConfig& config, XmlElement& root)
+std::string UnusableAttachmentListsText(const std::string& path, const std::string& reason)
+{
+    return "the attachment lists of the spam-lists file " + path + " cannot be used (" + reason + ")";
+}
+
+// The entries as the file keeps them, GOOD before BAD; refused, naming the first, while an entry
+// is no type.
+platform::Result<std::vector<std::pair<const char*, std::string>>> AttachmentEntries(const CMasterConfig& config)
+{
+    std::vector<std::pair<const char*, std::string>> entries;
+    for (const auto& [name, types] : {std::pair{"GOOD", &config.m_goodTypes}, std::pair{"BAD", &config.m_badTypes}})
+        for (const std::string& written : *types) {
+            AttachmentType type = ReadAttachmentType(written);
+            if (!type.IsType())
+                return platform::PermanentFailure("the attachment lists are not written, <" + std::string(name) +
+                                                  " TYPE=\"" + written + "\"/> is no type: " + type.fault);
+            entries.emplace_back(name, std::move(type.type));
+        }
+    return entries;
+}
+
+void WriteAttachmentLists(const std::vector<std::pair<const char*, std::string>>& entries, XmlElement& root)
 {
     for (const XmlElement& old : root.Children("AttachmentList"))
         root.RemoveChild(old);
     XmlElement list = root.AppendChild("AttachmentList");
-    for (const std::string& type : config.m_goodTypes)
-        list.AppendChild("GOOD").SetAttribute("TYPE", type);
-    for (const std::string& type : config.m_badTypes)
-        list.AppendChild("BAD").SetAttribute("TYPE", type);
+    for (const auto& [name, type] : entries)
+        list.AppendChild(name).SetAttribute("TYPE", type);
 }
 
 }  // namespace
@@ -194,6 +227,7 @@ int CMasterConfig::LoadSpamListsXML(const std::string& folder, const FileContext
     XmlDocument document;
     LoadedLists loaded = LoadLists(document, path, XmlComments::Drop);
     m_spamListsFault.clear();
+    m_attachmentListsFault.clear();
     if (loaded.missing) {
         LogConfigLine(context.log, "Error : LoadSpamListsXML not found " + path);
         return 0;
@@ -203,6 +237,9 @@ int CMasterConfig::LoadSpamListsXML(const std::string& folder, const FileContext
         loaded.lists = {};
         m_spamListsFault = UnreadableText(path, loaded.reason);
         LogConfigLine(context.log, "Error on LoadSpamListsXML: " + m_spamListsFault);
+    } else if (!loaded.lists.attachmentFault.empty()) {
+        m_attachmentListsFault = UnusableAttachmentListsText(path, loaded.lists.attachmentFault);
+        LogConfigLine(context.log, "Error on LoadSpamListsXML: " + m_attachmentListsFault);
     }
     m_regexList = std::move(loaded.lists.regexes);
     m_keywordList = std::move(loaded.lists.keywords);
@@ -227,12 +264,20 @@ platform::Result<void> CMasterConfig::SaveSpamListsXML(const FileContext& contex
         return platform::PermanentFailure(m_spamListsFault + "; it is left as it is");
     XmlElement root = document.GetOrCreateRoot(kRoot);
     // The regex and keyword lists have no editor: they stay exactly as the file has them.
-    if (m_bAttachmentListsChanged)
-        WriteAttachmentLists(*this, root);
+    if (m_bAttachmentListsChanged) {
+        const auto entries = AttachmentEntries(*this);
+        if (!entries) {
+            LogConfigLine(context.log, "SaveSpamListsXML: " + entries.Error().text);
+            return entries.Error();
+        }
+        WriteAttachmentLists(entries.Value(), root);
+    }
     if (auto saved = document.Save(path); !saved) {
         LogConfigLine(context.log, "SaveSpamListsXML: " + saved.Error().text);
         return saved;
     }
+    if (m_bAttachmentListsChanged)
+        m_attachmentListsFault.clear();
     m_bAttachmentListsChanged = 0;
     return {};
 }

@@ -159,9 +159,18 @@ CSmtpClient::Prepared CSmtpClient::Prepare(std::string& path)
 {
     CMessage message(EnabledPreparsedHeaders(m_context.config), m_context.log);
     if (m_context.config.ExtractAttachments != 0) {
+        using kvSpamScanFramework::ExtractionResult;
         const kvSpamScanFramework::ExtractionOutcome extracted = ExtractAttachments(message, path);
-        if (extracted.result == kvSpamScanFramework::kExtractionHeld)
-            return MailHeld{"the attachment rule"};
+        switch (extracted.result) {
+        case ExtractionResult::Held:
+            return MailHeld{"the attachment rule", {}};
+        case ExtractionResult::Unfinished:
+            return MailHeld{"the attachment pass", extracted.cause};
+        case ExtractionResult::PastLimit:
+            return PastParserLimit(path, extracted.cause);
+        case ExtractionResult::Done:
+            break;
+        }
         if (!extracted.securedPath.empty())
             path = extracted.securedPath;
     }
@@ -202,8 +211,19 @@ CSmtpClient::Prepared CSmtpClient::Prepare(std::string& path)
         SendExtractionNotices(envelope.sender, *recipients);
     if (!ApplyRoutingRules(m_context.config, m_context.log, message, recipients->back(), m_mailSize,
                            envelope.recipients))
-        return MailHeld{"the routing rules"};
+        return MailHeld{"the routing rules", {}};
     return envelope;
+}
+
+// Not every part of such a mail can be judged, now or later: it is given up at once, as a mail
+// that cannot be parsed is, and never delivered whole.
+DeliveryFailure CSmtpClient::PastParserLimit(const std::string& path, const std::string& limit)
+{
+    DeliveryFailure failure = Fail({"mail file: " + path + "\r\nthe attachment rule cannot judge every part of the "
+                                    "mail, it is past a limit of the MIME parser: " + limit,
+                                    LogLevelError, std::nullopt});
+    failure.hopeless = true;
+    return failure;
 }
 
 std::variant<std::string, DeliveryFailure> CSmtpClient::SenderOf(const CMessage& message, const CSMTPConfig& server)

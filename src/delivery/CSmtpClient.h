@@ -10,7 +10,9 @@
 // log line, the transfer-log line and the warning mail it asks for, and whether a later attempt
 // can help) and leave reporting it to the caller; PrepareMail says MailHeld, having written
 // nothing, when the attachment rule or a routing rule needs the spam-lists file and it cannot
-// be read; only the protocol lines of the transaction
+// be read, or when the attachment pass could not finish (what it stored is gone again); a mail
+// past the MIME parser's limits is a failure that gives it up at once (its parts cannot all be
+// judged); only the protocol lines of the transaction
 // (a refused recipient among them) are logged as they happen. A connection cut while DATA, the
 // content or the end marker is sent is such a failure (BrokenConnection); socket and TLS errors
 // of the other steps leave as the CSMTPException the connection throws. The spooled file itself
@@ -124,6 +126,8 @@ private:
     std::string SpoolFolder() const;
     CSMTPConfig* Server();
     const CSMTPConfig* Server() const;
+
+    DeliveryFailure PastParserLimit(const std::string& path, const std::string& limit);
 
     // CSmtpClientExtraction.cpp: the attachment security pass and its notices. The outcome's
     // path is that of the secured copy to send, empty when the mail goes as it is.

@@ -10,6 +10,7 @@
 #include "delivery/CSmtpClient.h"
 #include "delivery/DeliveryLog.h"
 #include "engine/WarningMail.h"
+#include "mime/AttachmentNotice.h"
 #include "spool/AccountSpool.h"
 
 namespace {
@@ -22,8 +23,9 @@ std::string NoticeText(const std::vector<kvSpamScanFramework::_MsgAttachment>& a
     std::string lines;
     for (const auto& attachment : attachments)
         if (attachment.extracted != 0)
-            lines += attachment.name + " : \t<file:\\\\" + attachmentFolder + "/" + id + "_" + attachment.name +
-                     ">\r\n";
+            lines += kvSpamScanFramework::StoredFileLine(attachment.name,
+                                                         attachmentFolder + "/" + id + "_" + attachment.name) +
+                     "\r\n";
     return "Telmora Sorvane has detected and extracted following attachments based on a security rule.\n" +
            std::string(71, '_') + "\n " + lines +
            "\n You can access it on the above locations, or please contact Your administrator or postmaster.\n";
@@ -46,21 +48,26 @@ kvSpamScanFramework::ExtractionOutcome CSmtpClient::ExtractAttachments(kvSpamSca
     fs::remove(fs::path(folder) / securedName, ignored);
 
     const CMasterConfig& config = m_context.config;
-    kvSpamScanFramework::ExtractionSettings settings{
-        [&config](std::string_view type) { return config.IsAttachmentTypeBlocked(type); }, folder, securedName,
-        config.NoticePostmaster(), config.m_spamListsFault.empty()};
-    kvSpamScanFramework::CAttachmentExtractor extractor(std::move(settings), m_context.log);
-    kvSpamScanFramework::ExtractionOutcome outcome{extractor.Extract(message, path), {}};
+    kvSpamScanFramework::ExtractionSettings settings;
+    settings.isGoodType = [&config](std::string_view type) { return config.IsGoodAttachmentType(type); };
+    settings.isBadType = [&config](std::string_view type) { return config.IsBadAttachmentType(type); };
+    settings.scanAllExceptGoods = config.ScanAllExceptGoods != 0;
+    settings.accountFolder = folder;
+    settings.securedName = securedName;
+    settings.postmaster = config.NoticePostmaster();
+    settings.canJudgeTypes = config.AttachmentRuleFault().empty();
+    settings.fileIo = &m_context.fileIo;
+    const kvSpamScanFramework::ExtractionOutcome outcome =
+        kvSpamScanFramework::ExtractMailAttachments(settings, m_context.log, message, path);
 
-    if (!message.m_attachments.empty() && !extractor.SecuredPath().empty()) {
+    if (!message.m_attachments.empty() && !outcome.securedPath.empty()) {
         const std::string attachmentFolder = folder + "/Attachments";
         if (config.ExtractAttachmentsNotifyUser != 0 || config.ExtractAttachmentsNotifyPM != 0) {
             m_extractionNotice = NoticeText(message.m_attachments, attachmentFolder, id);
             m_extractionSubject = "Attachments Extract  Notification (account  " + m_pAccount->m_strName + " " +
                                   std::to_string(message.m_attachments.size()) + " items)";
         }
-        LogSend(m_context.log, "secured email saved as file: " + extractor.SecuredPath());
-        outcome.securedPath = extractor.SecuredPath();
+        LogSend(m_context.log, "secured email saved as file: " + outcome.securedPath);
     }
     LogSend(m_context.log, "End attachment extract time " + SecondsText(std::chrono::steady_clock::now() - started) +
                                " sec");

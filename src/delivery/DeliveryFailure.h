@@ -44,8 +44,11 @@ struct DeliveryFailure {
     }
 };
 
-// A queued mail that cannot be judged now (a rule it needs takes the lists of the spam-lists
-// file, which cannot be read): it waits as it is, with nothing written, counted or reported for it.
+// A queued mail that cannot go now: a rule it needs takes the lists of the spam-lists file,
+// which cannot be read, or its attachment pass decided to take parts out and could not finish.
+// It waits as it is, with nothing written or counted for it; the run tells of the lists once and
+// of an unfinished pass by the mail.
 struct MailHeld {
-    std::string what;  // what could not be judged: "the attachment rule", "the routing rules"
+    std::string what;   // what could not judge it: "the attachment rule", "the routing rules"
+    std::string cause;  // why the attachment pass could not finish; empty for the lists
 };

@@ -476,16 +476,27 @@ std::optional<DeliveryFailure> DeliveryRun::Send(const std::string& sentPath, CS
     return m_client.Submit(sentPath, std::get<CSmtpClient::Envelope>(prepared));
 }
 
-// A mail that cannot be judged now waits as it is, byte for byte: no attempt is counted and no
-// warning goes, so it is never given up for this. The time it waits is no passing trouble of a
-// server: its record of a first refusal goes, and its day starts anew at its next refusal.
+// A mail that cannot be judged now, or whose attachment pass could not finish, waits as it is,
+// byte for byte: no attempt is counted and no warning goes, so it is never given up for this.
+// The time it waits is no passing trouble of a server: its record of a first refusal goes, and
+// its day starts anew at its next refusal.
 void DeliveryRun::Hold(const std::string& path, const MailHeld& held)
 {
-    m_outcome = QueuedMailOutcome::Held;
     ForgetRecordOf(path);
+    if (!held.cause.empty()) {
+        // Told at every run it waits: only the admin can mend what stopped the pass.
+        m_outcome = QueuedMailOutcome::Kept;
+        const std::string text = "account '" + AccountName() + "': mail " + IdOf(path) + " waits, " + held.what +
+                                 " could not finish: " + held.cause;
+        Log(text, LogLevelError);
+        m_context.log.ReportFailure(text);
+        return;
+    }
+    m_outcome = QueuedMailOutcome::Held;
     ++m_context.spamListsHold->mailsWaiting;
+    // The routing rules wait only for the whole file, which AttachmentRuleFault names first.
     Log("account '" + AccountName() + "': mail " + IdOf(path) + " waits, " + held.what + " cannot judge it: " +
-        m_context.config.m_spamListsFault);
+        m_context.config.AttachmentRuleFault());
 }
 
 // The one report of a failure: its send log line, its transfer-log line and the warning mail.

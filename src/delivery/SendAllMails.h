@@ -8,7 +8,10 @@
 // While the spam-lists file cannot be read, a mail whose attachment pass would ask the attachment
 // rule, or for which a routing rule reaches a condition on a list, is not sent: it waits as it is
 // (no secured copy, no attempt counted, no warning, its first-refusal record removed) and is
-// counted in EngineContext::spamListsHold; the account's other mails go on.
+// counted in EngineContext::spamListsHold; the account's other mails go on. So does a mail whose
+// attachment pass decided to take parts out but could not store them or its secured copy, and
+// a failure line names it and the cause at every run. A mail past the MIME parser's limits,
+// whose parts cannot all be judged, is given up at once (BadEmails, the warning mail).
 // When a session with an account's server cannot be opened (not reached, not greeted, the
 // log-in refused, a 421 greeting, or a 421 after the greeting but before a mail: its line says it
 // closed the session), the run's record (EngineContext::smtpStops) stops the server: the accounts
@@ -59,7 +62,8 @@ std::string WaitingMailsText(std::size_t count);
 enum class QueuedMailOutcome {
     Delivered,            // accepted: marked sent in the spool, status 200
     DeliveredUnrecorded,  // accepted, status 200, but the spool could not mark it sent: still queued
-    Kept,                 // refused, kept queued for another attempt (also when a given-up mail could not leave)
+    Kept,                 // refused, kept queued for another attempt (also when a given-up mail could not leave,
+                          // or its attachment pass could not finish: then nothing is counted)
     GivenUp,              // refused for good or out of retries: status 400, out of the queue (BadEmails or ".bad")
     Held,                 // not sent: a rule it needs cannot be judged while the spam-lists file cannot be
                           // read; the file is untouched, nothing counted

@@ -55,7 +55,16 @@ void CActiveDirManager::Fail(const std::string& text)
 
 bool CActiveDirManager::LoadADSI()
 {
-    m_serverUris = DirectoryServerUris(m_settings);
+    if (!m_settings.notice.empty())
+        m_log->WriteOldLogEntry(LogLevelNormal, LogKindAdmin, "Directory import: " + m_settings.notice);
+    // The time for reaching a server starts with the DNS questions that find the servers.
+    m_connectDeadline = std::chrono::steady_clock::now() + m_settings.connectTime;
+    auto found = DirectoryServerUris(m_settings, m_connectDeadline);
+    if (!found) {
+        Fail("no directory server found: " + found.Error().text);
+        return false;
+    }
+    m_serverUris = std::move(found.Value());
     if (m_serverUris.empty())
         Fail("no directory server configured and none found in the DNS domain");
     return !m_serverUris.empty();
@@ -64,19 +73,26 @@ bool CActiveDirManager::LoadADSI()
 bool CActiveDirManager::Connect()
 {
     const bool useTicket = HasKerberosTicket();
-    std::string firstCause;
+    const std::string connectTime = "the " + std::to_string(m_settings.connectTime.count()) + " s for reaching a server";
+    // Every server tried and what stopped it, for the user to see where it ended.
+    std::string causes;
     for (const std::string& uri : m_serverUris) {
-        auto opened = m_session.Open(uri, m_settings.timeout);
+        if (!causes.empty())
+            causes += "; ";
+        if (std::chrono::steady_clock::now() >= m_connectDeadline) {
+            causes += uri + ": not tried, " + connectTime + " ran out";
+            continue;
+        }
+        auto opened = m_session.Open(uri, m_settings.timeout, m_connectDeadline, connectTime);
         if (opened)
             opened = m_session.Bind(useTicket, m_settings.bindUser, m_settings.bindPassword);
         if (opened) {
             m_connectedUri = uri;
             return true;
         }
-        if (firstCause.empty())
-            firstCause = opened.Error().text;
+        causes += opened.Error().text;
     }
-    Fail(firstCause);
+    Fail(causes);
     return false;
 }
 
@@ -87,13 +103,15 @@ int CActiveDirManager::ImportADUsers(std::vector<ImportedADUsers>& users)
         return ImportNoDirectory;
     if (!Connect())
         return ImportNoDirectory;
+    // Once logged in, a large directory may take its time: the search has a bound of its own.
+    m_searchBounds = {m_settings.maxPages, std::chrono::steady_clock::now() + m_settings.searchTime};
+    m_session.SetDeadline(m_searchBounds.deadline, "the time for the search");
     auto context = m_session.NamingContext();
     if (!context) {
         Fail(context.Error().text);
         return ImportNoNamingContext;
     }
     m_namingContext = context.Value();
-    m_searchBounds = {m_settings.maxPages, std::chrono::steady_clock::now() + m_settings.searchTime};
     // Filled aside, so a search that breaks off between pages leaves the caller's list as it was.
     std::vector<ImportedADUsers> found;
     auto searched = m_session.PagedSearch(m_namingContext, kUserFilter, kUserAttributes, m_settings.pageSize,

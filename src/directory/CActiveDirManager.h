@@ -4,10 +4,15 @@
 // objects; it keeps those with a name, inside an organisational unit and outside the excluded
 // units, that have a usable mail address, in the directory's order. It stores nothing; every
 // import asks the directory again. Made on the caller's stack around one import; main thread.
-// Outcomes are values: the result code, LastError() with the first cause, and one log line to
-// the admin log per import at level 1 (entries left out: level 4).
+// Each wait is bounded by the settings' time-out; the servers are tried in turn until one is
+// logged in to or the settings' connect time (from LoadADSI on) has passed, and the search
+// then has its own bound (DirectorySettings).
+// Outcomes are values: the result code, LastError() with the cause (for a failed log-in each
+// server tried and the step that stopped it), and one log line to the admin log per import at
+// level 1 (entries left out: level 4; the settings' notice, when there is one, at level 1).
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -26,8 +31,9 @@ public:
     CActiveDirManager& operator=(const CActiveDirManager&) = delete;
     virtual ~CActiveDirManager() = default;
 
-    // Finds the servers to try. False when there is none (no server configured and none in
-    // the DNS domain); no import takes place then.
+    // Finds the servers to try; the connect time starts here. False when there is none (no
+    // server configured and none in the DNS domain, or the DNS did not answer); no import
+    // takes place then.
     bool LoadADSI();
     // Fills `users`. ImportDone after a search, also when the search itself failed (then the
     // list is unchanged); ImportNoDirectory when no server could be reached and logged in to;
@@ -50,6 +56,7 @@ private:
     const CLogging* m_log;
     DirectorySettings m_settings;
     std::vector<std::string> m_serverUris;
+    std::chrono::steady_clock::time_point m_connectDeadline;
     LdapSession m_session;
     std::string m_connectedUri;
     std::string m_namingContext;

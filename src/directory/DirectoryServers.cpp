@@ -1,8 +1,6 @@
 #include "directory/DirectoryServers.h"
 
-#include <ldap.h>
-
-#include <sstream>
+#include <algorithm>
 
 #include "platform/Dns.h"
 
@@ -23,6 +21,24 @@ std::string UriForHostPort(const std::string& hostPort)
     return (implicitTls ? "ldaps://" : "ldap://") + hostPort;
 }
 
+// The SRV question of the system resolver (or of the settings' name server), as "host:port".
+SrvLookup ResolverLookup(const DirectorySettings& settings, std::chrono::steady_clock::time_point deadline)
+{
+    return [&settings, deadline](const std::string& srvName) -> platform::Result<std::vector<std::string>> {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const std::chrono::milliseconds wait =
+            std::clamp(left, std::chrono::milliseconds::zero(), std::chrono::milliseconds(settings.timeout));
+        auto records = platform::LookupSrv(srvName, platform::DnsOptions{settings.nameServer, wait});
+        if (!records)
+            return records.Error();
+        std::vector<std::string> hosts;
+        for (const platform::SrvRecord& record : records.Value())
+            hosts.push_back(record.host + ":" + std::to_string(record.port));
+        return hosts;
+    };
+}
+
 }  // namespace
 
 std::string ConfiguredServerUri(const std::string& server)
@@ -30,36 +46,29 @@ std::string ConfiguredServerUri(const std::string& server)
     return HasScheme(server) ? server : "ldaps://" + server;
 }
 
-std::vector<std::string> SystemSrvLookup(const std::string& srvName)
-{
-    // ldap_domain2hostlist asks for "_ldap._tcp." followed by the name it is given.
-    const std::string prefix = "_ldap._tcp.";
-    const std::string domain = srvName.rfind(prefix, 0) == 0 ? srvName.substr(prefix.size()) : srvName;
-    char* list = nullptr;
-    if (ldap_domain2hostlist(domain.c_str(), &list) != LDAP_SUCCESS || list == nullptr)
-        return {};
-    std::vector<std::string> hosts;
-    std::istringstream words(list);
-    for (std::string host; words >> host;)
-        hosts.push_back(host);
-    ldap_memfree(list);
-    return hosts;
-}
-
-std::vector<std::string> DirectoryServerUris(const DirectorySettings& settings)
+platform::Result<std::vector<std::string>> DirectoryServerUris(const DirectorySettings& settings,
+                                                               std::chrono::steady_clock::time_point deadline)
 {
     if (!settings.server.empty())
-        return {ConfiguredServerUri(settings.server)};
+        return std::vector<std::string>{ConfiguredServerUri(settings.server)};
     const std::string domain = settings.dnsDomain.empty() ? platform::LocalDnsDomain() : settings.dnsDomain;
     if (domain.empty())
-        return {};
-    const SrvLookup lookup = settings.lookupSrv ? settings.lookupSrv : SrvLookup(SystemSrvLookup);
+        return std::vector<std::string>{};
+    const SrvLookup lookup = settings.lookupSrv ? settings.lookupSrv : ResolverLookup(settings, deadline);
+    std::string unanswered;
     for (const std::string& name : {"_ldap._tcp.dc._msdcs." + domain, "_ldap._tcp." + domain}) {
+        auto hosts = lookup(name);
+        if (!hosts) {
+            unanswered += (unanswered.empty() ? "" : "; ") + ("DNS look-up of " + name + ": " + hosts.Error().text);
+            continue;
+        }
         std::vector<std::string> uris;
-        for (const std::string& host : lookup(name))
+        for (const std::string& host : hosts.Value())
             uris.push_back(UriForHostPort(host));
         if (!uris.empty())
             return uris;
     }
-    return {};
+    if (!unanswered.empty())
+        return platform::TemporaryFailure(unanswered);
+    return std::vector<std::string>{};
 }

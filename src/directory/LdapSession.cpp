@@ -8,6 +8,8 @@
 #include <memory>
 #include <utility>
 
+#include "directory/LdapWaitLimit.h"
+
 namespace {
 
 constexpr const char* kRootDseAttributes[] = {"defaultNamingContext", "namingContexts", nullptr};
@@ -64,10 +66,12 @@ bool HasKerberosTicket()
     return stat(cache.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0;
 }
 
+LdapSession::LdapSession() = default;
+
 LdapSession::LdapSession(LdapSession&& other) noexcept
     : m_ld(std::exchange(other.m_ld, nullptr)),
+      m_limit(std::move(other.m_limit)),
       m_uri(std::move(other.m_uri)),
-      m_timeout(other.m_timeout),
       m_tls(other.m_tls)
 {
 }
@@ -77,8 +81,8 @@ LdapSession& LdapSession::operator=(LdapSession&& other) noexcept
     if (this != &other) {
         Close();
         m_ld = std::exchange(other.m_ld, nullptr);
+        m_limit = std::move(other.m_limit);
         m_uri = std::move(other.m_uri);
-        m_timeout = other.m_timeout;
         m_tls = other.m_tls;
     }
     return *this;
@@ -94,6 +98,8 @@ void LdapSession::Close() noexcept
     if (m_ld != nullptr)
         ldap_unbind_ext_s(m_ld, nullptr, nullptr);
     m_ld = nullptr;
+    // Only now: the connection's layers point at the limit until the unbind has freed them.
+    m_limit.reset();
 }
 
 platform::Failure LdapSession::LdapFailure(const std::string& call, int code) const
@@ -113,57 +119,113 @@ platform::Failure LdapSession::LdapFailure(const std::string& call, int code) co
     return permanent ? platform::PermanentFailure(text) : platform::TemporaryFailure(text);
 }
 
-platform::Result<void> LdapSession::SetOptions(std::chrono::seconds timeout)
+platform::Failure LdapSession::StepFailure(const std::string& step, const StepOutcome& outcome) const
+{
+    if (outcome.silent)
+        return platform::TemporaryFailure(step + "(" + m_uri + "): " + m_limit->SilenceText(outcome.wait));
+    return LdapFailure(step, outcome.code);
+}
+
+platform::Result<void> LdapSession::SetOptions()
 {
     const int version = LDAP_VERSION3;
     const int demand = LDAP_OPT_X_TLS_DEMAND;
     const int newContext = 0;
-    const timeval wait = ToTimeval(timeout);
     int failed = ldap_set_option(m_ld, LDAP_OPT_PROTOCOL_VERSION, &version);
     failed |= ldap_set_option(m_ld, LDAP_OPT_REFERRALS, LDAP_OPT_OFF);
-    failed |= ldap_set_option(m_ld, LDAP_OPT_NETWORK_TIMEOUT, &wait);
-    failed |= ldap_set_option(m_ld, LDAP_OPT_TIMEOUT, &wait);
     failed |= ldap_set_option(m_ld, LDAP_OPT_X_TLS_REQUIRE_CERT, &demand);
     // The program's TLS checks the trust store OpenSSL is pointed at; libldap may be built on
     // another TLS library, so the file is handed over explicitly.
     if (const char* caFile = std::getenv("SSL_CERT_FILE"); caFile != nullptr && *caFile != '\0')
         failed |= ldap_set_option(m_ld, LDAP_OPT_X_TLS_CACERTFILE, caFile);
     failed |= ldap_set_option(m_ld, LDAP_OPT_X_TLS_NEWCTX, &newContext);
-    if (failed != LDAP_OPT_SUCCESS)
+    if (failed != LDAP_OPT_SUCCESS || !m_limit->Install(m_ld))
         return LdapFailure("ldap_set_option", LDAP_PARAM_ERROR);
     return {};
 }
 
-platform::Result<void> LdapSession::Open(const std::string& uri, std::chrono::seconds timeout)
+LdapSession::StepOutcome LdapSession::RunStep(const std::function<int()>& call)
+{
+    const std::chrono::milliseconds wait = m_limit->WaitNow();
+    if (wait <= std::chrono::milliseconds::zero())
+        return {LDAP_TIMEOUT, true, wait};
+    // libldap's own bounds: its connect, and its wait for each reply of a call.
+    const timeval limit = ToTimeval(wait);
+    ldap_set_option(m_ld, LDAP_OPT_NETWORK_TIMEOUT, &limit);
+    ldap_set_option(m_ld, LDAP_OPT_TIMEOUT, &limit);
+    m_limit->ClearSilence();
+    const bool connectedBefore = m_limit->Connected();
+    const auto started = std::chrono::steady_clock::now();
+    const int code = call();
+    // libldap gives up a connect at its network time-out without saying that it ran out.
+    const bool connectRanOut =
+        !connectedBefore && !m_limit->Connected() && std::chrono::steady_clock::now() - started >= wait;
+    const bool silent = code != LDAP_SUCCESS && (m_limit->Silent() || code == LDAP_TIMEOUT || connectRanOut);
+    return {code, silent, wait};
+}
+
+void LdapSession::SetDeadline(std::chrono::steady_clock::time_point deadline, const std::string& name)
+{
+    if (m_limit)
+        m_limit->SetDeadline(deadline, name);
+}
+
+platform::Result<void> LdapSession::Open(const std::string& uri, std::chrono::seconds timeout,
+                                         std::chrono::steady_clock::time_point deadline,
+                                         const std::string& deadlineName)
 {
     Close();
     m_uri = uri;
-    m_timeout = timeout;
     m_tls = false;
+    m_limit = std::make_unique<LdapWaitLimit>(timeout);
+    m_limit->SetDeadline(deadline, deadlineName);
     if (const int code = ldap_initialize(&m_ld, uri.c_str()); code != LDAP_SUCCESS)
         return LdapFailure("ldap_initialize", code);
-    if (auto set = SetOptions(timeout); !set)
+    if (auto set = SetOptions(); !set)
         return set;
-    if (uri.rfind("ldaps://", 0) == 0) {
-        // libldap connects lazily; connecting now tells an unreachable server from a refused login.
-        if (const int code = ldap_connect(m_ld); code != LDAP_SUCCESS)
-            return LdapFailure("connect", code);
-        m_tls = true;
+    const bool implicitTls = uri.rfind("ldaps://", 0) == 0;
+    // libldap connects lazily; connecting now tells an unreachable server from a refused
+    // login. Over ldaps the handshake is part of it: a server that took the connection failed
+    // there.
+    const StepOutcome connected = RunStep([this] { return ldap_connect(m_ld); });
+    if (connected.code != LDAP_SUCCESS)
+        return StepFailure(implicitTls && m_limit->Connected() ? "TLS handshake" : "connect", connected);
+    if (!implicitTls)
+        return StartTls();
+    m_tls = true;
+    return {};
+}
+
+platform::Result<void> LdapSession::StartTls()
+{
+    char* oid = nullptr;
+    berval* data = nullptr;
+    const StepOutcome asked = RunStep([&] {
+        return ldap_extended_operation_s(m_ld, LDAP_EXOP_START_TLS, nullptr, nullptr, nullptr, &oid, &data);
+    });
+    ldap_memfree(oid);
+    ber_bvfree(data);
+    if (asked.silent || asked.code == LDAP_SERVER_DOWN || asked.code == LDAP_CONNECT_ERROR)
+        return StepFailure("StartTLS", asked);
+    // A server without StartTLS leaves a session without TLS, for a Kerberos log-in only.
+    if (asked.code != LDAP_SUCCESS)
         return {};
-    }
-    const int code = ldap_start_tls_s(m_ld, nullptr, nullptr);
-    if (code == LDAP_SERVER_DOWN || code == LDAP_TIMEOUT || code == LDAP_CONNECT_ERROR)
-        return LdapFailure("connect", code);
-    m_tls = code == LDAP_SUCCESS;
+    const StepOutcome handshake = RunStep([this] { return ldap_install_tls(m_ld); });
+    if (handshake.code != LDAP_SUCCESS)
+        return StepFailure("TLS handshake", handshake);
+    m_tls = true;
     return {};
 }
 
 platform::Result<void> LdapSession::KerberosBind()
 {
-    const int code = ldap_sasl_interactive_bind_s(m_ld, nullptr, "GSSAPI", nullptr, nullptr, LDAP_SASL_QUIET,
-                                                  AcceptSaslDefaults, nullptr);
-    if (code != LDAP_SUCCESS)
-        return LdapFailure("GSSAPI bind", code);
+    // The exchange with the KDC happens inside the bind, under the Kerberos library's own waits.
+    const StepOutcome bound = RunStep([this] {
+        return ldap_sasl_interactive_bind_s(m_ld, nullptr, "GSSAPI", nullptr, nullptr, LDAP_SASL_QUIET,
+                                            AcceptSaslDefaults, nullptr);
+    });
+    if (bound.code != LDAP_SUCCESS)
+        return StepFailure("GSSAPI bind", bound);
     return {};
 }
 
@@ -172,9 +234,11 @@ platform::Result<void> LdapSession::SimpleBind(const std::string& user, const st
     if (!m_tls)
         return platform::PermanentFailure("simple bind(" + m_uri + "): refused without TLS (StartTLS failed)");
     berval credentials{static_cast<ber_len_t>(password.size()), const_cast<char*>(password.data())};
-    const int code = ldap_sasl_bind_s(m_ld, user.c_str(), LDAP_SASL_SIMPLE, &credentials, nullptr, nullptr, nullptr);
-    if (code != LDAP_SUCCESS)
-        return LdapFailure("simple bind as " + user, code);
+    const StepOutcome bound = RunStep([&] {
+        return ldap_sasl_bind_s(m_ld, user.c_str(), LDAP_SASL_SIMPLE, &credentials, nullptr, nullptr, nullptr);
+    });
+    if (bound.code != LDAP_SUCCESS)
+        return StepFailure("simple bind as " + user, bound);
     return {};
 }
 
@@ -193,12 +257,14 @@ platform::Result<void> LdapSession::Bind(bool useTicket, const std::string& user
 platform::Result<std::string> LdapSession::NamingContext()
 {
     LDAPMessage* raw = nullptr;
-    timeval wait = ToTimeval(m_timeout);
-    const int code = ldap_search_ext_s(m_ld, "", LDAP_SCOPE_BASE, "(objectClass=*)",
-                                       const_cast<char**>(kRootDseAttributes), 0, nullptr, nullptr, &wait, 1, &raw);
+    timeval wait = ToTimeval(m_limit->WaitNow());
+    const StepOutcome read = RunStep([&] {
+        return ldap_search_ext_s(m_ld, "", LDAP_SCOPE_BASE, "(objectClass=*)", const_cast<char**>(kRootDseAttributes),
+                                 0, nullptr, nullptr, &wait, 1, &raw);
+    });
     MessagePtr result(raw);
-    if (code != LDAP_SUCCESS)
-        return LdapFailure("read rootDSE", code);
+    if (read.code != LDAP_SUCCESS)
+        return StepFailure("read rootDSE", read);
     LDAPMessage* entry = ldap_first_entry(m_ld, result.get());
     if (entry == nullptr)
         return LdapFailure("read rootDSE", LDAP_NO_SUCH_OBJECT);
@@ -238,11 +304,13 @@ platform::Result<LdapSession::Page> LdapSession::SearchPage(const PageRequest& r
     LDAPControl* controls[] = {control, nullptr};
     LDAPMessage* raw = nullptr;
     timeval wait = ToTimeval(timeout);
+    m_limit->ClearSilence();
     const int code = ldap_search_ext_s(m_ld, request.base.c_str(), LDAP_SCOPE_SUBTREE, request.filter.c_str(),
                                        request.names, 0, controls, nullptr, &wait, LDAP_NO_LIMIT, &raw);
     ldap_control_free(control);
     MessagePtr result(raw);
-    if (code == LDAP_TIMEOUT)
+    // A page that stops coming half-way ends at the socket's bound instead.
+    if (code == LDAP_TIMEOUT || (code != LDAP_SUCCESS && m_limit->Silent()))
         return Page{true, 0, {}};
     // A server that ignores the (non-critical) paging control may cut the answer at its size
     // limit: what it sent is kept, as the directory gives no more.
@@ -294,8 +362,9 @@ platform::Result<int> LdapSession::PagedSearch(const std::string& base, const st
             return platform::TemporaryFailure(stopped(pages, kTimeRanOut));
         if (pages >= bounds.maxPages)
             return platform::PermanentFailure(stopped(pages, "the server offers more pages than a search may take"));
-        const bool deadlineFirst = left < m_timeout;
-        auto page = SearchPage(request, cookie, deadlineFirst ? left : m_timeout, onEntry);
+        const std::chrono::microseconds timeout = m_limit->Timeout();
+        const bool deadlineFirst = left < timeout;
+        auto page = SearchPage(request, cookie, deadlineFirst ? left : timeout, onEntry);
         if (!page)
             return page.Error();
         if (page.Value().timedOut) {

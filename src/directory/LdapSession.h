@@ -3,14 +3,18 @@
 // when it is set, else libldap's). Owns the libldap handle; move-only; one thread.
 // Log-in: SASL GSSAPI with the machine's Kerberos ticket where one exists, else (or when the
 // ticket is refused) a simple bind with a configured user, which is sent only over TLS
-// (ldaps, or StartTLS on ldap). Every wait is limited by the time-out given to Open.
-// Failures are values carrying libldap's text ("Invalid credentials", "Can't contact LDAP
-// server"); nothing here logs or throws.
+// (ldaps, or StartTLS on ldap). Every wait (the connect, the StartTLS reply, the TLS handshake,
+// the bind, each page) is limited by the time-out given to Open and never lasts past the
+// session's deadline (LdapWaitLimit): first the one Open is given, then the one SetDeadline
+// moves on to. Failures are values that name the step and the server ("TLS handshake(ldaps://
+// dc1:636): no answer within 10 s") or carry libldap's text ("Invalid credentials", "Can't
+// contact LDAP server"); nothing here logs or throws.
 #pragma once
 
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +22,7 @@
 
 struct ldap;
 struct ldapmsg;
+class LdapWaitLimit;
 
 // One entry of a search: its DN and the values of the attributes asked for, by the
 // attribute name the server gave (several values each).
@@ -35,18 +40,24 @@ struct SearchBounds {
 
 class LdapSession {
 public:
-    LdapSession() = default;
+    LdapSession();
     LdapSession(LdapSession&& other) noexcept;
     LdapSession& operator=(LdapSession&& other) noexcept;
     LdapSession(const LdapSession&) = delete;
     LdapSession& operator=(const LdapSession&) = delete;
     ~LdapSession();
 
-    // Connects to `uri` ("ldaps://..." or "ldap://..." with StartTLS). A StartTLS that fails
-    // leaves the session open without TLS, which only a Kerberos log-in may then use.
-    [[nodiscard]] platform::Result<void> Open(const std::string& uri, std::chrono::seconds timeout);
+    // Connects to `uri` ("ldaps://..." or "ldap://..." with StartTLS), each wait within
+    // `timeout` and none past `deadline` (`deadlineName` names it in failures). A server that
+    // refuses StartTLS leaves the session open without TLS, which only a Kerberos log-in may
+    // then use; one that does not answer it, or a TLS handshake that fails, fails the Open.
+    [[nodiscard]] platform::Result<void> Open(const std::string& uri, std::chrono::seconds timeout,
+                                              std::chrono::steady_clock::time_point deadline,
+                                              const std::string& deadlineName);
     // GSSAPI when `useTicket`, then the simple bind when a user is given.
     [[nodiscard]] platform::Result<void> Bind(bool useTicket, const std::string& user, const std::string& password);
+    // No wait lasts past `deadline` from now on (`name` names it in failures).
+    void SetDeadline(std::chrono::steady_clock::time_point deadline, const std::string& name);
     // The rootDSE's "defaultNamingContext", else its first "namingContexts".
     [[nodiscard]] platform::Result<std::string> NamingContext();
     // A subtree search below `base` with the paged-results control, page by page until the
@@ -76,7 +87,20 @@ private:
     [[nodiscard]] platform::Result<Page> SearchPage(const PageRequest& request, const std::string& cookie,
                                                     std::chrono::microseconds timeout,
                                                     const std::function<void(const LdapEntry&)>& onEntry);
-    [[nodiscard]] platform::Result<void> SetOptions(std::chrono::seconds timeout);
+    // How one blocking libldap call ended: its code, and whether it got no answer within
+    // `wait`, the bound it ran under.
+    struct StepOutcome {
+        int code = 0;
+        bool silent = false;
+        std::chrono::milliseconds wait{0};
+    };
+    [[nodiscard]] platform::Result<void> SetOptions();
+    // Runs `call` with each of its waits bounded (what is left of the deadline, at most the
+    // time-out); past the deadline it does not run and counts as unanswered.
+    StepOutcome RunStep(const std::function<int()>& call);
+    // The failure of `step`: unanswered ("no answer within 10 s"), else libldap's text.
+    platform::Failure StepFailure(const std::string& step, const StepOutcome& outcome) const;
+    [[nodiscard]] platform::Result<void> StartTls();
     [[nodiscard]] platform::Result<void> SimpleBind(const std::string& user, const std::string& password);
     [[nodiscard]] platform::Result<void> KerberosBind();
     platform::Failure LdapFailure(const std::string& call, int code) const;
@@ -84,8 +108,9 @@ private:
     void Close() noexcept;
 
     ldap* m_ld = nullptr;
+    // Bounds the waits of m_ld's connection; lives as long as m_ld (libldap points at it).
+    std::unique_ptr<LdapWaitLimit> m_limit;
     std::string m_uri;
-    std::chrono::seconds m_timeout{30};
     bool m_tls = false;
 };
 

@@ -243,12 +243,16 @@ void CLogging::NameUnwritableLog(const std::string& what, const platform::Failur
     ReportFailure(what + " cannot be written: " + why.text);
 }
 
-void CLogging::ReportFailure(std::string_view text) const noexcept
+void CLogging::ReportFailure(std::string_view text) const noexcept { PassMasked(m_failureSink, text); }
+
+void CLogging::ReportNotice(std::string_view text) const noexcept { PassMasked(m_noticeSink, text); }
+
+void CLogging::PassMasked(const FailureSink& sink, std::string_view text) noexcept
 {
-    if (!m_failureSink)
+    if (!sink)
         return;
     try {
-        m_failureSink(util::MaskPasswordValues(text));
+        sink(util::MaskPasswordValues(text));
     } catch (const std::exception&) {
         // A sink that cannot take the line loses it; the step's log line stays.
     }

@@ -7,8 +7,8 @@
 // Files are UTF-8 with LF line ends, mode 0640, one per kind and local day. An entry is one
 // line: CR and LF inside its text are written as "\r" and "\n" (line breaks at its start and
 // end stay, as blank lines around it), so text from a mail or a server cannot forge entries.
-// Entries and failure lines go out with the passwords of links and connection texts masked
-// (util::MaskPasswordValues), whoever wrote them.
+// Entries, failure and notice lines go out with the passwords of links and connection texts
+// masked (util::MaskPasswordValues), whoever wrote them.
 // One instance in the application object; main thread only.
 #pragma once
 
@@ -51,6 +51,11 @@ public:
     using FailureSink = std::function<void(std::string_view)>;
     void SetFailureSink(FailureSink sink) { m_failureSink = std::move(sink); }
     void ReportFailure(std::string_view text) const noexcept;
+    // A line for the same reader about something that is no failure of the step (an item mail
+    // that may arrive twice): a batch run shows it on standard error and keeps its exit code.
+    // Masked as a failure line is; without a sink the line is dropped.
+    void SetNoticeSink(FailureSink sink) { m_noticeSink = std::move(sink); }
+    void ReportNotice(std::string_view text) const noexcept;
 
     // The file name of `kind` for the local date "%Y-%m-%d" ("sorvanesend_2026-12-12.log"),
     // empty for a kind without a file.
@@ -65,6 +70,7 @@ public:
     std::string TodaysTransferLogPath() const;
 
 private:
+    static void PassMasked(const FailureSink& sink, std::string_view text) noexcept;
     void Append(const std::string& path, const std::string& header, const std::string& line) const;
     // `what`: the Logs folder, or a log file that the reason names.
     void NameUnwritableLog(const std::string& what, const platform::Failure& why) const;
@@ -76,5 +82,6 @@ private:
     const platform::IClock* m_clock;
     LogSettings m_settings;
     FailureSink m_failureSink;
+    FailureSink m_noticeSink;
     mutable bool m_namedUnwritableLog = false;
 };

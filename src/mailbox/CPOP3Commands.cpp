@@ -125,7 +125,7 @@ void CPOP3Connection::LoginPOP3(const std::string& user, const std::string& pass
             ThrowPOP3Exception(kPOP3FacilitySystem, ENOMEM, "", m_log, ReplyClass::TemporaryFailure);
         std::string command = "APOP " + user + " " + digest + "\r\n";
         WipeOnExit wipeCommand(command);
-        NoteSentSecret(password);
+        NoteSentPassword(password, user);
         NoteSentSecret(digest);
         SimpleCommand(command, "APOP " + user + " ***", IDS_POP3_UNEXPECTED_LOGIN);
         return;
@@ -133,7 +133,7 @@ void CPOP3Connection::LoginPOP3(const std::string& user, const std::string& pass
     SimpleCommand("USER " + user + "\r\n", "USER " + user, IDS_POP3_UNEXPECTED_LOGIN);
     std::string command = "PASS " + password + "\r\n";
     WipeOnExit wipeCommand(command);
-    NoteSentSecret(password);
+    NoteSentPassword(password, user);
     SimpleCommand(command, "PASS ***", IDS_POP3_UNEXPECTED_LOGIN);
 }
 

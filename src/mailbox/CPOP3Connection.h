@@ -22,9 +22,10 @@
 // connection whose last response names the fault ("reply too slow: ...").
 // Commands are logged at level 3 ("send: %s") with passwords and APOP digests as "***". A
 // server's reply is kept, logged, recorded and raised with every secret this session sent
-// (the password, as sent and as quoted for IMAP, and the APOP digest) masked as "***" where it
-// stands alone (util::KnownSecrets), so a server that quotes them back shows them nowhere, not
-// even the first part of one where the server cut its reply off.
+// (the password in every shape of the table of secret shapes, util/SecretShapes.h, and the
+// APOP digest) masked as "***" where it stands alone (util::KnownSecrets), so a server that
+// quotes them back shows them nowhere, not even the first part of one where the server cut its
+// reply off.
 #pragma once
 
 #include <chrono>
@@ -186,6 +187,12 @@ private:
     void NoteResponse(const std::string& reply);
     // Notes a secret about to be sent: every reply of this session shows it as "***".
     void NoteSentSecret(std::string_view secret) { m_sentSecrets.Add(secret); }
+    // Notes the password about to be sent for `user`: every reply of this session shows it,
+    // in every shape of the table of secret shapes, as "***".
+    void NoteSentPassword(std::string_view password, std::string_view user)
+    {
+        m_sentSecrets.AddInEveryShape(password, user);
+    }
     // `reply` as it may leave the process: the secrets this session sent masked.
     std::string Masked(std::string_view reply) const { return m_sentSecrets.Mask(reply); }
     void Record(const std::string& line);

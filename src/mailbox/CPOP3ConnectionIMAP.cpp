@@ -132,12 +132,10 @@ void CPOP3Connection::SendIMAPLogin(const std::string& tag, const std::string& u
     for (const Argument& argument : {Argument{user, false}, Argument{password, true}}) {
         std::string quoted;
         const bool canQuote = QuoteIMAPString(argument.value, quoted);
-        if (argument.secret) {
-            // A server may quote the password back as it was sent or as it read it.
-            NoteSentSecret(argument.value);
-            if (canQuote)
-                NoteSentSecret(std::string_view(quoted).substr(1, quoted.size() - 2));
-        }
+        // A server may quote the password back as it was sent (a quoted string's escapes are
+        // among its shapes) or as it read it.
+        if (argument.secret)
+            NoteSentPassword(argument.value, user);
         if (canQuote) {
             command += " " + quoted;
             logged += argument.secret ? " ***" : " " + quoted;

@@ -1,6 +1,7 @@
 #include "mime/AttachmentNotice.h"
 
 #include "mime/CMessage.h"
+#include "platform/Hex.h"
 #include "util/CUtility.h"
 
 namespace kvSpamScanFramework {
@@ -13,7 +14,26 @@ std::string QuotedPrintableLine(const std::string& line)
     return CUtility::QPEncode(line).bytes + "\r\n";
 }
 
+bool IsLinkCharacter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+           c == '_' || c == '~' || c == '/';
+}
+
 }  // namespace
+
+std::string FileLink(std::string_view absolutePath)
+{
+    std::string link = "file://";
+    for (const char c : absolutePath)
+        link += IsLinkCharacter(c) ? std::string(1, c) : "%" + platform::HexEncode(std::string_view(&c, 1));
+    return link;
+}
+
+std::string StoredFileLine(std::string_view name, std::string_view absolutePath)
+{
+    return std::string(name) + " : \t<" + FileLink(absolutePath) + ">";
+}
 
 std::string AttachmentNotice::Text(const std::vector<_MsgAttachment>& entries) const
 {
@@ -30,7 +50,7 @@ std::string AttachmentNotice::Text(const std::vector<_MsgAttachment>& entries) c
     text += QuotedPrintableLine(std::string(71, '_'));
     for (const _MsgAttachment& entry : entries)
         if (entry.extracted == 1)
-            text += QuotedPrintableLine(entry.name + " : \t<file://" + pathPrefix + entry.name + ">");
+            text += QuotedPrintableLine(StoredFileLine(entry.name, pathPrefix + entry.name));
     text += "\r\n";
     text += QuotedPrintableLine(" You can access it on the above locations, or please contact Your administrator or "
                                 "postmaster.");

@@ -34,12 +34,12 @@ std::string ReadQuoted(std::string_view text, size_t& pos)
     return result;
 }
 
-std::string ReadToken(std::string_view text, size_t& pos)
+// An unquoted value: the text up to the next ';' or the end, trimmed.
+std::string ReadUnquoted(std::string_view text, size_t& pos)
 {
     const size_t start = pos;
-    while (pos < text.size() && text[pos] != ';' && !IsBlank(text[pos]))
-        ++pos;
-    return std::string(text.substr(start, pos - start));
+    pos = std::min(text.size(), text.find(';', pos));
+    return util::Trim(text.substr(start, pos - start));
 }
 
 // Moves `pos` past the next ';' that is not inside a quoted string.
@@ -66,8 +66,9 @@ std::string MediaTypeOf(std::string_view value)
     return util::ToLower(util::Trim(value.substr(0, end)));
 }
 
-std::string HeaderParameter(std::string_view value, std::string_view name)
+std::vector<MimeParameter> HeaderParameters(std::string_view value)
 {
+    std::vector<MimeParameter> parameters;
     size_t pos = 0;
     SkipToNextParameter(value, pos);
     while (pos < value.size()) {
@@ -75,15 +76,25 @@ std::string HeaderParameter(std::string_view value, std::string_view name)
         const size_t nameStart = pos;
         while (pos < value.size() && value[pos] != '=' && value[pos] != ';')
             ++pos;
-        const std::string paramName = util::Trim(value.substr(nameStart, pos - nameStart));
-        if (pos < value.size() && value[pos] == '=' && util::EqualsNoCase(paramName, name)) {
+        if (pos < value.size() && value[pos] == '=') {
+            MimeParameter parameter{util::Trim(value.substr(nameStart, pos - nameStart)), {}, false};
             ++pos;
             SkipBlanks(value, pos);
-            if (pos < value.size() && value[pos] == '"')
-                return ReadQuoted(value, pos);
-            return ReadToken(value, pos);
+            parameter.quoted = pos < value.size() && value[pos] == '"';
+            parameter.value = parameter.quoted ? ReadQuoted(value, pos) : ReadUnquoted(value, pos);
+            parameters.push_back(std::move(parameter));
         }
         SkipToNextParameter(value, pos);
+    }
+    return parameters;
+}
+
+std::string HeaderParameter(std::string_view value, std::string_view name)
+{
+    for (const MimeParameter& parameter : HeaderParameters(value)) {
+        if (!util::EqualsNoCase(parameter.name, name))
+            continue;
+        return parameter.quoted ? parameter.value : parameter.value.substr(0, parameter.value.find_first_of(" \t"));
     }
     return {};
 }

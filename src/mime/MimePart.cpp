@@ -40,15 +40,33 @@ std::string_view TrimBlanksAndTabs(std::string_view text)
     return text;
 }
 
-void ClassifyHeaderLine(std::string_view line, _MimePart& part)
+// Content-Type and Content-Disposition values decide how the mail is read and which names its
+// parts have; one cut at its limit may have lost what it says, so the mail is past a limit.
+bool IsStructureHeader(std::string_view name)
+{
+    return util::EqualsNoCase(name, "Content-Type") || util::EqualsNoCase(name, "Content-Disposition");
+}
+
+void NotePastLimit(MimeParseLimits& limits, std::string text)
+{
+    if (limits.pastLimit.empty())
+        limits.pastLimit = std::move(text);
+}
+
+// `cut`: the unfolded line was cut at kMaxUnfoldedLength.
+void ClassifyHeaderLine(std::string_view line, bool cut, _MimePart& part, MimeParseLimits& limits)
 {
     const size_t colon = line.find(':');
     if (colon == std::string_view::npos)
         return;
     _MimeHeaderLine header;
     header.name = TrimBlanksAndTabs(line.substr(0, std::min(colon, _MimePart::kMaxNameLength)));
-    header.value = TrimBlanksAndTabs(line.substr(colon + 1, _MimePart::kMaxValueLength));
+    const std::string_view value = TrimBlanksAndTabs(line.substr(colon + 1));
+    header.value = value.substr(0, _MimePart::kMaxValueLength);
     header.type = HeaderTypeOfName(header.name);
+    if ((cut || value.size() > _MimePart::kMaxValueLength) && IsStructureHeader(header.name))
+        NotePastLimit(limits, "a " + header.name + " value longer than " +
+                                  std::to_string(_MimePart::kMaxValueLength) + " bytes");
     part.m_headerLines.push_back(std::move(header));
     ++part.m_nHeaderCount;
 }
@@ -59,12 +77,13 @@ bool IsContinuation(std::string_view content)
 }
 
 // Reads the header block at `pos` into the part; returns where its body begins.
-size_t ParseHeaderBlock(_MimePart& part, std::string_view text, size_t pos)
+size_t ParseHeaderBlock(_MimePart& part, std::string_view text, size_t pos, MimeParseLimits& limits)
 {
     part.m_text = pos;
     part.m_length = text.size() - pos;
     std::string current;
     bool haveCurrent = false;
+    bool cut = false;
     while (pos < text.size()) {
         const Line line = ReadLine(text, pos);
         pos = line.next;
@@ -72,17 +91,19 @@ size_t ParseHeaderBlock(_MimePart& part, std::string_view text, size_t pos)
             break;
         if (haveCurrent && IsContinuation(line.content)) {
             // Unfolding: the continuation's first blank or tab becomes one blank.
+            cut = cut || current.size() + line.content.size() > kMaxUnfoldedLength;
             if (current.size() < kMaxUnfoldedLength)
                 current.append(" ").append(line.content.substr(1, kMaxUnfoldedLength - current.size()));
             continue;
         }
         if (haveCurrent)
-            ClassifyHeaderLine(current, part);
+            ClassifyHeaderLine(current, cut, part, limits);
         current.assign(line.content.substr(0, kMaxUnfoldedLength));
+        cut = line.content.size() > kMaxUnfoldedLength;
         haveCurrent = true;
     }
     if (haveCurrent)
-        ClassifyHeaderLine(current, part);
+        ClassifyHeaderLine(current, cut, part, limits);
     part.m_body = pos;
     return pos;
 }
@@ -128,14 +149,16 @@ std::optional<BoundaryMatch> MatchBoundary(const Line& line, const std::vector<s
 
 class TreeParser {
 public:
-    explicit TreeParser(std::string_view text) : m_text(text) {}
+    TreeParser(std::string_view text, MimeParseLimits& limits) : m_text(text), m_limits(limits) {}
 
     // Parses one part from `pos`; returns the start of the delimiter line that ends it (one of
     // an enclosing multipart), or the text's end.
     size_t ParsePart(_MimePart& part, size_t pos)
     {
-        pos = ParseHeaderBlock(part, m_text, pos);
+        pos = ParseHeaderBlock(part, m_text, pos, m_limits);
         std::string boundary = BoundaryOf(part);
+        if (!boundary.empty() && m_stack.size() >= _MimePart::kMaxDepth)
+            NotePastLimit(m_limits, "more than " + std::to_string(_MimePart::kMaxDepth) + " nested multipart levels");
         if (!boundary.empty() && m_stack.size() < _MimePart::kMaxDepth) {
             part.m_boundary = boundary;
             m_stack.push_back(std::move(boundary));
@@ -160,9 +183,11 @@ private:
                 return match->line.start;
             if (match->closing)
                 return match->line.next;
-            if (m_parts >= _MimePart::kMaxParts)
+            if (m_limits.parts >= _MimePart::kMaxParts) {
+                NotePastLimit(m_limits, "more than " + std::to_string(_MimePart::kMaxParts) + " parts");
                 return match->line.start;
-            ++m_parts;
+            }
+            ++m_limits.parts;
             auto child = std::make_unique<_MimePart>();
             child->m_pRoot = part.m_pRoot;
             child->m_delimiter = match->line.start;
@@ -185,17 +210,23 @@ private:
     }
 
     std::string_view m_text;
+    MimeParseLimits& m_limits;
     std::vector<std::string> m_stack;
-    size_t m_parts = 1;
 };
 
 }  // namespace
 
 void _MimePart::Parse(std::string_view text)
 {
+    MimeParseLimits limits;
+    Parse(text, limits);
+}
+
+void _MimePart::Parse(std::string_view text, MimeParseLimits& limits)
+{
     *this = _MimePart();
     m_pRoot = this;
-    TreeParser(text).ParsePart(*this, 0);
+    TreeParser(text, limits).ParsePart(*this, 0);
 }
 
 const _MimeHeaderLine* _MimePart::FindHeader(uint16_t type) const

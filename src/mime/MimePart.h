@@ -4,7 +4,8 @@
 // unchanged. The parse never writes into the text, never reads outside it and never fails:
 // what cannot be read as MIME stays body text of the part it is in.
 // Limits: header names 254 bytes, values 16,383 bytes, 32 nested multipart levels and
-// 10,000 parts per mail; beyond them the text is kept as body text. One thread at a time.
+// 10,000 parts per mail; beyond them the text is kept as body text, and the parse's
+// MimeParseLimits record says which limit the mail went past. One thread at a time.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +25,17 @@ struct _MimeHeaderLine {
     uint16_t type = HeaderOther;
 };
 
+// What the parses of one mail share: the parts made so far, against the limit of parts per
+// mail (the parses of the mails a mail carries as message parts count toward it too), and the
+// first limit the mail went past. A parse past a limit reads the rest as body text, so a reader
+// that must see every part asks this record first.
+struct MimeParseLimits {
+    size_t parts = 1;  // the mail itself
+    // "more than 32 nested multipart levels", "more than 10000 parts", "a Content-Type value
+    // longer than 16383 bytes" (or a Content-Disposition value); empty while within them.
+    std::string pastLimit;
+};
+
 class _MimePart {
 public:
     static constexpr size_t kNoPosition = static_cast<size_t>(-1);
@@ -35,6 +47,9 @@ public:
     // Parses `text` as a whole mail into this part, which becomes the root of a new tree.
     // Line ends may be CR LF or LF alone.
     void Parse(std::string_view text);
+    // The same, counting toward the limits of `limits` (shared by the parses of one mail); the
+    // root of this parse is not counted, being the part that holds it or the mail itself.
+    void Parse(std::string_view text, MimeParseLimits& limits);
 
     // The first header line of `type`, or null.
     const _MimeHeaderLine* FindHeader(uint16_t type) const;

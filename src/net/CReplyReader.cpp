@@ -32,6 +32,15 @@ std::string LoggableLine(std::string_view text)
     return LoggableText(text) + (ended ? "\n" : "");
 }
 
+std::chrono::milliseconds WaitUntilEnd(std::chrono::milliseconds wait,
+                                       std::optional<std::chrono::steady_clock::time_point> end)
+{
+    if (!end)
+        return wait;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*end - std::chrono::steady_clock::now());
+    return std::clamp(left, std::chrono::milliseconds::zero(), wait);
+}
+
 std::chrono::milliseconds ReplyDeadline::LeftAt(std::chrono::steady_clock::time_point now) const
 {
     using Seconds = std::chrono::duration<double>;
@@ -96,7 +105,7 @@ void CReplyReader::ExpectLongReply()
 
 std::chrono::milliseconds CReplyReader::WaitLimit() const
 {
-    return m_replyKind == ReplyKind::Long ? std::max(m_timeout, m_longReplyFloor) : m_timeout;
+    return WaitUntilEnd(m_replyKind == ReplyKind::Long ? std::max(m_timeout, m_longReplyFloor) : m_timeout, m_end);
 }
 
 ReadStatus CReplyReader::Fill(std::chrono::milliseconds timeout)

@@ -13,7 +13,8 @@
 // of at least the long-reply floor, and the reply to SMTP's end of data (ExpectLongReply, RFC
 // 5321 4.5.3.2.6) may take up to that floor for each wait and is never cut before that floor
 // from the moment it was asked for. The floor is 10 minutes (kLongReplyFloor); the environment
-// variable SORVANE_LONG_REPLY_SECONDS lowers it, so tests need not wait it out.
+// variable SORVANE_LONG_REPLY_SECONDS lowers it, so tests need not wait it out. A session that
+// must end by a time point of its own (EndWaitsBy) has no wait run past it, the floor included.
 // One line may not exceed kMaxLineLength bytes, so a line without end cannot grow the buffer
 // forever either. Each bound ends the read as TimedOut with Fault() telling which. One
 // thread. Channel failures pass through (CWSocketException, CSSLException).
@@ -46,6 +47,10 @@ std::string LoggableText(std::string_view text);
 std::string LoggableLine(std::string_view text);
 // A wait in seconds as a line shows it: "60", "1.5".
 std::string WaitShown(std::chrono::milliseconds wait);
+
+// `wait`, or what is left until `end` when that is less (never below zero); `wait` without an end.
+std::chrono::milliseconds WaitUntilEnd(std::chrono::milliseconds wait,
+                                       std::optional<std::chrono::steady_clock::time_point> end);
 
 // Receives bytes of a line or literal as they arrive; may throw, which ends the read.
 using PieceSink = std::function<void(std::string_view bytes)>;
@@ -102,7 +107,10 @@ public:
     // it lasts up to the larger of the time-out and the long-reply floor, and it is not cut
     // before that floor from now.
     void ExpectLongReply();
-    // How long one wait for the current reply may last.
+    // No wait lasts past `end` from now on, whatever the reply (none: waits as above). Kept
+    // until it is set again; Attach does not change it.
+    void EndWaitsBy(std::optional<std::chrono::steady_clock::time_point> end) { m_end = end; }
+    // How long one wait for the current reply may last, from now.
     std::chrono::milliseconds WaitLimit() const;
 
     // Appends the next line, its line end included, to `line`. On time-out or close the bytes
@@ -155,6 +163,7 @@ private:
     std::chrono::steady_clock::time_point m_replyAsked;
     std::optional<std::chrono::steady_clock::time_point> m_replyStart;
     std::uint64_t m_replyBytes = 0;
+    std::optional<std::chrono::steady_clock::time_point> m_end;
 };
 
 }  // namespace kvEmailFramework

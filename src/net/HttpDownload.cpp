@@ -3,18 +3,35 @@
 #include <curl/curl.h>
 #include <openssl/ssl.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 
+#include "platform/SecureClear.h"
+#include "util/DurationText.h"
+#include "util/Text.h"
 #include "util/UrlPassword.h"
 
 namespace net {
 
 constexpr bool SameCode(HttpErrorCode ours, CURLcode theirs) { return static_cast<int>(ours) == static_cast<int>(theirs); }
 static_assert(SameCode(HttpBadAddress, CURLE_URL_MALFORMAT) && SameCode(HttpPartialBody, CURLE_PARTIAL_FILE) &&
-              SameCode(HttpStatusRefused, CURLE_HTTP_RETURNED_ERROR) && SameCode(HttpWriteFailed, CURLE_WRITE_ERROR));
+              SameCode(HttpStatusRefused, CURLE_HTTP_RETURNED_ERROR) && SameCode(HttpWriteFailed, CURLE_WRITE_ERROR) &&
+              SameCode(HttpTimedOut, CURLE_OPERATION_TIMEDOUT) && SameCode(HttpTooSlow, CURLE_ABORTED_BY_CALLBACK));
+
+const char* ToString(HttpStage stage)
+{
+    switch (stage) {
+    case HttpStage::Connect: return "connect";
+    case HttpStage::ProxyTunnel: return "proxy tunnel";
+    case HttpStage::TlsHandshake: return "TLS handshake";
+    case HttpStage::Answer: return "answer";
+    case HttpStage::Body: return "body";
+    }
+    return "?";
+}
 
 namespace {
 
@@ -102,15 +119,110 @@ void SetLogin(CURL* curl, const LoginOptions& options, long schemes, const HttpC
     curl_easy_setopt(curl, options.password, login.password.c_str());
 }
 
+// What a request did, as libcurl shows it: the step it reached, whether it went to a proxy, and
+// its pace. The steps are read from the protocol's own data (the request line sent, the status
+// lines received, TLS records sent), never from libcurl's informational texts.
+struct RequestWatch {
+    HttpStage stage = HttpStage::Connect;
+    bool proxied = false;
+    std::optional<TransferPace> pace;
+    const std::uint64_t* received = nullptr;  // the body bytes of the transfer so far
+    bool tooSlow = false;
+
+    void Sent(std::string_view header)
+    {
+        if (header.rfind("CONNECT ", 0) == 0) {
+            stage = HttpStage::ProxyTunnel;
+            proxied = true;
+            return;
+        }
+        // A request line with an absolute target ("GET http://host/x HTTP/1.1") goes to a proxy.
+        const std::string_view target = header.substr(std::min(header.find(' '), header.size()));
+        proxied = proxied || target.rfind(" http://", 0) == 0 || target.rfind(" https://", 0) == 0;
+        stage = HttpStage::Answer;
+    }
+
+    void Received(std::string_view header)
+    {
+        if (header.rfind("HTTP/", 0) != 0)
+            return;
+        // The proxy's answer to CONNECT opens the tunnel: the server's TLS handshake comes next.
+        stage = stage == HttpStage::ProxyTunnel ? HttpStage::TlsHandshake : HttpStage::Body;
+    }
+};
+
+int OnDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* opaque)
+{
+    auto& watch = *static_cast<RequestWatch*>(opaque);
+    const std::string_view text(data, size);
+    if (type == CURLINFO_HEADER_OUT)
+        watch.Sent(text);
+    else if (type == CURLINFO_HEADER_IN)
+        watch.Received(text);
+    else if (type == CURLINFO_SSL_DATA_OUT && watch.stage == HttpStage::Connect)
+        watch.stage = HttpStage::TlsHandshake;
+    return 0;
+}
+
+// Called for every new connection (a redirect to another host makes one).
+int OnSocket(void* opaque, curl_socket_t, curlsocktype purpose)
+{
+    auto& watch = *static_cast<RequestWatch*>(opaque);
+    if (purpose == CURLSOCKTYPE_IPCXN) {
+        watch.stage = HttpStage::Connect;
+        watch.proxied = false;
+    }
+    return CURL_SOCKOPT_OK;
+}
+
+// libcurl calls this about once a second while nothing moves, and more often while data comes.
+int OnProgress(void* opaque, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    auto& watch = *static_cast<RequestWatch*>(opaque);
+    if (watch.pace && watch.pace->TooSlow(TransferPace::Clock::now(), *watch.received)) {
+        watch.tooSlow = true;
+        return 1;  // ends the transfer with CURLE_ABORTED_BY_CALLBACK
+    }
+    return 0;
+}
+
+// Wipes and forgets the links, which may hold logins and tokens.
+void WipeLinks(std::vector<std::string>& links)
+{
+    for (std::string& link : links)
+        platform::SecureClear(link);
+    links.clear();
+}
+
+// The link a redirect's Location names, resolved against the link `curl` requested last.
+std::string ResolvedTarget(CURL* curl, const std::string& location)
+{
+    char* requested = nullptr;
+    const std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), &curl_url_cleanup);
+    if (!url || curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &requested) != CURLE_OK || requested == nullptr ||
+        curl_url_set(url.get(), CURLUPART_URL, requested, CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK ||
+        curl_url_set(url.get(), CURLUPART_URL, location.c_str(), CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+        return location;
+    char* resolved = nullptr;
+    if (curl_url_get(url.get(), CURLUPART_URL, &resolved, 0) != CURLUE_OK)
+        return location;
+    std::string target(resolved);
+    curl_free(resolved);
+    return target;
+}
+
 }  // namespace
 
 struct HttpDownload::Transfer {
+    void* handle = nullptr;  // CURL*
+    std::vector<std::string> redirectTargets;
     const HttpBodySink* sink = nullptr;
     std::uint64_t maxBodyBytes = 0;
     std::uint64_t received = 0;
     std::string statusText;
     bool tooLarge = false;
     bool sinkRefused = false;
+    RequestWatch watch;
 };
 
 HttpDownload::HttpDownload(HttpDownloadOptions options) : m_options(options)
@@ -121,7 +233,17 @@ HttpDownload::HttpDownload(HttpDownloadOptions options) : m_options(options)
         throw std::runtime_error("curl_easy_init failed");
 }
 
-HttpDownload::~HttpDownload() { curl_easy_cleanup(Handle(m_handle)); }
+HttpDownload::~HttpDownload()
+{
+    curl_easy_cleanup(Handle(m_handle));
+    WipeLinks(m_redirectTargets);
+}
+
+void HttpDownload::SetTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds total)
+{
+    m_options.connectTimeout = connect;
+    m_options.totalTimeout = total;
+}
 
 std::uint64_t HttpDownload::AnnouncedLength() const
 {
@@ -181,10 +303,45 @@ std::size_t HttpDownload::OnHeader(char* data, std::size_t size, std::size_t cou
     const std::string_view line(data, size * count);
     if (line.rfind("HTTP/", 0) == 0)
         transfer.statusText = ReasonOf(line);
+    else if (util::StartsWithNoCase(line, "Location:"))
+        transfer.redirectTargets.push_back(ResolvedTarget(Handle(transfer.handle), util::Trim(line.substr(9))));
     return size * count;
 }
 
 std::string HttpDownload::ErrorText(int code) { return curl_easy_strerror(static_cast<CURLcode>(code)); }
+
+void HttpDownload::WatchTransfer(Transfer& transfer)
+{
+    CURL* curl = Handle(m_handle);
+    // The debug function sees the protocol data; with it set, libcurl writes nothing to stderr.
+    curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
+    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, &OnDebug);
+    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &transfer.watch);
+    curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, &OnSocket);
+    curl_easy_setopt(curl, CURLOPT_SOCKOPTDATA, &transfer.watch);
+    transfer.watch.received = &transfer.received;
+    if (m_options.minimumRate) {
+        transfer.watch.pace.emplace(*m_options.minimumRate, TransferPace::Clock::now());
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer.watch);
+    }
+}
+
+HttpReach HttpDownload::ReachOf(const Transfer& transfer) const
+{
+    HttpReach reach{transfer.watch.stage, {}};
+    char* address = nullptr;
+    long port = 0;
+    // The peer of the connection is the proxy when the request went to one.
+    if (transfer.watch.proxied && curl_easy_getinfo(Handle(m_handle), CURLINFO_PRIMARY_IP, &address) == CURLE_OK &&
+        address != nullptr && *address != '\0' &&
+        curl_easy_getinfo(Handle(m_handle), CURLINFO_PRIMARY_PORT, &port) == CURLE_OK) {
+        const std::string host = address;
+        reach.proxy = (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + std::to_string(port);
+    }
+    return reach;
+}
 
 void HttpDownload::SetLogins(HttpLogins logins, const std::optional<HttpCredentials>& linkLogin)
 {
@@ -213,32 +370,46 @@ platform::Result<HttpResponse> HttpDownload::Get(const std::string& url, const H
     // previous request.
     curl_easy_reset(curl);
     SetFixedOptions();
+    WipeLinks(m_redirectTargets);
     Transfer transfer;
+    transfer.handle = m_handle;
     transfer.sink = &sink;
     transfer.maxBodyBytes = m_options.maxBodyBytes;
     char error[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+    WatchTransfer(transfer);
     const LinkAndLogin split = SplitLogin(url);
     curl_easy_setopt(curl, CURLOPT_URL, split.link.c_str());
     SetLogins(logins, split.login);
 
     const CURLcode code = curl_easy_perform(curl);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+    m_redirectTargets = std::move(transfer.redirectTargets);
     m_lastErrorCode = code;
-    m_lastErrorText = code == CURLE_OK ? std::string() : std::string(error[0] != '\0' ? error : curl_easy_strerror(code));
+    m_lastReach = ReachOf(transfer);
+    // A bound of this class that ended the transfer is named as such, not by libcurl's text.
+    const std::string ownBound =
+        transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED
+            ? "body larger than " + std::to_string(m_options.maxBodyBytes) + " bytes"
+        : transfer.watch.tooSlow ? "fewer than " + std::to_string(m_options.minimumRate->bytesPerSecond) +
+                                       " bytes a second came over the last " +
+                                       util::DurationText(m_options.minimumRate->window)
+                                 : std::string();
+    m_lastErrorText = code == CURLE_OK    ? std::string()
+                      : !ownBound.empty() ? ownBound
+                                          : std::string(error[0] != '\0' ? error : curl_easy_strerror(code));
     if (code != CURLE_OK) {
         long redirects = 0;
         curl_easy_getinfo(curl, CURLINFO_REDIRECT_COUNT, &redirects);
-        std::string text = transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED
-                               ? "body larger than " + std::to_string(m_options.maxBodyBytes) + " bytes"
+        std::string text = !ownBound.empty()      ? ownBound
                            : transfer.sinkRefused ? std::string("body refused by its reader")
                            : redirects > 0        ? std::string(curl_easy_strerror(code)) + " (after a redirect)"
                                                   : m_lastErrorText;
         const bool temporary = code == CURLE_OPERATION_TIMEDOUT || code == CURLE_COULDNT_CONNECT ||
                                code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_RECV_ERROR ||
-                               code == CURLE_SEND_ERROR || code == CURLE_GOT_NOTHING;
+                               code == CURLE_SEND_ERROR || code == CURLE_GOT_NOTHING || transfer.watch.tooSlow;
         // The link libcurl was given, without the login it was given apart (one it could not
         // split keeps it), with its passwords masked as a whole link's.
         text = "GET " + util::MaskLinkPasswords(split.login ? split.link : url) + ": " + text;

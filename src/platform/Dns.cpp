@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "platform/AsciiText.h"
@@ -83,9 +84,10 @@ std::string ServerText(const DnsOptions& options)
     return options.server->address + ":" + std::to_string(options.server->port);
 }
 
-Failure QueryFailure(std::string_view domain, int resolverError, int systemError, const DnsOptions& options)
+Failure QueryFailure(const char* type, std::string_view domain, int resolverError, int systemError,
+                     const DnsOptions& options)
 {
-    const std::string subject = "MX query for " + std::string(domain) + ": ";
+    const std::string subject = std::string(type) + " query for " + std::string(domain) + ": ";
     switch (resolverError) {
     case HOST_NOT_FOUND:
         return PermanentFailure(subject + "the domain does not exist (NXDOMAIN)");
@@ -114,58 +116,120 @@ std::string ToLowerAscii(std::string text)
     return text;
 }
 
-}  // namespace
-
-Result<std::vector<MxRecord>> ParseMxAnswer(const unsigned char* reply, int length)
+// Hands the data and the expanded host name of each answer record of `type` in `reply` to
+// `take`; the name stands `nameOffset` bytes into the record's data. Records of other types
+// are passed over.
+Result<void> ForEachAnswer(const unsigned char* reply, int length, ns_type type, const char* typeName,
+                           std::size_t nameOffset, const std::function<void(const unsigned char*, const char*)>& take)
 {
     ns_msg message;
     if (ns_initparse(reply, length, &message) != 0)
         return PermanentFailure("malformed DNS reply");
-    std::vector<MxRecord> records;
     const int count = ns_msg_count(message, ns_s_an);
     for (int i = 0; i < count; ++i) {
         ns_rr record;
         if (ns_parserr(&message, ns_s_an, i, &record) != 0)
             return PermanentFailure("malformed record in DNS reply");
-        if (ns_rr_type(record) != ns_t_mx)
+        if (ns_rr_type(record) != type)
             continue;
-        if (ns_rr_rdlen(record) < 3)
-            return PermanentFailure("malformed MX record in DNS reply");
+        if (ns_rr_rdlen(record) < nameOffset + 1)
+            return PermanentFailure(std::string("malformed ") + typeName + " record in DNS reply");
         const unsigned char* data = ns_rr_rdata(record);
         char host[NS_MAXDNAME];
-        if (dn_expand(ns_msg_base(message), ns_msg_end(message), data + 2, host, sizeof host) < 0)
-            return PermanentFailure("malformed MX host name in DNS reply");
-        records.push_back({static_cast<unsigned short>(ns_get16(data)), host});
+        if (dn_expand(ns_msg_base(message), ns_msg_end(message), data + nameOffset, host, sizeof host) < 0)
+            return PermanentFailure(std::string("malformed ") + typeName + " host name in DNS reply");
+        take(data, host);
     }
+    return {};
+}
+
+}  // namespace
+
+Result<std::vector<MxRecord>> ParseMxAnswer(const unsigned char* reply, int length)
+{
+    std::vector<MxRecord> records;
+    auto read = ForEachAnswer(reply, length, ns_t_mx, "MX", 2, [&](const unsigned char* data, const char* host) {
+        records.push_back({static_cast<unsigned short>(ns_get16(data)), host});
+    });
+    if (!read)
+        return read.Error();
     std::stable_sort(records.begin(), records.end(),
                      [](const MxRecord& a, const MxRecord& b) { return a.preference < b.preference; });
     return records;
 }
 
-Result<std::vector<MxRecord>> LookupMx(std::string_view domain, const DnsOptions& options, MxLookupStatus* status)
+namespace {
+
+// The answer to a question of `type` for `domain`, cut to its length; empty when the domain
+// exists without records of that type (an answer, not a failure).
+Result<std::vector<unsigned char>> Query(const char* typeName, ns_type type, std::string_view domain,
+                                         const DnsOptions& options, MxLookupStatus* status)
 {
     if (status != nullptr)
         status->resolverError = 0;
     if (domain.empty() || domain.find('\0') != std::string_view::npos)
-        return PermanentFailure("MX query: no domain");
+        return PermanentFailure(std::string(typeName) + " query: no domain");
     ResolverState resolver;
     if (auto opened = resolver.Open(options); !opened)
         return opened.Error();
 
     std::vector<unsigned char> reply(NS_MAXMSG);
     errno = 0;
-    const int length = res_nquery(resolver.Get(), std::string(domain).c_str(), ns_c_in, ns_t_mx, reply.data(),
+    const int length = res_nquery(resolver.Get(), std::string(domain).c_str(), ns_c_in, type, reply.data(),
                                   static_cast<int>(reply.size()));
     if (length < 0) {
         const int resolverError = resolver.Get()->res_h_errno;
-        // An existing domain without MX records is an answer, not a failure.
         if (resolverError == NO_DATA)
-            return std::vector<MxRecord>{};
+            return std::vector<unsigned char>{};
         if (status != nullptr)
             status->resolverError = resolverError;
-        return QueryFailure(domain, resolverError, errno, options);
+        return QueryFailure(typeName, domain, resolverError, errno, options);
     }
-    return ParseMxAnswer(reply.data(), std::min(length, static_cast<int>(reply.size())));
+    reply.resize(static_cast<std::size_t>(std::min(length, static_cast<int>(reply.size()))));
+    return reply;
+}
+
+Result<std::vector<SrvRecord>> ParseSrvAnswer(const std::vector<unsigned char>& reply)
+{
+    std::vector<SrvRecord> records;
+    auto read = ForEachAnswer(reply.data(), static_cast<int>(reply.size()), ns_t_srv, "SRV", 6,
+                              [&](const unsigned char* data, const char* host) {
+                                  records.push_back({static_cast<unsigned short>(ns_get16(data)),
+                                                     static_cast<unsigned short>(ns_get16(data + 2)),
+                                                     static_cast<unsigned short>(ns_get16(data + 4)), host});
+                              });
+    if (!read)
+        return read.Error();
+    std::stable_sort(records.begin(), records.end(), [](const SrvRecord& a, const SrvRecord& b) {
+        return a.priority != b.priority ? a.priority < b.priority : a.weight > b.weight;
+    });
+    return records;
+}
+
+}  // namespace
+
+Result<std::vector<MxRecord>> LookupMx(std::string_view domain, const DnsOptions& options, MxLookupStatus* status)
+{
+    auto reply = Query("MX", ns_t_mx, domain, options, status);
+    if (!reply)
+        return reply.Error();
+    if (reply.Value().empty())
+        return std::vector<MxRecord>{};
+    return ParseMxAnswer(reply.Value().data(), static_cast<int>(reply.Value().size()));
+}
+
+Result<std::vector<SrvRecord>> LookupSrv(std::string_view name, const DnsOptions& options)
+{
+    MxLookupStatus status;
+    auto reply = Query("SRV", ns_t_srv, name, options, &status);
+    // A service nobody offers under that name is no failure of the question.
+    if (!reply && status.resolverError == HOST_NOT_FOUND)
+        return std::vector<SrvRecord>{};
+    if (!reply)
+        return reply.Error();
+    if (reply.Value().empty())
+        return std::vector<SrvRecord>{};
+    return ParseSrvAnswer(reply.Value());
 }
 
 std::string DnsDomainFromResolverConf(std::string_view text)

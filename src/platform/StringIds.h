@@ -146,5 +146,9 @@ inline constexpr int kRegistryStoreDataFolder = 2792;
 inline constexpr int kRssListUnreadable = 2800;
 inline constexpr int kSpamListsUnreadable = 2810;
 inline constexpr int kMailHeldForSpamLists = 2811;
+inline constexpr int kSupportNotConfirmed = 2870;
+inline constexpr int kSupportSecondCopy = 2871;
+inline constexpr int kAttachmentTypesMarked = 2820;
+inline constexpr int kAttachmentTypesNotSaved = 2821;
 
 }  // namespace string_id

@@ -1,6 +1,9 @@
 #include "rss/CRSSFeedProcessor.h"
 
+#include <new>
+
 #include "engine/WarningMail.h"
+#include "platform/Clock.h"
 #include "platform/LogLine.h"
 #include "rss/FeedDocument.h"
 #include "rss/FeedLink.h"
@@ -52,15 +55,18 @@ void CRSSFeedProcessor::SetStatus(const std::string& status)
 }
 
 // Every text the step quotes from the server, the download library or the parser is masked
-// with the link's secrets: a server may quote back the login it got, plainly or as Base64.
+// with the secrets of the link and of each redirect's target: a server may quote back the login
+// it got, plainly or as Base64, and the query as it read it.
 void CRSSFeedProcessor::DownloadFeed(const std::string& link)
 {
-    const util::KnownSecrets secrets = FeedLinkSecrets(link);
     std::string body;
     const auto response = m_http.Get(link, [&body](std::string_view piece) {
         body.append(piece);
         return true;
     });
+    util::KnownSecrets secrets = FeedLinkSecrets(link);
+    for (const std::string& target : m_http.RedirectTargets())
+        secrets.Add(FeedLinkSecrets(target));
     if (!response) {
         const std::string reason = WithoutRequest(secrets.Mask(response.Error().text));
         MarkFailed("rss exception on " + FeedLinkShown(link) + ": " + reason, reason);
@@ -74,31 +80,63 @@ void CRSSFeedProcessor::DownloadFeed(const std::string& link)
         MarkFailed(failure, failure);
         return;
     }
-    // An answer that is no RSS document (no XML, another root) fails as a download does.
-    auto items = ParseFeedDocument(body, Source);
-    if (!items) {
-        const std::string whatCame = secrets.Mask(items.Error().text);
-        MarkFailed(whatCame, whatCame, whatCame);
-        return;
+    ReadDocument(std::move(body), secrets);
+}
+
+// A reading during which memory ran out is no reading: the feed is left as it was stored, and
+// nothing of it is mailed. The memory the reading held is given back before the line is told.
+void CRSSFeedProcessor::ReadDocument(std::string body, const util::KnownSecrets& secrets)
+{
+    bool outOfMemory = false;
+    try {
+        // An answer that is no RSS document (no XML, another root) fails as a download does.
+        auto items = ParseFeedDocument(body, Source);
+        if (!items) {
+            const std::string whatCame = secrets.Mask(items.Error().text);
+            MarkFailed(whatCame, whatCame, whatCame);
+            return;
+        }
+        SetStatus("");
+        ReadItems(items.Value());
+    } catch (const std::bad_alloc&) {
+        outOfMemory = true;
     }
-    SetStatus("");
-    ReadItems(items.Value());
+    if (!outOfMemory)
+        return;
+    body = std::string();
+    ForgetReading();
+}
+
+void CRSSFeedProcessor::ForgetReading()
+{
+    Items = {};
+    m_document = {};
+    m_held = {};
+    m_sharedFormerKeys = {};
+    Source = m_asRead;
+    Source.StateChanged = 0;
+    m_outOfMemory = true;
+    const std::string text = "out of memory while its document was read; nothing of this reading is mailed, and "
+                             "the feed is read again at the next run";
+    MarkFailed(FeedLineStart(Source.Link) + text, text);
 }
 
 void CRSSFeedProcessor::ReadItems(const std::vector<DocumentItem>& items)
 {
     m_document = KeyItems(items);
     const std::int64_t now = NowSeconds();
-    if (Source.ItemKeys)
-        AdoptFormerKeys(*Source.ItemKeys, m_document);
+    if (Source.ItemKeys) {
+        m_sharedFormerKeys = AdoptFormerKeys(*Source.ItemKeys, m_document);
+        MoveFormerMarks(Source.PendingKeys, m_document);
+    }
     // A document without items tells nothing of what was mailed before: the feed keeps its
     // LastCheck until one with items comes.
     if (!Source.ItemKeys && !m_document.empty())
         MigrateKeys(m_document, now);
     if (!Source.ItemKeys)
         return;
+    RefreshPendingItems(now);
     RefreshKeys(*Source.ItemKeys, m_document, now);
-    DropPendingOfLeftItems();
     Items = SelectNewItems(m_document, *Source.ItemKeys);
     m_held = TakeHeldItems(Items, Source.PendingKeys);
     Source.StateChanged = 1;
@@ -113,13 +151,25 @@ void CRSSFeedProcessor::MigrateKeys(const std::vector<KeyedItem>& document, std:
     Source.ItemKeys = std::move(migration.keys);
 }
 
-void CRSSFeedProcessor::DropPendingOfLeftItems()
+// An absent item is named by its key alone: its title went with it. A held item that is away
+// is no failure of the run; the line at the reading it left is all that is said until it is back.
+void CRSSFeedProcessor::RefreshPendingItems(std::int64_t now)
 {
-    for (const auto& [key, pending] : DropKeysOfLeftItems(Source.PendingKeys, m_document))
-        LogRss(m_context, FeedLineStart(Source.Link) + "an item sent " + std::to_string(pending.sent) +
-                              (pending.sent == 1 ? " time" : " times") +
-                              " without its answer being recorded has left the feed, so it may not have been "
-                              "mailed; its pending key " + key + " is dropped");
+    const AbsentMarks absent = RefreshMarks(Source.PendingKeys, *Source.ItemKeys, m_document, now);
+    for (const auto& [key, mark] : absent.left) {
+        const platform::TimePoint until{std::chrono::seconds(mark.seen + kKeyLifetime.count())};
+        LogRss(m_context, FeedLineStart(Source.Link) + "the item of pending key " + key + ", " +
+                              TriedWithoutAnswer(mark.sent) + ", has left the feed; its mark is kept until " +
+                              platform::FormatLocalTime(until, "%Y-%m-%d %H:%M:%S") + ": if it comes back by then, " +
+                              (mark.sent >= kMostUnansweredSends ? "it stays held" : "it goes again once") +
+                              ", else it counts as mailed");
+    }
+    for (const auto& [key, mark] : absent.agedOut)
+        LogRss(m_context, FeedLineStart(Source.Link) + "the item of pending key " + key + ", " +
+                              TriedWithoutAnswer(mark.sent) + ", has been away from the feed for more than " +
+                              std::to_string(std::chrono::duration_cast<std::chrono::days>(kKeyLifetime).count()) +
+                              " days: it now counts as mailed, and its key is kept as any key of an item that left "
+                              "the feed");
 }
 
 void CRSSFeedProcessor::MarkFailed(const std::string& logged, const std::string& told, const std::string& whatCame)
@@ -137,6 +187,8 @@ void CRSSFeedProcessor::MarkFailed(const std::string& logged, const std::string&
 // would never keep the status, and every run would warn again.
 bool CRSSFeedProcessor::WarnOfFailedReading(const SaveState& save)
 {
+    if (m_outOfMemory)
+        return true;
     if (!save(Source))
         return false;
     if (util::EqualsNoCase(Source.Status, kInvalidLinkStatus))

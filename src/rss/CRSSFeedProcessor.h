@@ -8,15 +8,21 @@
 //
 // Results live in Source: Status ("Invalid Link" while readings fail and their warning went
 // out, empty once one succeeds), ItemKeys (every item mailed or refused for good is
-// remembered, and keys are forgotten as NewItems.h says), PendingKeys (PendingKeys.h),
+// remembered, and keys are forgotten as NewItems.h says), PendingKeys (kept and aged as
+// PendingKeys.h says),
 // LastCheck (the marker of the topmost remembered item), LastDownload, the channel fields, and
 // StateChanged = 1 when one of them changed.
 // A failed reading (an HTTP status of 400 or more, 304, no answer at all: connect, DNS, TLS,
 // time-out, a redirect elsewhere than http/https, a body over the size cap; or an answer that is
-// no RSS document: not XML, or another root such as Atom's "feed") is logged to the RSS log and
-// reported as a failure of the run, naming the link once and what came. It leaves the feed's
-// keys and channel fields as they were. Every text quoted from the server, the download library
-// or the parser has the link's secrets masked (FeedLinkSecrets).
+// no RSS document: not XML, another root such as Atom's "feed", or item elements none of which
+// is read as an RSS item) is logged to the RSS log and reported as a failure of the run,
+// naming the link once and what came. It leaves the feed's keys and channel fields as they
+// were. Every text quoted from the server, the download library or the parser has the secrets
+// of the link and of each redirect's target masked (FeedLinkSecrets), so a redirect's target is
+// never shown. A reading during which memory ran out (the parser's or the reading of the
+// document into items) fails too, for that feed only: one line naming the feed and "out of
+// memory", no warning, and the feed's run state (Status, keys, marks, LastDownload) as it was
+// stored, nothing of that reading mailed.
 // Nothing is thrown to the caller. Main thread; blocks for the download and the SMTP sessions.
 #pragma once
 
@@ -25,6 +31,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,6 +42,7 @@
 #include "rss/FeedDocument.h"
 #include "rss/ItemKey.h"
 #include "rss/ItemRoute.h"
+#include "util/KnownSecrets.h"
 
 namespace kvRSSFramework {
 
@@ -64,7 +72,8 @@ public:
     // when the feed turns to failing, sends the "Invalid Rss Link" warning to its destination;
     // the status is kept (a second write) only once a server took the warning, so the next run
     // warns again until one does, and a list that cannot be written sends no warning at all.
-    // Keys and LastDownload stay as they were. False when a write failed.
+    // Keys and LastDownload stay as they were. After a reading that ran out of memory it does
+    // nothing: the feed stays as it was stored. False when a write failed.
     bool WarnOfFailedReading(const SaveState& save);
 
     // After a reading: mails Items through `route` and writes the feed's state as they go:
@@ -83,7 +92,9 @@ public:
     // after it stay new without further attempts, and one line of the run's failures says so.
     // An item whose data got no answer (ItemOutcome::Unanswered) may have arrived: it stays new
     // with its pending key, so it goes again at most once, and the line says so.
-    // An item held (sent twice without a recorded answer) is named in a line of its own.
+    // An item that goes again as the answer to its earlier send was not recorded is told on the
+    // RSS log and as a notice (CLogging::ReportNotice).
+    // An item held (tried twice without a recorded answer) is named in a line of its own.
     // LastDownload moves only when every new item was mailed or refused for good. False when a
     // write failed: no item is mailed after it.
     bool SendFeedItems(const ItemRoute& route, const SaveState& save);
@@ -98,11 +109,17 @@ private:
     struct Offer;
 
     void DownloadFeed(const std::string& link);
+    // Reads the answer's document into Items; `secrets` mask what the parser quotes.
+    void ReadDocument(std::string body, const util::KnownSecrets& secrets);
+    // After memory ran out while the document was read: the feed as handed in, no item, and
+    // the reading failed without a warning.
+    void ForgetReading();
     void ReadItems(const std::vector<DocumentItem>& items);
     // The feed's keys before its first reading: from its LastCheck (NewItems.h).
     void MigrateKeys(const std::vector<KeyedItem>& document, std::int64_t now);
-    // Drops the pending keys of items that left the feed, with a line for each.
-    void DropPendingOfLeftItems();
+    // Renews the marks of the document's items and ages those of items not in it (PendingKeys.h),
+    // with an RSS-log line for a mark whose item has just left and for one that aged out.
+    void RefreshPendingItems(std::int64_t now);
     // Marks the feed's reading failed: `logged` goes to the RSS log, `told` follows the feed's
     // link in the run's failure line; `whatCame`, where given, ends its warning.
     void MarkFailed(const std::string& logged, const std::string& told, const std::string& whatCame = "");
@@ -125,6 +142,8 @@ private:
 
     // An item whose data got no answer: its pending key stays (RSS log line).
     void TellUnanswered(const KeyedItem& item);
+    // An item that goes again as its earlier answer was not recorded: the RSS log and a notice.
+    void TellGoingAgain(const KeyedItem& item) const;
     void ReportHeld(const std::vector<KeyedItem>& held) const;
     void ReportRefused(const KeyedItem& item, const CSMTPConfig& server, const std::string& refusal) const;
     void ReportUnsent() const;
@@ -141,9 +160,12 @@ private:
     const std::int64_t m_readAt;          // when the reading began: the LastDownload it earns
     std::vector<KeyedItem> m_document;    // the items of the document read, in document order
     std::vector<KeyedItem> m_held;        // new items held: sent twice without a recorded answer
+    // The keys of new items an earlier release read alike with others (AdoptFormerKeys).
+    std::set<std::string> m_sharedFormerKeys;
     // The items marked pending and not answered yet, with their pending keys before.
     std::map<std::string, std::optional<PendingKey>> m_unanswered;
     bool m_downloadFailed = false;
+    bool m_outOfMemory = false;  // the failed reading ran out of memory
     std::string m_whatCame;  // what came instead of an RSS document, for the warning
     bool m_finished = false;              // the feed's last write was made
     std::size_t m_unsent = 0;

@@ -88,8 +88,11 @@ bool CRSSFeedProcessor::MailItems(const ItemRoute& route, const SaveState& save)
     for (std::size_t index = 0; index < Items.size(); ++index) {
         const KeyedItem& item = Items[index];
         if (m_unanswered.at(item.key))
+            TellGoingAgain(item);
+        if (m_sharedFormerKeys.count(item.key) != 0)
             LogRss(m_context, ItemLineStart(Source.Link, item) +
-                                  " goes again, as the answer to its earlier send was not recorded: it may arrive twice");
+                                  " goes, though it may have been mailed once before: an earlier version read it "
+                                  "alike with other items of the feed and mailed at most one of them");
         // The key is written as soon as the server settled the item, before anything is told or
         // the session's QUIT is answered: a run stopped in between never mails the item again
         // (its warning is then lost rather than sent twice).
@@ -211,13 +214,23 @@ void CRSSFeedProcessor::TellUnanswered(const KeyedItem& item)
                                                        : "and as its second send without an answer it is not sent again"));
 }
 
+// Under cron or a systemd timer nobody reads the RSS log: a copy that may arrive twice is told
+// where the run's failures are, though it is none.
+void CRSSFeedProcessor::TellGoingAgain(const KeyedItem& item) const
+{
+    const std::string text = ItemLineStart(Source.Link, item) +
+                             " goes again, as the answer to its earlier send was not recorded: it may arrive twice";
+    LogRss(m_context, text);
+    m_context.log.ReportNotice(text);
+}
+
 void CRSSFeedProcessor::ReportHeld(const std::vector<KeyedItem>& held) const
 {
     for (const KeyedItem& item : held) {
-        const std::string text = ItemLineStart(Source.Link, item) + " to " + Source.Destination +
-                                 " was sent twice without its answer being recorded, so it is not sent again; to "
-                                 "send it again, remove the <Pending> element of " + item.key +
-                                 " from the feed's ItemKeys in " + m_context.config.RssListPath();
+        const std::string text = ItemLineStart(Source.Link, item) + " to " + Source.Destination + " was " +
+                                 TriedWithoutAnswer(Source.PendingKeys.at(item.key).sent) +
+                                 ", so it is not sent again; to send it again, remove the <Pending> element of " +
+                                 item.key + " from the feed's ItemKeys in " + m_context.config.RssListPath();
         LogRss(m_context, text);
         m_context.log.ReportFailure(text);
     }

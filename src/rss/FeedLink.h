@@ -4,15 +4,14 @@
 // token parameter of its query are replaced by "***"; a link the download library refuses shows
 // "***" for everything between its scheme and its last '@' (util::MaskLinkPasswords).
 //
-// FeedLinkSecretTexts: those secrets in every form a server or a library may quote them back
-// in a text the RSS step shows (a reason phrase, an error text, a parser's message): as the
-// link writes them, percent-decoded, and the Basic credentials the download sent for its login
-// (Base64 of "user:password", with and without its '=' padding); FeedLinkSecrets knows them,
-// for KnownSecrets::Mask. Pure functions; any thread.
+// FeedLinkSecrets: those secrets, for masking a text the RSS step shows (a reason phrase, an
+// error text, a parser's message), in every shape of the table of secret shapes
+// (util/SecretShapes.h): each as the link writes it (so also percent- and form-decoded), the
+// login's password as the download sends it (decoded), and with the login's user name the
+// Basic credentials the download sent for it. Pure functions; any thread.
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "util/KnownSecrets.h"
 
@@ -20,5 +19,4 @@ std::string FeedLinkShown(const std::string& link);
 // How every line of the RSS step about one feed begins: "RSS feed <link as shown>: ".
 std::string FeedLineStart(const std::string& link);
 
-std::vector<std::string> FeedLinkSecretTexts(const std::string& link);
 util::KnownSecrets FeedLinkSecrets(const std::string& link);

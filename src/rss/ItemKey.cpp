@@ -1,5 +1,6 @@
 #include "rss/ItemKey.h"
 
+#include <algorithm>
 #include <set>
 
 #include "util/Sha256.h"
@@ -37,10 +38,13 @@ std::vector<KeyedItem> KeyItems(const std::vector<DocumentItem>& items)
         std::string key = ItemKey(read.item);
         if (!seen.insert(key).second)
             continue;
-        std::string formerKey = read.withoutEntities ? ItemKey(*read.withoutEntities) : std::string();
-        if (formerKey == key)
-            formerKey.clear();
-        keyed.push_back({read.item, std::move(key), std::move(formerKey)});
+        std::vector<std::string> formerKeys;
+        for (const std::optional<CFeedItem>* former : {&read.byWrittenNames, &read.byRootNamespaces})
+            if (*former)
+                if (std::string formerKey = ItemKey(**former);
+                    formerKey != key && std::find(formerKeys.begin(), formerKeys.end(), formerKey) == formerKeys.end())
+                    formerKeys.push_back(std::move(formerKey));
+        keyed.push_back({read.item, std::move(key), std::move(formerKeys)});
     }
     return keyed;
 }
@@ -49,7 +53,7 @@ std::vector<KeyedItem> KeyItems(const std::vector<CFeedItem>& items)
 {
     std::vector<DocumentItem> read;
     for (const CFeedItem& item : items)
-        read.push_back({item, std::nullopt});
+        read.push_back({item, std::nullopt, std::nullopt});
     return KeyItems(read);
 }
 

@@ -26,9 +26,9 @@ std::string MarkerOf(const CFeedItem& item);
 struct KeyedItem {
     CFeedItem item;
     std::string key;
-    // The key of the item as read with entity references left out of its texts, where that
-    // differs: lists written before HTML entities were read hold that key (NewItems.h).
-    std::string formerKey;
+    // The keys of the item as earlier releases read it (DocumentItem), where they differ from
+    // `key`, each once: lists those releases wrote hold them (NewItems.h).
+    std::vector<std::string> formerKeys;
 };
 
 // The items of one document with their keys, in document order; an item whose key an earlier

@@ -1,6 +1,7 @@
 #include "rss/NewItems.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -19,6 +20,18 @@ std::optional<std::int64_t> LastCheckTime(const std::string& lastCheck)
 }
 
 void Remember(RememberedKeys& keys, const KeyedItem& item, std::int64_t now) { keys[item.key] = now; }
+
+// How many items of the document have each key, as their key or a former key.
+std::map<std::string, int> HoldersOfKeys(const std::vector<KeyedItem>& document)
+{
+    std::map<std::string, int> holders;
+    for (const KeyedItem& keyed : document) {
+        ++holders[keyed.key];
+        for (const std::string& former : keyed.formerKeys)
+            ++holders[former];
+    }
+    return holders;
+}
 
 }  // namespace
 
@@ -47,23 +60,34 @@ Migration MigrateLastCheck(const std::vector<KeyedItem>& document, const std::st
     return migration;
 }
 
-// Two items that differ only in their entities had one former key, and an item without
-// entities may have it as its key: every item that had it is known, so a former key goes only
-// once all are adopted, and never where it is an item's key now.
-void AdoptFormerKeys(RememberedKeys& keys, const std::vector<KeyedItem>& document)
+std::set<std::string> AdoptFormerKeys(RememberedKeys& keys, const std::vector<KeyedItem>& document)
 {
+    const std::map<std::string, int> holders = HoldersOfKeys(document);
+    std::set<std::string> shared;
     std::set<std::string> adopted;
     for (const KeyedItem& keyed : document) {
-        const auto former = keyed.formerKey.empty() ? keys.end() : keys.find(keyed.formerKey);
-        if (former == keys.end() || keys.count(keyed.key) != 0)
+        if (keys.count(keyed.key) != 0)
             continue;
-        keys[keyed.key] = former->second;
-        adopted.insert(keyed.formerKey);
+        std::optional<std::int64_t> seen;
+        for (const std::string& former : keyed.formerKeys) {
+            const auto remembered = keys.find(former);
+            if (remembered == keys.end())
+                continue;
+            if (holders.at(former) > 1) {
+                shared.insert(keyed.key);
+            } else {
+                seen = std::max(seen.value_or(remembered->second), remembered->second);
+                adopted.insert(former);
+            }
+        }
+        if (seen) {
+            keys[keyed.key] = *seen;
+            shared.erase(keyed.key);
+        }
     }
-    for (const KeyedItem& keyed : document)
-        adopted.erase(keyed.key);
     for (const std::string& former : adopted)
         keys.erase(former);
+    return shared;
 }
 
 void RefreshKeys(RememberedKeys& keys, const std::vector<KeyedItem>& document, std::int64_t now)

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,10 +37,13 @@ struct Migration {
 // item is new.
 Migration MigrateLastCheck(const std::vector<KeyedItem>& document, const std::string& lastCheck, std::int64_t now);
 
-// Lists written before HTML entities were read hold the key an item had with its entity
-// references left out (KeyedItem::formerKey): an item whose key is not remembered but whose
-// former key is counts as known, and its key takes the former key's place (with its time).
-void AdoptFormerKeys(RememberedKeys& keys, const std::vector<KeyedItem>& document);
+// Lists written by earlier releases hold the keys their readings gave an item
+// (KeyedItem::formerKeys). A former key counts only where exactly one item of the document has
+// it, as its key or a former key: an item whose key is not remembered but whose counting former
+// key is counts as known, and its key takes that former key's place (with its time). Items
+// that share a remembered former key stay new, as that release read them alike and mailed at
+// most one of them: their keys are returned, as each may have been mailed once before.
+std::set<std::string> AdoptFormerKeys(RememberedKeys& keys, const std::vector<KeyedItem>& document);
 
 // After a document was read: the remembered keys of its items count as seen `now`, and keys
 // are forgotten as the header says.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <set>
 
+#include "rss/NewItems.h"
+
 namespace kvRSSFramework {
 
 std::vector<KeyedItem> TakeHeldItems(std::vector<KeyedItem>& items, const PendingKeyList& pending)
@@ -15,6 +17,15 @@ std::vector<KeyedItem> TakeHeldItems(std::vector<KeyedItem>& items, const Pendin
     std::copy_if(items.begin(), items.end(), std::back_inserter(held), isHeld);
     items.erase(std::remove_if(items.begin(), items.end(), isHeld), items.end());
     return held;
+}
+
+std::string TriedWithoutAnswer(int sent)
+{
+    const std::string times = sent == 1 ? "once" : sent == 2 ? "twice" : std::to_string(sent) + " times";
+    const std::string arrived = sent == 1 ? "once or not at all"
+                                : sent == 2 ? "twice, once or not at all"
+                                            : "up to " + times + ", or not at all";
+    return "tried " + times + " without its answer being recorded (it may have arrived " + arrived + ")";
 }
 
 std::optional<PendingKey> MarkPending(PendingKeyList& pending, const std::string& key, std::int64_t now)
@@ -34,23 +45,51 @@ void PutBack(PendingKeyList& pending, const std::string& key, const std::optiona
         pending.erase(key);
 }
 
-PendingKeyList DropKeysOfLeftItems(PendingKeyList& pending, const std::vector<KeyedItem>& document)
+AbsentMarks RefreshMarks(PendingKeyList& pending, RememberedKeys& keys, const std::vector<KeyedItem>& document,
+                         std::int64_t now)
 {
-    PendingKeyList dropped;
+    AbsentMarks absent;
     if (document.empty())
-        return dropped;
+        return absent;
     std::set<std::string> inDocument;
     for (const KeyedItem& item : document)
         inDocument.insert(item.key);
     for (auto entry = pending.begin(); entry != pending.end();) {
-        if (inDocument.count(entry->first) == 0) {
-            dropped.insert(*entry);
+        PendingKey& mark = entry->second;
+        if (inDocument.count(entry->first) != 0) {
+            mark.seen = now;
+            mark.absent = false;
+        } else if (now - mark.seen > kKeyLifetime.count()) {
+            absent.agedOut.insert(*entry);
+            keys[entry->first] = now;
             entry = pending.erase(entry);
-        } else {
-            ++entry;
+            continue;
+        } else if (!mark.absent) {
+            mark.absent = true;
+            absent.left.insert(*entry);
         }
+        ++entry;
     }
-    return dropped;
+    return absent;
+}
+
+void MoveFormerMarks(PendingKeyList& pending, const std::vector<KeyedItem>& document)
+{
+    std::set<std::string> moved;
+    for (const KeyedItem& item : document)
+        for (const std::string& former : item.formerKeys) {
+            const auto mark = pending.find(former);
+            if (mark == pending.end())
+                continue;
+            const auto [current, placed] = pending.emplace(item.key, mark->second);
+            if (!placed && current->second.sent < mark->second.sent)
+                current->second = mark->second;
+            moved.insert(former);
+        }
+    for (const KeyedItem& item : document)
+        moved.erase(item.key);
+    for (const std::string& former : moved)
+        pending.erase(former);
 }
 
 }  // namespace kvRSSFramework

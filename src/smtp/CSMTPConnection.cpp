@@ -104,6 +104,10 @@ void CSMTPConnection::Broke(std::string reason, SmtpBreak kind)
     constexpr std::size_t kShownReason = 200;
     if (!m_breakReason.empty())
         return;
+    // A break while the reply to the end of data is awaited leaves the mail's fate unknown: the
+    // server had all of it.
+    if (m_bAwaitingDataReply)
+        m_bEndOfDataUnanswered = true;
     m_breakReason = LoggableText(std::string_view(reason).substr(0, kShownReason));
     m_breakKind = kind;
 }
@@ -141,16 +145,25 @@ void CSMTPConnection::EndOutOfStep() noexcept
     CloseConnection();
 }
 
-std::string CSMTPConnection::NothingWithin() const
+std::string CSMTPConnection::NothingWithin(std::chrono::milliseconds wait) const
 {
     const char* what = !m_bGreeted ? "no greeting" : m_bAwaitingDataReply ? "no reply to the end of data" : "no reply";
-    return std::string(what) + " within " + WaitShown(m_transport.Reader().WaitLimit()) + " s";
+    // A wait shorter than the time-out was cut to what was left of the session.
+    if (m_sessionEnd && wait < m_dwTimeout)
+        return std::string(what) + " before the session's time ran out";
+    return std::string(what) + " within " + WaitShown(wait) + " s";
+}
+
+std::chrono::milliseconds CSMTPConnection::WaitNow() const
+{
+    return WaitUntilEnd(m_dwTimeout, m_sessionEnd);
 }
 
 void CSMTPConnection::OpenTransport(const std::string& host, int port, bool useSSL)
 {
     try {
-        m_transport.Open(host, port, useSSL, m_strPinnedFingerprint, m_dwTimeout);
+        m_transport.Open(host, port, useSSL, m_strPinnedFingerprint, WaitNow());
+        m_transport.Reader().EndWaitsBy(m_sessionEnd);
     } catch (const CSSLException& failure) {
         if (failure.Step() == SSLStep::Context)
             LogSMTP("CSMTPConnection::Connect, Failed to create SSL context, GetLastError:" + std::to_string(errno) + "\n",
@@ -183,6 +196,7 @@ bool CSMTPConnection::Connect(const std::string& host, int authMethod, const std
     m_stage = SmtpSessionStage::Connecting;
     m_bOutOfStep = false;
     m_bAwaitingDataReply = false;
+    m_bEndOfDataUnanswered = false;
     m_sLastCommandResponse.clear();
     m_nLastReplyCode = 0;
     m_lastReplyClass = ReplyClass::TemporaryFailure;
@@ -343,8 +357,10 @@ void CSMTPConnection::SendEndOfData()
     const std::string marker = m_dataEncoder.Finish();
     LogSMTP("Smtp DATA send len " + std::to_string(marker.size()), LogLevelError);
     Transmit(marker);
-    // A server may check the mail (virus and spam scans) before it answers (RFC 5321 4.5.3.2.6).
-    m_transport.Reader().ExpectLongReply();
+    // A server may check the mail (virus and spam scans) before it answers (RFC 5321 4.5.3.2.6);
+    // a session with an end of its own holds its user, who is told the mail may have arrived.
+    if (!m_sessionEnd)
+        m_transport.Reader().ExpectLongReply();
     m_bAwaitingDataReply = true;
 }
 
@@ -356,7 +372,7 @@ void CSMTPConnection::Transmit(std::string_view bytes)
         BreakAndThrow(kSMTPFacilitySystem, EPROTO, "no further command after a reply that did not come whole");
     m_bAwaitingDataReply = false;
     try {
-        m_transport.Send(bytes, m_dwTimeout);
+        m_transport.Send(bytes, WaitNow());
     } catch (const CWSocketException& failure) {
         // A server that stopped reading would take no QUIT either: it would land inside what
         // went of the bytes and wait out another time-out.
@@ -380,6 +396,7 @@ bool CSMTPConnection::ReadResponse(std::string& reply)
         std::string line;
         ReadStatus status = ReadStatus::Closed;
         CReplyReader& reader = m_transport.Reader();
+        const std::chrono::milliseconds wait = reader.WaitLimit();
         try {
             status = reader.IsAttached() ? reader.ReadLine(line) : ReadStatus::Closed;
         } catch (const CWSocketException& failure) {
@@ -401,7 +418,7 @@ bool CSMTPConnection::ReadResponse(std::string& reply)
         if (status == ReadStatus::Closed && m_transport.IsTls())
             BreakAndThrow(kSMTPFacilityString, IDS_SMTP_SSL_RECEIVE_FAILED, TlsClosedText());
         if (status == ReadStatus::TimedOut)
-            return ReplyTimedOut(reply + std::string(reader.Unread()), NothingWithin(), SmtpBreak::ReplyTimedOut);
+            return ReplyTimedOut(reply + std::string(reader.Unread()), NothingWithin(wait), SmtpBreak::ReplyTimedOut);
         if (status != ReadStatus::Ok)
             return ReplyBroke(reply + std::string(reader.Unread()), "(connection closed)", "connection closed");
         reply += line;

@@ -12,13 +12,17 @@
 // mail files alike. MAIL FROM and RCPT TO addresses holding CR, LF, NUL, "<" or ">" are refused
 // before anything is sent. Credentials never reach the log or the transcript ("***"), nor do
 // they in a server's reply: every reply is kept, logged, recorded and raised with the secrets
-// this session sent (the password, each credential line as sent, the CRAM-MD5 digest) masked
-// as "***" where they stand alone (util::KnownSecrets), and so is the first part of one that
+// this session sent (the password in every shape of the table of secret shapes,
+// util/SecretShapes.h, each credential line as sent, the CRAM-MD5 digest) masked as "***"
+// where they stand alone (util::KnownSecrets), and so is the first part of one that
 // a cut-off reply ends with.
 // Every wait (connect, TLS handshake, each reply, each send) is limited by m_dwTimeout, and
 // every reply as a whole (the greeting too) by its deadline (net/CReplyReader.h); the reply to
 // the end of data is waited for as RFC 5321 4.5.3.2.6 asks (each wait, and the reply as a
-// whole at least, the reader's long-reply floor of 10 minutes). A reply that does not come in
+// whole at least, the reader's long-reply floor of 10 minutes). A session given an end
+// (m_sessionEnd: the console's test mail and support report, which hold the admin while they
+// run) has no wait run past it, and its end of data waits as any reply does; a reply missing
+// there leaves EndOfDataUnanswered(): the server may have taken the mail. A reply that does not come in
 // time (no greeting or reply within the wait, a reply too slow) or is cut off at a bound of the
 // reader breaks the session at once: what the server may still send could not be told from an
 // answer to a next command, so nothing more is sent on it (a send throws, facility 7), and the
@@ -182,9 +186,16 @@ public:
     // reply still trickling in when its deadline passed: "reply too slow: ..."); empty when it
     // was answered (221 or not), the connection closed or failed, or no QUIT was waited for.
     const std::string& UnansweredQuit() const { return m_quitUnanswered; }
+    // The end of data of the last transaction went out and the session broke before its reply
+    // came (no reply in time, too slow, the connection closed or failed): the server may have
+    // taken the mail. BreakReason() says how. Connect clears it.
+    bool EndOfDataUnanswered() const { return m_bEndOfDataUnanswered; }
     void LogSMTP(const std::string& text, int level) const;
 
     std::chrono::milliseconds m_dwTimeout{60000};
+    // When set, the latest moment any wait of the sessions Connect opens from now on may last
+    // to (see above); none: each wait is bounded by m_dwTimeout alone.
+    std::optional<std::chrono::steady_clock::time_point> m_sessionEnd;
     // Whether Disconnect waits for the answer to QUIT; off, it sends QUIT and closes at once.
     bool m_bAwaitQuitReply = true;
     // SHA-256 fingerprint of the server certificate to accept instead of the trust store;
@@ -240,7 +251,9 @@ private:
     void EndOutOfStep() noexcept;
     // "no greeting within 60 s", "no reply to the end of data within 600 s": what did not come
     // within the wait.
-    std::string NothingWithin() const;
+    std::string NothingWithin(std::chrono::milliseconds wait) const;
+    // m_dwTimeout, or what is left of the session when that is less (never below zero).
+    std::chrono::milliseconds WaitNow() const;
     bool Authenticate(int method, const std::string& user, const std::string& password);
     bool RunAuthExchange(int method, const std::string& user, const std::string& password);
     int AuthMethodFromEhloReply();
@@ -290,4 +303,5 @@ private:
     bool m_bOutOfStep = false;
     // The end of data went out and its reply is awaited.
     bool m_bAwaitingDataReply = false;
+    bool m_bEndOfDataUnanswered = false;
 };

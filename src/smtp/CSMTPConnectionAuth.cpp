@@ -109,9 +109,10 @@ int CSMTPConnection::ChooseAuthMethod(std::string_view authList)
 
 bool CSMTPConnection::Authenticate(int method, const std::string& user, const std::string& password)
 {
-    // A server may decode a credential line and quote the password in its refusal. The
-    // challenges of the exchange are read as they came, so masking cannot change them.
-    m_sentSecrets.Add(password);
+    // A server may decode a credential line and quote the password in its refusal, in any of
+    // the table's shapes. The challenges of the exchange are read as they came, so masking
+    // cannot change them.
+    m_sentSecrets.AddInEveryShape(password, user);
     const bool done = RunAuthExchange(method, user, password);
     if (!done && m_nLastReplyCode == 334)
         CancelAuthExchange();

@@ -5,6 +5,7 @@
 #include "config/CSMTPConfig.h"
 #include "logging/CLogging.h"
 #include "smtp/SmtpSubmission.h"
+#include "net/CReplyReader.h"
 #include "net/CSMTPException.h"
 #include "mime/CSMTPMessage.h"
 #include "util/CUtility.h"
@@ -37,8 +38,8 @@ std::string MxHostFor(const CSMTPAddress& postmaster, const SmtpTestContext& con
 class ServerTestWording : public SubmissionWording {
 public:
     ServerTestWording(const CLogging& log, const CSMTPConfig& server, const std::string& host, int port,
-                      std::string& result)
-        : m_log(log), m_server(server), m_host(host), m_port(port), m_result(result)
+                      const CSMTPConnection& connection, std::string& result)
+        : m_log(log), m_server(server), m_host(host), m_port(port), m_connection(connection), m_result(result)
     {
     }
     void NotConnected(const CSMTPConnection& connection) override
@@ -54,10 +55,16 @@ public:
     }
     void Refused(const CSMTPConnection& connection) override
     {
+        if (NotConfirmed())
+            return;
         m_result = "Failed to send the SMTP message, error: " + connection.GetLastCommandResponse();
         Log(m_result);
     }
-    void Failed(const CSMTPException& failure) override { m_thrown = failure; }
+    void Failed(const CSMTPException& failure) override
+    {
+        if (!NotConfirmed())
+            m_thrown = failure;
+    }
     void QuitFailed(const CSMTPException& failure, bool /*mailAccepted*/) override { m_thrown = failure; }
 
     // Throws: the CSMTPException the submission met, if any.
@@ -69,11 +76,21 @@ public:
 
 private:
     void Log(const std::string& text) const { m_log.WriteOldLogEntry(LogLevelNormal, LogKindSend, text); }
+    // The server had the whole test mail and did not say what became of it: it may arrive.
+    bool NotConfirmed()
+    {
+        if (!m_connection.EndOfDataUnanswered())
+            return false;
+        m_result = "not confirmed: the test mail may have arrived (" + m_connection.BreakReason() + ")";
+        Log("Connection test E-Mail " + m_result);
+        return true;
+    }
 
     const CLogging& m_log;
     const CSMTPConfig& m_server;
     const std::string& m_host;
     int m_port;
+    const CSMTPConnection& m_connection;
     std::string& m_result;
     std::optional<CSMTPException> m_thrown;
 };
@@ -86,9 +103,10 @@ int RunTest(CSMTPConfig& server, const SmtpTestContext& context, std::string& re
     const CSMTPAddress postmaster(server.Postmaster);
     SmtpServerAccess access;
     access.timeout = std::chrono::seconds(server.Timeout > 0 ? server.Timeout : 60);
+    access.sessionEnd = std::chrono::steady_clock::now() + context.sessionLimit;
     access.host = server.Host;
     if (access.host.empty())
-        access.host = MxHostFor(postmaster, context, access.timeout);
+        access.host = MxHostFor(postmaster, context, kvEmailFramework::WaitUntilEnd(access.timeout, access.sessionEnd));
     if (access.host.empty()) {
         result = "SMTP host is empty and no MX server found for " + server.Postmaster;
         return 1;
@@ -113,8 +131,8 @@ int RunTest(CSMTPConfig& server, const SmtpTestContext& context, std::string& re
     access.useSSL = server.UseSSL != 0;
     access.pinnedFingerprint = server.m_strPinnedFingerprint;
 
-    ServerTestWording wording(log, server, access.host, access.port, result);
     SmtpSubmission submission(log, context.computerName, context.dnsDomain);
+    ServerTestWording wording(log, server, access.host, access.port, submission.Connection(), result);
     const SubmissionResult outcome = submission.Submit(access, ComposedMessage(message), wording);
     wording.ThrowWhatFailed();
     return outcome == SubmissionResult::Accepted ? 0 : 1;

@@ -3,9 +3,13 @@
 // (m_strTestResult) for the console. The mail and the log show the password as "***". The
 // connection checks the server certificate as the record says (its pinned fingerprint, else the
 // trust store); without a host, the postmaster domain's MX host is asked (CUtility::GetMXServer).
-// Runs on the caller's thread; every wait is limited by the server's time-out.
+// Runs on the caller's thread (the console's, which it holds): every wait is limited by the
+// server's time-out, and the whole test, the MX question and the reply to the end of data
+// included, by the context's session limit. A reply to the end of data that does not come is
+// told as "not confirmed: the test mail may have arrived".
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -22,6 +26,7 @@ struct SmtpTestContext {
     std::string dnsDomain;
     std::optional<platform::NameServer> dnsServer;  // for the MX question when no host is set
     const platform::IClock* clock = &platform::DefaultClock();
+    std::chrono::milliseconds sessionLimit{120000};
 };
 
 // 0 when the test mail was sent, 1 otherwise.

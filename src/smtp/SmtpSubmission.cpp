@@ -119,6 +119,7 @@ bool SmtpSubmission::Connect(const SmtpServerAccess& server)
     m_connection.m_strPinnedFingerprint = server.pinnedFingerprint;
     m_connection.m_bAwaitQuitReply = server.awaitQuitReply;
     m_connection.m_bExtendedHello = server.extendedHello;
+    m_connection.m_sessionEnd = server.sessionEnd;
     try {
         if (m_connection.Connect(server.host, server.authMethod, server.user, server.password, server.port,
                                  server.useSSL))

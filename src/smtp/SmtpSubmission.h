@@ -16,6 +16,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "config/CSMTPConfig.h"
@@ -41,6 +42,9 @@ struct SmtpServerAccess {
     // Whether a session without authentication greets with EHLO too, to learn the server's size
     // limit (CSMTPConnection::m_bExtendedHello).
     bool extendedHello = false;
+    // When set, the session ends by then, the reply to the end of data included
+    // (CSMTPConnection::m_sessionEnd).
+    std::optional<std::chrono::steady_clock::time_point> sessionEnd;
 };
 
 // A server record's access: its endpoint ("host:port" in Host names the port), the credentials

@@ -20,6 +20,13 @@
 
 namespace support {
 
+// The secrets found in a settings file: the passwords (each in every reading of its stored
+// value) and the feed links as written, whose secrets PasswordMask::AddLinkSecrets finds.
+struct FoundSecrets {
+    std::vector<std::string> passwords;
+    std::vector<std::string> feedLinks;
+};
+
 // The name rule: a name counts as a password name when its local part (after any prefix) is
 // "pwd", "pass" or "passwd" or ends with "password", without regard to case.
 bool IsPasswordName(std::string_view name);

@@ -5,7 +5,6 @@
 
 #include "config/XmlDocument.h"
 #include "platform/SecureClear.h"
-#include "rss/FeedLink.h"
 #include "support/PasswordFields.h"
 #include "util/Charset.h"
 #include "util/Text.h"
@@ -86,7 +85,7 @@ class ValueScanner {
 public:
     explicit ValueScanner(std::string_view text) : m_text(text) {}
 
-    std::vector<std::string> Scan()
+    FoundSecrets Scan()
     {
         for (size_t pos = 0; pos < m_text.size();) {
             if (!IsNameByte(m_text[pos]) || (pos > 0 && IsNameByte(m_text[pos - 1]))) {
@@ -99,7 +98,7 @@ public:
             Name(pos, end);
             pos = end;
         }
-        return std::move(m_values);
+        return std::move(m_found);
     }
 
 private:
@@ -173,27 +172,31 @@ private:
 
     void Add(std::string value, bool link)
     {
-        std::vector<std::string> found = link ? FeedLinkSecretTexts(value) : StoredPasswordReadings(value);
-        for (std::string& password : found) {
-            if (std::find(m_values.begin(), m_values.end(), password) == m_values.end())
-                m_values.push_back(password);
+        if (link) {
+            m_found.feedLinks.push_back(std::move(value));
+            return;
+        }
+        std::vector<std::string>& passwords = m_found.passwords;
+        for (std::string& password : StoredPasswordReadings(value)) {
+            if (std::find(passwords.begin(), passwords.end(), password) == passwords.end())
+                passwords.push_back(password);
             platform::SecureClear(password);
         }
         platform::SecureClear(value);
     }
 
     std::string_view m_text;
-    std::vector<std::string> m_values;
+    FoundSecrets m_found;
 };
 
 }  // namespace
 
-std::vector<std::string> ScanPasswordValues(std::string_view bytes)
+FoundSecrets ScanPasswordValues(std::string_view bytes)
 {
     std::string text = TextOf(bytes);
-    std::vector<std::string> values = ValueScanner(text).Scan();
+    FoundSecrets found = ValueScanner(text).Scan();
     platform::SecureClear(text);
-    return values;
+    return found;
 }
 
 }  // namespace support

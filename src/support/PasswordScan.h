@@ -3,18 +3,18 @@
 // know them all the same, since the logs may show them. Every name of a password field
 // (PasswordFields) is looked for wherever it stands, whatever the quoting around it:
 // `Pass="v"`, `Pass='v'`, `Pass=v`, `<pwd>v</pwd>`, a value whose closing quote is missing
-// (its first word is taken as well), a CDATA section; a feed link gives its secrets. Entity
+// (its first word is taken as well), a CDATA section; a feed link is taken as written. Entity
 // references are read, and each value in every reading of a stored password. UTF-16 files are
 // read as such. A value may come more than once; what is not a password only masks more.
 // Pure function; any thread.
 #pragma once
 
-#include <string>
 #include <string_view>
-#include <vector>
+
+#include "support/PasswordFields.h"
 
 namespace support {
 
-std::vector<std::string> ScanPasswordValues(std::string_view bytes);
+FoundSecrets ScanPasswordValues(std::string_view bytes);
 
 }  // namespace support

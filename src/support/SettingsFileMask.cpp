@@ -5,7 +5,6 @@
 
 #include "config/XmlDocument.h"
 #include "platform/SecureClear.h"
-#include "rss/FeedLink.h"
 #include "support/PasswordFields.h"
 #include "util/Text.h"
 
@@ -220,11 +219,11 @@ void Append(std::vector<std::string>& passwords, std::vector<std::string> found)
     }
 }
 
-// The passwords of the parsed document, element by element (without recursion: a file nested
+// The secrets of the parsed document, element by element (without recursion: a file nested
 // deeply by hand must not exhaust the stack).
-std::vector<std::string> PasswordsOf(const config::XmlDocument& document)
+FoundSecrets SecretsOf(const config::XmlDocument& document)
 {
-    std::vector<std::string> passwords;
+    FoundSecrets secrets;
     std::vector<std::pair<config::XmlElement, std::string>> pending;  // an element and its parent's name
     for (const config::XmlElement& element : document.TopLevelElements())
         pending.emplace_back(element, "");
@@ -234,20 +233,20 @@ std::vector<std::string> PasswordsOf(const config::XmlDocument& document)
         const std::string name = element.Name();
         for (const auto& [attribute, value] : element.Attributes()) {
             if (IsPasswordField(attribute))
-                Append(passwords, StoredPasswordReadings(value));
+                Append(secrets.passwords, StoredPasswordReadings(value));
             if (IsFeedLinkField(name, attribute))
-                Append(passwords, FeedLinkSecretTexts(util::Trim(value)));
+                secrets.feedLinks.emplace_back(util::Trim(value));
         }
         std::string text = util::Trim(element.Text());
         if (IsPasswordField(name))
-            Append(passwords, StoredPasswordReadings(text));
+            Append(secrets.passwords, StoredPasswordReadings(text));
         if (IsFeedLinkField(parent, name))
-            Append(passwords, FeedLinkSecretTexts(text));
+            secrets.feedLinks.push_back(text);
         platform::SecureClear(text);
         for (const config::XmlElement& child : element.Children())
             pending.emplace_back(child, name);
     }
-    return passwords;
+    return secrets;
 }
 
 }  // namespace
@@ -260,7 +259,7 @@ platform::Result<MaskedSettingsFile> MaskSettingsFile(std::string_view bytes)
         return platform::PermanentFailure(util::Trim(loaded.text));
     const config::XmlByteOrder order = config::DetectXmlByteOrder(bytes);
     const std::vector<Span> spans = PasswordSpanFinder(MarkupUnits(bytes, order)).Find();
-    return MaskedSettingsFile{WithSpansMasked(bytes, order, spans), PasswordsOf(document)};
+    return MaskedSettingsFile{WithSpansMasked(bytes, order, spans), SecretsOf(document)};
 }
 
 }  // namespace support

@@ -4,8 +4,8 @@
 // the file's own bytes: the quoting, the line ends, the comments, the declaration and the
 // encoding (UTF-8, Windows-1252 bytes, UTF-16 in either byte order, with or without its
 // byte-order mark) stay as they are, and an element's blanks around its value too. The
-// passwords the fields hold (each in every reading of its stored value) and the secrets of the
-// feed links come back with it, for the value mask of the whole report.
+// passwords the fields hold (each in every reading of its stored value) and the feed links come
+// back with it, for the value mask of the whole report.
 // Pure function; any thread.
 #pragma once
 
@@ -14,12 +14,13 @@
 #include <vector>
 
 #include "platform/Result.h"
+#include "support/PasswordFields.h"
 
 namespace support {
 
 struct MaskedSettingsFile {
     std::string bytes;
-    std::vector<std::string> passwords;
+    FoundSecrets secrets;
 };
 
 // A file that does not parse is a Permanent failure whose text is the parser's message with

@@ -29,6 +29,9 @@ struct SupportContext {
     std::string computerName;                       // for EHLO; empty: this machine's host name
     std::string dnsDomain;
     std::chrono::milliseconds timeout{60000};       // the SMTP connection's, and the MX question's
+    // The report's session as a whole, the MX question and the reply to the end of data
+    // included: the console waits no longer.
+    std::chrono::milliseconds sessionLimit{120000};
     const platform::IClock* clock = &platform::DefaultClock();
     std::string programFolder;  // ends with '/'; empty: no legacy configuration file is taken
     SupportReportContents::Limits limits;

@@ -157,14 +157,20 @@ SupportReportOutcome SendSupportReport(const CMasterConfig& config, const Suppor
             outcome.files = std::move(rebuilt.Value());
         }
     };
-    const int result =
+    const ReportMailResult result =
         SendSupportReportMail(config, context, kSupportSubject, request.senderEmail,
                               SupportReportBody(request, context.productTitle, outcome.notSent), zipPath.string(),
                               fitToSizeLimit);
-    outcome.sent = result == 0;
-    outcome.message = outcome.sent ? created + kCrLf + platform::LoadString(string_id::kSupportMailSentTo) + ": " +
-                                         context.supportAddress
-                                   : platform::LoadString(string_id::kSupportSendFailed);
+    outcome.sent = result == ReportMailResult::Sent;
+    outcome.notConfirmed = result == ReportMailResult::NotConfirmed;
+    if (outcome.sent)
+        outcome.message = created + kCrLf + platform::LoadString(string_id::kSupportMailSentTo) + ": " +
+                          context.supportAddress;
+    else if (outcome.notConfirmed)
+        outcome.message = platform::LoadString(string_id::kSupportNotConfirmed) + kCrLf +
+                          platform::LoadString(string_id::kSupportSecondCopy) + " " + request.supportId;
+    else
+        outcome.message = platform::LoadString(string_id::kSupportSendFailed);
     return outcome;
 }
 

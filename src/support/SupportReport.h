@@ -29,6 +29,9 @@ struct SupportReportRequest {
 
 struct SupportReportOutcome {
     bool sent = false;
+    // The server took the whole report and never said so: it may have arrived, and a report
+    // sent again may reach the support team twice under the same support identifier.
+    bool notConfirmed = false;
     std::string message;             // for the message box
     std::vector<std::string> files;  // entry names of the ZIP; empty when it was not built
     std::vector<std::string> notSent;  // one line per file left out, naming it and why

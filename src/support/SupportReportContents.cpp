@@ -79,10 +79,14 @@ SupportReportContents SupportReportContents::Gather(const ReportSources& sources
 
 void SupportReportContents::LearnPasswords(const ReportSources& sources, std::vector<ReportFile>& table)
 {
-    const auto learn = [this](std::vector<std::string> passwords) {
-        for (std::string& password : passwords) {
+    const auto learn = [this](FoundSecrets found) {
+        for (std::string& password : found.passwords) {
             m_mask.AddPassword(password);
             platform::SecureClear(password);
+        }
+        for (std::string& link : found.feedLinks) {
+            m_mask.AddLinkSecrets(link);
+            platform::SecureClear(link);
         }
     };
     for (auto file = table.begin(); file != table.end();) {
@@ -98,7 +102,7 @@ void SupportReportContents::LearnPasswords(const ReportSources& sources, std::ve
         }
         auto masked = MaskSettingsFile(bytes.Value());
         if (masked) {
-            learn(std::move(masked.Value().passwords));
+            learn(std::move(masked.Value().secrets));
             ++file;
         } else {
             learn(ScanPasswordValues(bytes.Value()));

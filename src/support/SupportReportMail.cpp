@@ -4,6 +4,7 @@
 #include "config/CSMTPConfig.h"
 #include "logging/CLogging.h"
 #include "mime/CSMTPMessage.h"
+#include "net/CReplyReader.h"
 #include "net/CSMTPException.h"
 #include "smtp/SmtpSubmission.h"
 #include "util/CUtility.h"
@@ -34,16 +35,17 @@ SmtpServerAccess RouteFromConfig(const CMasterConfig& config, const SupportConte
         route.port = 25;
     route.timeout = context.timeout;
     route.extendedHello = true;
+    route.sessionEnd = std::chrono::steady_clock::now() + context.sessionLimit;
     return route;
 }
 
-std::string MxHostOf(const SupportContext& context)
+std::string MxHostOf(const SupportContext& context, const SmtpServerAccess& route)
 {
     const CLogging& log = *context.log;
     return CUtility::GetMXServer(
         context.supportAddress,
         [&log](int level, int kind, std::string_view text) { log.WriteOldLogEntry(level, kind, text); },
-        platform::DnsOptions{context.dnsServer, context.timeout});
+        platform::DnsOptions{context.dnsServer, kvEmailFramework::WaitUntilEnd(context.timeout, route.sessionEnd)});
 }
 
 std::string FailureText(const CSMTPException& failure)
@@ -56,8 +58,8 @@ std::string FailureText(const CSMTPException& failure)
 class SupportReportWording : public SubmissionWording {
 public:
     SupportReportWording(const CLogging& log, const SupportContext& context, const CSMTPMessage& message,
-                         const SmtpServerAccess& route)
-        : m_log(log), m_context(context), m_message(message), m_route(route)
+                         const SmtpServerAccess& route, const CSMTPConnection& connection)
+        : m_log(log), m_context(context), m_message(message), m_route(route), m_connection(connection)
     {
     }
     void NotConnected(const CSMTPConnection& connection) override
@@ -66,7 +68,8 @@ public:
     }
     void Refused(const CSMTPConnection& connection) override
     {
-        Log("Failed to send the SMTP message, error: " + connection.GetLastCommandResponse());
+        if (!LoggedNotConfirmed())
+            Log("Failed to send the SMTP message, error: " + connection.GetLastCommandResponse());
     }
     void Accepted(const CSMTPConnection& /*connection*/) override
     {
@@ -76,7 +79,8 @@ public:
     }
     void Failed(const CSMTPException& failure) override
     {
-        Log("Failed to send the SMTP message, error: " + FailureText(failure));
+        if (!LoggedNotConfirmed())
+            Log("Failed to send the SMTP message, error: " + FailureText(failure));
     }
     // Some servers refuse QUIT after 250; the mail is already accepted.
     void QuitFailed(const CSMTPException& failure, bool mailAccepted) override
@@ -87,11 +91,20 @@ public:
 
 private:
     void Log(const std::string& text) const { m_log.WriteOldLogEntry(LogLevelNormal, LogKindSend, text); }
+    // The server had the whole report and did not say what became of it.
+    bool LoggedNotConfirmed() const
+    {
+        if (!m_connection.EndOfDataUnanswered())
+            return false;
+        Log("Support Report E-Mail not confirmed: the report may have arrived (" + m_connection.BreakReason() + ")");
+        return true;
+    }
 
     const CLogging& m_log;
     const SupportContext& m_context;
     const CSMTPMessage& m_message;
     const SmtpServerAccess& m_route;
+    const CSMTPConnection& m_connection;
 };
 
 // The report mail, fitted to the size limit the server announced before it goes.
@@ -112,16 +125,16 @@ private:
 
 }  // namespace
 
-int SendSupportReportMail(const CMasterConfig& config, const SupportContext& context, const std::string& subject,
-                          const std::string& sender, const std::string& body, const std::string& attachmentPath,
-                          const FitToSizeLimit& fitToSizeLimit)
+ReportMailResult SendSupportReportMail(const CMasterConfig& config, const SupportContext& context,
+                                       const std::string& subject, const std::string& sender, const std::string& body,
+                                       const std::string& attachmentPath, const FitToSizeLimit& fitToSizeLimit)
 {
     const CLogging& log = *context.log;
     SmtpServerAccess route = RouteFromConfig(config, context);
     if (route.host.empty())
-        route.host = MxHostOf(context);
+        route.host = MxHostOf(context, route);
     if (route.host.empty() || sender.empty())
-        return 1;
+        return ReportMailResult::NotSent;
 
     CSMTPMessage message(*context.clock);
     message.m_From = CSMTPAddress(sender);
@@ -130,7 +143,7 @@ int SendSupportReportMail(const CMasterConfig& config, const SupportContext& con
     message.SetTextBody(body);
     if (!CUtility::FileExists(attachmentPath)) {
         log.WriteOldLogEntry(LogLevelNormal, LogKindReceive, "Attachment File Not found " + attachmentPath);
-        return 1;
+        return ReportMailResult::NotSent;
     }
     log.WriteOldLogEntry(LogLevelNormal, LogKindReceive, "Add single Attachment " + attachmentPath);
     // One part for the one path: AddAttachments would split a folder name holding ',' or ';'.
@@ -140,11 +153,11 @@ int SendSupportReportMail(const CMasterConfig& config, const SupportContext& con
     message.m_RootPart.AddChildBodyPart(attachment);
     message.m_sXMailer = std::string("Telmora ") + kProductName + " Version: " + context.productTitle;
 
-    SupportReportWording wording(log, context, message, route);
     SmtpSubmission submission(log, context.computerName, context.dnsDomain);
-    return submission.Submit(route, SizeFittedMessage(message, fitToSizeLimit), wording) == SubmissionResult::Accepted
-               ? 0
-               : 1;
+    SupportReportWording wording(log, context, message, route, submission.Connection());
+    if (submission.Submit(route, SizeFittedMessage(message, fitToSizeLimit), wording) == SubmissionResult::Accepted)
+        return ReportMailResult::Sent;
+    return submission.Connection().EndOfDataUnanswered() ? ReportMailResult::NotConfirmed : ReportMailResult::NotSent;
 }
 
 }  // namespace support

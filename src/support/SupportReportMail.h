@@ -4,9 +4,11 @@
 // one attachment (multipart/mixed), with the X-Mailer "Telmora Telmora Sorvane 10 Version:
 // <title>". Connect and send failures are logged to the send log with the server's last
 // reply; a missing attachment to the receive log. A QUIT that fails after the server took the
-// mail does not undo the send: it is logged and the result stays 0. Never throws: SMTP client
-// exceptions are logged and give 1. Main thread; blocks for at most the context's time-out
-// per network wait. The session greets with EHLO also without authentication, so that a
+// mail does not undo the send: it is logged and the result stays Sent. A server that took the
+// whole mail and gave no reply to its end (within the wait, or before the session's end) leaves
+// it NotConfirmed: it may have arrived. Never throws: SMTP client exceptions are logged and give
+// NotSent. Main thread; blocks for at most the context's time-out per network wait and its
+// session limit in all. The session greets with EHLO also without authentication, so that a
 // server's size limit (SIZE) is known before the mail goes: `fitToSizeLimit` gets it then and
 // returns the mail's text, having made the attachment at the same path fit where it had to.
 #pragma once
@@ -23,9 +25,10 @@ namespace support {
 
 using FitToSizeLimit = std::function<std::string(std::uint64_t sizeLimit)>;
 
-// 0 when the server accepted the mail, 1 on any failure.
-int SendSupportReportMail(const CMasterConfig& config, const SupportContext& context, const std::string& subject,
-                          const std::string& sender, const std::string& body, const std::string& attachmentPath,
-                          const FitToSizeLimit& fitToSizeLimit = {});
+enum class ReportMailResult { Sent, NotSent, NotConfirmed };
+
+ReportMailResult SendSupportReportMail(const CMasterConfig& config, const SupportContext& context,
+                                       const std::string& subject, const std::string& sender, const std::string& body,
+                                       const std::string& attachmentPath, const FitToSizeLimit& fitToSizeLimit = {});
 
 }  // namespace support

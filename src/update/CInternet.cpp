@@ -1,11 +1,13 @@
 #include "update/CInternet.h"
 
+#include <algorithm>
 #include <new>
 #include <stdexcept>
 
 #include "logging/CLogging.h"
 #include "platform/LogLine.h"
 #include "platform/TempFile.h"
+#include "util/DurationText.h"
 #include "util/FormatText.h"
 
 namespace update {
@@ -48,6 +50,7 @@ bool CInternet::ConnectToServer(const std::string& server)
 {
     m_szServerName.clear();
     ForgetCredentials();
+    m_lastStall.reset();
     if (m_session == nullptr)
         return false;
     if (!IsServerAddress(server)) {
@@ -104,12 +107,31 @@ platform::Result<std::uint64_t> CInternet::DownloadFile(const std::string& objec
     return Fetch(objectPath, objectName, localPath, progress);
 }
 
+void CInternet::SetMinimumRate(std::optional<net::HttpMinimumRate> rate)
+{
+    m_options.minimumRate = rate;
+    if (m_session != nullptr)
+        m_session->SetMinimumRate(rate);
+}
+
+void CInternet::SetTimeBudget(std::chrono::milliseconds left, std::chrono::milliseconds length)
+{
+    m_budget = TimeBudget{std::max(left, std::chrono::milliseconds::zero()), length};
+}
+
+std::chrono::milliseconds CInternet::TimeBudgetLeft() const
+{
+    return m_budget ? m_budget->left : std::chrono::milliseconds::zero();
+}
+
 bool CInternet::AskCredentials(long status, const std::string& objectPath)
 {
     if (!m_prompt)
         return false;
     const CredentialRequest request{m_szServerName, objectPath, status == 407};
+    const auto asked = std::chrono::steady_clock::now();
     std::optional<net::HttpCredentials> answer = m_prompt(request);
+    m_timeInPrompts += std::chrono::steady_clock::now() - asked;
     if (!answer)
         return false;
     (request.proxy ? m_proxyLogin : m_serverLogin) = std::move(answer);
@@ -140,6 +162,68 @@ std::optional<platform::Failure> CInternet::RefuseAnswer(const char* path, const
     return std::nullopt;
 }
 
+// libcurl reads a time-out of 0 as none at all: a spent budget sends no request.
+std::optional<platform::Failure> CInternet::RefuseSpentBudget(const char* path, const std::string& objectName)
+{
+    if (!m_budget || m_budget->left >= std::chrono::milliseconds(1))
+        return std::nullopt;
+    const std::string length = util::DurationText(m_budget->length);
+    m_lastStall = DownloadStall{net::HttpStage::Answer,
+                                m_szServerName + " did not answer the request for " + objectName + " within " + length};
+    return Fail(platform::FailureKind::Temporary,
+                FormatText("Error downloading %s. No time left of the %s for this server\n", path, length.c_str()),
+                net::HttpTimedOut, net::HttpDownload::ErrorText(net::HttpTimedOut));
+}
+
+platform::Result<net::HttpResponse> CInternet::TimedGet(const std::string& objectName, const net::HttpBodySink& sink,
+                                                       net::HttpLogins logins)
+{
+    using std::chrono::milliseconds;
+    const milliseconds total = m_budget ? m_budget->left : m_options.totalTimeout;
+    const milliseconds connect = std::min(m_options.connectTimeout, total);
+    m_session->SetTimeouts(connect, total);
+    const auto started = std::chrono::steady_clock::now();
+    auto response = m_session->Get(m_szServerName + objectName, sink, logins);
+    if (m_budget) {
+        const auto spent = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - started);
+        m_budget->left = std::max(m_budget->left - spent, milliseconds::zero());
+    }
+    if (!response && m_session->LastErrorCode() == net::HttpTimedOut)
+        m_lastStall = DownloadStall{m_session->LastReach().stage, StallText(objectName, connect, total)};
+    return response;
+}
+
+// "30 s", or "the 2 s left of 30 s" for a request that got what was left of a budget.
+std::string CInternet::TotalBoundText(std::chrono::milliseconds total) const
+{
+    if (!m_budget || total >= m_budget->length)
+        return util::DurationText(total);
+    return "the " + util::DurationText(total) + " left of " + util::DurationText(m_budget->length);
+}
+
+std::string CInternet::StallText(const std::string& objectName, std::chrono::milliseconds connect,
+                                 std::chrono::milliseconds total) const
+{
+    const net::HttpReach& reach = m_session->LastReach();
+    const std::string through = reach.proxy.empty() ? std::string() : " through the proxy " + reach.proxy;
+    const std::string within = " within " + util::DurationText(connect);
+    switch (reach.stage) {
+    case net::HttpStage::Connect:
+        // libcurl's text names the address it could not reach: the server's or the proxy's.
+        return "no connection to " + m_szServerName + within + " (" + m_session->LastErrorText() + ")";
+    case net::HttpStage::ProxyTunnel:
+        return "the proxy " + reach.proxy + " did not answer CONNECT for " + m_szServerName + within;
+    case net::HttpStage::TlsHandshake:
+        return m_szServerName + through + " did not finish the TLS handshake" + within;
+    case net::HttpStage::Answer:
+        return m_szServerName + through + " did not answer the request for " + objectName + " within " +
+               TotalBoundText(total);
+    case net::HttpStage::Body:
+        break;
+    }
+    return m_szServerName + through + " did not send the whole of " + objectName + " within " + TotalBoundText(total);
+}
+
 platform::Result<std::uint64_t> CInternet::Fetch(const std::string& objectPath, const std::string& objectName,
                                                  const std::filesystem::path& localPath,
                                                  const DownloadProgress* progress)
@@ -151,7 +235,10 @@ platform::Result<std::uint64_t> CInternet::Fetch(const std::string& objectPath, 
                     FormatText("An exception occured while writing to the download file, Error:%s\n", why.text.c_str()),
                     net::HttpWriteFailed, net::HttpDownload::ErrorText(net::HttpWriteFailed));
     };
+    m_lastStall.reset();
     for (;;) {
+        if (auto spent = RefuseSpentBudget(path, objectName))
+            return *spent;
         auto part = platform::TempFile::Create(localPath.parent_path().empty() ? "." : localPath.parent_path(), "part");
         if (!part)
             return Fail(FailureKind::Temporary,
@@ -167,7 +254,7 @@ platform::Result<std::uint64_t> CInternet::Fetch(const std::string& objectPath, 
             return written.Ok();
         };
         const net::HttpLogins logins{m_serverLogin ? &*m_serverLogin : nullptr, m_proxyLogin ? &*m_proxyLogin : nullptr};
-        auto response = m_session->Get(m_szServerName + objectName, sink, logins);
+        auto response = TimedGet(objectName, sink, logins);
         if (!written)
             return writeFailed(written.Error());
         if (!response)

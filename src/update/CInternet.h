@@ -14,11 +14,19 @@
 // other status. Confirmed credentials are kept in memory for the further downloads of that
 // connection and dropped with it.
 //
+// A time budget, where set, bounds the downloads that follow in all: each request gets what is
+// left of it (and connects within the connect time-out or what is left, whichever is shorter);
+// the time the credential prompt takes is not counted. A download that finds nothing left
+// fails as a time-out without a request. After a download that ended by a time-out, LastStall
+// says what did not answer: the step (connect, a proxy's CONNECT, the TLS handshake, the
+// answer, the rest of the body) and who (the server, or the proxy where it was the proxy).
+//
 // Each failure is returned with a text that names the object (the last one is kept in
 // m_strLastError) and written to the admin log, when one is given, with libcurl's code and
 // text. No password is ever part of a text. Not copyable; one thread at a time.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -43,6 +51,15 @@ struct CredentialRequest {
     std::string server;
     std::string objectPath;
     bool proxy = false;  // a 407 of a proxy, else a 401 of the server
+};
+
+// What did not answer when a download ended by a time-out: the step it waited for and a text
+// that names the step and who (the server, or the proxy where it was the proxy).
+struct DownloadStall {
+    net::HttpStage stage = net::HttpStage::Connect;
+    std::string text;
+    // Whether the whole-transfer bound ended it, not the connect time-out.
+    bool WholeTransfer() const { return stage == net::HttpStage::Answer || stage == net::HttpStage::Body; }
 };
 
 // Answers with the user name and password to send, or nothing to cancel.
@@ -74,6 +91,18 @@ public:
                                                                const std::filesystem::path& localPath,
                                                                const DownloadProgress* progress = nullptr);
 
+    // The minimum rate of the downloads that follow (see net::TransferPace); none: no bound.
+    void SetMinimumRate(std::optional<net::HttpMinimumRate> rate);
+    // `left` of a budget of `length` bounds the downloads that follow, until ClearTimeBudget.
+    void SetTimeBudget(std::chrono::milliseconds left, std::chrono::milliseconds length);
+    void ClearTimeBudget() { m_budget.reset(); }
+    // What is left of the budget (none set: zero).
+    std::chrono::milliseconds TimeBudgetLeft() const;
+    // The time spent in the credential prompt since this object was made.
+    std::chrono::steady_clock::duration TimeInPrompts() const { return m_timeInPrompts; }
+    // What did not answer, where the last download ended by a time-out; none otherwise.
+    const std::optional<DownloadStall>& LastStall() const { return m_lastStall; }
+
     // Writes "<text> error code: <code>\nMessage: <message>\n" to the admin log.
     void LogInternetError(int code, const std::string& text, const std::string& message) const;
 
@@ -88,6 +117,18 @@ private:
     platform::Failure Fail(platform::Failure failure);
     platform::Failure Fail(platform::FailureKind kind, std::string text, int code, const std::string& message);
     void ForgetCredentials();
+    std::optional<platform::Failure> RefuseSpentBudget(const char* path, const std::string& objectName);
+    // One request within the time-outs and what is left of the budget, charged to it.
+    platform::Result<net::HttpResponse> TimedGet(const std::string& objectName, const net::HttpBodySink& sink,
+                                                 net::HttpLogins logins);
+    std::string StallText(const std::string& objectName, std::chrono::milliseconds connect,
+                          std::chrono::milliseconds total) const;
+    std::string TotalBoundText(std::chrono::milliseconds total) const;
+
+    struct TimeBudget {
+        std::chrono::milliseconds left;
+        std::chrono::milliseconds length;
+    };
 
     net::HttpDownloadOptions m_options;
     const CLogging* m_adminLog;
@@ -96,6 +137,9 @@ private:
     CredentialPrompt m_prompt;
     std::optional<net::HttpCredentials> m_serverLogin;
     std::optional<net::HttpCredentials> m_proxyLogin;
+    std::optional<TimeBudget> m_budget;
+    std::chrono::steady_clock::duration m_timeInPrompts{};
+    std::optional<DownloadStall> m_lastStall;
 };
 
 }  // namespace update

@@ -1,5 +1,7 @@
 #include "update/CUpdater.h"
 
+#include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <optional>
 #include <system_error>
@@ -12,6 +14,7 @@
 #include "update/UpdateList.h"
 #include "update/UpdateSignature.h"
 #include "util/CIniFile.h"
+#include "util/DurationText.h"
 #include "util/Text.h"
 
 namespace update {
@@ -26,9 +29,26 @@ net::HttpDownloadOptions ClientOptions(const UpdateSettings& settings)
 {
     net::HttpDownloadOptions options;
     options.connectTimeout = settings.connectTimeout;
-    options.totalTimeout = settings.totalTimeout;
+    // Every download of the updater runs within a time budget; this bounds one outside any.
+    options.totalTimeout = settings.serverTimeout;
     options.maxBodyBytes = settings.maxDownloadBytes;
     return options;
+}
+
+// The listed size of a package, within what a download may bring at all (a size the list
+// does not give counts as nothing).
+double ListedSize(const tagINFOVERSION& entry, const UpdateSettings& settings)
+{
+    if (!std::isfinite(entry.dSize) || entry.dSize <= 0)
+        return 0;
+    return std::min(entry.dSize, static_cast<double>(settings.maxDownloadBytes));
+}
+
+// A package may take its listed size at the size rate, plus the grace time, in all.
+std::chrono::milliseconds PackageTimeBound(const tagINFOVERSION& entry, const UpdateSettings& settings)
+{
+    const double rate = static_cast<double>(std::max<std::uint64_t>(settings.sizeRate, 1));
+    return settings.sizeGrace + std::chrono::milliseconds(static_cast<std::int64_t>(ListedSize(entry, settings) * 1000 / rate));
 }
 
 std::string WithSlash(std::string folder)
@@ -181,13 +201,35 @@ std::string CUpdater::ObjectPathOf(const tagINFOVERSION& entry) const
     return (entry.strFolder.empty() ? m_settings.listFolder : WithSlash(entry.strFolder)) + name;
 }
 
+// The download of one package, within the time its listed size allows; a failure names the
+// bound that ended it (that time, the minimum rate or the size cap).
+platform::Result<std::uint64_t> CUpdater::DownloadPackage(const tagINFOVERSION& entry, const DownloadProgress* progress)
+{
+    const std::chrono::milliseconds bound = PackageTimeBound(entry, m_settings);
+    m_internet.SetTimeBudget(bound, bound);
+    m_internet.SetMinimumRate(net::HttpMinimumRate{m_settings.minimumRate, m_settings.rateWindow});
+    auto fetched = m_internet.DownloadFile(ObjectPathOf(entry), LocalFileOf(entry), progress);
+    m_internet.SetMinimumRate(std::nullopt);
+    m_internet.ClearTimeBudget();
+    if (fetched || !m_internet.LastStall())
+        return fetched;
+    const DownloadStall& stall = *m_internet.LastStall();
+    if (!stall.WholeTransfer())
+        return platform::Failure{fetched.Error().kind, stall.text};
+    return platform::Failure{fetched.Error().kind,
+                             stall.text + " (the time its listed size of " +
+                                 std::to_string(static_cast<std::uint64_t>(ListedSize(entry, m_settings))) +
+                                 " bytes allows at " + std::to_string(m_settings.sizeRate) + " bytes a second plus " +
+                                 util::DurationText(m_settings.sizeGrace) + ")"};
+}
+
 std::vector<EntryOutcome> CUpdater::DownloadUpdates(const DownloadProgress* progress)
 {
     std::vector<EntryOutcome> outcomes;
     for (tagINFOVERSION& entry : m_arrUpdates) {
         if (entry.bNeeded != 1)
             continue;
-        auto fetched = m_internet.DownloadFile(ObjectPathOf(entry), LocalFileOf(entry), progress);
+        auto fetched = DownloadPackage(entry, progress);
         if (fetched) {
             entry.strStatus = "Downloaded";
             outcomes.push_back({entry.strFileName, EntryState::Downloaded, {}});

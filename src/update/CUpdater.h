@@ -8,7 +8,9 @@
 // (ListSigningTime; registry value "UpdateListSigned") is a Failure, so the caller tries the
 // next server and logs why.
 // DownloadUpdates fetches every needed entry into the working folder and marks it
-// "Downloaded"; InstallUpdates hands each downloaded entry to UpdateInstaller. Both return one
+// "Downloaded". A package download ends where it fell below the minimum rate, took longer than
+// its listed size allows (UpdateSettings), or grew past the size cap; the outcome names which.
+// InstallUpdates hands each downloaded entry to UpdateInstaller. Both return one
 // outcome per entry they worked on and log each to the update log (kind 7).
 // The time of the last check is the registry value "6" (a date-time record).
 // Owns the working folder's files between a check and CompleteUpdateCheck. Not copyable; one
@@ -79,6 +81,7 @@ public:
 private:
     [[nodiscard]] platform::Result<void> AcceptSigningTime(const CIniFile& list) const;
     platform::Result<std::string> DownloadList();
+    platform::Result<std::uint64_t> DownloadPackage(const tagINFOVERSION& entry, const DownloadProgress* progress);
     void Log(const std::string& text) const;
 
     std::filesystem::path m_programFolder;

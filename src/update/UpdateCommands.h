@@ -11,7 +11,15 @@
 // GetLatestVersion runs the check (up to five times while none answered), then downloads and
 // installs the needed entries, stores the check time and empties the working folder. Each
 // entry's outcome is reported; the restart is asked for only when a file was installed.
-// The failures are logged once, here, to the update log. One thread at a time.
+//
+// Each of the two is one update command, bounded as UpdateSettings says: a server's list and
+// signature get a share of time for the whole command, a server that timed out is dropped for
+// the rest of it (other failures are tried again by the next check), and no attempt starts
+// once the command's time has passed. So whatever the servers do, a command ends within about
+// the command's time plus one server's share.
+// The failures are logged once, here, to the update log: at the command's end, one line per
+// server that failed (its last failure; for a time-out, what did not answer). One thread at a
+// time.
 #pragma once
 
 #include <string>
@@ -21,15 +29,18 @@
 
 namespace update {
 
+class ServerAttempts;
+
 struct UpdateCheckResult {
     int result = -1;                   // needed updates; 0 none; -1 no server answered (or none asked)
     std::string server;                // the server that answered
     std::vector<std::string> failures; // one text per server that failed
+    bool workingFolderFailed = false;  // no server was asked
 };
 
 struct LatestVersionResult {
     UpdateCheckResult check;
-    bool checkFailed = false;               // no server answered in five checks
+    bool checkFailed = false;               // no server answered (in up to five checks)
     std::vector<EntryOutcome> downloads;
     std::vector<EntryOutcome> installs;
     bool restartNeeded = false;             // at least one file was installed
@@ -49,6 +60,10 @@ public:
     static constexpr int kMaxChecks = 5;
 
 private:
+    UpdateCheckResult RunCheck(ServerAttempts& attempts);
+    platform::Result<int> TryServer(const std::string& server, ServerAttempts& attempts);
+    void LogFailures(const ServerAttempts& attempts, const UpdateCheckResult& last) const;
+    std::string NoServerAnsweredText() const;
     void Log(const std::string& text) const;
 
     CUpdater& m_updater;

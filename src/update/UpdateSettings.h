@@ -31,8 +31,23 @@ struct UpdateSettings {
     std::string supportForumUrl;
     // The Ed25519 (or RSA) public key, PEM, that the update list must be signed with.
     std::string publicKeyPem;
-    std::chrono::milliseconds connectTimeout{std::chrono::seconds(30)};
-    std::chrono::milliseconds totalTimeout{std::chrono::minutes(10)};
+
+    // The bounds of an update command (the check at the console's start, or "Get Latest
+    // Version" with its retries), so that a server that never answers cannot hold the console.
+    // Each request connects within `connectTimeout` (a proxy's CONNECT and the TLS handshake
+    // included). The list and its signature of one server get `serverTimeout` in all within
+    // one command; a server that timed out is not asked again by that command. No attempt at a
+    // server starts once `commandTimeout` has passed since the command began. Time spent in a
+    // credential prompt counts for none of them.
+    std::chrono::milliseconds connectTimeout{std::chrono::seconds(10)};
+    std::chrono::milliseconds serverTimeout{std::chrono::seconds(30)};
+    std::chrono::milliseconds commandTimeout{std::chrono::seconds(60)};
+    // A package download ends where fewer than `minimumRate` came over the last `rateWindow`,
+    // past its listed size at `sizeRate` plus `sizeGrace` in all, or past `maxDownloadBytes`.
+    std::uint64_t minimumRate = 1024;  // bytes a second
+    std::chrono::milliseconds rateWindow{std::chrono::seconds(60)};
+    std::uint64_t sizeRate = 16 * 1024;  // bytes a second
+    std::chrono::milliseconds sizeGrace{std::chrono::seconds(60)};
     std::uint64_t maxDownloadBytes = 256ULL * 1024 * 1024;
 };
 

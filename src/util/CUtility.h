@@ -41,6 +41,11 @@ public:
     // bytes read as Windows-1252. Nothing writes this form.
     static constexpr int LegacyScrambleOffset = 3;
     static std::string UnscrambleText(std::string_view stored);
+    // The texts UnscrambleText reads back as `password`, for masks that must know the form a
+    // file may still hold: a byte from 0x80 on stored as its Latin-1 character and, as the
+    // Windows program wrote it, as U+FF00 plus the byte (one text when there is none). None
+    // where a character of the password has no Windows-1252 byte.
+    static std::vector<std::string> ScrambledForms(std::string_view password);
 
     // Quoted-printable (RFC 2045). The encoder escapes CR and LF too (decoding restores them)
     // and breaks lines softly after 65 characters. The decoder removes soft line breaks, keeps
@@ -58,6 +63,10 @@ public:
     // A header value with its RFC 2047 encoded words decoded, as UTF-8 text without white space
     // at both ends. What cannot be decoded stays in the text; never fails.
     static std::string DecodeHeaderText(std::string_view value);
+    // Bytes of a named charset (an encoded word's, an RFC 2231 value's) as UTF-8 text, as
+    // DecodeHeaderText converts them: an unknown charset leaves the bytes as they are (read as
+    // Windows-1252 when they are not UTF-8); never fails.
+    static std::string CharsetBytesToText(std::string_view bytes, std::string_view charset);
     // UTF-8 bytes as text (Windows-1252 when they are not valid UTF-8); result 1.
     static int Utf8ToAnsi(std::string_view utf8, std::string& output);
     // ISO-2022-JP bytes as UTF-8 text; result 1, or 0 with the output unchanged when the

@@ -49,21 +49,6 @@ std::string DecodeWordData(std::string_view encoding, std::string_view data)
     return std::string(data);
 }
 
-// The decoded bytes of a word as UTF-8 text, converted by the word's charset.
-std::string WordBytesToText(std::string_view bytes, std::string_view charset)
-{
-    std::string text;
-    if (util::EqualsNoCase(charset, "utf-8")) {
-        CUtility::Utf8ToAnsi(bytes, text);
-        return text;
-    }
-    if (util::EqualsNoCase(charset, "iso-2022-jp") && CUtility::Iso2022JpToAnsi(bytes, text))
-        return text;
-    if (auto converted = util::ConvertToUtf8(bytes, charset); converted.Ok())
-        return std::move(converted).Value();
-    return util::BytesToText(bytes);  // unknown charset: the bytes as they are
-}
-
 // One encoded word's inner text (charset?encoding?data) as UTF-8 text.
 std::string DecodeEncodedWord(std::string_view inner)
 {
@@ -77,7 +62,7 @@ std::string DecodeEncodedWord(std::string_view inner)
     std::string bytes = DecodeWordData(encoding, inner.substr(encodingEnd + 1));
     bytes.resize(std::min(bytes.size(), bytes.find('\0')));
 
-    return WordBytesToText(bytes, charset);
+    return CUtility::CharsetBytesToText(bytes, charset);
 }
 
 bool IsOnlyWhiteSpace(std::string_view text)
@@ -108,6 +93,20 @@ std::string CUtility::DecodeHeaderText(std::string_view value)
         scan = word->end;
     }
     return util::Trim(result);
+}
+
+std::string CUtility::CharsetBytesToText(std::string_view bytes, std::string_view charset)
+{
+    std::string text;
+    if (util::EqualsNoCase(charset, "utf-8")) {
+        CUtility::Utf8ToAnsi(bytes, text);
+        return text;
+    }
+    if (util::EqualsNoCase(charset, "iso-2022-jp") && CUtility::Iso2022JpToAnsi(bytes, text))
+        return text;
+    if (auto converted = util::ConvertToUtf8(bytes, charset); converted.Ok())
+        return std::move(converted).Value();
+    return util::BytesToText(bytes);  // unknown charset: the bytes as they are
 }
 
 int CUtility::Utf8ToAnsi(std::string_view utf8, std::string& output)

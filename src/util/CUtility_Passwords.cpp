@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/SecureClear.h"
 #include "util/Charset.h"
 
 std::string CUtility::EncodeBase64Text(std::string_view text)
@@ -35,4 +36,28 @@ std::string CUtility::UnscrambleText(std::string_view stored)
     std::string password = util::Windows1252ToUtf8(bytes);
     platform::SecureClear(bytes);
     return password;
+}
+
+std::vector<std::string> CUtility::ScrambledForms(std::string_view password)
+{
+    std::optional<std::string> bytes = util::Utf8ToWindows1252(password);
+    if (!bytes)
+        return {};
+    std::string latin1;
+    std::string windows;
+    bool highBytes = false;
+    for (auto it = bytes->rbegin(); it != bytes->rend(); ++it) {
+        const auto byte = static_cast<unsigned char>(*it + LegacyScrambleOffset);
+        util::AppendUtf8(latin1, byte);
+        util::AppendUtf8(windows, byte < 0x80 ? char32_t{byte} : char32_t{0xFF00} + byte);
+        highBytes = highBytes || byte >= 0x80;
+    }
+    platform::SecureClear(*bytes);
+    std::vector<std::string> forms;
+    forms.push_back(std::move(latin1));
+    if (highBytes)
+        forms.push_back(std::move(windows));
+    else
+        platform::SecureClear(windows);
+    return forms;
 }

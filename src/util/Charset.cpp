@@ -186,6 +186,26 @@ std::string Windows1252ToUtf8(std::string_view bytes)
     return text;
 }
 
+std::optional<std::string> Utf8ToWindows1252(std::string_view text)
+{
+    std::string bytes;
+    bytes.reserve(text.size());
+    char32_t codePoint = 0;
+    for (size_t pos = 0; pos < text.size();) {
+        const size_t length = detail::DecodeUtf8At(text, pos, codePoint);
+        if (length == 0)
+            return std::nullopt;
+        pos += length;
+        int byte = 0;
+        while (byte < 256 && Windows1252CodePoint(static_cast<unsigned char>(byte)) != codePoint)
+            ++byte;
+        if (byte == 256)
+            return std::nullopt;
+        bytes.push_back(static_cast<char>(byte));
+    }
+    return bytes;
+}
+
 std::string BytesToText(std::string_view bytes)
 {
     if (IsValidUtf8(bytes))

@@ -4,6 +4,7 @@
 // byte is ever dropped. Pure functions, any thread.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,10 @@ bool IsValidUtf8(std::string_view bytes);
 // Windows-1252 to UTF-8. The five bytes Windows-1252 leaves undefined (0x81, 0x8D, 0x8F, 0x90,
 // 0x9D) become U+0081 and so on, as the Windows code page conversion does.
 std::string Windows1252ToUtf8(std::string_view bytes);
+
+// UTF-8 text as Windows-1252 bytes (the reverse of Windows1252ToUtf8); none when a character
+// has no byte there or the text is not UTF-8.
+std::optional<std::string> Utf8ToWindows1252(std::string_view text);
 
 // Bytes that must become text: kept when they are valid UTF-8, else read as Windows-1252
 // as a whole (one value from one source, such as a password of the Windows program).

@@ -95,6 +95,25 @@ bool IsWordCharacter(char c)
     return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || c == '_';
 }
 
+std::string MaskSpans(std::string_view text, std::vector<TextSpan> spans)
+{
+    std::sort(spans.begin(), spans.end(), [](TextSpan a, TextSpan b) { return a.begin < b.begin; });
+    std::string masked;
+    masked.reserve(text.size());
+    size_t copied = 0;
+    for (const TextSpan span : spans) {
+        if (span.begin < copied) {
+            copied = std::max(copied, span.end);
+            continue;
+        }
+        masked.append(text.substr(copied, span.begin - copied));
+        masked += "***";
+        copied = span.end;
+    }
+    masked.append(text.substr(copied));
+    return masked;
+}
+
 }  // namespace util
 
 void TrimBlanksAndTabs(std::string& text)

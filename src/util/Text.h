@@ -33,6 +33,15 @@ bool EndsWithLineBreakEscape(std::string_view text);
 // them must still count as a word of its own.
 bool IsWordCharacter(char c);
 
+// A part [begin, end) of a text.
+struct TextSpan {
+    size_t begin;
+    size_t end;
+};
+// `text` with each span replaced by "***", in one pass from left to right; a span that begins
+// inside one already replaced extends it.
+std::string MaskSpans(std::string_view text, std::vector<TextSpan> spans);
+
 }  // namespace util
 
 // Removes leading and trailing blanks and tabs of a text in place (CR and LF stay, unlike

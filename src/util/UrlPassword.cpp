@@ -128,25 +128,14 @@ std::vector<LinkPassword> WholeLinkPasswords(std::string_view link)
     return passwords;
 }
 
-// `text` with each span's mask replaced by "***"; a span that begins inside one already
-// replaced extends it.
-std::string MaskPasswords(std::string_view text, std::vector<LinkPassword> passwords)
+// `text` with each password's mask replaced by "***".
+std::string MaskPasswords(std::string_view text, const std::vector<LinkPassword>& passwords)
 {
-    std::sort(passwords.begin(), passwords.end(),
-              [](LinkPassword a, LinkPassword b) { return a.maskBegin < b.maskBegin; });
-    std::string masked;
-    size_t copied = 0;
-    for (const LinkPassword password : passwords) {
-        if (password.maskBegin < copied) {
-            copied = std::max(copied, password.end);
-            continue;
-        }
-        masked.append(text.substr(copied, password.maskBegin - copied));
-        masked += "***";
-        copied = password.end;
-    }
-    masked.append(text.substr(copied));
-    return masked;
+    std::vector<TextSpan> spans;
+    spans.reserve(passwords.size());
+    for (const LinkPassword password : passwords)
+        spans.push_back({password.maskBegin, password.end});
+    return MaskSpans(text, std::move(spans));
 }
 
 std::vector<std::string> Texts(std::string_view text, std::vector<LinkPassword> passwords)

@@ -3,15 +3,18 @@
 // counted from its LastCheck once, and one of the version before pending keys is taken as it
 // is; a run stopped (SIGTERM) while items go mails again at most the item whose reply was
 // pending; a refused item, a list that cannot be written and a Destination that is no single
-// address or that the server refuses end the run with 7 and one line, and lose no item.
+// address or that the server refuses end the run with 7 and one line, and lose no item; an
+// item whose answer was not recorded keeps its mark while it is away from the feed.
 #include <signal.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,6 +22,7 @@
 #include "SorvaneProcess.h"
 #include "peers/HttpServer.h"
 #include "peers/SmtpSink.h"
+#include "platform/Hex.h"
 #include "rss/ItemKey.h"
 #include "testsupport/FileText.h"
 #include "testsupport/ImmutableFile.h"
@@ -51,13 +55,27 @@ std::string KeyOf(int number, const std::string& description)
     return kvRSSFramework::ItemKey(item);
 }
 
+std::string Document(const std::string& items)
+{
+    return "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>News</title>" + items + "</channel></rss>";
+}
+
 // Items 1 to `count`, newest first; the one numbered `refused` has a text the refusing sink refuses.
 std::string Feed(int count, int refused = 0)
 {
     std::string items;
     for (int number = count; number >= 1; --number)
         items += Item(number, number == refused ? "REFUSE-ME" : "text");
-    return "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>News</title>" + items + "</channel></rss>";
+    return Document(items);
+}
+
+// The items numbered `numbers`, in that order.
+std::string FeedOf(std::initializer_list<int> numbers)
+{
+    std::string items;
+    for (const int number : numbers)
+        items += Item(number, "text");
+    return Document(items);
 }
 
 // How often each item's mail arrived at the feed's destination, by title.
@@ -114,6 +132,37 @@ protected:
     void WriteOldList(const std::string& lastCheck) const
     {
         WriteList(Entry("/feed.xml", kReader, "<LastCheck>" + lastCheck + "</LastCheck>"));
+    }
+
+    // As if the feed's refresh interval had passed since its last reading: its LastDownload goes.
+    void MakeDue() const
+    {
+        std::string list = testsupport::ReadFileText(ListFile());
+        const std::size_t start = list.find("<LastDownload>");
+        ASSERT_NE(start, std::string::npos) << list;
+        const std::string end = "</LastDownload>";
+        list.erase(start, list.find(end, start) + end.size() - start);
+        testsupport::WriteFileText(ListFile(), list);
+    }
+
+    // The item mails go to `sink`, whose end-of-data reply the client awaits for 2 s.
+    void UseSink(const testsupport::SmtpSink& sink)
+    {
+        m_config.m_smtpServers[0].Port = sink.Port();
+        m_config.m_smtpServers[0].Timeout = 2;
+        m_root.WriteConfiguration(m_config);
+    }
+    ProcessResult RunRss() const { return m_root.Run({"/rss"}, SORVANE10_EXE, {"SORVANE_LONG_REPLY_SECONDS=2"}); }
+
+
+    // What a run showed: its standard error, the RSS log and the text of each mail
+    // (quoted-printable decoded).
+    std::vector<std::string> ShownTexts(const ProcessResult& run) const
+    {
+        std::vector<std::string> texts = {run.err, m_root.LogText(LogKindRss)};
+        for (const testsupport::RecordedMail& mail : m_sink.Mails())
+            texts.push_back(CUtility::QPDecode(mail.content).bytes);
+        return texts;
     }
 
     kvRSSFramework::CFeedSource StoredFeed() const
@@ -338,6 +387,169 @@ TEST_F(RssBatch, ARefusedDestinationLosesNoItem)
     EXPECT_EQ(Arrivals(m_sink), (std::map<std::string, int>{{"item-1", 1}, {"item-2", 1}, {"item-3", 1}}));
 }
 
+// Fault guarded: a Destination listing two addresses with comments was read as its first one
+// (exit 0, and the second reader got nothing), and a comment before the address went into RCPT
+// TO as written. Comments are removed first: a list and "(" are refused with the line, and
+// "(News)" before the address is no part of it.
+TEST_F(RssBatch, ADestinationIsReadWithoutItsComments)
+{
+    for (const char* file : {"list.xml", "open.xml", "commented.xml"})
+        m_http.Put(file, Feed(1));
+    WriteList(Entry("/list.xml", "a@example.test (A), b@example.test (B)") + Entry("/open.xml", "(") +
+              Entry("/commented.xml", "(News)" + kReader));
+
+    const ProcessResult run = m_root.Run({"/rss"});
+
+    const auto refused = [this](const std::string& path, const std::string& destination, const std::string& why) {
+        return "sorvane10: RSS feed " + m_http.Url(path) + ": its Destination '" + destination + "' " + why +
+               ", so the feed is not read; its items wait until it names one address\n";
+    };
+    EXPECT_EQ(run.exitCode, 7);
+    EXPECT_EQ(run.err, refused("/list.xml", "a@example.test (A), b@example.test (B)", "names more than one address") +
+                           refused("/open.xml", "(", "gives no mail address"));
+    EXPECT_EQ(m_http.Requests(), std::vector<std::string>{"/commented.xml"});
+    EXPECT_EQ(Arrivals(m_sink), (std::map<std::string, int>{{"item-1", 1}}));
+}
+
+// Item 1 of a feed sent to a sink that never answers the end of the data, then away from the
+// feed for a reading (item 2 goes to the answering sink), then back.
+class UnansweredItem : public RssBatch {
+protected:
+    UnansweredItem() : m_silent(Stalling()) {}
+
+    static testsupport::SmtpSinkOptions Stalling()
+    {
+        testsupport::SmtpSinkOptions options;
+        options.dataReply = "stall";
+        return options;
+    }
+
+    // The runs that sent item 1 without an answer, `sends` of them.
+    std::vector<ProcessResult> SendUnanswered(int sends)
+    {
+        UseSink(m_silent);
+        m_http.Put("feed.xml", FeedOf({1}));
+        WriteOldList("");
+        std::vector<ProcessResult> runs;
+        for (int send = 0; send < sends; ++send)
+            runs.push_back(RunRss());
+        EXPECT_EQ(m_silent.MailCount(), static_cast<std::size_t>(sends)) << "every send reached the server";
+        return runs;
+    }
+    ProcessResult RunAway()
+    {
+        UseSink(m_sink);
+        m_http.Put("feed.xml", FeedOf({2}));
+        return RunRss();
+    }
+    ProcessResult RunBack()
+    {
+        MakeDue();
+        m_http.Put("feed.xml", FeedOf({2, 1}));
+        return RunRss();
+    }
+    std::string FeedLine() const { return "RSS feed " + m_http.Url("/feed.xml") + ": "; }
+
+    testsupport::SmtpSink m_silent;
+};
+
+const std::string kGoesAgain =
+    "item 'item-1' goes again, as the answer to its earlier send was not recorded: it may arrive twice";
+
+// Fault guarded: an item held after two sends whose end of data got no answer, that left the
+// feed for one reading and came back, was new again and went a third time, with exit 0 and
+// nothing said. While it is away nothing is said and the run ends as the rest makes it; back,
+// it is held with its line and exit 7.
+TEST_F(UnansweredItem, AHeldItemThatLeavesAndComesBackStaysHeld)
+{
+    const std::vector<ProcessResult> sends = SendUnanswered(2);
+    const ProcessResult away = RunAway();
+    const ProcessResult back = RunBack();
+
+    EXPECT_EQ(sends[0].exitCode, 7) << sends[0].err;
+    EXPECT_EQ(sends[1].exitCode, 7) << sends[1].err;
+    EXPECT_EQ(sends[1].err.rfind("sorvane10: " + FeedLine() + kGoesAgain + "\n", 0), 0u) << sends[1].err;
+    EXPECT_EQ(away.exitCode, 0) << away.err;
+    EXPECT_EQ(away.err, "");
+    EXPECT_EQ(apptest::CountOf(m_root.LogText(LogKindRss), "has left the feed; its mark is kept until"), 1u);
+    EXPECT_EQ(back.exitCode, 7);
+    EXPECT_EQ(back.err, "sorvane10: " + FeedLine() + "item 'item-1' to " + kReader +
+                            " was tried twice without its answer being recorded (it may have arrived twice, once or not "
+                            "at all), so it is not sent again; to send it again, remove the <Pending> element of " +
+                            KeyOf(1, "text") + " from the feed's ItemKeys in " + ListFile() + "\n");
+    EXPECT_EQ(Arrivals(m_sink), (std::map<std::string, int>{{"item-2", 1}}));
+    EXPECT_EQ(m_silent.MailCount(), 2u);
+}
+
+// An item sent once without an answer to its end of data, away for a reading and back: it goes
+// once more, told on standard error as well as in the RSS log, and the run's exit code is what
+// the rest makes it (0 here).
+TEST_F(UnansweredItem, AnItemSentOnceThatLeavesAndComesBackGoesOnceMoreAndIsTold)
+{
+    EXPECT_EQ(SendUnanswered(1)[0].exitCode, 7);
+    const ProcessResult away = RunAway();
+    const ProcessResult back = RunBack();
+
+    EXPECT_EQ(away.exitCode, 0) << away.err;
+    EXPECT_EQ(away.err, "");
+    EXPECT_EQ(back.exitCode, 0) << back.err;
+    EXPECT_EQ(back.err, "sorvane10: " + FeedLine() + kGoesAgain + "\n");
+    EXPECT_NE(m_root.LogText(LogKindRss).find(FeedLine() + kGoesAgain), std::string::npos);
+    EXPECT_EQ(Arrivals(m_sink), (std::map<std::string, int>{{"item-1", 1}, {"item-2", 1}}));
+    EXPECT_TRUE(StoredFeed().PendingKeys.empty());
+}
+
+struct AgedMarkCase {
+    const char* label;
+    int daysAgo;     // of the held mark's `seen`
+    bool keptHeld;   // false: it became a key
+};
+
+class AgedHeldMark : public RssBatch, public ::testing::WithParamInterface<AgedMarkCase> {};
+
+// A list holding the mark of an item tried twice without a recorded answer, last seen in the
+// feed `daysAgo` days ago, the item away: within 30 days the mark is kept and the item, back,
+// stays held; past them it became a key of that reading, so the item, back, is known and not
+// mailed. Neither reading while it is away is a failure.
+TEST_P(AgedHeldMark, IsKeptFor30DaysThenBecomesAKey)
+{
+    const AgedMarkCase& c = GetParam();
+    const std::int64_t now = std::time(nullptr);
+    const std::string held = KeyOf(1, "text");
+    WriteList(Entry("/feed.xml", kReader,
+                    "<ItemKeys><Key seen=\"" + std::to_string(now) + "\">" + KeyOf(2, "text") + "</Key><Pending seen=\"" +
+                        std::to_string(now - c.daysAgo * 24 * 3600) + "\" sent=\"2\">" + held +
+                        "</Pending></ItemKeys>"));
+    m_http.Put("feed.xml", FeedOf({2}));
+
+    const ProcessResult away = m_root.Run({"/rss"});
+
+    EXPECT_EQ(away.exitCode, 0) << away.err;
+    EXPECT_EQ(away.err, "");
+    const kvRSSFramework::CFeedSource stored = StoredFeed();
+    EXPECT_EQ(stored.PendingKeys.count(held), c.keptHeld ? 1u : 0u);
+    EXPECT_EQ(stored.ItemKeys->count(held), c.keptHeld ? 0u : 1u);
+    EXPECT_NE(m_root.LogText(LogKindRss).find(c.keptHeld ? "has left the feed; its mark is kept until"
+                                                         : "has been away from the feed for more than 30 days: it now "
+                                                           "counts as mailed"),
+              std::string::npos)
+        << m_root.LogText(LogKindRss);
+
+    MakeDue();
+    m_http.Put("feed.xml", FeedOf({2, 1}));
+    const ProcessResult back = m_root.Run({"/rss"});
+
+    EXPECT_EQ(back.exitCode, c.keptHeld ? 7 : 0) << back.err;
+    EXPECT_EQ(back.err.find("was tried twice without its answer being recorded") != std::string::npos, c.keptHeld)
+        << back.err;
+    EXPECT_EQ(m_sink.MailCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ages, AgedHeldMark,
+                         ::testing::Values(AgedMarkCase{"TwentyNineDays", 29, true},
+                                           AgedMarkCase{"ThirtyOneDays", 31, false}),
+                         testsupport::ByLabel());
+
 // A list the version before pending keys wrote (keys only) is read as it is and written in the
 // new form without an item going again; the item added since goes once.
 TEST_F(RssBatch, AListOfTheVersionBeforePendingKeysIsUpgradedWithoutAnItemGoingAgain)
@@ -513,12 +725,42 @@ TEST_F(RssBatch, NoCredentialOfAFeedLinkShowsInAnyLine)
     EXPECT_EQ(run.err, "sorvane10: RSS feed http://bob:***@" + at + failed + "bob:***, got Basic ***, ***, query ''\n"
                        "sorvane10: RSS feed http://" + at + "?a=1&token=***" + failed + ", got , , query 'a=1&token=***'\n"
                        "sorvane10: RSS feed http://***@" + at + failed + "***:, got Basic ***, ***, query ''\n");
-    std::vector<std::string> texts = {run.err, m_root.LogText(LogKindRss)};
-    for (const testsupport::RecordedMail& mail : m_sink.Mails())
-        texts.push_back(CUtility::QPDecode(mail.content).bytes);
+    const std::vector<std::string> texts = ShownTexts(run);
     ASSERT_EQ(texts.size(), 5u) << "a warning for each feed";
     for (const std::string& text : texts)
         for (const char* secret : {"Qx7vLp2wZr", "Tk9QueryToken", "Tk9LoginToken", "Ym9iOlF4N3ZMcDJ3WnI", "VGs5TG9naW5Ub2tlbjo"})
+            EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in:\n" << text;
+}
+
+// Fault guarded: a 401 page quoting a link's token as a web framework reads it (decoded, written
+// back with %20, HTML-escaped) showed it on standard error and in the RSS log; so did the login
+// and the tokens of a redirect's target, which its server quoted (in the path, as the Basic
+// credentials it got, as the login).
+TEST_F(RssBatch, NoSecretOfALinkOrOfARedirectsTargetShowsInAnyShape)
+{
+    const std::string at = m_http.Url("/quoting-query-401").substr(std::string("http://").size());
+    // Every character of the target percent-encoded, so the feed's own link does not show it.
+    std::string hiddenTarget;
+    for (const char c : "http://rdu:RdPw5522@" + at + "?token=RdTok9931&api_key=RdKey7")
+        hiddenTarget += "%" + platform::HexEncode(std::string(1, c));
+    const std::string redirect = m_http.Url("/redirect?to=" + hiddenTarget);
+    WriteLinks({"http://" + at + "?Token=PLUS+sign+tok", redirect});
+
+    const ProcessResult run = m_root.Run({"/rss"});
+
+    EXPECT_EQ(run.exitCode, 7);
+    const std::string failed = ": RSS Failed to download HTTP status 401 returned: Unauthorized: path /quoting-query-401?";
+    EXPECT_EQ(run.err, "sorvane10: RSS feed http://" + at + "?Token=***" + failed +
+                           "Token=***, login , credentials , values ***, encoded ***, ***, escaped Token&#61;*** "
+                           "Token&#x3D;*** Token&equals;***\n"
+                           "sorvane10: RSS feed " + redirect + failed +
+                           "token=***&api_key=***, login rdu:***, credentials ***, values *** ***, encoded *** ***, "
+                           "*** ***, escaped token&#61;***&#38;api&#95;key&#61;*** token&#x3D;***&#x26;api&#x5F;key&#x3D;*** "
+                           "token&equals;***&amp;api&lowbar;key&equals;***\n");
+    const std::vector<std::string> texts = ShownTexts(run);
+    ASSERT_EQ(texts.size(), 4u) << "a warning for each feed";
+    for (const std::string& text : texts)
+        for (const char* secret : {"PLUS", "RdPw5522", "RdTok9931", "RdKey7", "cmR1OlJkUHc1NTIy"})
             EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in:\n" << text;
 }
 

@@ -3,6 +3,8 @@
 // need its lists wait in the queue byte for byte, over days and retries, and go whole once it is
 // mended; accounts a MailNotPull rule on a list applies to are not received; the other mails go;
 // every run ends with 7 and one line. A valid file, "<Sorvane/>" and a missing one work as before.
+// Types are read as admins write them; an entry that is no type holds only the mails the
+// attachment rule judges, while the file's other lists are used.
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
@@ -419,3 +421,132 @@ INSTANTIATE_TEST_SUITE_P(Files, AsToday,
                                            TodayCase{"EmptyRoot", "<Sorvane/>\n", false},
                                            TodayCase{"Missing", "", false}),
                          testsupport::ByLabel());
+
+namespace {
+
+const std::string kZipMail = Attachment("files.zip", "application/zip", std::string("PK\3\4\x14\0\0\0files", 13));
+const std::string kSetupBytes = "MZ setup.exe payload marker 7f3a9c, not to be delivered";
+const std::string kSetupMail = Attachment("setup.exe", "application/octet-stream", kSetupBytes);
+const std::string kExePayload = Base64Lines(kSetupBytes).substr(0, 40);
+
+std::string ListsWithTypes(const std::string& entries)
+{
+    return "<Sorvane><KeywordList><KEYWORD WORD=\"bert@\"/></KeywordList><AttachmentList>" + entries +
+           "</AttachmentList></Sorvane>";
+}
+
+class TypesAsWritten : public SpamListsBatch, public ::testing::WithParamInterface<int> {};
+
+}  // namespace
+
+// Fault guarded: types written as file patterns (".pdf", "*.zip", " exe", "..exe") matched no
+// attachment: with ScanAllExceptGoods on every PDF and ZIP was taken out, with it off the .exe
+// was delivered, each with exit 0. They are the types pdf, zip, exe and exe.
+TEST_P(TypesAsWritten, JudgeAttachmentsAsMeant)
+{
+    WriteConfiguration(GetParam());
+    testsupport::WriteFileText(ListsFile(), ListsWithTypes("<GOOD TYPE=\".pdf\"/><GOOD TYPE=\"*.zip\"/>"
+                                                           "<BAD TYPE=\" exe\"/><BAD TYPE=\"..exe\"/>"));
+    for (const std::string& mail : {kPdfMail, kZipMail, kSetupMail})
+        m_dovecot.DropMail("sales", mail);
+
+    const ProcessResult run = m_root.Run({});
+
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::vector<std::string> inbox = Inbox(m_sink);
+    ASSERT_EQ(inbox.size(), 3u);
+    EXPECT_EQ(std::count(inbox.begin(), inbox.end(), kPdfMail), 1) << "the PDF whole";
+    EXPECT_EQ(std::count(inbox.begin(), inbox.end(), kZipMail), 1) << "the ZIP whole";
+    for (const std::string& mail : inbox)
+        EXPECT_EQ(mail.find(kExePayload), std::string::npos) << "the .exe taken out:\n" << mail;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, TypesAsWritten, ::testing::Values(1, 0),
+                         [](const ::testing::TestParamInfo<int>& param) {
+                             return param.param != 0 ? std::string("AllExceptGoods") : std::string("OnlyBads");
+                         });
+
+namespace {
+
+struct NoTypeCase {
+    const char* label;
+    std::string entry;  // the TYPE of the third entry, which is no type
+    std::string mend;
+};
+
+class EntryThatIsNoType : public SpamListsBatch, public ::testing::WithParamInterface<NoTypeCase> {
+protected:
+    // "the sender holds a keyword of %LIST%" sends the mail to quarantine instead.
+    void RouteKeywordSendersToQuarantine()
+    {
+        CMailRoutingTemplate routingTemplate;
+        routingTemplate.TemplateID = "list";
+        routingTemplate.DistributionType = MailOriginal;
+        m_config.m_routingTemplates = {routingTemplate};
+        MailRoutingRule rule;
+        rule.TemplateID = "list";
+        rule.Active = 1;
+        rule.Destination = "quarantine@example.test";
+        rule.ConditionAttributeData = {{MailFrom, Contains, 1, "%LIST%"}};
+        m_config.m_routingRules = {rule};
+    }
+};
+
+}  // namespace
+
+// Fault guarded: "*.*", "tar.gz", "pdf exe" and "exe,bat" blocked nothing, with exit 0 and
+// nothing said. The mails the attachment rule judges now wait byte for byte, every run ends with
+// 7 and one line naming the entry and its mend; the file's other lists work meanwhile (a %LIST%
+// rule routes), and once the entry is mended the mails go as the lists say.
+TEST_P(EntryThatIsNoType, HoldsTheAttachedMailsNamingTheEntryWhileTheOtherListsWork)
+{
+    const NoTypeCase& c = GetParam();
+    RouteKeywordSendersToQuarantine();
+    WriteConfiguration(0);
+    testsupport::WriteFileText(ListsFile(), ListsWithTypes("<GOOD TYPE=\"pdf\"/><BAD TYPE=\"exe\"/><BAD TYPE=\"" +
+                                                           c.entry + "\"/>"));
+    Queue(kPdfId, kPdfMail);
+    Queue(kExeId, kSetupMail);
+    m_dovecot.DropMail("sales", kTextMail);
+    const std::string line = "sorvane10: the attachment lists of the spam-lists file " + ListsFile() +
+                             " cannot be used (<AttachmentList> entry 3, <BAD TYPE=\"" + c.entry + "\"/>: " + c.mend +
+                             "); 2 mails wait\n";
+
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run + 1));
+        const ProcessResult held = m_root.Run({});
+        EXPECT_EQ(held.exitCode, 7);
+        EXPECT_EQ(held.err, line);
+        EXPECT_EQ(testsupport::ReadFileText(Spool() + kPdfId + ".mail"), kPdfMail);
+        EXPECT_EQ(testsupport::ReadFileText(Spool() + kExeId + ".mail"), kSetupMail);
+    }
+    ASSERT_EQ(m_sink.MailCount(), 1u);
+    EXPECT_EQ(m_sink.Mails()[0].recipients, std::vector<std::string>{"quarantine@example.test"})
+        << "the text mail of bert@, routed by the keyword list";
+    EXPECT_EQ(m_sink.Mails()[0].content, kTextMail);
+    EXPECT_NE(m_root.LogText(LogKindSend).find("mail " + kExeId + " waits, the attachment rule cannot judge it: "
+                                               "the attachment lists of the spam-lists file "),
+              std::string::npos);
+
+    testsupport::WriteFileText(ListsFile(), ListsWithTypes("<GOOD TYPE=\"pdf\"/><BAD TYPE=\"exe\"/><BAD TYPE=\"gz\"/>"));
+    const ProcessResult mended = m_root.Run({});
+    EXPECT_EQ(mended.exitCode, 0) << mended.err;
+    const std::vector<testsupport::RecordedMail> mails = m_sink.Mails();
+    ASSERT_EQ(mails.size(), 3u);
+    std::vector<std::string> delivered{mails[1].content, mails[2].content};
+    EXPECT_EQ(std::count(delivered.begin(), delivered.end(), kPdfMail), 1) << "the PDF whole";
+    for (const std::string& mail : delivered)
+        EXPECT_EQ(mail.find(kExePayload), std::string::npos) << "the .exe taken out:\n" << mail;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, EntryThatIsNoType,
+    ::testing::Values(
+        NoTypeCase{"AllTypes", "*.*",
+                   "a type is the text after the last dot of a file name, written of letters, digits, '-', '_' or "
+                   "'+', such as pdf"},
+        NoTypeCase{"TwoEndings", "tar.gz", "a type is the text after the last dot of a file name, such as gz"},
+        NoTypeCase{"TwoTypesWithABlank", "pdf exe", "an entry holds one type; give each type an entry of its own"},
+        NoTypeCase{"TwoTypesWithAComma", "exe,bat", "an entry holds one type; give each type an entry of its own"}),
+    testsupport::ByLabel());

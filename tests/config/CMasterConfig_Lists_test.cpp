@@ -112,6 +112,9 @@ TEST(CMasterConfigAttachments, BlockedTypesFollowTheRuleAndItsList)
         {"bad type blocked", 0, {"pdf"}, {"exe", "SCR"}, "scr", true},
         {"other type passes", 0, {"pdf"}, {"exe", "SCR"}, "pdf", false},
         {"no partial match", 0, {}, {"exe"}, "ex", false},
+        {"a type in capitals", 0, {}, {"exe"}, "EXE", true},
+        {"a type in capitals of another script", 0, {}, {"\xC3\xA4xe"}, "\xC3\x84XE", true},
+        {"a good type in capitals of another script", 1, {"\xC3\xA4xe"}, {}, "\xC3\x84xe", false},
     };
     for (const Case& c : cases) {
         CMasterConfig config;

@@ -137,23 +137,26 @@ TEST_F(RssListFileTest, RoundTripAndEmptyList)
 }
 
 // Keys whose answer is not recorded stay pending through every write, the console's save and
-// a run's write of one feed alike, and read back as pending, never as keys.
+// a run's write of one feed alike, and read back as pending, never as keys, with the flag of an
+// item away from the feed.
 TEST_F(RssListFileTest, PendingKeysAreWrittenAndReadBackAsPending)
 {
     const std::string mailed(64, 'a');
     const std::string once(64, 'b');
     const std::string twice(64, 'c');
+    const std::string away(64, 'd');
     auto config = NewConfig();
     kvRSSFramework::CFeedSource feed;
     feed.Link = "https://example.com/feed";
     feed.ItemKeys = kvRSSFramework::RememberedKeys{{mailed, 1767225600}};
-    feed.PendingKeys = {{once, {1767225601, 1}}, {twice, {1767225602, 2}}};
+    feed.PendingKeys = {{once, {1767225601, 1}}, {twice, {1767225602, 2}}, {away, {1767225603, 2, true}}};
     config->m_feeds.push_back(feed);
     ASSERT_TRUE(config->SaveRSSXML(Context()).Ok());
     const std::string keys = "    <ItemKeys>\n"
                              "      <Key seen=\"1767225600\">" + mailed + "</Key>\n"
                              "      <Pending seen=\"1767225601\" sent=\"1\">" + once + "</Pending>\n"
                              "      <Pending seen=\"1767225602\" sent=\"2\">" + twice + "</Pending>\n"
+                             "      <Pending seen=\"1767225603\" sent=\"2\" absent=\"1\">" + away + "</Pending>\n"
                              "    </ItemKeys>\n";
     EXPECT_NE(testsupport::ReadFileText(FilePath()).find(keys), std::string::npos) << testsupport::ReadFileText(FilePath());
 
@@ -166,11 +169,12 @@ TEST_F(RssListFileTest, PendingKeysAreWrittenAndReadBackAsPending)
     again->m_feeds[0].PendingKeys.erase(twice);
     (*again->m_feeds[0].ItemKeys)[once] = 1767225700;
     again->m_feeds[0].PendingKeys.erase(once);
+    again->m_feeds[0].PendingKeys[away].absent = false;
     ASSERT_TRUE(again->SaveRSSFeedState(0, Context()).Ok());
     auto third = NewConfig();
     third->ReadRSSXML("", Context());
     EXPECT_EQ(third->m_feeds.at(0).ItemKeys->size(), 2u);
-    EXPECT_TRUE(third->m_feeds[0].PendingKeys.empty());
+    EXPECT_EQ(third->m_feeds[0].PendingKeys, (kvRSSFramework::PendingKeyList{{away, {1767225603, 2}}}));
 }
 
 // Fault guarded: the console's save wrote each feed's run state as the console had read it,

@@ -205,12 +205,112 @@ INSTANTIATE_TEST_SUITE_P(
                                                           "\t<KeywordList><KEYWORD WORD=\"lottery\"/></KeywordList>\r\n"
                                                           "\t<AttachmentList><GOOD TYPE=\"pdf\"/><GOOD TYPE=\"txt\"/>"
                                                           "<BAD TYPE=\"exe\"/></AttachmentList>\r\n</Sorvane>\r\n")},
+        // Earlier consoles stored types as typed; admins write them as file patterns.
+        EarlierFileCase{"TypesWithDotsStarsAndCapitals",
+                        "<Sorvane><KeywordList><KEYWORD WORD=\"lottery\"/></KeywordList><AttachmentList>"
+                        "<GOOD TYPE=\".PDF\"/><GOOD TYPE=\"*.txt\"/><BAD TYPE=\" ..exe \"/></AttachmentList></Sorvane>"},
         EarlierFileCase{"ByHandWithCommentsAndEmptyLists",
                         "<!-- lists of this host -->\n<Sorvane>\n  <RegexList/>\n  <KeywordList>\n"
                         "    <!-- scams --><KEYWORD WORD=\"lottery\"></KEYWORD>\n  </KeywordList>\n"
                         "  <AttachmentList><GOOD TYPE=\"pdf\"/><!-- documents --><GOOD TYPE=\"txt\"/>\n"
                         "    <BAD TYPE=\"exe\"/></AttachmentList>\n</Sorvane>\n<!-- end -->\n"}),
     testsupport::ByLabel());
+
+namespace {
+
+struct NoTypeCase {
+    const char* label;
+    const char* written;  // the TYPE of the third entry
+    const char* type;     // as it is kept for the console
+    const char* mend;
+};
+
+class AttachmentTypeThatIsNoType : public SpamListsFileTest, public ::testing::WithParamInterface<NoTypeCase> {
+protected:
+    std::string Lists() const
+    {
+        return std::string("<Sorvane><RegexList><REGEX EXPRESSION=\"^win.*$\"/></RegexList>"
+                           "<KeywordList><KEYWORD WORD=\"lottery\"/></KeywordList><AttachmentList>"
+                           "<GOOD TYPE=\".pdf\"/><BAD TYPE=\"exe\"/><BAD TYPE=\"") +
+               GetParam().written + "\"/><BAD TYPE=\"a b\"/></AttachmentList></Sorvane>";
+    }
+    std::string Entry() const { return std::string("<BAD TYPE=\"") + GetParam().written + "\"/>"; }
+};
+
+}  // namespace
+
+// Fault guarded: "*.*" and "tar.gz" blocked nothing (no attachment has such a type), in silence.
+// Such an entry makes the attachment lists unusable, naming the first such entry and its mend;
+// the regex and keyword lists are used, and the attachment lists are kept for the console.
+TEST_P(AttachmentTypeThatIsNoType, LeavesTheOtherListsInUseAndNamesTheEntry)
+{
+    testsupport::WriteFileText(FilePath(), Lists());
+    auto config = NewConfig();
+
+    EXPECT_EQ(config->LoadSpamListsXML("", Context()), 1);
+
+    EXPECT_EQ(config->m_spamListsFault, "");
+    const std::string fault = "the attachment lists of the spam-lists file " + FilePath() +
+                              " cannot be used (<AttachmentList> entry 3, " + Entry() + ": " + GetParam().mend + ")";
+    EXPECT_EQ(config->m_attachmentListsFault, fault);
+    EXPECT_EQ(config->AttachmentRuleFault(), fault);
+    EXPECT_EQ(config->m_regexList, std::vector<std::string>{"^win.*$"});
+    EXPECT_EQ(config->m_keywordList, std::vector<std::string>{"lottery"});
+    EXPECT_EQ(config->m_goodTypes, std::vector<std::string>{"pdf"});
+    EXPECT_EQ(config->m_badTypes, (std::vector<std::string>{"exe", GetParam().type, "a b"}));
+    EXPECT_NE(testsupport::LogText(data.Folder()).find("Error on LoadSpamListsXML: " + fault), std::string::npos);
+
+    // Read again once mended: no fault is left over from the last read.
+    testsupport::WriteFileText(FilePath(), kSpamLists);
+    EXPECT_EQ(config->LoadSpamListsXML("", Context()), 1);
+    EXPECT_EQ(config->m_attachmentListsFault, "");
+    EXPECT_EQ(config->AttachmentRuleFault(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, AttachmentTypeThatIsNoType,
+    ::testing::Values(
+        NoTypeCase{"AllTypes", "*.*", "*",
+                   "a type is the text after the last dot of a file name, written of letters, digits, '-', '_' or "
+                   "'+', such as pdf"},
+        NoTypeCase{"TwoEndings", "tar.gz", "tar.gz", "a type is the text after the last dot of a file name, such as gz"},
+        NoTypeCase{"TwoTypesWithABlank", "pdf exe", "pdf exe", "an entry holds one type; give each type an entry of its own"},
+        NoTypeCase{"TwoTypesWithAComma", "exe,bat", "exe,bat", "an entry holds one type; give each type an entry of its own"},
+        NoTypeCase{"Empty", "", "",
+                   "a type is the text after the last dot of a file name, written of letters, digits, '-', '_' or "
+                   "'+', such as pdf"}),
+    testsupport::ByLabel());
+
+// The lists are never written with an entry that is no type: the save names it and leaves the
+// file; once it is mended the lists are written as types and the fault is gone.
+TEST_F(SpamListsFileTest, ListsWithAnEntryThatIsNoTypeAreNotWrittenUntilItIsMended)
+{
+    const std::string lists = "<Sorvane><AttachmentList><GOOD TYPE=\"pdf\"/><BAD TYPE=\"tar.gz\"/></AttachmentList></Sorvane>";
+    testsupport::WriteFileText(FilePath(), lists);
+    auto config = NewConfig();
+    (void)config->LoadSpamListsXML("", Context());
+    ASSERT_NE(config->m_attachmentListsFault, "");
+    config->m_goodTypes.push_back("txt");
+    config->m_bAttachmentListsChanged = 1;
+
+    const platform::Result<void> refused = config->SaveSpamListsXML(Context());
+
+    ASSERT_FALSE(refused.Ok());
+    EXPECT_EQ(refused.Error().text, "the attachment lists are not written, <BAD TYPE=\"tar.gz\"/> is no type: a type "
+                                    "is the text after the last dot of a file name, such as gz");
+    EXPECT_EQ(testsupport::ReadFileText(FilePath()), lists);
+    EXPECT_EQ(config->m_bAttachmentListsChanged, 1);
+    EXPECT_NE(config->m_attachmentListsFault, "");
+
+    config->m_badTypes = {"*.GZ"};
+    ASSERT_TRUE(config->SaveSpamListsXML(Context()).Ok());
+    EXPECT_EQ(config->m_attachmentListsFault, "");
+    auto again = NewConfig();
+    ASSERT_EQ(again->LoadSpamListsXML("", Context()), 1);
+    EXPECT_EQ(again->m_attachmentListsFault, "");
+    EXPECT_EQ(again->m_goodTypes, (std::vector<std::string>{"pdf", "txt"}));
+    EXPECT_EQ(again->m_badTypes, std::vector<std::string>{"gz"});
+}
 
 TEST_F(SpamListsFileTest, AnEntryNamedInAFaultIsCutOnOneLine)
 {

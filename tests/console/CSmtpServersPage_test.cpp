@@ -386,6 +386,23 @@ TEST_F(SmtpConnectionTest, ClosedPortShowsErrorInRedWithTheReason)
     EXPECT_EQ(fixture.pane.tasks[0].logKind, 1);  // the send log
 }
 
+// A server that takes the test mail and never answers its end: the test ends at the server's
+// own time-out (not the 10 minutes a delivery grants that reply) and says the mail may have
+// arrived.
+TEST_F(SmtpConnectionTest, ServerSilentAfterTheDataShowsTheMailNotConfirmed)
+{
+    testsupport::SmtpSinkOptions silentAfterData;
+    silentAfterData.dataReply = "stall";
+    testsupport::SmtpSink sink(silentAfterData);
+    SmtpServerRows& rows = AddServer(sink.Port());
+    rows.timeout = 5;
+    ASSERT_TRUE(fixture.page.OnConnectionTest());
+    EXPECT_EQ(rows.testValue, "Error");
+    EXPECT_EQ(rows.testColour, kConnectionTestFailed);
+    EXPECT_EQ(rows.testDescription,
+              "not confirmed: the test mail may have arrived (no reply to the end of data within 5 s)");
+}
+
 TEST_F(SmtpConnectionTest, NoTestWithoutAServer)
 {
     EXPECT_FALSE(fixture.page.OnConnectionTest());

@@ -1,9 +1,10 @@
 // The support report page: the checks of the typed texts, the files the report will carry
 // shown with their passwords masked before sending, and real reports sent to the aiosmtpd
 // sink: no password of the configuration reaches the attachment, a failed attempt can be
-// repeated, a sent report is not sent twice; and the report of a data folder as an admin has
-// it: the program's own files byte for byte but for "***", no secret in any shape, no mail, no
-// crash report, every file left out named, the page's list the ZIP's.
+// repeated and so can one the server never confirmed, a sent report is not sent twice; and the
+// report of a data folder as an admin has it: the program's own files byte for byte but for
+// "***", no secret in any shape, no mail, no crash report, every file left out named, the
+// page's list the ZIP's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -362,6 +363,32 @@ TEST_F(SupportReportPageTest, FailedSendingCanBeRepeated)
     EXPECT_TRUE(page.Send());
     EXPECT_EQ(sink.Mails().size(), 1u);
     EXPECT_EQ(page.SupportId(), id);
+}
+
+// A server that took the whole report and never answered it: the box says it may have arrived
+// and that sending it again may give a second copy under the same support id; Send stays open.
+TEST_F(SupportReportPageTest, ReportNotConfirmedMayBeSentAgainUnderTheSameId)
+{
+    testsupport::SmtpSinkOptions silentAfterData;
+    silentAfterData.dataReply = "stall";
+    testsupport::SmtpSink silent(silentAfterData);
+    UseServer(silent.Port());
+    context.timeout = std::chrono::seconds(5);
+    CSupportReportPage page(fixture.config, fixture.dataFolder, prompt, context);
+    page.InitialUpdate();
+    Type(page);
+
+    EXPECT_FALSE(page.Send());
+    EXPECT_TRUE(page.CanSend());
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    EXPECT_EQ(prompt.shown[0].text, platform::LoadString(2870) + "\r\n" + platform::LoadString(2871) + " " + page.SupportId());
+    EXPECT_EQ(prompt.shown[0].icon, PromptIcon::Exclamation);
+
+    UseServer(sink.Port());
+    EXPECT_TRUE(page.Send());
+    const auto mails = sink.Mails();
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_NE(mails[0].content.find("SupportID: " + page.SupportId()), std::string::npos);
 }
 
 }  // namespace

@@ -81,16 +81,26 @@ TEST(VersionPage, CheckShowsItsOutcome)
     }
 }
 
+// The box sends the admin to the log, with the summary of why no server answered: the
+// retries ran out, or every server was dropped for not answering in time.
 TEST(VersionPage, LatestVersionWithoutAnyServerSaysSoInABox)
 {
-    VersionFixture f;
-    f.backend.latestVersion.checkFailed = true;
-    f.backend.latestVersion.message = "Update check failed 5 times.";
-    f.page.GetLatestVersion();
-    EXPECT_EQ(f.page.State(), UpdateState::NoServer);
-    EXPECT_EQ(f.PaneTexts(), (std::vector<std::string>{"Open connection error 1", "Update check failed 5 times."}));
-    ASSERT_EQ(f.prompt.shown.size(), 1u);
-    EXPECT_EQ(f.prompt.shown[0].text, kUpdateCheckFailedBox);
+    const struct {
+        const char* summary;
+        const char* box;
+    } cases[] = {{"Update check failed 5 times.", "Update check failed 5 times, please check the log file for details."},
+                 {"Update check failed: no update server answered within 30 s.",
+                  "Update check failed: no update server answered within 30 s, please check the log file for details."}};
+    for (const auto& c : cases) {
+        VersionFixture f;
+        f.backend.latestVersion.checkFailed = true;
+        f.backend.latestVersion.message = c.summary;
+        f.page.GetLatestVersion();
+        EXPECT_EQ(f.page.State(), UpdateState::NoServer);
+        EXPECT_EQ(f.PaneTexts(), (std::vector<std::string>{"Open connection error 1", c.summary}));
+        ASSERT_EQ(f.prompt.shown.size(), 1u);
+        EXPECT_EQ(f.prompt.shown[0].text, c.box);
+    }
 }
 
 TEST(VersionPage, LatestVersionWithNothingToInstallTellsOnlyThePane)

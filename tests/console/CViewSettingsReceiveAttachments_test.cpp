@@ -61,13 +61,16 @@ TEST_F(AttachmentsPageTest, ListBoxesShowTheStoredTypes)
     EXPECT_EQ(page.Shown().fileTypes, "Whitelist");  // ScanAllExceptGoods 1 by default
 }
 
-TEST_F(AttachmentsPageTest, TypesAreStoredTrimmedWithoutLeadingDots)
+// A type is stored as the spam-lists file reads it; a text that is no type is taken and marked.
+TEST_F(AttachmentsPageTest, TypesAreStoredAsTheSpamListsFileReadsThem)
 {
     struct Case {
         const char* typed;
         const char* stored;  // nullptr: refused with a message
+        bool marked;
     };
-    const Case cases[] = {{"zip", "zip"}, {" .EXE ", "EXE"}, {"..tar.gz", "tar.gz"}, {".", nullptr}, {" . ", nullptr}};
+    const Case cases[] = {{"zip", "zip", false},         {" .EXE ", "exe", false}, {"*.PDF", "pdf", false},
+                          {"..tar.gz", "tar.gz", true},  {".", nullptr, false},    {" . ", nullptr, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("typed \"") + c.typed + "\"");
         const Types before = config.m_goodTypes;
@@ -79,11 +82,83 @@ TEST_F(AttachmentsPageTest, TypesAreStoredTrimmedWithoutLeadingDots)
         EXPECT_EQ(config.m_goodTypes, expected);
         EXPECT_EQ(whitelist.Entries(), expected);
         EXPECT_EQ(prompt.shown.size(), messages + (c.stored == nullptr ? 1 : 0));
+        if (c.stored != nullptr) {
+            EXPECT_EQ(whitelist.IsMarked(whitelist.Count() - 1), c.marked);
+        }
     }
     // What was stored is what the extension test compares.
     config.ScanAllExceptGoods = 1;
     EXPECT_FALSE(config.IsAttachmentTypeBlocked("exe"));
-    EXPECT_FALSE(config.IsAttachmentTypeBlocked("tar.gz"));
+    EXPECT_FALSE(config.IsAttachmentTypeBlocked("PDF"));
+}
+
+// Fault guarded: the page stored "tar.gz" and "*.*" as typed, and the lists blocked nothing by
+// them. Such an entry is now marked and named with its mend, and a save writes nothing until it
+// is mended; the mended entry is stored as a type and the save goes.
+TEST_F(AttachmentsPageTest, AnEntryThatIsNoTypeIsMarkedAndNotSavedUntilMended)
+{
+    int told = 0;
+    page.m_listsChanged = [&told] { ++told; };
+    blacklist.UserAdded("tar.gz");
+    EXPECT_EQ(config.m_badTypes, (Types{"exe", "com", "tar.gz"}));
+    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(blacklist.IsMarked(2));
+    EXPECT_FALSE(blacklist.IsMarked(0) || whitelist.IsMarked(0));
+    const std::string marked = "Blacklist \"tar.gz\": a type is the text after the last dot of a file name, such as gz";
+    EXPECT_EQ(MarkedTypesText(config), marked);
+    EXPECT_EQ(page.MarkedListsText(), PageText(string_id::kAttachmentTypesMarked, {marked}));
+
+    EXPECT_FALSE(Save());
+    ASSERT_FALSE(prompt.shown.empty());
+    EXPECT_EQ(prompt.shown.back().text, "The configuration was not saved:\n" +
+                                            PageText(string_id::kAttachmentTypesNotSaved, {marked}));
+    EXPECT_FALSE(fs::exists(SpamLists()));
+    EXPECT_EQ(config.m_bModified, 1);
+
+    blacklist.UserRenamed(2, "*.GZ");
+    EXPECT_EQ(config.m_badTypes, (Types{"exe", "com", "gz"}));
+    EXPECT_EQ(blacklist.Entries(), config.m_badTypes);
+    EXPECT_FALSE(blacklist.IsMarked(2));
+    EXPECT_EQ(page.MarkedListsText(), "");
+    EXPECT_EQ(told, 2);
+    ASSERT_TRUE(Save());
+    EXPECT_NE(testsupport::ReadFileText(SpamLists()).find("<BAD TYPE=\"gz\""), std::string::npos);
+}
+
+// A file written by hand with an entry that is no type: the page shows the lists with the entry
+// marked and takes edits. A save without a list edit leaves the file as it is; one after a list
+// edit is refused while the entry is there, and writes the lists once it is mended.
+TEST_F(AttachmentsPageTest, AFileWithAnEntryThatIsNoTypeIsShownMarkedAndMendedHere)
+{
+    const std::string file =
+        "<Sorvane><AttachmentList><GOOD TYPE=\".pdf\"/><BAD TYPE=\"exe\"/><BAD TYPE=\"*.*\"/></AttachmentList></Sorvane>";
+    testsupport::WriteFileText(SpamLists(), file);
+    (void)config.LoadSpamListsXML("", {app.m_logging, app.m_strProgramFolder});
+    ASSERT_NE(config.m_attachmentListsFault, "");
+    page.AttachLists(blacklist, whitelist);
+    EXPECT_TRUE(page.ListsEditable());
+    EXPECT_EQ(blacklist.Entries(), (Types{"exe", "*"}));
+    EXPECT_EQ(whitelist.Entries(), (Types{"pdf"}));
+    EXPECT_TRUE(blacklist.IsMarked(1));
+    EXPECT_NE(page.MarkedListsText(), "");
+
+    page.Edited().notifyPM = true;
+    page.OnPropertyChanged("notifyPM");
+    ASSERT_TRUE(Save());
+    EXPECT_EQ(testsupport::ReadFileText(SpamLists()), file);
+
+    whitelist.UserAdded("txt");
+    EXPECT_FALSE(Save());
+    EXPECT_EQ(testsupport::ReadFileText(SpamLists()), file);
+
+    blacklist.UserRenamed(1, "scr");
+    ASSERT_TRUE(Save());
+    CMasterConfig reloaded;
+    reloaded.m_strDataFolder = app.m_strDataFolder;
+    ASSERT_EQ(reloaded.LoadSpamListsXML("", {app.m_logging, app.m_strProgramFolder}), 1);
+    EXPECT_EQ(reloaded.m_attachmentListsFault, "");
+    EXPECT_EQ(reloaded.m_goodTypes, (Types{"pdf", "txt"}));
+    EXPECT_EQ(reloaded.m_badTypes, (Types{"exe", "scr"}));
 }
 
 TEST_F(AttachmentsPageTest, RenameAndRemoveChangeTheEntryAtTheirPosition)

@@ -855,7 +855,10 @@ protected:
         setup.settings.publicKeyPem = SourceFile("tests/fixtures/update/test-signing-key.pub.pem");
         // Every server here answers at once: the bound only has to outlast a busy machine.
         setup.settings.connectTimeout = testsupport::kGenerousWait;
-        setup.settings.totalTimeout = testsupport::kGenerousWait;
+        setup.settings.serverTimeout = testsupport::kGenerousWait;
+        setup.settings.commandTimeout = testsupport::kGenerousWait;
+        if (m_tune)
+            m_tune(setup.settings);
         setup.settings.versionHistoryUrl = "https://example.com/history";
         setup.registry = CRegistry(kUpdateRegistryKey, platform::RegistryStore(m_machine.Path() / "registry.ini"));
         m_updates.emplace(m_app, std::move(setup));
@@ -867,6 +870,7 @@ protected:
 
     testsupport::HttpServer m_serving;
     std::optional<AppBackend> m_updates;
+    std::function<void(update::UpdateSettings&)> m_tune;
 };
 
 TEST_F(VersionPageTest, FirstServerDownSecondServing)
@@ -909,9 +913,34 @@ TEST_F(VersionPageTest, NoServerAnswers)
     EXPECT_EQ(m_pane.tasks[0].text, "Open connection error 1");
     page.GetLatestVersion();
     ASSERT_EQ(m_prompt.shown.size(), 1u);
-    EXPECT_EQ(m_prompt.shown[0].text, kUpdateCheckFailedBox);
+    EXPECT_EQ(m_prompt.shown[0].text, "Update check failed 5 times, please check the log file for details.");
     EXPECT_EQ(m_pane.tasks.back().text, "Update check failed 5 times.");
     EXPECT_EQ(page.LastUpdateCheck(), "") << "no check time stored without an answer";
+}
+
+// A server that never answers held the console's start (the check of the first display) 10
+// minutes. It is asked once at the start, dropped, and asked once more by "Get Latest
+// Version" (not five times), whose box says that no server answered in time.
+TEST_F(VersionPageTest, ServersThatNeverAnswerAreAskedOncePerCommand)
+{
+    testsupport::HttpServer silent;
+    m_tune = [](update::UpdateSettings& settings) {
+        settings.connectTimeout = std::chrono::seconds(1);
+        settings.serverTimeout = std::chrono::seconds(1);
+        settings.listFolder = "/delay/600000/";
+    };
+    m_app.m_config.CheckUpdates = 1;
+    const std::string silentServer = "http://127.0.0.1:" + std::to_string(silent.Port());
+    CVersionPage page = Page({silentServer});
+    page.InitialUpdate();
+    EXPECT_EQ(page.State(), UpdateState::NoServer);
+    EXPECT_EQ(silent.Requests().size(), 1u);
+    page.GetLatestVersion();
+    EXPECT_EQ(silent.Requests().size(), 2u);
+    ASSERT_EQ(m_prompt.shown.size(), 1u);
+    EXPECT_EQ(m_prompt.shown[0].text,
+              "Update check failed: no update server answered within 1 s, please check the log file for details.");
+    EXPECT_EQ(m_pane.tasks.back().text, "Update check failed: no update server answered within 1 s.");
 }
 
 TEST_F(VersionPageTest, VersionHistoryOpensItsPage)

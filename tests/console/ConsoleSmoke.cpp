@@ -1656,19 +1656,30 @@ void SizeWindow(CMainFrame& frame, const std::optional<wxSize>& size)
     }
 }
 
-// The shown labels of `page` hold `words` (a notice is wrapped to the page's width: the words are
-// compared without the breaks).
-void CheckPageSays(const wxWindow& page, const std::string& words, const std::string& what)
+// The shown labels of `page`, one a line.
+std::string ShownLabels(const wxWindow& page)
+{
+    std::string labels;
+    for (wxWindow* child : page.GetChildren())
+        if (auto* text = wxDynamicCast(child, wxStaticText); text != nullptr && text->IsShown())
+            labels += text->GetLabel().utf8_string() + "\n";
+    return labels;
+}
+
+// Whether the shown labels of `page` hold `words` (a notice is wrapped to the page's width: the
+// words are compared without the breaks).
+bool PageSays(const wxWindow& page, const std::string& words)
 {
     const auto withoutBlanks = [](std::string text) {
         std::erase_if(text, [](char c) { return c == ' ' || c == '\n'; });
         return text;
     };
-    std::string labels;
-    for (wxWindow* child : page.GetChildren())
-        if (auto* text = wxDynamicCast(child, wxStaticText); text != nullptr && text->IsShown())
-            labels += text->GetLabel().utf8_string() + "\n";
-    Check(withoutBlanks(labels).find(withoutBlanks(words)) != std::string::npos, what + ":\n" + labels);
+    return withoutBlanks(ShownLabels(page)).find(withoutBlanks(words)) != std::string::npos;
+}
+
+void CheckPageSays(const wxWindow& page, const std::string& words, const std::string& what)
+{
+    Check(PageSays(page, words), what + ":\n" + ShownLabels(page));
 }
 
 // The console started on the fixture whose settings file `name` holds `broken`, read by `read` as
@@ -1757,6 +1768,85 @@ void VisitUnreadableSpamLists(const fs::path& out)
         });
 }
 
+// Whether the list box shows entry `index` in red, as an entry its page marks.
+bool ShowsMarked(CCustomListBox& box, int index)
+{
+    return box.List().GetItemTextColour(index) == wxColour(255, 0, 0);
+}
+
+// A spam-lists file with an entry that is no type: the attachments page shows it in red among
+// the lists, which take edits, and names it above them. An edit typed as "tar.gz" is taken and
+// marked, and the save refuses to write the lists; "*.PDF" is stored as "pdf", the marks go,
+// and the save writes the lists.
+void VisitSpamListsEntryThatIsNoType(const fs::path& out)
+{
+    consoletest::ConsoleApp fixture;
+    MakeFixture(fixture.app);
+    CMasterConfig& config = fixture.app.m_config;
+    config.CheckUpdates = 0;
+    const std::string file = fixture.app.m_strDataFolder + "TelmoraSpamLists.xml";
+    const std::string lists =
+        "<Sorvane><AttachmentList><GOOD TYPE=\"zip\"/><BAD TYPE=\"exe\"/><BAD TYPE=\"tar.gz\"/></AttachmentList></Sorvane>";
+    testsupport::WriteFileText(file, lists);
+    config.LoadSpamListsXML("", {fixture.app.m_logging, fixture.app.m_strProgramFolder});
+    testsupport::TempDir etc;
+    consoletest::ScriptedPrompt prompt;
+    consoletest::RecordingLauncher launcher;
+    CMainFrame* frame = StartWithoutFolderChooser(fixture.app, prompt, launcher,
+                                                  platform::RegistryStore(etc.Path() / "registry.ini"));
+    Check(frame != nullptr, "the frame opens on lists with an entry that is no type");
+    if (frame == nullptr)
+        return;
+    frame->SelectView(ID_VIEW_RECEIVING);
+    frame->SelectReceiveView(ID_RECEIVE_ATTACHMENTS);
+    Settle();
+    auto* attachments = dynamic_cast<CViewSettingsReceiveAttachmentsView*>(frame->ShownWindow());
+    Check(attachments != nullptr, "the attachments page is its own window");
+    if (attachments != nullptr) {
+        CCustomListBox& blacklist = attachments->Blacklist();
+        CCustomListBox& whitelist = attachments->Whitelist();
+        const std::string named = "Blacklist \"tar.gz\": a type is the text after the last dot of a file name, such as gz";
+        Check(blacklist.IsEnabled() && whitelist.IsEnabled(), "the lists take edits");
+        Check(ShowsMarked(blacklist, 1) && !ShowsMarked(blacklist, 0) && !ShowsMarked(whitelist, 0),
+              "the entry that is no type is red, the types are not");
+        CheckPageSays(*attachments, named, "the page names the entry and its mend");
+        Screenshot(frame, out / "attachments-no-type.png");
+
+        whitelist.Model().UserAdded("tar.gz");
+        whitelist.SelectItem(-1);
+        Settle();
+        Check(config.m_goodTypes == std::vector<std::string>{"zip", "tar.gz"} && ShowsMarked(whitelist, 1),
+              "an edit that is no type is taken and marked");
+        CheckPageSays(*attachments, "Whitelist \"tar.gz\"", "the page names the edit too");
+        Screenshot(frame, out / "attachments-no-type-edited.png");
+        Check(!frame->SaveSettings(), "the save is refused");
+        Check(!prompt.shown.empty() && prompt.shown.back().text.find(named) != std::string::npos,
+              "the refusal names the entries");
+        Check(testsupport::ReadFileText(file) == lists, "the lists are not written");
+
+        whitelist.Model().UserRenamed(1, "*.PDF");
+        blacklist.Model().UserRenamed(1, "gz");
+        whitelist.SelectItem(-1);
+        blacklist.SelectItem(-1);
+        Settle();
+        Check(whitelist.GetItemText(1) == "pdf" && config.m_goodTypes == std::vector<std::string>{"zip", "pdf"},
+              "\"*.PDF\" is stored as pdf");
+        Check(!ShowsMarked(whitelist, 1) && !ShowsMarked(blacklist, 1), "no entry is red once mended");
+        Check(!PageSays(*attachments, "no file types"), "the page names no entry once mended");
+        Screenshot(frame, out / "attachments-no-type-mended.png");
+        Check(frame->SaveSettings(), "the save writes the mended lists");
+        CMasterConfig reloaded;
+        reloaded.m_strDataFolder = fixture.app.m_strDataFolder;
+        Check(reloaded.LoadSpamListsXML("", {fixture.app.m_logging, fixture.app.m_strProgramFolder}) == 1 &&
+                  reloaded.m_attachmentListsFault.empty() &&
+                  reloaded.m_goodTypes == std::vector<std::string>{"zip", "pdf"} &&
+                  reloaded.m_badTypes == std::vector<std::string>{"exe", "gz"},
+              "the file holds the mended lists");
+    }
+    frame->Close(true);
+    Settle();
+}
+
 // The RSS feeds page on feeds whose links carry passwords, under a window manager: each link
 // shown masked and opened as stored, one typed anew, and a description typed anew; the save
 // stores the links as stored and as typed, and the list shows the saved description. PNGs of the page with each link shown and opened, and after typing, land in `out`.
@@ -1792,6 +1882,7 @@ int Feeds(const fs::path& out)
     }
     VisitUnreadableFeedList(out);
     VisitUnreadableSpamLists(out);
+    VisitSpamListsEntryThatIsNoType(out);
     return consoletest::g_smokeFailures == 0 ? 0 : 1;
 }
 

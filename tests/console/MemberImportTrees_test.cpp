@@ -1,7 +1,8 @@
 // The multiple pick's tree by mode, and the directory users of mode 1 read from a real slapd on
 // 127.0.0.1: the users' addresses in the directory's order; a directory that cannot be read
-// (wrong bind password, server down, no server at all) says so with its cause and gives an
-// empty tree; an empty directory gives an empty tree without a message.
+// (wrong bind password, server down, no server at all, a handshake never answered) says so
+// with its cause and gives an empty tree; an empty directory gives an empty tree without a
+// message; a connection time-out out of range is replaced and told.
 #include "console/model/MemberImportTrees.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +13,10 @@
 #include "PageFixture.h"
 #include "config/CMasterConfig.h"
 #include "peers/PeerProcess.h"
+#include "peers/ScriptedPeer.h"
 #include "peers/SlapdServer.h"
 #include "peers/TestCertificateAuthority.h"
+#include "testsupport/FileText.h"
 
 using namespace console;
 using testsupport::SlapdServer;
@@ -111,10 +114,17 @@ TEST_F(MemberImportTreesTest, UnreadableDirectorySaysWhyAndGivesAnEmptyTree)
         DirectorySettings settings;
         std::string cause;
     };
+    // A server that takes the connection and never answers the TLS handshake: the message
+    // names the server and the step.
+    testsupport::ScriptedPeer silent({testsupport::ScriptedPeer::Hang()});
+    const std::string silentUri = "ldaps://127.0.0.1:" + std::to_string(silent.Port());
+    DirectorySettings silentHandshake = ReaderSettings(silentUri);
+    silentHandshake.timeout = std::chrono::seconds(1);
     const std::vector<Case> cases = {
         {"WrongBindPassword", wrongPassword, "Invalid credentials"},
         {"SlapdDown", ReaderSettings(downUri), "Can't contact LDAP server"},
         {"NoServerInTheDomain", noServer, "no directory server"},
+        {"HandshakeNeverAnswered", silentHandshake, "TLS handshake(" + silentUri + "): no answer within 1 s"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -158,14 +168,58 @@ TEST(DirectorySettingsOfTest, DomainAndTimeOutFromTheConfiguration)
 {
     CMasterConfig config;
     config.m_strDnsDomain = "corp.example";
-    config.connecttimeout = 12;
-    const DirectorySettings settings = DirectorySettingsOf(config);
-    EXPECT_EQ(settings.dnsDomain, "corp.example");
-    EXPECT_EQ(settings.timeout, std::chrono::seconds(12));
-    EXPECT_TRUE(settings.server.empty());
-    EXPECT_TRUE(settings.bindPassword.empty());
-    config.connecttimeout = 0;  // no wait at all would fail every lookup: the default stays
-    EXPECT_EQ(DirectorySettingsOf(config).timeout, DirectorySettings().timeout);
+    // 0 (no wait at all would fail every question) and anything out of 1-60 s read as 10 s, and
+    // the settings say so.
+    struct Case {
+        int connecttimeout;
+        int seconds;
+        std::string notice;
+    };
+    const std::vector<Case> cases = {
+        {12, 12, ""},
+        {1, 1, ""},
+        {60, 60, ""},
+        {0, 10, "connecttimeout 0 is not within 1-60 s; 10 s used"},
+        {61, 10, "connecttimeout 61 is not within 1-60 s; 10 s used"},
+        {-5, 10, "connecttimeout -5 is not within 1-60 s; 10 s used"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.connecttimeout);
+        config.connecttimeout = c.connecttimeout;
+        const DirectorySettings settings = DirectorySettingsOf(config);
+        EXPECT_EQ(settings.dnsDomain, "corp.example");
+        EXPECT_EQ(settings.timeout, std::chrono::seconds(c.seconds));
+        EXPECT_EQ(settings.notice, c.notice);
+        EXPECT_TRUE(settings.server.empty());
+        EXPECT_TRUE(settings.bindPassword.empty());
+    }
+    // A configuration without the element keeps the default, which is in range.
+    EXPECT_EQ(DirectorySettingsOf(CMasterConfig()).timeout, std::chrono::seconds(10));
+    EXPECT_EQ(DirectorySettingsOf(CMasterConfig()).notice, "");
+}
+
+// The time-out used in place of a configured one out of range is told to the user (after the
+// list was read, and with a failure) and to the admin log.
+TEST_F(MemberImportTreesTest, ReplacedTimeOutIsToldWithTheListAndWithAFailure)
+{
+    fixture.config.connecttimeout = 0;
+    DirectorySettings settings = ReaderSettings(SalesDirectory().LdapsUri());
+    settings.notice = DirectorySettingsOf(fixture.config).notice;
+    const std::string notice = "connecttimeout 0 is not within 1-60 s; 10 s used";
+
+    EXPECT_EQ(Texts(Tree(PickDirectoryUsers, settings)).size(), 3u);
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    EXPECT_EQ(prompt.shown[0].text, "The directory was read; " + notice + ".");
+    EXPECT_EQ(prompt.shown[0].icon, PromptIcon::Information);
+    EXPECT_NE(testsupport::ReadFileText(fixture.logging.TodaysLogFilePath(LogKindAdmin)).find("Directory import: " + notice),
+              std::string::npos);
+
+    prompt.shown.clear();
+    settings.bindPassword = kWrongPassword;
+    EXPECT_TRUE(Tree(PickDirectoryUsers, settings).Entries().empty());
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    EXPECT_NE(prompt.shown[0].text.find("Invalid credentials"), std::string::npos) << prompt.shown[0].text;
+    EXPECT_NE(prompt.shown[0].text.find(notice), std::string::npos) << prompt.shown[0].text;
 }
 
 }  // namespace

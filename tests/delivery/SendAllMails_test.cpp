@@ -23,6 +23,7 @@
 #include "testsupport/PassThroughFileIo.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
+#include "util/CUtility.h"
 
 using testsupport::SmtpSink;
 using testsupport::SmtpSinkOptions;
@@ -960,6 +961,12 @@ TEST_F(Delivery, ExtractedAttachmentDeliversTheSecuredCopyAndKeepsTheOriginal)
     EXPECT_EQ(std::count(recipients.begin(), recipients.end(), "postmaster@example.test"), 1);
     EXPECT_EQ(std::count(recipients.begin(), recipients.end(), "anna@example.test"), 0);
     EXPECT_EQ(std::count(recipients.begin(), recipients.end(), "inbox@example.test"), 2);  // the mail and its notice
+    // The notice in the mail and both notice mails link the stored file alike.
+    const std::string link = "tool.exe : \t<file://" + folder + "Attachments/" + kId + "_tool.exe>";
+    size_t linked = 0;
+    for (const auto& mail : m_sink.Mails())
+        linked += CUtility::QPDecode(mail.content).bytes.find(link) != std::string::npos ? 1 : 0;
+    EXPECT_EQ(linked, 3u);
 }
 
 namespace {

@@ -64,9 +64,9 @@ TEST(ServerChoice, ConfiguredServerWinsOverDns)
         ADD_FAILURE() << "DNS asked although a server is configured";
         return {};
     };
-    EXPECT_EQ(DirectoryServerUris(settings), std::vector<std::string>{"ldaps://dc9.corp.example"});
+    EXPECT_EQ(DirectoryServerUris(settings).Value(), std::vector<std::string>{"ldaps://dc9.corp.example"});
     settings.server = "ldap://dc9.corp.example:389";
-    EXPECT_EQ(DirectoryServerUris(settings), std::vector<std::string>{"ldap://dc9.corp.example:389"});
+    EXPECT_EQ(DirectoryServerUris(settings).Value(), std::vector<std::string>{"ldap://dc9.corp.example:389"});
 }
 
 TEST(ServerChoice, DomainControllersFirstThenAnyLdapServerOfTheDomain)
@@ -82,14 +82,14 @@ TEST(ServerChoice, DomainControllersFirstThenAnyLdapServerOfTheDomain)
         asked.push_back(name);
         return records[name];
     };
-    EXPECT_EQ(DirectoryServerUris(settings),
+    EXPECT_EQ(DirectoryServerUris(settings).Value(),
               (std::vector<std::string>{"ldap://dc1.corp.example:389", "ldaps://dc2.corp.example:636"}));
     records.erase("_ldap._tcp.dc._msdcs.corp.example");
-    EXPECT_EQ(DirectoryServerUris(settings), std::vector<std::string>{"ldap://ldap.corp.example:389"});
+    EXPECT_EQ(DirectoryServerUris(settings).Value(), std::vector<std::string>{"ldap://ldap.corp.example:389"});
     EXPECT_EQ(asked, (std::vector<std::string>{"_ldap._tcp.dc._msdcs.corp.example", "_ldap._tcp.dc._msdcs.corp.example",
                                                "_ldap._tcp.corp.example"}));
     records.clear();
-    EXPECT_TRUE(DirectoryServerUris(settings).empty());
+    EXPECT_TRUE(DirectoryServerUris(settings).Value().empty());
 }
 
 }  // namespace

@@ -49,6 +49,12 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"CutBeforeADot", std::string(250, 'a') + ".b" + std::string(50, 'c') + ".exe",
                  std::string(250, 'a') + ".exe"},
         NameCase{"Utf8Kept", "Pr\xc3\xbc" "fung.pdf", "Pr\xc3\xbc" "fung.pdf"},
+        NameCase{"BlanksShowAsUnderscores", "Rechnung M\xc3\xa4rz 2.exe", "Rechnung_M\xc3\xa4rz_2.exe"},
+        // Right-to-left override, isolates and marks could show "photo<RLO>gpj.exe" as "photoexe.jpg".
+        NameCase{"BidiControlsShowAsUnderscores",
+                 "a\xe2\x80\x8e" "b\xe2\x80\x8f" "c\xd8\x9c" "d\xe2\x80\xaa" "e\xe2\x80\xae" "f\xe2\x81\xa6" "g\xe2\x81\xa9.exe",
+                 "a_b_c_d_e_f_g_.exe"},
+        NameCase{"OtherFormatCharactersStay", "a\xe2\x80\x8d" "b\xe2\x80\xaf.pdf", "a\xe2\x80\x8d" "b\xe2\x80\xaf.pdf"},
         // Bytes that continue no character are no character to keep whole: the cut stays at
         // the limit instead of walking back to an empty or hidden name.
         NameCase{"OnlyContinuationBytes", std::string(300, '\x80'), std::string(255, '\x80')},

@@ -179,7 +179,49 @@ TEST(MimePartTest, DeepNestingStopsAtTheLimitWithoutFailing)
     for (const _MimePart* p = &root; !p->m_children.empty(); p = p->m_children[0].get())
         ++depth;
     EXPECT_EQ(depth, _MimePart::kMaxDepth);
+    kvSpamScanFramework::MimeParseLimits limits;
+    root.Parse(text, limits);
+    EXPECT_EQ(limits.pastLimit, "more than 32 nested multipart levels");
 }
+
+struct LimitCase {
+    const char* label;
+    std::string text;
+    std::string pastLimit;
+};
+
+class ParseLimitTest : public ::testing::TestWithParam<LimitCase> {};
+
+std::string ManyParts(int count)
+{
+    std::string text = "Content-Type: multipart/mixed; boundary=b\r\n\r\n";
+    for (int i = 0; i < count; ++i)
+        text += "--b\r\n\r\npart\r\n";
+    return text + "--b--\r\n";
+}
+
+// The parse names the first limit a mail goes past, so a reader that must see every part knows
+// it cannot; a long value of any other header is no such limit.
+TEST_P(ParseLimitTest, NamesTheLimitTheMailIsPast)
+{
+    _MimePart root;
+    kvSpamScanFramework::MimeParseLimits limits;
+    root.Parse(GetParam().text, limits);
+    EXPECT_EQ(limits.pastLimit, GetParam().pastLimit);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mails, ParseLimitTest,
+    ::testing::Values(
+        LimitCase{"WithinEveryLimit", ManyParts(9999), ""},
+        LimitCase{"TenThousandAndOneParts", ManyParts(10000), "more than 10000 parts"},
+        LimitCase{"ContentTypeCut", "Content-Type: text/plain; x=\"" + std::string(16400, 'x') + "\"\r\n\r\nbody",
+                  "a Content-Type value longer than 16383 bytes"},
+        LimitCase{"FoldedDispositionCut",
+                  "content-disposition: attachment;\r\n x=\"" + std::string(16400, 'x') + "\";\r\n filename=a.exe\r\n\r\n",
+                  "a content-disposition value longer than 16383 bytes"},
+        LimitCase{"LongSubjectIsNoLimit", "Subject: " + std::string(20000, 's') + "\r\n\r\nbody", ""}),
+    testsupport::ByLabel());
 
 TEST(MimeHeaderValueTest, ReadsParameters)
 {
@@ -188,6 +230,16 @@ TEST(MimeHeaderValueTest, ReadsParameters)
     EXPECT_EQ(HeaderParameter("multipart/mixed;\tcharset=x; boundary=abc ; x=y", "boundary"), "abc");
     EXPECT_EQ(HeaderParameter("text/plain; name=\"unterminated", "name"), "unterminated");
     EXPECT_EQ(HeaderParameter("text/plain; filename=a.pdf", "name"), "");
+    EXPECT_EQ(HeaderParameter("text/plain; name = a b.pdf; x=y", "NAME"), "a");
+
+    // Every parameter, an unquoted value up to the next ';'.
+    const auto parameters = kvSpamScanFramework::HeaderParameters("a/b; x=1; name = a b.pdf ;noequals; q=\"c;d\"");
+    ASSERT_EQ(parameters.size(), 3u);
+    EXPECT_EQ(parameters[1].name, "name");
+    EXPECT_EQ(parameters[1].value, "a b.pdf");
+    EXPECT_FALSE(parameters[1].quoted);
+    EXPECT_EQ(parameters[2].value, "c;d");
+    EXPECT_TRUE(parameters[2].quoted);
     EXPECT_EQ(kvSpamScanFramework::MediaTypeOf(" Multipart/Mixed ; boundary=x"), "multipart/mixed");
 }
 

@@ -1,19 +1,17 @@
 #include "net/CWSocket.h"
 
-#include <arpa/inet.h>
 #include <cerrno>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include "net/CWSocketException.h"
+#include "peers/FullListener.h"
 #include "peers/PeerProcess.h"
 #include "peers/ScriptedPeer.h"
-#include "platform/UniqueFd.h"
 
 using kvEmailFramework::CWSocket;
 using kvEmailFramework::CWSocketException;
 using kvEmailFramework::ReceiveStatus;
+using testsupport::FullListener;
 using testsupport::ScriptedPeer;
 using namespace std::chrono_literals;
 
@@ -30,33 +28,6 @@ int ConnectError(const std::string& host, int port, std::chrono::milliseconds ti
     }
     return 0;
 }
-
-// A listener whose accept queue is full, so a further connection attempt is never answered.
-class FullListener {
-public:
-    FullListener() : m_listener(socket(AF_INET, SOCK_STREAM, 0))
-    {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        bind(m_listener.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(m_listener.Get(), 0);
-        getsockname(m_listener.Get(), reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
-        for (int i = 0; i < 4; ++i) {
-            platform::UniqueFd filler(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
-            connect(filler.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
-            m_fillers.push_back(std::move(filler));
-        }
-    }
-    int Port() const { return m_port; }
-
-private:
-    platform::UniqueFd m_listener;
-    int m_port = 0;
-    std::vector<platform::UniqueFd> m_fillers;
-};
 
 }  // namespace
 

@@ -4,8 +4,12 @@
 // "/status/<code>", "/redirect?to=<url>", "/loop" (redirects to itself), "/hang" (never
 // answers), "/endless" (a body without end), "/basic/<user>/<password>/<name>" (a file
 // only for Basic authorization with that user and password, else 401), "/quoting-401" (a 401
-// whose reason phrase quotes back the request's login, plainly and as Base64, and its query)
-// and "/encoded/<gzip|deflate>/<name>" (a file sent compressed). Stopped when the object dies.
+// whose reason phrase quotes back the request's login, plainly and as Base64, and its query),
+// "/quoting-query-401" (the same, with the path, and the query as a web framework's page shows
+// it: decoded, encoded again, HTML-escaped), "/encoded/<gzip|deflate>/<name>" (a file sent
+// compressed), "/delay/<ms>/<path>" (the answer of "/<path>" after a wait),
+// "/trickle/<bytes>/<ms>/<name>" (a file sent a piece at a time) and "/stall/<bytes>/<name>" (a
+// file's length and its first bytes, then nothing). Stopped when the object dies.
 // A server that cannot start makes the constructor throw, so the test fails.
 #pragma once
 

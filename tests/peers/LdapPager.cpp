@@ -10,12 +10,26 @@
 
 namespace testsupport {
 
-LdapPager::LdapPager(Cookie cookie, std::chrono::milliseconds pageDelay)
+namespace {
+
+const char* CookieArgument(LdapPager::Cookie cookie)
+{
+    switch (cookie) {
+    case LdapPager::Cookie::Repeat: return "repeat";
+    case LdapPager::Cookie::Endless: return "endless";
+    case LdapPager::Cookie::Ends: return "ends";
+    }
+    return "endless";
+}
+
+}  // namespace
+
+LdapPager::LdapPager(Cookie cookie, std::chrono::milliseconds pageDelay, int lastPage, Bind bind)
 {
     const ServerCertificate& certificate = TestCertificateAuthority::Shared().Localhost();
     std::ostringstream delay;
     delay << static_cast<double>(pageDelay.count()) / 1000.0;
-    const std::vector<std::string> argv{"/usr/bin/python3",
+    std::vector<std::string> argv{"/usr/bin/python3",
                                         PeerScript("ldap_pager.py").string(),
                                         "--port-file",
                                         (m_folder.Path() / "port").string(),
@@ -24,11 +38,15 @@ LdapPager::LdapPager(Cookie cookie, std::chrono::milliseconds pageDelay)
                                         "--tls-key",
                                         certificate.key.string(),
                                         "--cookie",
-                                        cookie == Cookie::Repeat ? "repeat" : "endless",
+                                        CookieArgument(cookie),
+                                        "--last-page",
+                                        std::to_string(lastPage),
                                         "--page-delay",
                                         delay.str(),
                                         "--pages",
                                         (m_folder.Path() / "pages.log").string()};
+    if (bind == Bind::Silent)
+        argv.push_back("--silent-bind");
     m_process = std::make_unique<PeerProcess>(argv, (m_folder.Path() / "server.log").string());
     m_port = WaitForPortFile(m_folder.Path() / "port", *m_process, m_folder.Path() / "server.log");
 }

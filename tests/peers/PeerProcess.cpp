@@ -99,10 +99,10 @@ bool GroupHoldsOneOf(pid_t leader, const std::set<std::string>& sockets)
     return false;
 }
 
-// A socket bound to a free port of 127.0.0.1 that the kernel picks; its port number.
-std::pair<int, int> BoundFreePort()
+// A socket of `type` bound to a free port of 127.0.0.1 that the kernel picks; its port number.
+std::pair<int, int> BoundFreePort(int type = SOCK_STREAM)
 {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -112,7 +112,7 @@ std::pair<int, int> BoundFreePort()
         getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         if (fd >= 0)
             close(fd);
-        throw std::runtime_error("no free TCP port");
+        throw std::runtime_error(type == SOCK_STREAM ? "no free TCP port" : "no free UDP port");
     }
     return {fd, ntohs(address.sin_port)};
 }
@@ -129,6 +129,12 @@ int FreeTcpPort()
 int ClosedTcpPort()
 {
     static const int port = BoundFreePort().second;  // the socket stays open until the program ends
+    return port;
+}
+
+int SilentUdpPort()
+{
+    static const int port = BoundFreePort(SOCK_DGRAM).second;  // the socket stays open until the program ends
     return port;
 }
 

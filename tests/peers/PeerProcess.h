@@ -20,6 +20,9 @@ int FreeTcpPort();
 // the program holds it bound without listening, so a connection there is refused and no other
 // test's server can take the port, as it could take a port that was only free a moment ago.
 int ClosedTcpPort();
+// A UDP port on 127.0.0.1 that a socket of the program holds bound for as long as it runs and
+// never reads from: a name server that never answers.
+int SilentUdpPort();
 // The path of a script of tests/peers (SORVANE_TEST_SOURCE_DIR must name the source tree).
 std::filesystem::path PeerScript(const std::string& fileName);
 // True once 127.0.0.1:port accepts a connection; with a `listener` given, once a socket of its

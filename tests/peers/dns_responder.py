@@ -7,11 +7,12 @@ It binds a free port and writes it to PORT_FILE (see port_file.py). The table:
 
     {"mx":       {"example.test": [[10, "mx1.example.test"], [5, "mx0.example.test"]]},
      "a":        {"only-a.test": "192.0.2.1"},
+     "srv":      {"_ldap._tcp.example.test": [[0, 100, 389, "dc1.example.test"]]},
      "nxdomain": ["missing.test"],
      "servfail": ["broken.test"]}
 
-MX answers are sent in table order. A host name inside the queried domain is written with a
-compression pointer to the question, as real servers do. Any other name gets NOERROR without
+MX and SRV answers (priority, weight, port, target) are sent in table order. A host name inside
+the queried domain is written with a compression pointer to the question, as real servers do. Any other name gets NOERROR without
 answers. Runs until killed. Standard library only.
 """
 
@@ -24,6 +25,7 @@ from port_file import write_port_file
 
 TYPE_A = 1
 TYPE_MX = 15
+TYPE_SRV = 33
 RCODE_SERVFAIL = 2
 RCODE_NXDOMAIN = 3
 
@@ -74,6 +76,10 @@ def build_reply(packet, table):
     elif qtype == TYPE_MX and key in table.get("mx", {}):
         for preference, host in table["mx"][key]:
             answers.append(answer_record(TYPE_MX, struct.pack("!H", preference) + encode_name(host, name)))
+    elif qtype == TYPE_SRV and key in table.get("srv", {}):
+        for priority, weight, port, host in table["srv"][key]:
+            rdata = struct.pack("!HHH", priority, weight, port) + encode_name(host, name)
+            answers.append(answer_record(TYPE_SRV, rdata))
     if key in table.get("a", {}):
         answers.append(answer_record(TYPE_A, socket.inet_aton(table["a"][key])))
     reply_flags = 0x8000 | (flags & 0x0100) | 0x0400 | 0x0080 | rcode  # QR, RD copied, AA, RA
@@ -92,6 +98,7 @@ def main():
     table["servfail"] = [name.lower() for name in table.get("servfail", [])]
     table["mx"] = {name.lower(): hosts for name, hosts in table.get("mx", {}).items()}
     table["a"] = {name.lower(): address for name, address in table.get("a", {}).items()}
+    table["srv"] = {name.lower(): targets for name, targets in table.get("srv", {}).items()}
 
     server = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     server.bind(("127.0.0.1", 0))

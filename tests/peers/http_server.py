@@ -16,9 +16,21 @@ that misbehave on purpose:
   /quoting-401            401 whose reason phrase quotes back what the request carried: the
                           login of its Basic authorization decoded, the header itself, its
                           Base64 without padding and the request's query
+  /quoting-query-401      401 whose reason phrase quotes what the request carried as a web
+                          framework's page shows it: the path as requested, the login of its
+                          Basic authorization decoded and as Base64, each query value
+                          form-decoded and percent-encoded again (%20, upper and lower case),
+                          and the query as written HTML-escaped with decimal, hexadecimal and
+                          named references
   /encoded/<coding>/<name>
                           the file <name> compressed with <coding> (gzip or deflate), with
                           that Content-Encoding, whatever the request accepts
+  /delay/<ms>/<path>      waits <ms> milliseconds, then answers as for /<path>
+  /trickle/<bytes>/<ms>/<name>
+                          the file <name> with its length, sent <bytes> at a time, one
+                          piece every <ms> milliseconds (a slow link)
+  /stall/<bytes>/<name>   the file <name> with its length, of which only the first <bytes>
+                          are sent; then nothing more
 
 Each request path is appended to requests.log in the folder. With --tls-cert and --tls-key
 it speaks TLS. It listens on a free port that it writes to --port-file (see port_file.py).
@@ -29,6 +41,7 @@ import base64
 import gzip
 import http.server
 import os
+import re
 import ssl
 import threading
 import time
@@ -47,6 +60,9 @@ class Handler(http.server.SimpleHTTPRequestHandler):
     def do_GET(self):
         with open(os.path.join(self.server.folder, "requests.log"), "a") as log:
             log.write(self.path + "\n")
+        self.answer()
+
+    def answer(self):
         parsed = urllib.parse.urlparse(self.path)
         if parsed.path.startswith("/status/"):
             code = int(parsed.path.split("/")[2])
@@ -64,8 +80,21 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.basic(parsed)
         elif parsed.path == "/quoting-401":
             self.quoting_401(parsed)
+        elif parsed.path == "/quoting-query-401":
+            self.quoting_query_401(parsed)
         elif parsed.path.startswith("/encoded/"):
             self.encoded(parsed)
+        elif parsed.path.startswith("/delay/"):
+            _, _, milliseconds, rest = parsed.path.split("/", 3)
+            time.sleep(int(milliseconds) / 1000)
+            self.path = "/" + rest
+            self.answer()
+        elif parsed.path.startswith("/trickle/"):
+            _, _, piece, milliseconds, name = parsed.path.split("/", 4)
+            self.trickle(name, int(piece), int(milliseconds) / 1000)
+        elif parsed.path.startswith("/stall/"):
+            _, _, sent, name = parsed.path.split("/", 3)
+            self.trickle(name, int(sent), 3600, pieces=1)
         elif parsed.path == "/hang":
             time.sleep(3600)
         elif parsed.path == "/endless":
@@ -111,6 +140,22 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(body)
 
+    def quoting_query_401(self, parsed):
+        header = self.headers.get("Authorization", "")
+        credentials = header[len("Basic "):] if header.startswith("Basic ") else ""
+        login = base64.b64decode(credentials).decode("latin-1") if credentials else ""
+        values = [value for _, value in urllib.parse.parse_qsl(parsed.query)]
+        encoded = [urllib.parse.quote(value, safe="") for value in values]
+        lower = [re.sub("%[0-9A-F]{2}", lambda escape: escape.group(0).lower(), value) for value in encoded]
+        escaped = [html_escaped(parsed.query, style) for style in ("&#%d;", "&#x%X;", None)]
+        reason = "Unauthorized: path %s, login %s, credentials %s, values %s, encoded %s, %s, escaped %s" % (
+            self.path, login, credentials, " ".join(values), " ".join(encoded), " ".join(lower), " ".join(escaped))
+        body = b"login refused"
+        self.send_response(401, reason)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
     def encoded(self, parsed):
         _, _, coding, name = parsed.path.split("/", 3)
         with open(os.path.join(self.server.folder, name), "rb") as source:
@@ -126,11 +171,43 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(body)
 
+    def trickle(self, name, piece, pause, pieces=None):
+        with open(os.path.join(self.server.folder, name), "rb") as source:
+            content = source.read()
+        self.send_response(200)
+        self.send_header("Content-Length", str(len(content)))
+        self.end_headers()
+        try:
+            for at in range(0, len(content), piece):
+                if pieces is not None and at >= piece * pieces:
+                    break
+                self.wfile.write(content[at:at + piece])
+                self.wfile.flush()
+                time.sleep(pause)
+        except OSError:
+            pass
+
     def redirect(self, target):
         self.send_response(302)
         self.send_header("Location", target)
         self.send_header("Content-Length", "0")
         self.end_headers()
+
+
+NAMED_REFERENCES = {"&": "&amp;", "+": "&plus;", '"': "&quot;", "<": "&lt;", ">": "&gt;", "'": "&apos;",
+                    "=": "&equals;", "%": "&percnt;", "_": "&lowbar;"}
+
+
+def html_escaped(text, style):
+    """Every character of text but letters and digits as a character reference: decimal or
+    hexadecimal by style, or named (style None; characters without a name stay)."""
+    def escape(character):
+        if character.isalnum():
+            return character
+        if style is None:
+            return NAMED_REFERENCES.get(character, character)
+        return style % ord(character)
+    return "".join(escape(character) for character in text)
 
 
 class Server(http.server.ThreadingHTTPServer):

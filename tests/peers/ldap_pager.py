@@ -5,8 +5,10 @@ It speaks just enough LDAP v3 over TLS (ldaps) on 127.0.0.1: a simple bind is ac
 rootDSE names the naming context "DC=corp,DC=example", and every subtree search is answered
 with one user entry per page and a paged-results cookie that never ends the search: the same
 cookie again and again ("--cookie repeat") or a new one on every page ("--cookie endless").
-"--page-delay" waits that many seconds before each page. Each page served is written to the
-file "--pages" (one line per page), so a test can tell how far a client went.
+"--page-delay" waits that many seconds before each page. With "--cookie ends" the search ends
+after "--last-page" pages (a directory read whole page by page). "--silent-bind" never answers
+a bind (a server that took the TLS handshake and then stays silent). Each page served is
+written to the file "--pages" (one line per page), so a test can tell how far a client went.
 """
 
 import argparse
@@ -131,7 +133,8 @@ class Pager:
                 message_id = int.from_bytes(number, "big")
                 tag, operation, _ = read_tlv(body, position)
                 if tag == 0x60:  # bind
-                    connection.sendall(message(message_id, result(0x61)))
+                    if not self.arguments.silent_bind:
+                        connection.sendall(message(message_id, result(0x61)))
                 elif tag == 0x63:  # search
                     _, base, after = read_tlv(operation, 0)
                     if base == b"":
@@ -140,7 +143,12 @@ class Pager:
                     if self.arguments.page_delay > 0:
                         time.sleep(self.arguments.page_delay)
                     page = self.next_page()
-                    cookie = b"same" if self.arguments.cookie == "repeat" else b"page-%d" % page
+                    if self.arguments.cookie == "repeat":
+                        cookie = b"same"
+                    elif self.arguments.cookie == "ends" and page >= self.arguments.last_page:
+                        cookie = b""
+                    else:
+                        cookie = b"page-%d" % page
                     connection.sendall(message(message_id, entry(page)) +
                                        message(message_id, result(0x65), page_control(cookie)))
                 elif tag == 0x42:  # unbind
@@ -169,7 +177,9 @@ def main():
     parser.add_argument("--port-file", required=True, help="where the free port it listens on is written")
     parser.add_argument("--tls-cert", required=True)
     parser.add_argument("--tls-key", required=True)
-    parser.add_argument("--cookie", choices=("repeat", "endless"), required=True)
+    parser.add_argument("--cookie", choices=("repeat", "endless", "ends"), required=True)
+    parser.add_argument("--last-page", type=int, default=0)
+    parser.add_argument("--silent-bind", action="store_true")
     parser.add_argument("--page-delay", type=float, default=0.0)
     parser.add_argument("--pages", required=True)
     Pager(parser.parse_args()).run()

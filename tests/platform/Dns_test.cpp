@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "peers/DnsResponder.h"
+#include "peers/PeerProcess.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/WaitUntil.h"
@@ -29,6 +30,8 @@ protected:
                                     [20, "mx3.elsewhere.test"], [10, "example.test"]],
                    "single.test": [[0, "mail.single.test"]]},
             "a": {"only-a.test": "192.0.2.1"},
+            "srv": {"_ldap._tcp.example.test": [[10, 5, 389, "dc3.example.test"], [0, 10, 636, "dc1.example.test"],
+                                                [10, 50, 389, "dc2.elsewhere.test"], [0, 10, 3269, "gc.example.test"]]},
             "nxdomain": ["missing.test"],
             "servfail": ["broken.test"]})");
     }
@@ -106,23 +109,48 @@ TEST_F(LookupMxTest, ServerFailureIsTemporary)
     EXPECT_EQ(status.resolverError, TRY_AGAIN);
 }
 
+// Servers of a service come by priority, the heavier weight first within one; a name without
+// such servers, even one that does not exist, is no failure; a failing name server is.
+TEST_F(LookupMxTest, ServiceServersByPriorityThenWeight)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> servers;  // "priority weight host:port"
+        bool failed;
+    };
+    const std::vector<Case> cases = {
+        {"_ldap._tcp.example.test",
+         {"0 10 dc1.example.test:636", "0 10 gc.example.test:3269", "10 50 dc2.elsewhere.test:389",
+          "10 5 dc3.example.test:389"},
+         false},
+        {"_ldap._tcp.only-a.test", {}, false},
+        {"missing.test", {}, false},
+        {"broken.test", {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto records = platform::LookupSrv(c.name, Options());
+        ASSERT_EQ(!records, c.failed);
+        if (c.failed) {
+            EXPECT_EQ(records.Error().kind, platform::FailureKind::Temporary);
+            EXPECT_EQ(records.Error().text.rfind(std::string("SRV query for ") + c.name + ": ", 0), 0u)
+                << records.Error().text;
+            continue;
+        }
+        std::vector<std::string> servers;
+        for (const platform::SrvRecord& record : records.Value())
+            servers.push_back(std::to_string(record.priority) + " " + std::to_string(record.weight) + " " +
+                              record.host + ":" + std::to_string(record.port));
+        EXPECT_EQ(servers, c.servers);
+    }
+}
+
 TEST(LookupMx, SilentNameServerEndsInATemporaryFailureAfterTheTimeout)
 {
-    // A bound UDP port that never answers.
-    const int silent = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(silent, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
-
     DnsOptions options;
-    options.server = platform::NameServer{"127.0.0.1", ntohs(address.sin_port)};
+    options.server = platform::NameServer{"127.0.0.1", testsupport::SilentUdpPort()};
     options.timeout = std::chrono::seconds(1);
     auto records = LookupMx("example.test", options);
-    close(silent);
 
     ASSERT_FALSE(records);
     EXPECT_EQ(records.Error().kind, platform::FailureKind::Temporary);

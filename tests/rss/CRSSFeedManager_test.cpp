@@ -241,7 +241,16 @@ INSTANTIATE_TEST_SUITE_P(
                    "root element 'html', not an RSS document"},
         NotRssCase{"Html", "<!DOCTYPE html>\n<html><body>Moved<br></body></html>",
                    "not an XML document: Premature end of data in tag html line 2 (line 2)"},
-        NotRssCase{"Empty", "", "not an XML document: the answer is empty"}),
+        NotRssCase{"Empty", "", "not an XML document: the answer is empty"},
+        // Fault guarded: a document whose items were all of another namespace read as one
+        // without items, with exit code 0.
+        NotRssCase{"ItemsOfAnotherNamespace",
+                   Rss("<x:item xmlns:x=\"http://x.example/ns\"><title>a</title></x:item>"
+                       "<x:item xmlns:x=\"http://x.example/ns\"><title>b</title></x:item>"
+                       "<x:item xmlns:x=\"http://x.example/ns\"><title>c</title></x:item>"),
+                   "3 elements 'x:item' in namespace http://x.example/ns, none read as an RSS item"},
+        NotRssCase{"ItemsOfAnUndeclaredPrefix", Rss("<x:item><title>a</title></x:item>"),
+                   "1 element 'x:item' in no namespace (its prefix is not declared), none read as an RSS item"}),
     testsupport::ByLabel());
 
 // A body the server compressed is read as decoded, and the cap on the body counts the decoded
@@ -371,11 +380,25 @@ std::string Guid(const std::string& guid) { return "<guid isPermaLink=\"false\">
 // An item with a description only (valid RSS 2.0): no title, link, date or guid.
 std::string DescriptionOnly(const std::string& text) { return "<item><description>" + text + "</description></item>"; }
 
-std::string Rdf(const std::string& items)
+std::string Rdf(const std::string& items, const std::string& rss10Namespace = "http://purl.org/rss/1.0/")
 {
     return "<?xml version=\"1.0\"?><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" "
-           "xmlns=\"http://purl.org/rss/1.0/\"><channel rdf:about=\"https://r.example/\"><title>R</title></channel>" +
+           "xmlns=\"" + rss10Namespace + "\"><channel rdf:about=\"https://r.example/\"><title>R</title></channel>" +
            items + "</rdf:RDF>";
+}
+
+// An RSS 2.0 document whose channel element declares the userland RSS 2.0 namespace.
+std::string RssInUserlandNamespace(const std::string& items)
+{
+    return "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel xmlns=\"http://backend.userland.com/rss2\">"
+           "<title>News</title>" + items + "</channel></rss>";
+}
+
+// An item without guid whose description is XHTML.
+std::string XhtmlItem(const std::string& title, const std::string& text)
+{
+    return "<item><title>" + title + "</title><link>https://news.example/" + title +
+           "</link><description xmlns=\"http://www.w3.org/1999/xhtml\"><p>" + text + "</p></description></item>";
 }
 
 std::string RdfItem(const std::string& about, const std::string& title)
@@ -463,7 +486,21 @@ INSTANTIATE_TEST_SUITE_P(
                     {"charlie", "bravo", "alpha"}}}},
         ShapeCase{"RdfItemsByTheirAbout",
                   {{Rdf(RdfItem("https://r.example/1", "alpha") + RdfItem("https://r.example/2", "bravo")), {"bravo", "alpha"}},
-                   {Rdf(RdfItem("https://r.example/1", "alpha-renamed") + RdfItem("https://r.example/2", "bravo")), {}}}}),
+                   {Rdf(RdfItem("https://r.example/1", "alpha-renamed") + RdfItem("https://r.example/2", "bravo")), {}}}},
+        // Fault guarded: documents whose elements are written without a prefix in a namespace
+        // of their own were read without items or without their text, with exit code 0.
+        ShapeCase{"ChannelInTheUserlandNamespace",
+                  {{RssInUserlandNamespace(Item("alpha", kMar1) + Item("bravo", kMar2)), {"alpha", "bravo"}},
+                   {RssInUserlandNamespace(Item("charlie", kMar3) + Item("alpha", kMar1) + Item("bravo", kMar2)),
+                    {"charlie"}}}},
+        ShapeCase{"Rss10WithoutItsFinalSlash",
+                  {{Rdf(RdfItem("https://r.example/1", "alpha"), "http://purl.org/rss/1.0"), {"alpha"}},
+                   {Rdf(RdfItem("https://r.example/2", "bravo") + RdfItem("https://r.example/1", "alpha"),
+                        "http://purl.org/rss/1.0"),
+                    {"bravo"}}}},
+        ShapeCase{"XhtmlDescriptions",
+                  {{Rss(XhtmlItem("bravo", "bravo-text") + XhtmlItem("alpha", "alpha-text")), {"alpha-text", "bravo-text"}},
+                   {Rss(XhtmlItem("bravo", "bravo-text") + XhtmlItem("alpha", "alpha-text")), {}}}}),
     testsupport::ByLabel());
 
 // --- a list stored before keys were kept ---
@@ -678,8 +715,9 @@ TEST_P(FaultyDisk, NoItemGoesMoreThanTwiceAndASecondCopyIsTold)
         SCOPED_TRACE(title);
         const int sent = copies[ItemSubjects({title})[0]];
         const bool held = Failures().find("item '" + std::string(title) + "' to " + kReader +
-                                          " was sent twice without its answer being recorded, so it is not sent again; "
-                                          "to send it again, remove the <Pending> element of ") != std::string::npos;
+                                          " was tried twice without its answer being recorded (it may have arrived "
+                                          "twice, once or not at all), so it is not sent again; to send it again, "
+                                          "remove the <Pending> element of ") != std::string::npos;
         EXPECT_LE(sent, 2);
         EXPECT_GE(sent, 1);
         if (held) {
@@ -716,9 +754,10 @@ INSTANTIATE_TEST_SUITE_P(
     testsupport::ByLabel());
 
 // A list written with pending keys (by a run that could not record the answers): an item sent
-// once without a recorded answer goes again and is told; one sent twice is held, named at every
-// reading with what to do, and goes once its pending key is removed; the pending key of an item
-// that left the feed goes, with a line.
+// once without a recorded answer goes again and is told, in the RSS log and as a notice; one
+// sent twice is held, named at every reading with what to do, and goes once its pending key is
+// removed; the pending key of an item that left the feed is kept, with one line saying until
+// when.
 TEST_F(RssRunTest, PendingKeysFoundAtARun)
 {
     m_http.Put("feed.xml", Rss(Item("one", "Tue, 03 Mar 2026 10:00:00 GMT") + kTwo + kThree));
@@ -728,28 +767,34 @@ TEST_F(RssRunTest, PendingKeysFoundAtARun)
                                                    ItemOf("two", "Mon, 02 Mar 2026 10:00:00 GMT"),
                                                    ItemOf("three", "Sun, 01 Mar 2026 10:00:00 GMT"),
                                                    ItemOf("gone", "Sat, 28 Feb 2026 10:00:00 GMT")});
-    feed.ItemKeys = RememberedKeys{{keyed[2].key, 1}};
-    feed.PendingKeys = {{keyed[1].key, {1, 1}}, {keyed[0].key, {1, 2}}, {keyed[3].key, {1, 1}}};
+    const std::int64_t now = SecondsOf(m_test.m_clock.Now());
+    const std::int64_t dayAgo = now - 24 * 3600;
+    feed.ItemKeys = RememberedKeys{{keyed[2].key, dayAgo}};
+    feed.PendingKeys = {{keyed[1].key, {dayAgo, 1}}, {keyed[0].key, {dayAgo, 2}}, {keyed[3].key, {dayAgo, 1}}};
     WriteRunState(0);
     const std::string held = "RSS feed " + link + ": item 'one' to " + kReader +
-                             " was sent twice without its answer being recorded, so it is not sent again; to send it "
-                             "again, remove the <Pending> element of " + keyed[0].key + " from the feed's ItemKeys in " +
-                             m_data.Folder() + "TelmoraSorvaneRss.xml\n";
+                             " was tried twice without its answer being recorded (it may have arrived twice, once or "
+                             "not at all), so it is not sent again; to send it again, remove the <Pending> element of " +
+                             keyed[0].key + " from the feed's ItemKeys in " + m_data.Folder() + "TelmoraSorvaneRss.xml\n";
+    const std::string goesAgain = "RSS feed " + link + ": item 'two' goes again, as the answer to its earlier send was "
+                                  "not recorded: it may arrive twice";
+    const std::string keptLine = "RSS feed " + link + ": the item of pending key " + keyed[3].key +
+                                 ", tried once without its answer being recorded (it may have arrived once or not at "
+                                 "all), has left the feed; its mark is kept until " +
+                                 platform::FormatLocalTime(m_test.m_clock.Now() + std::chrono::hours(29 * 24),
+                                                           "%Y-%m-%d %H:%M:%S") +
+                                 ": if it comes back by then, it goes again once, else it counts as mailed";
 
     Run();
 
     EXPECT_EQ(Subjects(m_sink.Mails()), ItemSubjects({"two"}));
-    EXPECT_NE(RssLog().find("item 'two' goes again, as the answer to its earlier send was not recorded: it may arrive "
-                            "twice"),
-              std::string::npos)
-        << RssLog();
-    EXPECT_NE(RssLog().find(": an item sent 1 time without its answer being recorded has left the feed, so it may not "
-                            "have been mailed; its pending key " + keyed[3].key + " is dropped"),
-              std::string::npos)
-        << RssLog();
+    EXPECT_NE(RssLog().find(goesAgain), std::string::npos) << RssLog();
+    EXPECT_EQ(m_test.m_logs.Notices(), std::vector<std::string>{goesAgain});
+    EXPECT_EQ(CountOf(RssLog(), keptLine), 1) << RssLog();
     EXPECT_EQ(Failures(), held);
     std::vector<CFeedSource> stored = StoredFeeds();
-    EXPECT_EQ(stored.at(0).PendingKeys, (PendingKeyList{{keyed[0].key, {1, 2}}}));
+    EXPECT_EQ(stored.at(0).PendingKeys,
+              (PendingKeyList{{keyed[0].key, {now, 2}}, {keyed[3].key, {dayAgo, 1, true}}}));
     EXPECT_EQ(stored[0].ItemKeys->count(keyed[1].key), 1u);
     EXPECT_TRUE(stored[0].LastDownload.has_value()) << "a held item waits for the admin, not for the next run";
 
@@ -758,16 +803,18 @@ TEST_F(RssRunTest, PendingKeysFoundAtARun)
     Run();
     EXPECT_EQ(Failures(), held + held);
     EXPECT_EQ(m_sink.MailCount(), 1u);
+    EXPECT_EQ(CountOf(RssLog(), keptLine), 1) << "said once, at the reading it left";
+    EXPECT_EQ(m_test.m_logs.Notices().size(), 1u);
 
     // The admin removes the pending key, as the line says.
     std::string text = testsupport::ReadFileText(m_data.Folder() + "TelmoraSorvaneRss.xml");
-    const std::size_t at = text.find("<Pending");
+    const std::size_t at = text.rfind("<Pending", text.find(keyed[0].key));
     text.erase(at, text.find("</Pending>", at) + std::string("</Pending>").size() - at);
     testsupport::WriteFileText(m_data.Folder() + "TelmoraSorvaneRss.xml", text);
     m_test.m_config.ReadRSSXML("", Files());
     Run();
     EXPECT_EQ(Subjects(m_sink.Mails()), ItemSubjects({"two", "one"}));
-    EXPECT_TRUE(StoredFeeds().at(0).PendingKeys.empty());
+    EXPECT_EQ(StoredFeeds().at(0).PendingKeys, (PendingKeyList{{keyed[3].key, {dayAgo, 1, true}}}));
 }
 
 // Fault guarded: a feed whose list could not be written warned at every run, as the status that

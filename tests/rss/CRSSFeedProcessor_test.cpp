@@ -13,6 +13,7 @@
 #include "RssRunFixture.h"
 #include "peers/PeerProcess.h"
 #include "rss/FeedDestination.h"
+#include "rss/NewItems.h"
 #include "testsupport/ParamLabel.h"
 
 namespace {
@@ -309,9 +310,80 @@ TEST_F(RssRunTest, AnItemWhoseDataGetsNoAnswerGoesAtMostTwice)
     EXPECT_EQ(dropping.MailCount(), 2u);
     EXPECT_EQ(m_sink.MailCount(), 0u);
     EXPECT_EQ(CountOf(Failures(), "RSS feed " + link + ": item 'one' to " + kReader +
-                                      " was sent twice without its answer being recorded, so it is not sent again"),
+                                      " was tried twice without its answer being recorded (it may have arrived "
+                                      "twice, once or not at all), so it is not sent again"),
               2)
         << Failures();
+}
+
+// Fault guarded: the mark of an item that left the feed was dropped, so an item held after two
+// sends without a recorded answer that left for one reading came back as new and went a third
+// time, with exit 0 and nothing said; an item whose data got no answer went again without
+// limit where the feed left it out now and then. A mark lives on while its item is away (told
+// once, no failure), the item coming back is the same pending item, and 30 days after the last
+// reading that held it the mark becomes a key, which ages as any key.
+TEST_F(RssRunTest, AnItemAwayFromTheFeedKeepsItsMarkUntilItAgesIntoAKey)
+{
+    const std::string link = m_http.Url("/feed.xml");
+    CFeedSource& feed = AddFeed(link);
+    const std::vector<KeyedItem> keyed = KeyItems({ItemOf("one", "Tue, 03 Mar 2026 10:00:00 GMT"),
+                                                   ItemOf("two", "Mon, 02 Mar 2026 10:00:00 GMT"),
+                                                   ItemOf("three", "Sun, 01 Mar 2026 10:00:00 GMT")});
+    const std::string& heldKey = keyed[0].key;
+    const std::int64_t marked = SecondsOf(m_test.m_clock.Now());
+    feed.ItemKeys = RememberedKeys{{keyed[2].key, marked}};
+    feed.PendingKeys = {{heldKey, {marked, 2}}, {keyed[1].key, {marked, 1}}};
+    WriteRunState(0);
+    const auto keptLines = [this] { return CountOf(RssLog(), "has left the feed; its mark is kept until"); };
+
+    m_http.Put("feed.xml", Rss(kThree));
+    Run();
+    Run();
+    EXPECT_EQ(keptLines(), 2) << "once for each item, at the reading it left\n" << RssLog();
+    EXPECT_EQ(Failures(), "");
+    EXPECT_EQ(StoredFeeds().at(0).PendingKeys,
+              (PendingKeyList{{heldKey, {marked, 2, true}}, {keyed[1].key, {marked, 1, true}}}));
+
+    m_http.Put("feed.xml", Rss(kOne + kTwo + kThree));
+    Run();
+    const platform::TimePoint lastHeld = m_test.m_clock.Now() - std::chrono::hours(1);
+    EXPECT_EQ(Subjects(m_sink.Mails()), ItemSubjects({"two"}));
+    EXPECT_EQ(Failures().rfind("RSS feed " + link + ": item 'one' to " + kReader + " was tried twice", 0), 0u)
+        << Failures();
+    EXPECT_EQ(CountOf(Failures(), "\n"), 1);
+    EXPECT_EQ(m_test.m_logs.Notices(),
+              std::vector<std::string>{"RSS feed " + link + ": item 'two' goes again, as the answer to its earlier "
+                                       "send was not recorded: it may arrive twice"});
+    EXPECT_EQ(StoredFeeds().at(0).PendingKeys, (PendingKeyList{{heldKey, {SecondsOf(lastHeld), 2}}}));
+
+    // Away again: kept to the end of its 30 days, then a key of that reading.
+    m_http.Put("feed.xml", Rss(kThree));
+    m_test.m_clock.Set(lastHeld + kKeyLifetime);
+    Run();
+    EXPECT_EQ(StoredFeeds().at(0).PendingKeys.count(heldKey), 1u) << "kept on its last day";
+    const platform::TimePoint agedOut = m_test.m_clock.Now();  // the feed's next reading, an hour on
+    Run();
+    std::vector<CFeedSource> stored = StoredFeeds();
+    EXPECT_TRUE(stored.at(0).PendingKeys.empty());
+    EXPECT_EQ(stored[0].ItemKeys->at(heldKey), SecondsOf(agedOut));
+    EXPECT_NE(RssLog().find("RSS feed " + link + ": the item of pending key " + heldKey +
+                            ", tried twice without its answer being recorded (it may have arrived twice, once or not "
+                            "at all), has been away from the feed for more than 30 days: it now counts as mailed"),
+              std::string::npos)
+        << RssLog();
+
+    // Back while its key lasts: known. Away for more than 30 days more, it is new again.
+    m_http.Put("feed.xml", Rss(kOne + kThree));
+    Run();
+    EXPECT_EQ(m_sink.MailCount(), 1u);
+    m_http.Put("feed.xml", Rss(kThree));
+    Run();
+    m_test.m_clock.Set(m_test.m_clock.Now() + kKeyLifetime);
+    Run();
+    m_http.Put("feed.xml", Rss(kOne + kThree));
+    Run();
+    EXPECT_EQ(Subjects(m_sink.Mails()), ItemSubjects({"two", "one"}));
+    EXPECT_EQ(CountOf(Failures(), "\n"), 1) << Failures();
 }
 
 struct FallThroughCase {

@@ -1,5 +1,6 @@
-// Which address a feed's Destination names, and which Destinations name none: a list, no
-// address at all, or a text no RCPT TO may carry.
+// Which address a feed's Destination names once its comments are removed, and which
+// Destinations name none: a list, no address of the form local-part@domain, or a text no RCPT
+// TO may carry.
 #include "rss/FeedDestination.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,14 @@ TEST(ReadDestination, TakesTheAddressOutOfItsDisplayNameQuotesAndBrackets)
         {"QuotedNameWithBracket", "\"a <b>\" <x@corp.example>", "x@corp.example", "a <b>"},
         {"QuotedNameWithEscapedQuote", "\"The \\\"Daily\\\"\" <d@corp.example>", "d@corp.example", "The \"Daily\""},
         {"Comment", "news@corp.example (News)", "news@corp.example", "News"},
-        {"LocalPartOnly", "postmaster", "postmaster", ""},
+        // Fault guarded: a comment before the address went into RCPT TO:<(News)reader@...>.
+        {"CommentBefore", "(News)reader@corp.example", "reader@corp.example", "News"},
+        {"NestedComment", "news@corp.example (News (daily) \\) )", "news@corp.example", "News (daily) )"},
+        {"CommentsAroundTheAt", "news(a)@(b)corp.example", "news@corp.example", "a b"},
+        {"CommentInTheBrackets", "News <(c)news@corp.example>", "news@corp.example", "News"},
+        {"CommentBesideTheName", "News (daily) <news@corp.example>", "news@corp.example", "News"},
+        {"ParenthesisInAQuotedName", "\"Doe (J)\" <j@corp.example>", "j@corp.example", "Doe (J)"},
+        {"QuoteInAComment", "j@corp.example (say \"hi)", "j@corp.example", "say \"hi"},
     };
     for (const auto& c : cases) {
         const auto read = ReadDestination(c.destination);
@@ -61,6 +69,15 @@ TEST(ReadDestination, RefusesNoAddressAListOrAnUnsafeCharacter)
         {"LineBreakBeforeACommand", "news@corp.example\r\nRCPT TO:<x@y>", "holds a line break"},
         {"LineFeedInTheAddress", "news@corp\n.example", "holds a line break"},
         {"BracketInsideTheBrackets", "<a<b@corp.example>", "holds a character no mail address can hold"},
+        // Fault guarded: a list with comments was read as its first address, and the second
+        // reader got nothing.
+        {"ListWithComments", "a@corp.example (A), b@corp.example (B)", "names more than one address"},
+        {"OpenParenthesis", "(", "gives no mail address"},
+        {"CommentOnly", "(news@corp.example)", "gives no mail address"},
+        {"LocalPartOnly", "postmaster", "gives no mail address of the form local-part@domain"},
+        {"NoLocalPart", "@corp.example", "gives no mail address of the form local-part@domain"},
+        {"NoDomain", "News <news@>", "gives no mail address of the form local-part@domain"},
+        {"TwoAts", "a@b@corp.example", "gives no mail address of the form local-part@domain"},
     };
     for (const auto& c : cases) {
         const auto read = ReadDestination(c.destination);

@@ -5,9 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "XmlAllocationFault.h"
+#include "rss/ItemKey.h"
 #include "testsupport/ParamLabel.h"
 
 namespace {
@@ -154,7 +159,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "</head><body><div class=\"item\"><title>x</title></div></body></html>",
                     "root element 'html', not an RSS document"},
         RefusedCase{"RootThatOnlyEndsInRss", "<notrss><channel><item><title>x</title></item></channel></notrss>",
-                    "root element 'notrss', not an RSS document"}),
+                    "root element 'notrss', not an RSS document"},
+        // Items that are none: a reading that found no item where the document has them fails.
+        RefusedCase{"ItemsOfAnotherNamespace",
+                    "<rss xmlns:x=\"http://x.example/ns\"><channel><x:item><title>a</title></x:item>"
+                    "<x:item><title>b</title></x:item><x:Item/></channel></rss>",
+                    "2 elements 'x:item' in namespace http://x.example/ns and 1 element 'x:Item' in namespace "
+                    "http://x.example/ns, none read as an RSS item"},
+        RefusedCase{"ItemsOfAnUndeclaredPrefix",
+                    "<rss><channel><x:item><title>a</title></x:item><x:item/><x:item/></channel></rss>",
+                    "3 elements 'x:item' in no namespace (its prefix is not declared), none read as an RSS item"}),
     testsupport::ByLabel());
 
 struct RssCase {
@@ -169,7 +183,8 @@ class RssDocument : public ::testing::TestWithParam<RssCase> {};
 
 // Fault guarded: an RSS 1.0 feed writing its elements with a prefix (rss:channel, rss:item) and
 // one with blank lines before its declaration mailed nothing; an element of another namespace
-// (itunes:title, media:title) was taken for the item's field when it had no prefix.
+// with a prefix (itunes:title, media:title) was taken for the item's field. One written without
+// a prefix fills a field that no RSS element fills.
 TEST_P(RssDocument, IsReadByItsRssElementsWhateverTheirPrefix)
 {
     const RssCase& c = GetParam();
@@ -182,7 +197,8 @@ TEST_P(RssDocument, IsReadByItsRssElementsWhateverTheirPrefix)
     }
 }
 
-const std::string kRdfOpen = "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" ";
+constexpr const char* kRdfNamespaceUri = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
+const std::string kRdfOpen = "<rdf:RDF xmlns:rdf=\"" + std::string(kRdfNamespaceUri) + "\" ";
 
 INSTANTIATE_TEST_SUITE_P(
     Documents, RssDocument,
@@ -219,18 +235,22 @@ INSTANTIATE_TEST_SUITE_P(
                 "<channel><title>C</title><itunes:title>not the channel</itunes:title>"
                 "<item><itunes:title>no</itunes:title><title>one</title><m:title>no</m:title>"
                 "<itunes:author>no</itunes:author></item>"
-                "<item><title xmlns=\"http://other.example/\">no</title></item></channel></rss>",
-                "C", {"one", ""}, ""},
+                "<item><title xmlns=\"http://other.example/\">alone</title></item></channel></rss>",
+                "C", {"one", "alone"}, ""},
         // A prefix the document never declares stays part of the name: dc:creator is still read.
         RssCase{"UndeclaredDublinCorePrefix",
                 "<rss><channel><title>C</title><item><title>one</title><dc:creator>Bo</dc:creator></item></channel></rss>",
                 "C", {"one"}, "Bo"},
-        RssCase{"ChannelWithoutItems", "<rss version=\"2.0\"><channel><title>C</title></channel></rss>", "C", {}, ""}),
+        RssCase{"ChannelWithoutItems", "<rss version=\"2.0\"><channel><title>C</title></channel></rss>", "C", {}, ""},
+        RssCase{"AnItemBesideItemsOfAnotherNamespace",
+                "<rss xmlns:x=\"http://x.example/ns\"><channel><title>C</title><x:item><title>no</title></x:item>"
+                "<item><title>one</title></item></channel></rss>",
+                "C", {"one"}, ""}),
     testsupport::ByLabel());
 
 // Fault guarded: the HTML entities of an RSS 0.91 document (declared by its DTD, which is never
-// loaded) vanished from the texts. Each item also comes as builds before read it, entity
-// references left out, where it holds one the table knows.
+// loaded) vanished from the texts. Each item also comes as the release before the table read
+// it, entity references left out.
 TEST(ParseFeedDocument, HtmlEntitiesOfRss091BecomeTheirCharacters)
 {
     const std::string document =
@@ -248,10 +268,11 @@ TEST(ParseFeedDocument, HtmlEntitiesOfRss091BecomeTheirCharacters)
     const DocumentItem& first = read.Value()[0];
     EXPECT_EQ(first.item.title, "Cr\xC3\xA8me\xC2\xA0" "br\xC3\xBBl\xC3\xA9" "e & \xE2\x82\xAC");
     EXPECT_EQ(first.item.description, "ab");  // an entity no table knows is left out
-    ASSERT_TRUE(first.withoutEntities.has_value());
-    EXPECT_EQ(first.withoutEntities->title, "Crmebrle & ");
-    EXPECT_EQ(first.withoutEntities->link, "https://n.example/1");
-    EXPECT_FALSE(read.Value()[1].withoutEntities.has_value());
+    ASSERT_TRUE(first.byWrittenNames.has_value());
+    EXPECT_EQ(first.byWrittenNames->title, "Crmebrle & ");
+    EXPECT_EQ(first.byWrittenNames->link, "https://n.example/1");
+    EXPECT_FALSE(first.byRootNamespaces.has_value()) << "read alike: not kept";
+    EXPECT_FALSE(read.Value()[1].byWrittenNames.has_value());
 
     // An entity the document declares itself stays left out, whatever its name.
     const auto declared = ParseFeedDocument("<!DOCTYPE rss [<!ENTITY eacute \"x\">]><rss><channel><item><title>"
@@ -288,6 +309,252 @@ TEST(ParseFeedDocument, EntitiesAreNeverExpandedFromOutsideOrExponentially)
         ASSERT_EQ(bomb.Value().size(), 1u);
         EXPECT_LT(bomb.Value()[0].item.title.size(), 1000u);
     }
+}
+
+// What a reading took for an item's fields.
+struct Fields {
+    std::string link;
+    std::string title;
+    std::string description;
+    std::string author = "";
+    std::string about = "";
+};
+
+Fields FieldsOf(const CFeedItem& item) { return {item.link, item.title, item.description, item.author, item.about}; }
+
+CFeedItem ItemOf(const Fields& fields)
+{
+    CFeedItem item;
+    item.link = fields.link;
+    item.title = fields.title;
+    item.description = fields.description;
+    item.author = fields.author;
+    item.about = fields.about;
+    return item;
+}
+
+std::string Shown(const std::optional<Fields>& fields)
+{
+    if (!fields)
+        return "(no item)";
+    return "link '" + fields->link + "', title '" + fields->title + "', description '" + fields->description +
+           "', author '" + fields->author + "', about '" + fields->about + "'";
+}
+
+std::optional<Fields> FieldsOf(const std::optional<CFeedItem>& item)
+{
+    return item ? std::optional<Fields>(FieldsOf(*item)) : std::nullopt;
+}
+
+// A former reading comes only where it differs from this version's.
+std::optional<Fields> Kept(const std::optional<Fields>& former, const Fields& read)
+{
+    return former && Shown(former) != Shown(read) ? former : std::nullopt;
+}
+
+struct ShapeCase {
+    const char* label;
+    std::string document;        // its first item is looked at
+    Fields read;                 // as this version reads it
+    std::optional<Fields> byWrittenNames;    // as release 6130524 read it; none: not as an item
+    std::optional<Fields> byRootNamespaces;  // as release 8f54e3c read it; none: not as an item
+};
+
+class DocumentShape : public ::testing::TestWithParam<ShapeCase> {};
+
+// Fault guarded: elements written without a prefix in a namespace of their own (a channel in
+// the userland RSS 2.0 namespace, RSS 1.0 without its final '/', an XHTML description) were no
+// fields, so a feed mailed nothing or its items went again under a new key. Each item's key by
+// the earlier releases' readings comes too, for the lists they wrote.
+TEST_P(DocumentShape, GivesTheFieldsAndTheThreeKeys)
+{
+    const ShapeCase& c = GetParam();
+    CFeedSource channel;
+    const auto read = ParseFeedDocument(c.document, channel);
+    ASSERT_TRUE(read.Ok()) << read.Error().text;
+    ASSERT_FALSE(read.Value().empty());
+    const DocumentItem& first = read.Value()[0];
+    EXPECT_EQ(Shown(FieldsOf(first.item)), Shown(c.read));
+    EXPECT_EQ(Shown(FieldsOf(first.byWrittenNames)), Shown(Kept(c.byWrittenNames, c.read))) << "by written names";
+    EXPECT_EQ(Shown(FieldsOf(first.byRootNamespaces)), Shown(Kept(c.byRootNamespaces, c.read)))
+        << "by root namespaces";
+
+    const KeyedItem keyed = KeyItems(read.Value()).at(0);
+    const std::string key = ItemKey(ItemOf(c.read));
+    EXPECT_EQ(keyed.key, key);
+    std::vector<std::string> formerKeys;
+    for (const std::optional<Fields>& former : {c.byWrittenNames, c.byRootNamespaces})
+        if (former && ItemKey(ItemOf(*former)) != key &&
+            std::find(formerKeys.begin(), formerKeys.end(), ItemKey(ItemOf(*former))) == formerKeys.end())
+            formerKeys.push_back(ItemKey(ItemOf(*former)));
+    EXPECT_EQ(keyed.formerKeys, formerKeys);
+}
+
+// An RSS 2.0 document whose channel element carries `channelAttributes`, with one item.
+std::string Rss2Item(const std::string& itemBody, const std::string& channelAttributes = "",
+                     const std::string& rootAttributes = "")
+{
+    return "<rss version=\"2.0\"" + rootAttributes + "><channel" + channelAttributes + "><title>C</title><item>" +
+           itemBody + "</item></channel></rss>";
+}
+
+const std::string kLinkTitle = "<title>T</title><link>https://n.example/1</link>";
+const std::string kAtom = " xmlns=\"http://www.w3.org/2005/Atom\"";
+const std::string kAtomLink = "<link" + kAtom + " rel=\"related\" href=\"https://other.example/\"/>";
+const std::string kAtomAuthor = "<author" + kAtom + "><name>Atom</name></author>";
+const std::string kDcCreator = "<dc:creator xmlns:dc=\"http://purl.org/dc/elements/1.1/\">Dc</dc:creator>";
+const Fields kPlain{"https://n.example/1", "T", "D"};
+
+Fields With(Fields fields, std::string Fields::*field, std::string value)
+{
+    fields.*field = std::move(value);
+    return fields;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, DocumentShape,
+    ::testing::Values(
+        ShapeCase{"UserlandNamespaceOnTheChannel",
+                  Rss2Item(kLinkTitle + "<description>D</description>",
+                           " xmlns=\"http://backend.userland.com/rss2\""),
+                  kPlain, kPlain, std::nullopt},
+        ShapeCase{"Rss10WithoutItsFinalSlash",
+                  kRdfOpen + "xmlns=\"http://purl.org/rss/1.0\"><channel><title>C</title></channel>"
+                             "<item rdf:about=\"https://n.example/a\">" + kLinkTitle + "</item></rdf:RDF>",
+                  Fields{"https://n.example/1", "T", "", "", "https://n.example/a"},
+                  Fields{"https://n.example/1", "T", "", "", "https://n.example/a"}, std::nullopt},
+        ShapeCase{"XhtmlDescriptionWithoutGuid",
+                  Rss2Item(kLinkTitle + "<description xmlns=\"http://www.w3.org/1999/xhtml\"><p>Text &amp; "
+                                        "<b>more</b></p></description>"),
+                  With(kPlain, &Fields::description, "Text & more"),
+                  With(kPlain, &Fields::description, "Text & more"), With(kPlain, &Fields::description, "")},
+        ShapeCase{"Rss2Plain", Rss2Item(kLinkTitle + "<description>D</description>"), kPlain, kPlain, kPlain},
+        ShapeCase{"UserlandNamespaceOnTheRoot",
+                  Rss2Item(kLinkTitle + "<description>D</description>", "",
+                           " xmlns=\"http://backend.userland.com/rss2\""),
+                  kPlain, kPlain, kPlain},
+        ShapeCase{"Rss10WithRdfAndRssPrefixes",
+                  kRdfOpen + "xmlns:rss=\"http://purl.org/rss/1.0/\"><rss:channel><rss:title>C</rss:title>"
+                             "</rss:channel><rss:item rdf:about=\"https://n.example/a\"><rss:title>T</rss:title>"
+                             "<rss:link>https://n.example/1</rss:link></rss:item></rdf:RDF>",
+                  Fields{"https://n.example/1", "T", "", "", "https://n.example/a"}, std::nullopt,
+                  Fields{"https://n.example/1", "T", "", "", "https://n.example/a"}},
+        ShapeCase{"Rss091WithEntities",
+                  "<!DOCTYPE rss PUBLIC \"-//Netscape Communications//DTD RSS 0.91//EN\" "
+                  "\"http://my.netscape.com/publish/formats/rss-0.91.dtd\">" +
+                      Rss2Item("<title>Caf&eacute;</title><link>https://n.example/1</link>"
+                               "<description>D&nbsp;</description>"),
+                  Fields{"https://n.example/1", "Caf\xC3\xA9", "D\xC2\xA0"}, Fields{"https://n.example/1", "Caf", "D"},
+                  Fields{"https://n.example/1", "Caf\xC3\xA9", "D\xC2\xA0"}},
+        ShapeCase{"ItunesTitleBeforeAndAfterTitle",
+                  Rss2Item("<itunes:title>I1</itunes:title>" + kLinkTitle +
+                               "<itunes:title>I2</itunes:title><description>D</description>",
+                           "", " xmlns:itunes=\"http://www.itunes.com/dtds/podcast-1.0.dtd\""),
+                  kPlain, kPlain, kPlain},
+        ShapeCase{"AtomLinkBeforeLink", Rss2Item(kAtomLink + kLinkTitle + "<description>D</description>"), kPlain,
+                  kPlain, kPlain},
+        ShapeCase{"AtomLinkAfterLink", Rss2Item(kLinkTitle + kAtomLink + "<description>D</description>"), kPlain,
+                  With(kPlain, &Fields::link, ""), kPlain},
+        ShapeCase{"DublinCoreCreatorAfterAtomAuthor",
+                  Rss2Item(kLinkTitle + "<description>D</description>" + kAtomAuthor + kDcCreator),
+                  With(kPlain, &Fields::author, "Dc"), With(kPlain, &Fields::author, "Dc"),
+                  With(kPlain, &Fields::author, "Dc")},
+        ShapeCase{"DublinCoreCreatorBeforeAtomAuthor",
+                  Rss2Item(kLinkTitle + "<description>D</description>" + kDcCreator + kAtomAuthor),
+                  With(kPlain, &Fields::author, "Dc"), With(kPlain, &Fields::author, "Atom"),
+                  With(kPlain, &Fields::author, "Dc")},
+        ShapeCase{"ItemInADefaultNamespaceOfItsOwn",
+                  "<rss><channel><title>C</title><item xmlns=\"http://x.example/ns\">" + kLinkTitle +
+                      "<description>D</description></item></channel></rss>",
+                  kPlain, kPlain, std::nullopt},
+        ShapeCase{"DublinCoreByItsPrefix",
+                  Rss2Item(kLinkTitle + "<description>D</description><dc:creator>Dc</dc:creator>", "",
+                           " xmlns:dc=\"http://x.example/not-dc\""),
+                  With(kPlain, &Fields::author, "Dc"), With(kPlain, &Fields::author, "Dc"), kPlain},
+        ShapeCase{"DublinCore10ByItsNamespace",
+                  Rss2Item(kLinkTitle + "<description>D</description><d:creator>Dc</d:creator>", "",
+                           " xmlns:d=\"http://purl.org/dc/elements/1.0/\""),
+                  With(kPlain, &Fields::author, "Dc"), kPlain, kPlain},
+        ShapeCase{"Rss090ChannelNamespace",
+                  kRdfOpen + "xmlns=\"http://channel.netscape.com/rdf/simple/0.9/\"><channel><title>C</title>"
+                             "</channel><item>" + kLinkTitle + "<description>D</description></item></rdf:RDF>",
+                  kPlain, kPlain, std::nullopt},
+        ShapeCase{"PrefixedForeignElementsAreNoFields",
+                  Rss2Item(kLinkTitle + "<content:encoded>E</content:encoded><atom:link href=\"x\">A</atom:link>",
+                           "", " xmlns:content=\"http://purl.org/rss/1.0/modules/content/\" "
+                               "xmlns:atom=\"http://www.w3.org/2005/Atom\""),
+                  With(kPlain, &Fields::description, ""), With(kPlain, &Fields::description, ""),
+                  With(kPlain, &Fields::description, "")}),
+    testsupport::ByLabel());
+
+// The channel's fields follow the rule over the whole channel, whatever the order and depth:
+// an element of another namespace without a prefix fills only a field no RSS element fills.
+TEST(ParseFeedDocument, ChannelFieldsOfAnotherNamespaceFillOnlyWhatRssLeaves)
+{
+    const std::string other = " xmlns=\"http://other.example/\"";
+    CFeedSource channel;
+    const std::vector<CFeedItem> items =
+        Parse("<rss><channel><title" + other + ">fallback</title><title>C</title><language" + other +
+                  ">fr</language><copyright" + other + ">(c) fallback</copyright>"
+                  "<image><url>https://i.example/u</url><url" + other + ">https://i.example/v</url></image>"
+                  "<item><title>T</title><language>de</language><ttl" + other + ">9</ttl></item>"
+                  "<ttl>5</ttl></channel></rss>",
+              channel);
+    EXPECT_EQ(Titles(items), std::vector<std::string>{"T"});
+    EXPECT_EQ(channel.title, "C");
+    EXPECT_EQ(channel.feedlanguage, "de");
+    EXPECT_EQ(channel.copyright, "(c) fallback");
+    EXPECT_EQ(channel.ttl, "5");
+    EXPECT_EQ(channel.imageurl, "https://i.example/u");
+}
+
+std::string Summary(const std::vector<DocumentItem>& items, const CFeedSource& channel)
+{
+    std::string text = "channel '" + channel.title + "' '" + channel.feedlanguage + "'";
+    for (const DocumentItem& item : items)
+        text += "\n" + Shown(FieldsOf(item.item)) + " / " + Shown(FieldsOf(item.byWrittenNames)) + " / " +
+                Shown(FieldsOf(item.byRootNamespaces));
+    return text;
+}
+
+// Fault guarded: where memory ran out inside an item, the parser gave back a document cut short
+// (an item without its text, the later items missing) as if read, and wrote "Memory allocation
+// failed" to standard error. Whichever of libxml2's allocations fails, the reading is whole or
+// none (std::bad_alloc, the channel untouched), and the parser writes nothing.
+TEST(ParseFeedDocument, MemoryRunningOutAnywhereGivesAWholeReadingOrNone)
+{
+    const std::string document =
+        "<!DOCTYPE rss PUBLIC \"-//Netscape Communications//DTD RSS 0.91//EN\" \"rss-0.91.dtd\">"
+        "<rss version=\"0.91\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:r=\"" + std::string(kRdfNamespaceUri) +
+        "\"><channel><title>C&eacute;</title><language>de</language><item r:about=\"https://n.example/a\">" +
+        kLinkTitle + "<description xmlns=\"http://www.w3.org/1999/xhtml\"><p>Text &amp; " + std::string(2000, 'x') +
+        "</p></description><dc:creator>Ann</dc:creator><x:undeclared/></item><item><title>Two&nbsp;</title>"
+        "<description><![CDATA[<b>2</b>]]></description></item></channel></rss>";
+    CFeedSource whole;
+    const auto reference = ParseFeedDocument(document, whole);
+    ASSERT_TRUE(reference.Ok()) << reference.Error().text;
+    const std::string expected = Summary(reference.Value(), whole);
+
+    rsstest::XmlAllocationFault fault;
+    int failedReadings = 0;
+    for (long nth = 1;; ++nth) {
+        fault.FailAt(nth);
+        CFeedSource channel;
+        channel.title = "kept";
+        ::testing::internal::CaptureStderr();
+        try {
+            const auto read = ParseFeedDocument(document, channel);
+            ASSERT_TRUE(read.Ok()) << nth << ": " << read.Error().text;
+            EXPECT_EQ(Summary(read.Value(), channel), expected) << "allocation " << nth;
+        } catch (const std::bad_alloc&) {
+            ++failedReadings;
+            EXPECT_EQ(channel.title, "kept") << "allocation " << nth;
+        }
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "allocation " << nth;
+        if (!fault.Failed())
+            break;  // past the last allocation of a reading
+    }
+    EXPECT_GT(failedReadings, 0);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // How a feed's link shows in the lines of the RSS step, and which of its secrets a text quoted
-// from outside (a reason phrase, an error text) has masked.
+// from outside (a reason phrase, an error text) has masked, in the shapes of the table of
+// secret shapes.
 #include "rss/FeedLink.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +68,11 @@ INSTANTIATE_TEST_SUITE_P(
         // "Tk9secret:" is VGs5c2VjcmV0Og==.
         QuotedCase{"LoginWithoutColon", "https://Tk9secret@h/f", "Tk9secret sent VGs5c2VjcmV0Og==", "*** sent ***"},
         QuotedCase{"TokenParameter", "https://h/f?a=1&token=Tk%2B9", "bad token Tk+9 (Tk%2B9)", "bad token *** (***)"},
+        // Fault guarded: a 401 page quoting the query as a web framework decodes it showed the
+        // token on standard error and in the RSS log.
+        QuotedCase{"TokenAsAWebFrameworkQuotesIt", "https://h/feed?Token=PLUS+sign+tok",
+                   "Token=PLUS sign tok, PLUS%20sign%20tok, PLUS&#43;sign&#x2B;tok, PLUS&plus;sign&plus;tok",
+                   "Token=***, ***, ***, ***"},
         QuotedCase{"NoSecret", "https://h/f", "Not Found", "Not Found"}),
     testsupport::ByLabel());
 

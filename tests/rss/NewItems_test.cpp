@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -201,41 +203,69 @@ TEST(RefreshKeys, KeepsAtMostTheCapDroppingThoseSeenLongestAgo)
     EXPECT_EQ(all.size(), old.size());
 }
 
-// An item whose text held an HTML entity, keyed as the document reads it and as lists written
-// before entities were read keyed it: `formerTitle` has the entity left out.
-KeyedItem WithFormerKey(const std::string& title, const std::string& formerTitle)
+// An item keyed as the document reads it and as the earlier releases read it: by written
+// names with entity references left out (`writtenTitle`), by the root's namespaces
+// (`rootTitle`); an empty title: that release read no item there.
+KeyedItem WithFormerKeys(const std::string& title, const std::string& writtenTitle, const std::string& rootTitle = "")
 {
     CFeedItem item;
     item.title = title;
-    CFeedItem former = item;
-    former.title = formerTitle;
-    return KeyItems(std::vector<DocumentItem>{{item, former}}).at(0);
+    const auto former = [&item](const std::string& formerTitle) {
+        CFeedItem read = item;
+        read.title = formerTitle;
+        return formerTitle.empty() ? std::nullopt : std::optional<CFeedItem>(read);
+    };
+    return KeyItems(std::vector<DocumentItem>{{item, former(writtenTitle), former(rootTitle)}}).at(0);
 }
 
-// Fault guarded: the items of an RSS 0.91 feed with HTML entities, whose texts now hold the
-// entities' characters, went again once to every feed whose list an older build had written.
-TEST(AdoptFormerKeys, AnItemKnownByItsFormerKeyIsKnownAndKeepsTheNewKey)
+CFeedItem Titled(const std::string& title)
 {
-    const KeyedItem cafe = WithFormerKey("caf\xC3\xA9", "caf");
-    const KeyedItem cafeAgain = WithFormerKey("caf\xC3\xA8", "caf");  // one former key for both
-    const KeyedItem fresh = WithFormerKey("cr\xC3\xA8me", "crme");
-    ASSERT_NE(cafe.formerKey, "");
-    const std::vector<KeyedItem> document = {cafe, cafeAgain, fresh};
-    RememberedKeys keys = {{cafe.formerKey, kNow - kDay}, {"other", kNow - 2 * kDay}};
+    CFeedItem item;
+    item.title = title;
+    return item;
+}
 
-    AdoptFormerKeys(keys, document);
+// Fault guarded: the items whose key a new reading changed (HTML entities, XHTML descriptions)
+// went again once to every feed whose list an earlier release had written; and items that
+// release had read alike, of which it mailed one, counted as mailed all. A former key counts
+// where exactly one item of the document has it; items that share it go, and are returned.
+TEST(AdoptFormerKeys, AFormerKeyOfOneItemIsItsKeyAndOneThatItemsShareKnowsNone)
+{
+    const KeyedItem cafe = WithFormerKeys("caf\xC3\xA9", "caf");
+    const KeyedItem cafeAgain = WithFormerKeys("caf\xC3\xA8", "caf");  // one former key for both
+    const KeyedItem creme = WithFormerKeys("cr\xC3\xA8me", "crme", "cr\xC3\xA8me <p>");
+    const KeyedItem digest = WithFormerKeys("digest 1", "digest 1", "digest");  // known by its second
+    const KeyedItem fresh = WithFormerKeys("br\xC3\xBBl\xC3\xA9" "e", "brle");
+    ASSERT_EQ(cafe.formerKeys.size(), 1u);
+    ASSERT_EQ(creme.formerKeys.size(), 2u);
+    ASSERT_EQ(digest.formerKeys.size(), 1u) << "a former key equal to the key is none";
+    const std::vector<KeyedItem> document = {cafe, cafeAgain, creme, digest, fresh};
+    RememberedKeys keys = {{cafe.formerKeys[0], kNow - 2 * kDay},
+                           {creme.formerKeys[0], kNow - 3 * kDay},
+                           {creme.formerKeys[1], kNow - kDay},
+                           {digest.formerKeys[0], kNow - 4 * kDay},
+                           {"other", kNow - 5 * kDay}};
 
-    EXPECT_EQ(keys, (RememberedKeys{{cafe.key, kNow - kDay}, {cafeAgain.key, kNow - kDay}, {"other", kNow - 2 * kDay}}));
-    EXPECT_EQ(Titles(SelectNewItems(document, keys)), std::vector<std::string>{"cr\xC3\xA8me"});
+    const std::set<std::string> shared = AdoptFormerKeys(keys, document);
 
-    // A former key that an item has as its key now stays that item's.
-    CFeedItem plain;
-    plain.title = "caf";
-    const KeyedItem plainCaf = KeyItems(std::vector<CFeedItem>{plain}).at(0);
-    ASSERT_EQ(plainCaf.key, cafe.formerKey);
-    RememberedKeys shared = {{cafe.formerKey, kNow}};
-    AdoptFormerKeys(shared, {cafe, plainCaf});
-    EXPECT_EQ(shared, (RememberedKeys{{cafe.key, kNow}, {cafe.formerKey, kNow}}));
+    EXPECT_EQ(keys, (RememberedKeys{{cafe.formerKeys[0], kNow - 2 * kDay},
+                                    {creme.key, kNow - kDay},
+                                    {digest.key, kNow - 4 * kDay},
+                                    {"other", kNow - 5 * kDay}}));
+    EXPECT_EQ(shared, (std::set<std::string>{cafe.key, cafeAgain.key}));
+    EXPECT_EQ(Titles(SelectNewItems(document, keys)),
+              (std::vector<std::string>{"br\xC3\xBBl\xC3\xA9" "e", "caf\xC3\xA8", "caf\xC3\xA9"}));
+
+    // A former key that an item has as its key now is that item's; the other item shares it.
+    const KeyedItem plainCaf = KeyItems(std::vector<CFeedItem>{Titled("caf")}).at(0);
+    ASSERT_EQ(plainCaf.key, cafe.formerKeys[0]);
+    RememberedKeys mine = {{plainCaf.key, kNow}};
+    EXPECT_EQ(AdoptFormerKeys(mine, {cafe, plainCaf}), std::set<std::string>{cafe.key});
+    EXPECT_EQ(mine, (RememberedKeys{{plainCaf.key, kNow}}));
+
+    // Once it is the only item that has it, it counts.
+    EXPECT_TRUE(AdoptFormerKeys(mine, {cafe}).empty());
+    EXPECT_EQ(mine, (RememberedKeys{{cafe.key, kNow}}));
 }
 
 TEST(LastCheckOf, IsTheMarkerOfTheTopmostRememberedItem)

@@ -1,12 +1,14 @@
 // How the pending keys of a feed's items count their sends without a recorded answer: marked
-// before an item goes, put back as they were where it was not answered, held at two, and
-// dropped when their item left the feed.
+// before an item goes, put back as they were where it was not answered, held at two, and kept
+// while their item is away from the feed until they age into keys.
 #include "rss/PendingKeys.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "rss/NewItems.h"
 
 namespace {
 
@@ -62,16 +64,86 @@ TEST(PendingKeys, AnItemSentTwiceWithoutARecordedAnswerIsHeld)
     EXPECT_EQ(Titles(items), (std::vector<std::string>{"never", "once"}));
 }
 
-TEST(PendingKeys, TheKeysOfItemsThatLeftTheFeedGoUnlessTheDocumentHasNoItems)
+// Fault guarded: the mark of an item that left the feed for one reading was dropped, so an
+// item held after two sends without a recorded answer was new again when it came back and went
+// a third time. A mark lives as a key does: renewed while its item is in the feed, kept 30
+// days from then while it is not (its leaving told once), then a key seen at that reading.
+TEST(RefreshMarks, KeepsTheMarkOfAnAbsentItemForItsLifetimeThenMakesItAKey)
 {
-    const std::vector<KeyedItem> document = Document({"stays"});
-    const std::vector<KeyedItem> left = Document({"left"});
-    PendingKeyList pending{{document[0].key, {kBefore, 1}}, {left[0].key, {kBefore, 2}}};
+    constexpr std::int64_t kLifetime = kKeyLifetime.count();
+    const std::vector<KeyedItem> items = Document({"present", "leaving", "away", "lastDay", "expired", "returned"});
+    const auto key = [&items](std::size_t index) { return items[index].key; };
+    PendingKeyList pending{
+        {key(0), {kBefore, 1}},
+        {key(1), {kBefore, 2}},
+        {key(2), {kNow - 10, 2, true}},
+        {key(3), {kNow - kLifetime, 1, true}},
+        {key(4), {kNow - kLifetime - 1, 2, true}},
+        {key(5), {kBefore, 2, true}},
+    };
+    RememberedKeys keys{{std::string(64, 'f'), kBefore}};
 
-    EXPECT_TRUE(DropKeysOfLeftItems(pending, {}).empty());
-    EXPECT_EQ(pending.size(), 2u);
-    EXPECT_EQ(DropKeysOfLeftItems(pending, document), (PendingKeyList{{left[0].key, {kBefore, 2}}}));
-    EXPECT_EQ(pending, (PendingKeyList{{document[0].key, {kBefore, 1}}}));
+    const AbsentMarks absent = RefreshMarks(pending, keys, {items[0], items[5]}, kNow);
+
+    EXPECT_EQ(absent.left, (PendingKeyList{{key(1), {kBefore, 2, true}}})) << "told once, at the reading it left";
+    EXPECT_EQ(absent.agedOut, (PendingKeyList{{key(4), {kNow - kLifetime - 1, 2, true}}}));
+    EXPECT_EQ(pending, (PendingKeyList{
+                           {key(0), {kNow, 1}},
+                           {key(1), {kBefore, 2, true}},
+                           {key(2), {kNow - 10, 2, true}},
+                           {key(3), {kNow - kLifetime, 1, true}},
+                           {key(5), {kNow, 2}},
+                       }));
+    EXPECT_EQ(keys, (RememberedKeys{{std::string(64, 'f'), kBefore}, {key(4), kNow}}));
+}
+
+// A feed answering an empty list for a while has not lost its items: nothing is renewed, aged
+// or told.
+TEST(RefreshMarks, ADocumentWithoutItemsChangesNothing)
+{
+    const std::vector<KeyedItem> items = Document({"expired"});
+    PendingKeyList pending{{items[0].key, {kNow - kKeyLifetime.count() - 1, 2}}};
+    const PendingKeyList before = pending;
+    RememberedKeys keys;
+
+    const AbsentMarks absent = RefreshMarks(pending, keys, {}, kNow);
+
+    EXPECT_TRUE(absent.left.empty());
+    EXPECT_TRUE(absent.agedOut.empty());
+    EXPECT_EQ(pending, before);
+    EXPECT_TRUE(keys.empty());
+}
+
+// An item whose key changed since an earlier release keeps its mark: marked under the former
+// key, it would count as not pending and go a third time, or be held for nothing.
+TEST(PendingKeys, MarksUnderAFormerKeyMoveToTheKeyOfEachItemThatHadIt)
+{
+    const auto withFormer = [](const std::string& title, const std::string& formerTitle) {
+        CFeedItem item;
+        item.title = title;
+        CFeedItem former = item;
+        former.title = formerTitle;
+        return KeyItems(std::vector<DocumentItem>{{item, std::nullopt, former}}).at(0);
+    };
+    const KeyedItem moved = withFormer("moved", "moved before");
+    const KeyedItem both = withFormer("both", "both before");           // marked under either key
+    const KeyedItem digest1 = withFormer("digest 1", "digest");         // one former key for two
+    const KeyedItem digest2 = withFormer("digest 2", "digest");
+    const KeyedItem plain = Document({"plain"})[0];
+    PendingKeyList pending{{moved.formerKeys[0], {kBefore, 1}},
+                           {both.formerKeys[0], {kBefore, 2}},
+                           {both.key, {kNow, 1}},
+                           {digest1.formerKeys[0], {kBefore, 1}},
+                           {digest2.key, {kNow, 2}},
+                           {plain.key, {kNow, 1}}};
+
+    MoveFormerMarks(pending, {moved, both, digest1, digest2, plain});
+
+    EXPECT_EQ(pending, (PendingKeyList{{moved.key, {kBefore, 1}},
+                                       {both.key, {kBefore, 2}},
+                                       {digest1.key, {kBefore, 1}},
+                                       {digest2.key, {kNow, 2}},
+                                       {plain.key, {kNow, 1}}}));
 }
 
 }  // namespace

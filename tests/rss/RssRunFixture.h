@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "engine/EngineTestContext.h"
 #include "peers/HttpServer.h"
 #include "peers/SmtpSink.h"
+#include "platform/Clock.h"
 #include "platform/LogLine.h"
 #include "rss/CRSSFeedManager.h"
 #include "testsupport/FaultyFileIo.h"
@@ -43,6 +46,11 @@ inline kvRSSFramework::CFeedItem ItemOf(const std::string& title, const std::str
     item.link = "https://news.example/" + title;
     item.pubdate = date;
     return item;
+}
+
+inline std::int64_t SecondsOf(platform::TimePoint time)
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(time.time_since_epoch()).count();
 }
 
 inline std::string Rss(const std::string& items)

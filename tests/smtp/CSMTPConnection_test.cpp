@@ -299,6 +299,51 @@ TEST_F(SmtpSessionTest, ReplyToTheEndOfDataMayBeLongInComing)
 
 namespace {
 
+struct SessionEndCase {
+    const char* label;
+    std::string dataReply;  // the sink's answer to the end of data
+    std::chrono::milliseconds timeout;
+    std::chrono::milliseconds sessionLimit;
+    std::string reason;  // BreakReason() afterwards; empty: the session did not break
+    bool unanswered;     // EndOfDataUnanswered()
+};
+
+class SmtpSessionEnd : public SmtpSessionTest, public ::testing::WithParamInterface<SessionEndCase> {};
+
+}  // namespace
+
+// A session given an end of its own (the console's test mail and support report, which hold
+// the admin) waits for the reply to the end of data as for any reply, never past that end, and
+// a reply that does not come leaves the mail unanswered: the server may have taken it. A
+// refusal there is an answer.
+// Fault guarded: a server silent after the data held the console for the 10 minutes a
+// delivery grants that reply.
+TEST_P(SmtpSessionEnd, EndOfDataWaitsNoLongerThanAnyReplyAndNeverPastTheEnd)
+{
+    const SessionEndCase& c = GetParam();
+    SmtpSinkOptions options;
+    options.dataReply = c.dataReply;
+    SmtpSink sink(options);
+    auto connection = NewConnection();
+    connection->m_dwTimeout = c.timeout;
+    connection->m_sessionEnd = std::chrono::steady_clock::now() + c.sessionLimit;
+    ASSERT_TRUE(connection->Connect("localhost", SmtpAuthNone, "", "", sink.Port(), false));
+    EXPECT_FALSE(connection->SendMessage(TestMessage()));
+    EXPECT_EQ(connection->BreakReason(), c.reason);
+    EXPECT_EQ(connection->EndOfDataUnanswered(), c.unanswered);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SmtpSessionEnd,
+    ::testing::Values(SessionEndCase{"SessionEndsFirst", "stall", 60s, 8s,
+                                     "no reply to the end of data before the session's time ran out", true},
+                      SessionEndCase{"TimeOutFirst", "stall", 5s, 60s, "no reply to the end of data within 5 s", true},
+                      SessionEndCase{"ConnectionClosed", "drop", 20s, 60s, "connection closed", true},
+                      SessionEndCase{"Refused", "554 5.7.1 not today", 20s, 60s, "", false}),
+    testsupport::ByLabel());
+
+namespace {
+
 // Greeting, HELO, MAIL FROM, RCPT TO and DATA accepted, then silence.
 std::vector<ScriptedPeer::Step> SilentAfter(int acceptedSteps)
 {
@@ -854,6 +899,28 @@ TEST_F(SmtpSessionTest, ServerTestResultTexts)
     refused.Port = testsupport::ClosedTcpPort();
     EXPECT_EQ(TestSMTPServer(refused, context), 1);
     EXPECT_FALSE(refused.m_strTestResult.empty());
+}
+
+// The connection test holds the console: with a server silent after the data (its own wait 60 s)
+// it ends at the test's session limit, and tells the mail as not confirmed, not as failed.
+TEST_F(SmtpSessionTest, ServerTestOfAServerSilentAfterTheDataIsNotConfirmed)
+{
+    SmtpSinkOptions options;
+    options.dataReply = "stall";
+    SmtpSink sink(options);
+    CSMTPConfig server("Main", "localhost", sink.Port(), "postmaster@example.test", SmtpAuthNone, "", "", 0, 0, 0, 0,
+                       0, 1, 1);
+    server.Timeout = 60;
+    SmtpTestContext context;
+    context.log = &m_logs.Log();
+    context.sessionLimit = 8s;
+
+    EXPECT_EQ(TestSMTPServer(server, context), 1);
+    const std::string result =
+        "not confirmed: the test mail may have arrived (no reply to the end of data before the session's time ran out)";
+    EXPECT_EQ(server.m_strTestResult, result);
+    EXPECT_NE(m_logs.AllText().find("Connection test E-Mail " + result), std::string::npos) << m_logs.AllText();
+    EXPECT_EQ(m_logs.AllText().find("Failed to send the SMTP message"), std::string::npos) << m_logs.AllText();
 }
 
 // AUTH LOGIN answers the first 334 with the user name and the second with the password,

@@ -41,7 +41,7 @@ const StandingCase kStandingCases[] = {
     {"OneLetterBesideAHyphenOrADot", "e", "the e-mail of anna@example.test, e.g. its attachment",
      "the ***-mail of anna@example.test, ***.g. its attachment"},
     {"PasswordAtTheEndOfASentence", "hunter2", "the password is hunter2.", "the password is ***."},
-    {"PasswordBeforeAHyphen", "hunter2", "PASS hunter2-x", "PASS ***-x"},
+    {"PasswordBeforeAHyphen", "hunter2", "-ERR hunter2-x refused", "-ERR ***-x refused"},
     {"PasswordAfterADot", "hunter2", "anna.hunter2 logged in", "anna.*** logged in"},
     {"OneLetterPassArgument", "p", "C: PASS p\r\nS: +OK Logged in.", "C: PASS ***\r\nS: +OK Logged in."},
     {"OneLetterAuthLoginAnswerInBase64", "e", "C: AUTH LOGIN\r\nC: YW5uYQ==\r\nC: ZQ==\r\n",
@@ -101,8 +101,10 @@ TEST(PasswordMaskTest, TakesEveryPasswordOfTheConfiguration)
     config.m_strDataFolder = "/nonexistent/";
     ASSERT_TRUE(config.AddAccount("sales").Ok());
     config.m_accounts.back()->m_PWD = "account-secret";
+    config.m_accounts.back()->m_UID = "anna";
     CSMTPConfig server;
     server.Pass = "smtp-secret";
+    server.User = "mailer";
     config.m_smtpServers.push_back(server);
     config.SqlServerPassword = "sql-secret";
     config.TaskPassword = "task-secret";
@@ -118,6 +120,46 @@ TEST(PasswordMaskTest, TakesEveryPasswordOfTheConfiguration)
                         CUtility::EncodeBase64Text("smtp-secret") + " feed secret query-secret p@ss9 " +
                         CUtility::EncodeBase64Text("bob:p@ss9") + " Tk9"),
               "*** *** *** *** *** *** *** *** *** ***");
+    // The shapes that need the user name: the AUTH PLAIN message and the Basic credentials.
+    EXPECT_EQ(mask.Mask(CUtility::EncodeBase64Text(std::string("\0anna\0account-secret", 20)) + " " +
+                        CUtility::EncodeBase64Text("mailer:smtp-secret")),
+              "*** ***");
+}
+
+// Fault guarded: a log line holding a password as an IMAP quoted string, as XML numeric
+// references, percent-encoded, in Windows-1252 bytes and their Base64, or in the AUTH PLAIN
+// message went into the report; so did a password no longer configured, where the command that
+// sent it stood in the log.
+TEST(PasswordMaskTest, AReportedLogKeepsNoPasswordByValueOrByPosition)
+{
+    PasswordMask mask;
+    mask.AddPassword("Gr\xC3\xBC\xC3\x9F\"e 7", "anna");
+    const std::string windows1252 = "Gr\xFC\xDF\"e 7";
+    const std::string log =
+        "2026-03-02 10:00:00  response: a001 NO \"Gr\xC3\xBC\xC3\x9F\\\"e 7\" refused\n"
+        "2026-03-02 10:00:01  <pwd>Gr&#252;&#xDF;&quot;e 7</pwd> ?pwd=Gr%C3%BC%C3%9F%22e%207&a=1\n"
+        "2026-03-02 10:00:02  -ERR " + windows1252 + " (" + CUtility::EncodeBase64Text(windows1252) + ")\n"
+        "2026-03-02 10:00:03  C: AUTH PLAIN\\r\\nS: 334 \\r\\nC: " +
+        CUtility::EncodeBase64Text(std::string("\0anna\0", 6) + "Gr\xC3\xBC\xC3\x9F\"e 7") + "\n"
+        "2026-03-02 10:00:04  send: PASS an old password\\r\\nC: a002 LOGIN anna \"old\"\n";
+    EXPECT_EQ(mask.Mask(log), "2026-03-02 10:00:00  response: a001 NO \"***\" refused\n"
+                              "2026-03-02 10:00:01  <pwd>***</pwd> ?pwd=***&a=1\n"
+                              "2026-03-02 10:00:02  -ERR *** (***)\n"
+                              "2026-03-02 10:00:03  C: AUTH PLAIN\\r\\nS: 334 \\r\\nC: ***\n"
+                              "2026-03-02 10:00:04  send: PASS ***\\r\\nC: a002 LOGIN anna \"***\"\n");
+}
+
+// A feed's token in a link ("?Token=PLUS+sign+tok") as the logs of a run may hold it, quoted by
+// a web framework's page: decoded, written back with %20, HTML-escaped.
+TEST(PasswordMaskTest, AFeedsTokenIsHiddenAsAWebFrameworkQuotesIt)
+{
+    CMasterConfig config;
+    kvRSSFramework::CFeedSource feed;
+    feed.Link = "https://feeds.example.test/rss?a=1&Token=PLUS+sign+tok";
+    config.m_feeds.push_back(feed);
+    const PasswordMask mask = PasswordMask::FromConfig(config);
+    EXPECT_EQ(mask.Mask("401 Token=PLUS sign tok | PLUS%20sign%20tok | PLUS&#43;sign&#x2B;tok | PLUS&plus;sign&plus;tok"),
+              "401 Token=*** | *** | *** | ***");
 }
 
 }  // namespace

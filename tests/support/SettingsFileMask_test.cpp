@@ -29,6 +29,7 @@ struct MaskCase {
     std::string xml;
     std::string masked;
     std::vector<std::string> passwords;  // among those found
+    std::vector<std::string> feedLinks = {};
 };
 
 class MaskSettingsFileTest : public ::testing::TestWithParam<MaskCase> {};
@@ -40,7 +41,8 @@ TEST_P(MaskSettingsFileTest, ReplacesThePasswordValuesAndKeepsEveryOtherByte)
     ASSERT_TRUE(masked.Ok()) << masked.Error().text;
     EXPECT_EQ(masked.Value().bytes, c.masked);
     for (const std::string& password : c.passwords)
-        EXPECT_TRUE(Holds(masked.Value().passwords, password)) << password;
+        EXPECT_TRUE(Holds(masked.Value().secrets.passwords, password)) << password;
+    EXPECT_EQ(masked.Value().secrets.feedLinks, c.feedLinks);
 }
 
 const MaskCase kMaskCases[] = {
@@ -79,13 +81,15 @@ const MaskCase kMaskCases[] = {
     // A file edited in the Windows code page keeps its bytes; the password is read as such.
     {"Windows1252Bytes", "<r><x>caf\xE9</x><pwd>gr\xFCn</pwd></r>", "<r><x>caf\xE9</x><pwd>***</pwd></r>",
      {"gr\xC3\xBCn"}},
-    // A feed link keeps its bytes here (the value mask takes its secrets); they are found.
+    // A feed link keeps its bytes here (the value mask takes its secrets); it is found, its
+    // references read.
     {"FeedLinkSecrets",
      "<RSSFeeds><RSSLinks><Link>https://reader:feed-Secret-8@feeds.example.test/x?token=Tk9&amp;a=1</Link></RSSLinks>"
      "<RSSLinks Link=\"http://bob:p%40ss@h.example.test/\"/></RSSFeeds>",
      "<RSSFeeds><RSSLinks><Link>https://reader:feed-Secret-8@feeds.example.test/x?token=Tk9&amp;a=1</Link></RSSLinks>"
      "<RSSLinks Link=\"http://bob:p%40ss@h.example.test/\"/></RSSFeeds>",
-     {"feed-Secret-8", "Tk9", "p@ss"}},
+     {},
+     {"https://reader:feed-Secret-8@feeds.example.test/x?token=Tk9&a=1", "http://bob:p%40ss@h.example.test/"}},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, MaskSettingsFileTest, ::testing::ValuesIn(kMaskCases), testsupport::ByLabel());
 
@@ -129,8 +133,8 @@ TEST_P(MaskUtf16SettingsFileTest, StaysUtf16InItsByteOrder)
     auto result = MaskSettingsFile(Utf16(plain, c.littleEndian, c.byteOrderMark));
     ASSERT_TRUE(result.Ok()) << result.Error().text;
     EXPECT_EQ(result.Value().bytes, Utf16(masked, c.littleEndian, c.byteOrderMark));
-    EXPECT_TRUE(Holds(result.Value().passwords, "smtp"));
-    EXPECT_TRUE(Holds(result.Value().passwords, "konto"));
+    EXPECT_TRUE(Holds(result.Value().secrets.passwords, "smtp"));
+    EXPECT_TRUE(Holds(result.Value().secrets.passwords, "konto"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, MaskUtf16SettingsFileTest,
@@ -155,6 +159,7 @@ struct ScanCase {
     const char* label;
     std::string text;
     std::vector<std::string> passwords;  // among those found
+    std::vector<std::string> feedLinks = {};
 };
 
 class ScanPasswordValuesTest : public ::testing::TestWithParam<ScanCase> {};
@@ -162,9 +167,10 @@ class ScanPasswordValuesTest : public ::testing::TestWithParam<ScanCase> {};
 TEST_P(ScanPasswordValuesTest, FindsTheValuesWhateverTheQuoting)
 {
     const ScanCase& c = GetParam();
-    const std::vector<std::string> found = ScanPasswordValues(c.text);
+    const support::FoundSecrets found = ScanPasswordValues(c.text);
     for (const std::string& password : c.passwords)
-        EXPECT_TRUE(Holds(found, password)) << password;
+        EXPECT_TRUE(Holds(found.passwords, password)) << password;
+    EXPECT_EQ(found.feedLinks, c.feedLinks);
 }
 
 const ScanCase kScanCases[] = {
@@ -179,14 +185,18 @@ const ScanCase kScanCases[] = {
     {"LegacyScrambledSmtppass", "<UseSMTPAuth smtppass=\"STORED\" on=\"true\"", {CUtility::UnscrambleText("STORED")}},
     {"PlainVersion8DatabasePassword", "<SqlServerPassword>plain sql pw</SqlServerPassword", {"plain sql pw"}},
     {"FeedLinkOfABrokenList", "<RSSLinks><Link>https://reader:feed-Secret-8@feeds.example.test/x?token=Tk9</Link",
-     {"feed-Secret-8", "Tk9"}},
+     {},
+     {"https://reader:feed-Secret-8@feeds.example.test/x?token=Tk9"}},
     {"Utf16File", Utf16("<S Pass=\"c2VjcmV0\" <pwd>a29udG8=</pwd>", true, true), {"secret", "konto"}},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, ScanPasswordValuesTest, ::testing::ValuesIn(kScanCases), testsupport::ByLabel());
 
 TEST(ScanPasswordValuesTest, NamesThatAreNoPasswordFieldsGiveNothing)
 {
-    EXPECT_TRUE(ScanPasswordValues("<Passage pwdHint=\"x\">Pass word</Passage></pwd><S User=\"anna\"/>").empty());
+    const support::FoundSecrets found =
+        ScanPasswordValues("<Passage pwdHint=\"x\">Pass word</Passage></pwd><S User=\"anna\"/>");
+    EXPECT_TRUE(found.passwords.empty());
+    EXPECT_TRUE(found.feedLinks.empty());
 }
 
 }  // namespace

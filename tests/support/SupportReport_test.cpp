@@ -21,6 +21,7 @@
 #include "peers/ScriptedPeer.h"
 #include "peers/SmtpSink.h"
 #include "platform/StringTable.h"
+#include "support/DefaultSmtpServer.h"
 #include "support/PlantedSecrets.h"
 #include "testsupport/FileText.h"
 #include "testsupport/ParamLabel.h"
@@ -130,14 +131,9 @@ protected:
     // The default server at `host:port`, with a password the sink never asks for.
     void UseDefaultServer(const std::string& host, int port)
     {
-        CSMTPConfig server;
-        server.Name = "main";
-        server.Host = host;
-        server.Port = port;
-        server.AuthMethod = SmtpAuthNone;
+        CSMTPConfig server = supporttest::DefaultSmtpServer(host, port);
         server.User = "relay";
         server.Pass = kSmtpPassword;
-        server.DefaultServer = 1;
         m_config.m_smtpServers.push_back(server);
     }
 
@@ -479,13 +475,7 @@ const ReceivedReport& ShapesReport()
         CAccounts& account = *config.AddAccount("sales").Value();
         account.m_UID = kShapeUser;
         account.m_PWD = kShapePassword;
-        CSMTPConfig server;
-        server.Name = "main";
-        server.Host = "localhost";
-        server.Port = sink.Port();
-        server.AuthMethod = SmtpAuthNone;
-        server.DefaultServer = 1;
-        config.m_smtpServers.push_back(server);
+        config.m_smtpServers.push_back(supporttest::DefaultSmtpServer("localhost", sink.Port()));
         kvRSSFramework::CFeedSource feed;
         feed.Link = std::string("https://feeds.example.test/feed?Token=") + kShapeFeedToken;
         feed.Destination = "news@example.test";

@@ -23,12 +23,15 @@ public:
         settings.LogLevel = 4;
         m_log.Configure(settings);
         m_log.SetFailureSink([this](std::string_view text) { m_failures.emplace_back(text); });
+        m_log.SetNoticeSink([this](std::string_view text) { m_notices.emplace_back(text); });
     }
     CapturedLog(const CapturedLog&) = delete;
     CapturedLog& operator=(const CapturedLog&) = delete;
     const CLogging& Log() const { return m_log; }
     // The failures reported so far, oldest first.
     const std::vector<std::string>& Failures() const { return m_failures; }
+    // The notices reported so far (standard error in a batch run, no failure), oldest first.
+    const std::vector<std::string>& Notices() const { return m_notices; }
 
     // Every byte written to any file under the data folder.
     std::string AllText() const
@@ -47,6 +50,7 @@ private:
     testsupport::TempDir m_folder;
     CLogging m_log;
     std::vector<std::string> m_failures;
+    std::vector<std::string> m_notices;
 };
 
 template <class Connection>

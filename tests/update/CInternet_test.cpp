@@ -2,23 +2,30 @@
 // or 206 answer with a body replaces the local file; every other answer, a closed port and a
 // server that never answers fail, leave the file as it was and write the admin log's line
 // with libcurl's code. A server asking for a login gets the one the credential prompt gives;
-// without a prompt, or when it is cancelled, the download fails.
+// without a prompt, or when it is cancelled, the download fails. A time budget bounds the
+// downloads that follow in all, without the prompt's time; a download that timed out names
+// what did not answer (the proxy, where it was the proxy); one that trickles or stalls below
+// the minimum rate is cut, one that moves is not.
 #include "update/CInternet.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <fstream>
+#include <map>
+#include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "peers/FullListener.h"
 #include "peers/HttpServer.h"
 #include "peers/PeerProcess.h"
 #include "peers/ScriptedPeer.h"
 #include "peers/TestCertificateAuthority.h"
 #include "testsupport/CapturedLog.h"
 #include "testsupport/ParamLabel.h"
+#include "testsupport/ProxyEnvironment.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/WaitUntil.h"
 
@@ -308,6 +315,7 @@ TEST(CInternet, ClosedPortFails)
     auto result = download.internet.DownloadFile("/x.zip", download.local);
     EXPECT_FALSE(result);
     EXPECT_EQ(ReadText(download.local), kOld);
+    EXPECT_FALSE(download.internet.LastStall()) << "a refusal is no time-out";
 }
 
 TEST(CInternet, RefusesWithoutConnectionOrPaths)
@@ -324,5 +332,164 @@ TEST(CInternet, RefusesWithoutConnectionOrPaths)
     EXPECT_FALSE(internet.DownloadFile("/x", ""));
     EXPECT_FALSE(std::filesystem::exists(folder.Path() / "x"));
 }
+
+// --- time-outs: what did not answer ---
+
+using namespace std::chrono_literals;
+constexpr std::chrono::milliseconds kConnectBound = 1s;
+constexpr std::chrono::milliseconds kBudget = 2s;
+
+// What a stalled download meets: a peer that takes connections and never answers (as server,
+// TLS server or proxy), a server whose body stops, one that never takes the connection, and a
+// closed port that only a proxy can be asked for.
+struct StallPeers {
+    StallPeers() { http.Put("pkg.bin", std::string(5000, 'x')); }
+    ScriptedPeer silent{{ScriptedPeer::Hang()}};
+    HttpServer http;
+    testsupport::FullListener full;
+    int closed = testsupport::ClosedTcpPort();
+};
+
+enum class Target { Silent, SilentTls, Closed, ClosedTls, StallingBody, Unaccepting };
+
+struct StallCase {
+    const char* label;
+    Target target;
+    const char* object;
+    const char* proxyVariable;  // the silent peer is the proxy for this scheme; nullptr: none
+    net::HttpStage stage;
+    std::string expected;  // the start of LastStall's text; {server}, {proxy}, {port} stand for theirs
+};
+
+class Stalls : public testing::TestWithParam<StallCase> {};
+
+TEST_P(Stalls, NameWhatDidNotAnswer)
+{
+    const StallCase& c = GetParam();
+    StallPeers peers;
+    const std::map<Target, std::pair<const char*, int>> targets = {
+        {Target::Silent, {"http", peers.silent.Port()}},     {Target::SilentTls, {"https", peers.silent.Port()}},
+        {Target::Closed, {"http", peers.closed}},            {Target::ClosedTls, {"https", peers.closed}},
+        {Target::StallingBody, {"http", peers.http.Port()}}, {Target::Unaccepting, {"http", peers.full.Port()}}};
+    const auto [scheme, port] = targets.at(c.target);
+    const std::string server = std::string(scheme) + "://127.0.0.1:" + std::to_string(port);
+    const std::string proxy = "127.0.0.1:" + std::to_string(peers.silent.Port());
+    const testsupport::ProxyEnvironment environment(c.proxyVariable, "http://" + proxy);
+    net::HttpDownloadOptions options = GenerousTimeouts();
+    options.connectTimeout = kConnectBound;
+    Download download(server, nullptr, options);
+    download.internet.SetTimeBudget(kBudget, kBudget);
+
+    auto result = download.internet.DownloadFile(c.object, download.local);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(ReadText(download.local), kOld);
+    const auto& stall = download.internet.LastStall();
+    ASSERT_TRUE(stall) << result.Error().text;
+    EXPECT_EQ(stall->stage, c.stage) << net::ToString(stall->stage);
+    std::string expected = c.expected;
+    for (const auto& [name, value] : {std::pair{"{server}", server}, std::pair{"{proxy}", proxy},
+                                      std::pair{"{port}", std::to_string(port)}})
+        if (const size_t at = expected.find(name); at != std::string::npos)
+            expected.replace(at, std::string(name).size(), value);
+    EXPECT_EQ(stall->text.substr(0, expected.size()), expected) << stall->text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, Stalls,
+    testing::Values(
+        StallCase{"NoConnection", Target::Unaccepting, "/x", nullptr, net::HttpStage::Connect,
+                  "no connection to {server} within 1 s (Failed to connect to 127.0.0.1 port {port} "},
+        StallCase{"ProxyConnect", Target::ClosedTls, "/x", "https_proxy", net::HttpStage::ProxyTunnel,
+                  "the proxy {proxy} did not answer CONNECT for {server} within 1 s"},
+        StallCase{"TlsHandshake", Target::SilentTls, "/x", nullptr, net::HttpStage::TlsHandshake,
+                  "{server} did not finish the TLS handshake within 1 s"},
+        StallCase{"Answer", Target::Silent, "/x", nullptr, net::HttpStage::Answer,
+                  "{server} did not answer the request for /x within 2 s"},
+        StallCase{"AnswerThroughAProxy", Target::Closed, "/x", "http_proxy", net::HttpStage::Answer,
+                  "{server} through the proxy {proxy} did not answer the request for /x within 2 s"},
+        StallCase{"Body", Target::StallingBody, "/stall/100/pkg.bin", nullptr, net::HttpStage::Body,
+                  "{server} did not send the whole of /stall/100/pkg.bin within 2 s"}),
+    testsupport::ByLabel());
+
+// The budget covers the downloads that follow in all: a server that never answers uses it up,
+// and the next download sends no request at all. Cleared, it bounds nothing more.
+TEST(CInternetBudget, IsSharedByTheDownloadsThatFollow)
+{
+    HttpServer server;
+    server.Put("pkg.zip", "hello");
+    const testsupport::ProxyEnvironment noProxy;
+    Download download(Origin(server.Port()));
+    download.internet.SetTimeBudget(kBudget, kBudget);
+    EXPECT_FALSE(download.internet.DownloadFile("/hang", download.local));
+    EXPECT_EQ(download.internet.TimeBudgetLeft(), 0ms);
+
+    auto spent = download.internet.DownloadFile("/pkg.zip", download.local);
+    ASSERT_FALSE(spent);
+    ASSERT_TRUE(download.internet.LastStall());
+    EXPECT_EQ(download.internet.LastStall()->text,
+              Origin(server.Port()) + " did not answer the request for /pkg.zip within 2 s");
+    EXPECT_EQ(server.Requests(), std::vector<std::string>{"/hang"});
+    EXPECT_EQ(ReadText(download.local), kOld);
+
+    download.internet.ClearTimeBudget();
+    ASSERT_TRUE(download.internet.DownloadFile("/pkg.zip", download.local));
+    EXPECT_FALSE(download.internet.LastStall());
+    EXPECT_EQ(ReadText(download.local), "hello");
+}
+
+// An admin who takes longer to type the login than the whole budget still gets the download:
+// the prompt's time is not charged.
+TEST(CInternetBudget, TimeInTheCredentialPromptIsNotCounted)
+{
+    LoginServer login;
+    const testsupport::ProxyEnvironment noProxy;
+    Download download(Origin(login.server.Port()), &login.log.Log());
+    constexpr std::chrono::milliseconds kTyping = 6s;
+    download.internet.SetTimeBudget(5s, 5s);
+    download.internet.SetCredentialPrompt([&](const update::CredentialRequest&) {
+        std::this_thread::sleep_for(kTyping);
+        return std::optional<net::HttpCredentials>({"updater", "s3cret"});
+    });
+    auto result = download.internet.DownloadFile(login.object, download.local);
+    ASSERT_TRUE(result) << result.Error().text;
+    EXPECT_EQ(ReadText(download.local), "hello");
+    EXPECT_GE(download.internet.TimeInPrompts(), kTyping);
+    EXPECT_GT(download.internet.TimeBudgetLeft(), 0ms);
+}
+
+// --- the minimum rate: below it over the last window (here 1000 bytes a second over 2 s) a
+// download ends; one that moves may take longer than the window ---
+
+struct PaceCase {
+    const char* label;
+    std::string object;
+    bool ok;
+};
+
+class Pace : public testing::TestWithParam<PaceCase> {};
+
+TEST_P(Pace, CutsWhatFallsBelowTheMinimumRate)
+{
+    HttpServer server;
+    const std::string body(120000, 'p');
+    server.Put("pkg.bin", body);
+    const testsupport::ProxyEnvironment noProxy;
+    Download download(Origin(server.Port()));
+    download.internet.SetMinimumRate(net::HttpMinimumRate{1000, 2s});
+    auto result = download.internet.DownloadFile(GetParam().object, download.local);
+    EXPECT_EQ(result.Ok(), GetParam().ok) << (result ? "" : result.Error().text);
+    EXPECT_EQ(ReadText(download.local), GetParam().ok ? body : kOld);
+    EXPECT_FALSE(download.internet.LastStall()) << "no time-out ended it";
+    if (!GetParam().ok) {
+        EXPECT_NE(result.Error().text.find("fewer than 1000 bytes a second came over the last 2 s"), std::string::npos)
+            << result.Error().text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Transfers, Pace,
+                         testing::Values(PaceCase{"Moving", "/trickle/4000/100/pkg.bin", true},
+                                         PaceCase{"Trickling", "/trickle/10/100/pkg.bin", false},
+                                         PaceCase{"Stalling", "/stall/1000/pkg.bin", false}),
+                         testsupport::ByLabel());
 
 }  // namespace

@@ -2,7 +2,10 @@
 // key and a package with the right hashes is found, downloaded and installed into a temporary
 // program folder (the old file kept as ".old"); a bad signature, a wrong hash, a damaged
 // package or an entry that climbs out of the folder change no file and say why. The servers
-// are tried in order; when none answers, no check time is stored.
+// are tried in order; when none answers, no check time is stored. Servers and proxies that
+// never answer, or answer too late, are dropped for the rest of the command and named once in
+// the update log; a package that trickles, takes longer than its size allows or grows too
+// large is cut, and the log says which.
 #include "update/UpdateCommands.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +17,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -22,9 +27,11 @@
 
 #include "peers/HttpServer.h"
 #include "peers/PeerProcess.h"
+#include "peers/ScriptedPeer.h"
 #include "testsupport/CapturedLog.h"
 #include "testsupport/ImmutableFile.h"
 #include "testsupport/ParamLabel.h"
+#include "testsupport/ProxyEnvironment.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/WaitUntil.h"
 #include "util/CMD5Digest.h"
@@ -33,6 +40,7 @@
 namespace {
 
 using testsupport::HttpServer;
+using testsupport::ScriptedPeer;
 using testsupport::TempDir;
 using namespace update;
 
@@ -106,11 +114,12 @@ std::string Md5(const std::string& bytes) { return CMD5Digest().DigestString(byt
 
 const char* const kSignedAt = "2026-12-01T10:00:00Z";
 
+// `more`: further lines of the entry ("Size=100\r\n").
 std::string List(const std::string& md5, const std::string& sha256, const std::string& signedAt = kSignedAt,
-                 const std::string& version = "10.0.0.1200")
+                 const std::string& version = "10.0.0.1200", const std::string& more = "")
 {
     return "[UPDATES]\r\nnum=1\r\nSigned=" + signedAt + "\r\n[1]\r\nTitle=Sorvane 10\r\nVersion=" + version +
-           "\r\nFilename=sorvane10\r\nMD5=" + md5 + "\r\nSHA256=" + sha256 + "\r\n";
+           "\r\nFilename=sorvane10\r\nMD5=" + md5 + "\r\nSHA256=" + sha256 + "\r\n" + more;
 }
 
 // What one server publishes: the list, its signature and the package "sorvane10.zip".
@@ -151,8 +160,14 @@ protected:
         settings.servers = std::move(servers);
         settings.listFolder = "/";
         settings.publicKeyPem = ReadText(Fixture("test-signing-key.pub.pem"));
+        // Bounds a busy machine does not reach while the servers answer; tests of the bounds
+        // lower them in m_tune.
         settings.connectTimeout = testsupport::kGenerousWait;
-        settings.totalTimeout = testsupport::kGenerousWait;
+        settings.serverTimeout = testsupport::kGenerousWait;
+        settings.commandTimeout = testsupport::kGenerousWait;
+        settings.sizeGrace = testsupport::kGenerousWait;
+        if (m_tune)
+            m_tune(settings);
         return settings;
     }
 
@@ -187,10 +202,51 @@ protected:
 
     static std::string Origin(const HttpServer& server) { return "http://127.0.0.1:" + std::to_string(server.Port()); }
 
+    // How often the update log names `server` in a line of the failed check.
+    size_t FailureLinesOf(const std::string& server) const
+    {
+        const std::string text = m_log.AllText();
+        const std::string line = "Update check: " + server + ": ";
+        size_t count = 0;
+        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+            ++count;
+        return count;
+    }
+
+    // Every server was dropped for a time-out: the command says so, stores no check time,
+    // and the update log names each server once, with `why` and that it was not asked again.
+    void ExpectEveryServerDropped(const LatestVersionResult& result, const std::vector<std::string>& servers,
+                                  const std::vector<std::string>& why) const
+    {
+        EXPECT_TRUE(result.checkFailed);
+        EXPECT_EQ(result.message, "Update check failed: no update server answered within 1 s.");
+        EXPECT_EQ(LastCheck(), "");
+        const std::string log = m_log.AllText();
+        for (size_t i = 0; i < servers.size(); ++i) {
+            EXPECT_EQ(FailureLinesOf(servers[i]), 1u) << log;
+            EXPECT_NE(log.find("Update check: " + servers[i] + ": " + why[i]), std::string::npos) << log;
+        }
+        EXPECT_NE(log.find("Update check failed: no update server answered within 1 s."), std::string::npos) << log;
+        EXPECT_NE(log.find("; not asked again by this update command"), std::string::npos) << log;
+        EXPECT_EQ(ReadText(m_program.Path() / "sorvane10"), kOldProgram);
+    }
+
+    // The program folder lies one level down in a folder of its own, so that a package entry
+    // climbing out of it ("../x") is looked for where nothing else can have put it.
+    class ProgramFolder {
+    public:
+        ProgramFolder() { std::filesystem::create_directory(Path()); }
+        std::filesystem::path Path() const { return m_root.Path() / "program"; }
+
+    private:
+        TempDir m_root;
+    };
+
     CapturedLog m_log;
-    TempDir m_program;
+    ProgramFolder m_program;
     TempDir m_registry;
     std::unique_ptr<CUpdater> m_updater;
+    std::function<void(UpdateSettings&)> m_tune;
 };
 
 TEST_F(UpdateCommandsTest, SignedUpdateIsInstalledAndKeepsOld)
@@ -464,6 +520,151 @@ TEST_F(UpdateCommandsTest, AWorkingFolderThatCannotBeMadeIsToldAsTheFailure)
         << log;
     EXPECT_EQ(log.find("no update server answered"), std::string::npos) << log;
 }
+
+// --- the bounds of an update command, lowered: 1 s to connect and 1 s per server ---
+
+using namespace std::chrono_literals;
+
+void OneSecondPerServer(UpdateSettings& settings)
+{
+    settings.connectTimeout = 1s;
+    settings.serverTimeout = 1s;
+}
+
+// Servers that take the request and never answer held the console 10 minutes each, and five
+// times over with the retries: each is asked once and dropped. Servers that answer with an
+// error just within their time are tried again, as other failures are, but only within what is
+// left of their time for the command: then they are dropped too (five checks would have asked
+// each five times).
+struct SlowServerCase {
+    const char* label;
+    std::string listFolder;  // a path of the test server that answers late or never
+    size_t maxRequests;      // of each server
+};
+
+class SlowServers : public UpdateCommandsTest, public testing::WithParamInterface<SlowServerCase> {};
+
+TEST_P(SlowServers, AreDroppedForTheRestOfTheCommand)
+{
+    const SlowServerCase& c = GetParam();
+    HttpServer first;
+    HttpServer second;
+    m_tune = [&c](UpdateSettings& settings) {
+        OneSecondPerServer(settings);
+        settings.listFolder = c.listFolder;
+    };
+    const std::vector<std::string> servers = {Origin(first), Origin(second)};
+    const LatestVersionResult result = Run(servers);
+    const std::string why = " did not answer the request for " + c.listFolder + "updates.txt within ";
+    ExpectEveryServerDropped(result, servers, {servers[0] + why, servers[1] + why});
+    for (const HttpServer* server : {&first, &second}) {
+        EXPECT_GE(server->Requests().size(), 1u);
+        EXPECT_LE(server->Requests().size(), c.maxRequests);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, SlowServers,
+                         testing::Values(SlowServerCase{"Never", "/delay/600000/", 1},
+                                         SlowServerCase{"ErrorJustWithinTheirTime", "/delay/700/status/503/", 2}),
+                         testsupport::ByLabel());
+
+// A proxy that takes the connection and never answers CONNECT: the log names the proxy.
+TEST_F(UpdateCommandsTest, AProxyThatNeverAnswersConnectIsNamed)
+{
+    ScriptedPeer proxy({ScriptedPeer::Hang()});
+    const std::string proxyAddress = "127.0.0.1:" + std::to_string(proxy.Port());
+    const testsupport::ProxyEnvironment environment("https_proxy", "http://" + proxyAddress);
+    m_tune = OneSecondPerServer;
+    const std::vector<std::string> servers = {"https://127.0.0.1:" + std::to_string(testsupport::ClosedTcpPort()),
+                                              "https://127.0.0.1:" + std::to_string(testsupport::ClosedTcpPort())};
+    const LatestVersionResult result = Run(servers);
+    ExpectEveryServerDropped(result, servers,
+                             {"the proxy " + proxyAddress + " did not answer CONNECT for " + servers[0] + " within 1 s",
+                              "the proxy " + proxyAddress + " did not answer CONNECT for " + servers[1] + " within 1 s"});
+}
+
+// No attempt starts once the command's time has passed: the third server is never asked, and
+// no check is run again.
+TEST_F(UpdateCommandsTest, NoAttemptStartsOnceTheCommandsTimeHasPassed)
+{
+    std::vector<std::unique_ptr<HttpServer>> running(3);
+    std::vector<std::string> servers;
+    for (auto& server : running) {
+        server = std::make_unique<HttpServer>();
+        servers.push_back(Origin(*server));
+    }
+    m_tune = [](UpdateSettings& settings) {
+        settings.commandTimeout = 1s;
+        settings.listFolder = "/delay/600/status/503/";
+    };
+    const LatestVersionResult result = Run(servers);
+    EXPECT_TRUE(result.checkFailed);
+    EXPECT_EQ(result.message, "Update check failed 1 time.");
+    EXPECT_EQ(running[0]->Requests().size(), 1u);
+    EXPECT_TRUE(running[2]->Requests().empty());
+    EXPECT_EQ(LastCheck(), "");
+}
+
+// A package download ends at the first bound it passes, and the update log says which; a
+// download that keeps moving is not cut, however long it takes.
+struct PackageBoundCase {
+    const char* label;
+    std::string serverLink;  // where the list says the package is
+    void (*tune)(UpdateSettings&);
+    std::string cut;  // in the outcome and the update log; empty: installed
+};
+
+class PackageBounds : public UpdateCommandsTest, public testing::WithParamInterface<PackageBoundCase> {};
+
+TEST_P(PackageBounds, EndTheDownloadAndSayWhich)
+{
+    const PackageBoundCase& c = GetParam();
+    std::mt19937 random(78);
+    std::string filler(40000, '\0');
+    for (char& byte : filler)
+        byte = static_cast<char>(random());  // no ZIP makes it much smaller
+    const std::string package = Zip({{"sorvane10", kNewProgram}, {"filler", filler}});
+    const std::string list = List(Md5(kNewProgram), Sha256(package), kSignedAt, "10.0.0.1200",
+                                  "ServerLink=" + c.serverLink + "\r\nSize=16384\r\n");
+    HttpServer server;
+    Publish(server, list, Sign(list), package);
+    m_tune = c.tune;
+    const LatestVersionResult result = Run({Origin(server)});
+    ASSERT_EQ(result.downloads.size(), 1u);
+    if (c.cut.empty()) {
+        ASSERT_EQ(result.installs.size(), 1u);
+        EXPECT_EQ(result.installs[0].state, EntryState::Installed) << result.installs[0].text;
+        return;
+    }
+    EXPECT_EQ(result.downloads[0].state, EntryState::DownloadFailed);
+    EXPECT_NE(result.downloads[0].text.find(c.cut), std::string::npos) << result.downloads[0].text;
+    EXPECT_NE(m_log.AllText().find("Update sorvane10 not downloaded: "), std::string::npos);
+    EXPECT_NE(m_log.AllText().find(c.cut), std::string::npos) << m_log.AllText();
+    ExpectUnchanged();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Downloads, PackageBounds,
+    testing::Values(
+        PackageBoundCase{"Moving", "/trickle/1000/100/",
+                         [](UpdateSettings& s) {
+                             s.minimumRate = 1000;
+                             s.rateWindow = 1s;
+                         },
+                         ""},
+        PackageBoundCase{"Trickling", "/trickle/10/100/",
+                         [](UpdateSettings& s) {
+                             s.minimumRate = 1000;
+                             s.rateWindow = 1s;
+                         },
+                         "fewer than 1000 bytes a second came over the last 1 s"},
+        PackageBoundCase{"PastTheTimeOfItsSize", "/stall/100/",
+                         [](UpdateSettings& s) { s.sizeGrace = 1s; },
+                         " did not send the whole of /stall/100/sorvane10.zip within 2 s (the time its listed size of "
+                         "16384 bytes allows at 16384 bytes a second plus 1 s)"},
+        PackageBoundCase{"TooLarge", "/", [](UpdateSettings& s) { s.maxDownloadBytes = 4096; },
+                         "body larger than 4096 bytes"}),
+    testsupport::ByLabel());
 
 TEST_F(UpdateCommandsTest, FailedDownloadIsNotReportedInstalled)
 {

@@ -211,6 +211,7 @@ QueuedMailOutcome AppBackend::DeliverQueued(CAccounts& account, const std::strin
         const std::vector<std::string> goodTypes = config.m_goodTypes;
         const std::vector<std::string> badTypes = config.m_badTypes;
         const std::string fault = config.m_spamListsFault;
+        const std::string attachmentFault = config.m_attachmentListsFault;
         ~OwnLists()
         {
             config.m_regexList = regexes;
@@ -218,10 +219,11 @@ QueuedMailOutcome AppBackend::DeliverQueued(CAccounts& account, const std::strin
             config.m_goodTypes = goodTypes;
             config.m_badTypes = badTypes;
             config.m_spamListsFault = fault;
+            config.m_attachmentListsFault = attachmentFault;
         }
     } own{config};
     (void)config.LoadSpamListsXML("", {m_app.m_logging, m_app.m_strProgramFolder});
-    m_deliveryHold = config.m_spamListsFault;
+    m_deliveryHold = config.AttachmentRuleFault();
     EngineContext context = m_app.MakeEngineContext();
     return DeliverQueuedMail(context, account, queued, Database());
 }

@@ -4,6 +4,7 @@
 
 #include "config/CMasterConfig.h"
 #include "config/DataFolder.h"
+#include "console/model/CViewSettingsReceiveAttachments.h"
 #include "console/model/PageText.h"
 #include "platform/StringIds.h"
 #include "platform/StringTable.h"
@@ -26,6 +27,8 @@ bool CSettingsSaver::Save()
     m_status.ForgetShownText();  // what the save says stands together, not beside older texts
     const bool pagesStored = CommitPages();
     auto written = AccountsHaveFoldersOfTheirOwn();
+    if (written)
+        written = AttachmentListsHoldOnlyTypes();
     if (written) {
         // The store only tells the runs where the data folder is: the files are written without it.
         if (auto kept = KeepDataFolderInRegistry(); !kept)
@@ -85,6 +88,18 @@ platform::Result<void> CSettingsSaver::AccountsHaveFoldersOfTheirOwn()
     return platform::PermanentFailure(FormatText(platform::LoadString(string_id::kSharedSpoolFolder).c_str(),
                                                  shared->firstAccount.c_str(), shared->secondAccount.c_str(),
                                                  shared->folder.c_str()));
+}
+
+// The lists are written only as types: a save after a list edit waits until the attachments
+// page's marked entries are mended or deleted.
+platform::Result<void> CSettingsSaver::AttachmentListsHoldOnlyTypes() const
+{
+    if (m_config.m_bAttachmentListsChanged == 0)
+        return {};
+    const std::string marked = MarkedTypesText(m_config);
+    if (marked.empty())
+        return {};
+    return platform::PermanentFailure(PageText(string_id::kAttachmentTypesNotSaved, {marked}));
 }
 
 void CSettingsSaver::CreateRegistryKey()

@@ -5,7 +5,8 @@
 // have logged the detail already). A page that could not store its values (the scheduled task)
 // has told the user itself; the files are still written and the flag stays. An RSS list file
 // or a spam-lists file that cannot be read is left as it is: the other files are written and
-// the status line says so. CloseFrame is the
+// the status line says so. A save after an edit of the attachment lists that left an entry that
+// is no type writes nothing and says which (the attachments page marks them). CloseFrame is the
 // question on closing. The registry store gets the program's key at the console's start
 // (CreateRegistryKey). A store this user cannot write (its folder is another user's, whether
 // the store is there or not) is told in the tasks pane's status line and the admin log at the
@@ -63,6 +64,8 @@ private:
     void TellUnwritten(const std::string& fault, int textId);
     // A failure naming two accounts that share a spool folder, and the folder.
     [[nodiscard]] platform::Result<void> AccountsHaveFoldersOfTheirOwn();
+    // A failure naming the entries of changed attachment lists that are no types.
+    [[nodiscard]] platform::Result<void> AttachmentListsHoldOnlyTypes() const;
     // The data folder into the registry store, with the program's key the start could not make.
     [[nodiscard]] platform::Result<void> KeepDataFolderInRegistry();
     // Logs and shows (below what the save's pages said) that the store cannot be written.

@@ -104,8 +104,11 @@ bool CSupportReportPage::Send()
     }
     const support::SupportReportOutcome outcome =
         support::SendSupportReport(Config(), m_context, {m_supportId, m_sender, m_errorTime, m_description});
-    m_prompt.Show(outcome.message, outcome.sent ? PromptIcon::Information : PromptIcon::Error);
-    // A failed attempt (no server, a refused mail) can be repeated once the cause is mended.
+    m_prompt.Show(outcome.message, outcome.sent          ? PromptIcon::Information
+                                   : outcome.notConfirmed ? PromptIcon::Exclamation
+                                                          : PromptIcon::Error);
+    // A failed attempt (no server, a refused mail) can be repeated once the cause is mended,
+    // and so can one not confirmed: the message says a second copy may arrive.
     m_bSent = outcome.sent;
     ReadReportFiles();
     // The list shows what went: the server's size limit may have left more out.

@@ -6,9 +6,10 @@
 // leaves the machine unseen; it says where the crash reports are, which are never sent. After
 // sending, the list is the ZIP's that went. The support id is made once, at the page's first
 // display, and stays for the console's run. After a report was sent the page sends no second
-// one; a failed attempt may be repeated.
+// one; a failed attempt may be repeated, and so may one the server did not confirm (the box
+// says a second copy may arrive under the same support id).
 // It holds no settings: CommitSettings does nothing. Main (UI) thread only; Send blocks while
-// the report is built and sent.
+// the report is built and sent, the session at most the context's session limit.
 #pragma once
 
 #include <optional>

@@ -18,6 +18,15 @@ std::string OpenConnectionError(int attempt)
     return text;
 }
 
+// The box of a failed check: the summary ("Update check failed 5 times.") sends the admin to
+// the log ("Update check failed 5 times, please check the log file for details.").
+std::string CheckFailedBox(std::string summary)
+{
+    if (!summary.empty() && summary.back() == '.')
+        summary.pop_back();
+    return summary + ", please check the log file for details.";
+}
+
 }  // namespace
 
 void CVersionPage::Fill()
@@ -60,7 +69,7 @@ void CVersionPage::GetLatestVersion()
     const LatestVersion outcome = m_backend.GetLatestVersion();
     if (outcome.checkFailed) {
         ShowCheck(outcome.checkResult, true);
-        m_prompt.Show(kUpdateCheckFailedBox, PromptIcon::Information);
+        m_prompt.Show(CheckFailedBox(outcome.message), PromptIcon::Information);
         m_statusPane.SetLogTask(outcome.message, true, LogKindUpdate);
         return;
     }

@@ -2,8 +2,10 @@
 // version, the time of the last update check, the check's state and result and the account
 // counts; the backend runs the checks, downloads and installs of the console run. The check runs
 // at the first display when the configuration's CheckUpdates flag is set; "Get Latest Version"
-// checks (up to five times while no server answered), downloads and installs, reporting each
-// entry's outcome in the tasks pane. Texts go to the tasks pane with the update log's link,
+// checks (up to five times while no server answered, within the update command's bounds),
+// downloads and installs, reporting each entry's outcome in the tasks pane; a check that failed
+// is told in a box with the backend's summary ("Update check failed 5 times", or that no update
+// server answered in time) and a pointer to the log. Texts go to the tasks pane with the update log's link,
 // except those of the check at the first display. Main (UI) thread only; the commands block it.
 #pragma once
 
@@ -17,8 +19,6 @@ namespace console {
 
 // What the page's icon and value colours show.
 enum class UpdateState { NotChecked, Available, Current, NoServer };
-
-inline constexpr const char* kUpdateCheckFailedBox = "Update check failed 5 times, please check the log file for details.";
 
 class CVersionPage : public CFormViewEx {
 public:

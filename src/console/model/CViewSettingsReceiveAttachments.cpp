@@ -1,5 +1,6 @@
 #include "console/model/CViewSettingsReceiveAttachments.h"
 
+#include "config/AttachmentType.h"
 #include "config/CMasterConfig.h"
 #include "console/model/ConsoleServices.h"
 #include "console/model/ListBoxItems.h"
@@ -7,7 +8,6 @@
 #include "console/model/PageText.h"
 #include "platform/StringIds.h"
 #include "platform/StringTable.h"
-#include "util/Text.h"
 
 namespace console {
 
@@ -18,11 +18,15 @@ constexpr int kBlacklistMode = 0;
 
 }  // namespace
 
-std::string NormaliseFileType(std::string_view typed)
+std::string MarkedTypesText(const CMasterConfig& config)
 {
-    std::string type = util::Trim(typed);
-    type.erase(0, type.find_first_not_of('.'));
-    return util::Trim(type);
+    std::string lines;
+    for (const auto& [caption, types] : {std::pair{string_id::kBlacklist, &config.m_badTypes},
+                                         std::pair{string_id::kWhitelist, &config.m_goodTypes}})
+        for (const std::string& type : *types)
+            if (const AttachmentType read = ReadAttachmentType(type); !read.IsType())
+                lines += (lines.empty() ? "" : "\n") + platform::LoadString(caption) + " \"" + type + "\": " + read.fault;
+    return lines;
 }
 
 CViewSettingsReceiveAttachments::CViewSettingsReceiveAttachments(CMasterConfig& config, Prompt& prompt)
@@ -50,6 +54,12 @@ std::string CViewSettingsReceiveAttachments::UnreadableListsText() const
     return UnreadableFileText(string_id::kSpamListsUnreadable, Config().m_spamListsFault);
 }
 
+std::string CViewSettingsReceiveAttachments::MarkedListsText() const
+{
+    const std::string marked = MarkedTypesText(Config());
+    return marked.empty() ? marked : PageText(string_id::kAttachmentTypesMarked, {marked});
+}
+
 void CViewSettingsReceiveAttachments::AttachLists(EditableListModel& blacklist, EditableListModel& whitelist)
 {
     m_blacklist.Attach(blacklist);
@@ -69,6 +79,8 @@ void CViewSettingsReceiveAttachments::ListChanged()
 {
     Config().m_bAttachmentListsChanged = 1;
     MarkModified();
+    if (m_listsChanged)
+        m_listsChanged();
 }
 
 CViewSettingsReceiveAttachments::TypeList::TypeList(CViewSettingsReceiveAttachments& page,
@@ -93,11 +105,18 @@ void CViewSettingsReceiveAttachments::TypeList::Attach(EditableListModel& box)
 bool CViewSettingsReceiveAttachments::TypeList::Normalise(int index, std::string& type) const
 {
     const std::string& typed = m_box->Text(index);
-    type = NormaliseFileType(typed);
+    type = ReadAttachmentType(typed).type;
     if (!type.empty())
         return true;
     m_page.m_prompt.Show(PageText(string_id::kNotAFileType, {typed}), PromptIcon::Exclamation);
     return false;
+}
+
+bool CViewSettingsReceiveAttachments::TypeList::MarksEntry(int index) const
+{
+    const std::vector<std::string>& types = Types();
+    return index >= 0 && index < static_cast<int>(types.size()) &&
+           !ReadAttachmentType(types[static_cast<std::size_t>(index)]).IsType();
 }
 
 void CViewSettingsReceiveAttachments::TypeList::OnItemRemoved(int index)

@@ -3,16 +3,18 @@
 // (ScanAllExceptGoods), and the two type lists (BAD: blacklist, GOOD: whitelist) that live in
 // the spam-lists file. The switches reach the configuration on the save (CommitSettings); a
 // list edit reaches it at once and marks the spam lists changed, so that only a save after a
-// list edit writes that file. A type is stored trimmed and without leading dots ("exe" for
-// " .exe"), the form the extension test compares; a text that leaves nothing is refused with a
-// message. The page hears the two list boxes through BlacklistEvents/WhitelistEvents and
-// corrects their entries to what it stored. While the spam-lists file cannot be read the lists
-// show nothing and take no edit (the file is never written then), and the page says why; the
-// switches stay editable. Main (UI) thread only.
+// list edit writes that file. A type is stored as ReadAttachmentType reads it, as the spam-lists
+// file's reader does ("pdf" for "*.PDF"); a text that leaves nothing is refused with a message.
+// An entry that is no type ("tar.gz", typed or read from the file) is taken and marked
+// (MarksEntry), MarkedTypesText names it with its mend, and the save refuses to write the lists
+// until it is mended or deleted. The page hears the two list boxes through
+// BlacklistEvents/WhitelistEvents and corrects their entries to what it stored. While the
+// spam-lists file cannot be read the lists show nothing and take no edit (the file is never
+// written then), and the page says why; the switches stay editable. Main (UI) thread only.
 #pragma once
 
+#include <functional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "console/model/CFormViewEx.h"
@@ -22,8 +24,9 @@ namespace console {
 
 class Prompt;
 
-// A typed file type as the extension test compares it: trimmed, leading dots removed.
-std::string NormaliseFileType(std::string_view typed);
+// A line for each entry of the Blacklist and the Whitelist that is no type, naming it and its
+// mend; empty when every entry is a type.
+std::string MarkedTypesText(const CMasterConfig& config);
 
 class CViewSettingsReceiveAttachments : public CFormViewEx {
 public:
@@ -46,6 +49,10 @@ public:
     // missing. While it is set the lists take no edit.
     std::string UnreadableListsText() const;
     bool ListsEditable() const { return UnreadableListsText().empty(); }
+    // The page's words on its marked entries (MarkedTypesText); empty while there are none.
+    std::string MarkedListsText() const;
+    // The view is told after each change of a list, to show its marks anew.
+    std::function<void()> m_listsChanged;
 
     ListEvents& BlacklistEvents() { return m_blacklist; }
     ListEvents& WhitelistEvents() { return m_whitelist; }
@@ -67,10 +74,11 @@ private:
         void OnItemRemoved(int index) override;
         void OnItemRenamed(int index) override;
         void OnItemAdded(int index) override;
+        bool MarksEntry(int index) const override;
 
     private:
         std::vector<std::string>& Types() const;
-        // The normalised text of entry `index`, or nothing (with the message) when it is empty.
+        // The type entry `index` is read as, or nothing (with the message) when that is empty.
         bool Normalise(int index, std::string& type) const;
 
         CViewSettingsReceiveAttachments& m_page;

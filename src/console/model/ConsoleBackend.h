@@ -64,7 +64,7 @@ struct UpdateEntry {
 // How "Get Latest Version" ended.
 struct LatestVersion {
     int checkResult = -1;           // the last check: needed updates; 0 none; -1 no server answered
-    bool checkFailed = false;       // no server answered in five checks
+    bool checkFailed = false;       // no server answered (in up to five checks)
     bool updatesAvailable = false;  // a check (now or before) found updates
     std::vector<UpdateEntry> entries;  // the installs when there were any, else the downloads
     std::string message;               // the summary

@@ -2,7 +2,8 @@
 // mailing lists, feeds, plug-ins, attachment lists) and the events it gives its page. The page
 // hears of every change the user makes, synchronously: a removal before the entry goes (after
 // "Really delete %1?" was answered Yes; No changes nothing), an addition or rename after it
-// happened. A new entry left empty is dropped without an event. The member list box's Browse
+// happened. A new entry left empty is dropped without an event. The page may mark entries
+// (ListEvents::MarksEntry), which the box shows in red. The member list box's Browse
 // button applies the picks of the member dialogs through ApplyPicks. The wx list box renders
 // this model and forwards its clicks. Main (UI) thread only.
 #pragma once
@@ -25,6 +26,8 @@ public:
     virtual void OnItemRenamed(int index) = 0;
     // After several entries were appended at once, `index` is the first of them.
     virtual void OnItemAdded(int index) = 0;
+    // Whether the box shows entry `index` marked, as one the page cannot save as it is.
+    virtual bool MarksEntry(int /*index*/) const { return false; }
 };
 
 enum class BrowseAction { Append, Replace };
@@ -48,6 +51,7 @@ public:
     int Selected() const { return m_selected; }
     const std::string& Text(int index) const;
     const std::vector<std::string>& Entries() const { return m_entries; }
+    bool IsMarked(int index) const { return m_events.MarksEntry(index); }
 
     // Filling by the page: no events.
     int AddItem(std::string text);

@@ -8,6 +8,8 @@ namespace console {
 namespace {
 
 constexpr const char* kDirectoryUnreadable = "The directory could not be read: ";
+constexpr int kConnectTimeoutDefault = 10;
+constexpr int kConnectTimeoutMost = 60;
 
 }  // namespace
 
@@ -15,8 +17,14 @@ DirectorySettings DirectorySettingsOf(const CMasterConfig& config)
 {
     DirectorySettings settings;
     settings.dnsDomain = config.m_strDnsDomain;
-    if (config.connecttimeout > 0)
-        settings.timeout = std::chrono::seconds(config.connecttimeout);
+    const int configured = config.connecttimeout;
+    // No wait at all would fail every question, a long one would hold the console.
+    const bool usable = configured >= 1 && configured <= kConnectTimeoutMost;
+    settings.timeout = std::chrono::seconds(usable ? configured : kConnectTimeoutDefault);
+    if (!usable)
+        settings.notice = "connecttimeout " + std::to_string(configured) + " is not within 1-" +
+                          std::to_string(kConnectTimeoutMost) + " s; " + std::to_string(kConnectTimeoutDefault) +
+                          " s used";
     return settings;
 }
 
@@ -24,13 +32,16 @@ CMemberTreeModel DirectoryUserTree(const CLogging& log, const DirectorySettings&
 {
     CActiveDirManager manager(log, settings);
     std::vector<ImportedADUsers> users;
+    const std::string notice = settings.notice.empty() ? std::string() : "\n(" + settings.notice + ")";
     // The manager has logged the failure; the user is told why the list stays empty. Its
     // texts carry the server's answer and the URI, never the bind password.
     if (!manager.LoadADSI() || manager.ImportADUsers(users) != CActiveDirManager::ImportDone ||
         !manager.LastError().empty()) {
-        prompt.Show(kDirectoryUnreadable + manager.LastError(), PromptIcon::Exclamation);
+        prompt.Show(kDirectoryUnreadable + manager.LastError() + notice, PromptIcon::Exclamation);
         return {};
     }
+    if (!settings.notice.empty())
+        prompt.Show("The directory was read; " + settings.notice + ".", PromptIcon::Information);
     std::vector<std::string> addresses;
     addresses.reserve(users.size());
     for (const ImportedADUsers& user : users)

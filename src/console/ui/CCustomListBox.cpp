@@ -74,8 +74,11 @@ void CCustomListBox::Render()
 {
     m_bRendering = true;
     m_list->DeleteAllItems();
-    for (int index = 0; index < m_model.Count(); ++index)
+    for (int index = 0; index < m_model.Count(); ++index) {
         m_list->InsertItem(index, wxString::FromUTF8(m_model.Text(index)));
+        if (m_model.IsMarked(index))
+            m_list->SetItemTextColour(index, wxColour(255, 0, 0));
+    }
     if (m_model.Selected() >= 0)
         m_list->Select(m_model.Selected());
     m_bRendering = false;

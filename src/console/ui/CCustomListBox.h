@@ -1,7 +1,8 @@
 // CCustomListBox: the editable list box beside a page's grid: a one-column list with New and
 // Delete buttons above it and in-place label editing. It renders an EditableListModel and
 // forwards the user's actions to it, so the page hears of selection, removal (before, after
-// "Really delete %1?"), rename and addition (after) synchronously through ListEvents.
+// "Really delete %1?"), rename and addition (after) synchronously through ListEvents. Entries
+// the page marks show in red.
 // CMemberListBox adds a Browse button that fills the list from the member dialogs: the
 // multiple-pick dialog in its import mode when `m_bMultiImport` is set, else the single pick.
 // Main (UI) thread only.

@@ -16,6 +16,12 @@ void CPageNotice::WrapToPage(int borderDip, int leastDip)
     WrapTo(std::max(GetParent()->GetClientSize().x - FromDIP(2 * borderDip), FromDIP(leastDip)));
 }
 
+void CPageNotice::SetText(const std::string& text)
+{
+    m_text = wxString::FromUTF8(text);
+    m_width = 0;  // wrapped anew at any width
+}
+
 void CPageNotice::WrapTo(int width)
 {
     if (width == m_width)

@@ -15,6 +15,8 @@ public:
     // Lays the text out in lines as wide as the page, less `borderDip` on each side, but never
     // narrower than `leastDip`; the page calls it from its Layout().
     void WrapToPage(int borderDip, int leastDip);
+    // Shows `text` from the next WrapToPage on.
+    void SetText(const std::string& text);
 
 private:
     // Lays the text out in lines no wider than `width`, when that changed since the last call.

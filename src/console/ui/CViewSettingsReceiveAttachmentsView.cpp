@@ -50,23 +50,34 @@ CViewSettingsReceiveAttachmentsView::CViewSettingsReceiveAttachmentsView(wxWindo
     sizer->SetMain(m_grid);
     sizer->SetSide(lists, CSideColumnSizer::Side::Lists);
     if (page.ListsEditable()) {
-        SetSizer(sizer);
+        m_notice = new CPageNotice(this, page.MarkedListsText());
+        m_notice->Show(!page.MarkedListsText().empty());
+        // Only this view's list boxes change the lists, so the page calls it only while it lives.
+        page.m_listsChanged = [this] { ShowMarks(); };
     } else {
         // The lists are never written while their file cannot be read: they take nothing here.
         m_notice = new CPageNotice(this, page.UnreadableListsText());
         m_blacklist->Disable();
         m_whitelist->Disable();
-        auto* outer = new wxBoxSizer(wxVERTICAL);
-        outer->Add(m_notice, 0, wxLEFT | wxRIGHT | wxTOP, FromDIP(kBorder));
-        outer->Add(sizer, 1, wxEXPAND);
-        SetSizer(outer);
     }
+    auto* outer = new wxBoxSizer(wxVERTICAL);
+    outer->Add(m_notice, 0, wxLEFT | wxRIGHT | wxTOP, FromDIP(kBorder));
+    outer->Add(sizer, 1, wxEXPAND);
+    SetSizer(outer);
     m_grid->Bind(wxEVT_PG_CHANGED, &CViewSettingsReceiveAttachmentsView::OnChanged, this);
+}
+
+void CViewSettingsReceiveAttachmentsView::ShowMarks()
+{
+    const std::string text = m_page.MarkedListsText();
+    m_notice->SetText(text);
+    m_notice->Show(!text.empty());
+    Layout();
 }
 
 bool CViewSettingsReceiveAttachmentsView::Layout()
 {
-    if (m_notice != nullptr)
+    if (m_notice->IsShown())
         m_notice->WrapToPage(kBorder, kLeastNoticeWidth);
     return CPageView::Layout();
 }

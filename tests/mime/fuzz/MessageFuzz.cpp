@@ -22,9 +22,12 @@ struct FuzzWorld {
     {
         root = fs::temp_directory_path() / ("sorvane-fuzz-" + std::to_string(::getpid()));
         fs::create_directories(root);
-        // Every type is blocked: everything with a name is taken out.
-        settings = {[](std::string_view) { return true; }, (root / "fuzz").string(), "fuzz_secured.mail",
-                    "postmaster@localhost"};
+        // No type is good and every one is bad: everything with a name is taken out.
+        settings.isGoodType = [](std::string_view) { return false; };
+        settings.isBadType = [](std::string_view) { return true; };
+        settings.accountFolder = (root / "fuzz").string();
+        settings.securedName = "fuzz_secured.mail";
+        settings.postmaster = "postmaster@localhost";
     }
     ~FuzzWorld() { fs::remove_all(root); }
 
