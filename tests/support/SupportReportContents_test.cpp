@@ -123,14 +123,14 @@ TEST_F(SupportReportContentsTest, EachKindGoesAsTheReportTakesIt)
     Write(Data("TelmoraSorvane.xml"), "<sorvan>\r\n  <TaskPassword>dGFzaw==</TaskPassword> <!-- kept -->\r\n</sorvan>");
     // The marker names a path; it goes as it is.
     Write(Data("TelmoraStatisticsDatabase.txt"), "/var/lib/Konto-Geheim-17/sorvane.db\n");
-    Write(Log("sorvanereceive_2026-03-10.log"), "PASS Konto-Geheim-17 and task\n");
+    Write(Log("sorvanereceive_2026-03-10.log"), "login with Konto-Geheim-17 and task\n");
 
     const SupportReportContents contents = Gather();
 
     ASSERT_EQ(contents.Entries().size(), 3u);
     EXPECT_EQ(contents.BytesThatGo(0).Value(), "<sorvan>\r\n  <TaskPassword>***</TaskPassword> <!-- kept -->\r\n</sorvan>");
     EXPECT_EQ(contents.BytesThatGo(1).Value(), "/var/lib/Konto-Geheim-17/sorvane.db\n");
-    EXPECT_EQ(contents.BytesThatGo(2).Value(), "PASS *** and ***\n");
+    EXPECT_EQ(contents.BytesThatGo(2).Value(), "login with *** and ***\n");
 }
 
 // Fault guarded: one log that could not be read refused the whole report, with its reason only
@@ -227,13 +227,13 @@ TEST_F(SupportReportContentsTest, ASettingsFileThatDoesNotParseIsNamedAndItsPass
     // An older backup is never sent, but its passwords may stand in older logs.
     Write(Data("TelmoraSorvaneRss_backup_2026-01-01_10-00-00.xml"),
           "<RSSFeeds><RSSLinks><Link>https://reader:Feed-Old-9@feeds.example.test/rss</Link></RSSLinks></RSSFeeds>");
-    Write(Log("sorvanesend_2026-03-01.log"), "AUTH PLAIN for " + kBackupPassword + " failed; " + stored +
+    Write(Log("sorvanesend_2026-03-01.log"), "login for " + kBackupPassword + " failed; " + stored +
                                                  "; feed Feed-Old-9 refused\n");
 
     const SupportReportContents contents = Gather();
 
     ASSERT_EQ(Paths(contents), std::vector<fs::path>{Log("sorvanesend_2026-03-01.log")});
-    EXPECT_EQ(contents.BytesThatGo(0).Value(), "AUTH PLAIN for *** failed; ***; feed *** refused\n");
+    EXPECT_EQ(contents.BytesThatGo(0).Value(), "login for *** failed; ***; feed *** refused\n");
     ASSERT_EQ(contents.NotSentLines().size(), 1u);
     const std::string line = contents.NotSentLines()[0];
     EXPECT_TRUE(line.starts_with(backup.string() + " is not well-formed XML: XML Error: ")) << line;
