@@ -98,7 +98,7 @@ public:
             Name(pos, end);
             pos = end;
         }
-        return std::move(m_found);
+        return m_collector.Found();
     }
 
 private:
@@ -107,15 +107,25 @@ private:
         const std::string_view name = m_text.substr(begin, end - begin);
         const std::string_view local = name.substr(name.rfind(':') == std::string_view::npos ? 0 : name.rfind(':') + 1);
         const bool link = local == kFeedLink;
-        if (!link && !IsPasswordField(local))
+        const bool user = IsUserField(local);
+        if (!link && !user && !IsPasswordField(local))
             return;
         const bool endTag = begin >= 2 && m_text[begin - 1] == '/' && m_text[begin - 2] == '<';
         if (endTag)
             return;
-        const std::vector<std::string> values = begin >= 1 && m_text[begin - 1] == '<' ? ElementValues(end)
-                                                                                        : AttributeValues(end);
-        for (const std::string& value : values)
-            Add(WithReferencesRead(util::Trim(value)), link);
+        std::vector<std::string> values = begin >= 1 && m_text[begin - 1] == '<' ? ElementValues(end)
+                                                                                  : AttributeValues(end);
+        for (std::string& value : values) {
+            std::string read = WithReferencesRead(util::Trim(value));
+            if (link)
+                m_collector.FeedLink(std::move(read));
+            else if (user)
+                m_collector.User(read);
+            else
+                m_collector.Password(read);
+            platform::SecureClear(read);
+            platform::SecureClear(value);
+        }
     }
 
     // The text of an element whose name ends at `pos`, up to the next tag.
@@ -170,23 +180,8 @@ private:
         return pos;
     }
 
-    void Add(std::string value, bool link)
-    {
-        if (link) {
-            m_found.feedLinks.push_back(std::move(value));
-            return;
-        }
-        std::vector<std::string>& passwords = m_found.passwords;
-        for (std::string& password : StoredPasswordReadings(value)) {
-            if (std::find(passwords.begin(), passwords.end(), password) == passwords.end())
-                passwords.push_back(password);
-            platform::SecureClear(password);
-        }
-        platform::SecureClear(value);
-    }
-
     std::string_view m_text;
-    FoundSecrets m_found;
+    SecretsCollector m_collector;
 };
 
 }  // namespace

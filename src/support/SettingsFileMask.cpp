@@ -211,42 +211,40 @@ private:
     std::vector<Span> m_spans;
 };
 
-void Append(std::vector<std::string>& passwords, std::vector<std::string> found)
-{
-    for (std::string& password : found) {
-        passwords.push_back(password);
-        platform::SecureClear(password);
-    }
-}
-
-// The secrets of the parsed document, element by element (without recursion: a file nested
-// deeply by hand must not exhaust the stack).
+// The secrets of the parsed document, element by element in the file's order (without
+// recursion: a file nested deeply by hand must not exhaust the stack).
 FoundSecrets SecretsOf(const config::XmlDocument& document)
 {
-    FoundSecrets secrets;
+    SecretsCollector collector;
     std::vector<std::pair<config::XmlElement, std::string>> pending;  // an element and its parent's name
-    for (const config::XmlElement& element : document.TopLevelElements())
-        pending.emplace_back(element, "");
+    const std::vector<config::XmlElement> top = document.TopLevelElements();
+    for (auto element = top.rbegin(); element != top.rend(); ++element)
+        pending.emplace_back(*element, "");
     while (!pending.empty()) {
         const auto [element, parent] = std::move(pending.back());
         pending.pop_back();
         const std::string name = element.Name();
         for (const auto& [attribute, value] : element.Attributes()) {
             if (IsPasswordField(attribute))
-                Append(secrets.passwords, StoredPasswordReadings(value));
+                collector.Password(value);
+            if (IsUserField(attribute))
+                collector.User(value);
             if (IsFeedLinkField(name, attribute))
-                secrets.feedLinks.emplace_back(util::Trim(value));
+                collector.FeedLink(util::Trim(value));
         }
         std::string text = util::Trim(element.Text());
         if (IsPasswordField(name))
-            Append(secrets.passwords, StoredPasswordReadings(text));
+            collector.Password(text);
+        if (IsUserField(name))
+            collector.User(text);
         if (IsFeedLinkField(parent, name))
-            secrets.feedLinks.push_back(text);
+            collector.FeedLink(text);
         platform::SecureClear(text);
-        for (const config::XmlElement& child : element.Children())
-            pending.emplace_back(child, name);
+        const std::vector<config::XmlElement> children = element.Children();
+        for (auto child = children.rbegin(); child != children.rend(); ++child)
+            pending.emplace_back(*child, name);
     }
-    return secrets;
+    return collector.Found();
 }
 
 }  // namespace

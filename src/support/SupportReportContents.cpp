@@ -80,9 +80,11 @@ SupportReportContents SupportReportContents::Gather(const ReportSources& sources
 void SupportReportContents::LearnPasswords(const ReportSources& sources, std::vector<ReportFile>& table)
 {
     const auto learn = [this](FoundSecrets found) {
-        for (std::string& password : found.passwords) {
-            m_mask.AddPassword(password);
-            platform::SecureClear(password);
+        for (FoundSecrets::Password& password : found.passwords) {
+            m_mask.AddPassword(password.value);
+            for (const std::string& user : password.users)
+                m_mask.AddPassword(password.value, user);
+            platform::SecureClear(password.value);
         }
         for (std::string& link : found.feedLinks) {
             m_mask.AddLinkSecrets(link);

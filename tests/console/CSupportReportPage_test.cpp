@@ -251,8 +251,11 @@ TEST_F(SupportReportPageTest, ReportOfAnAdminsDataFolderCarriesTheProgramsFilesA
     testsupport::WriteFileText(program.Path() / "zanticfg.xml", legacy);
     // Logs holding every secret in every shape, and older logs past the report's limit.
     std::vector<supporttest::PlantedSecret> planted;
-    for (const std::string& secret : {password, std::string(kSmtpPassword), legacySmtpPassword, backupPassword})
-        for (supporttest::PlantedSecret& row : supporttest::ValueShapes(user, secret))
+    // Each password with the user name its record gives it (a login's shapes carry both).
+    const std::pair<std::string, std::string> logins[] = {
+        {user, password}, {"relay", kSmtpPassword}, {"relay", legacySmtpPassword}, {"relay", backupPassword}};
+    for (const auto& [loginUser, secret] : logins)
+        for (supporttest::PlantedSecret& row : supporttest::ValueShapes(loginUser, secret))
             planted.push_back(std::move(row));
     for (std::vector<supporttest::PlantedSecret> more : {supporttest::PositionShapes(), supporttest::FeedTokenShapes(token)})
         planted.insert(planted.end(), more.begin(), more.end());

@@ -19,9 +19,19 @@ using support::ScanPasswordValues;
 
 namespace {
 
-bool Holds(const std::vector<std::string>& values, const std::string& value)
+bool Holds(const std::vector<support::FoundSecrets::Password>& passwords, const std::string& value)
 {
-    return std::find(values.begin(), values.end(), value) != values.end();
+    return std::any_of(passwords.begin(), passwords.end(),
+                       [&value](const support::FoundSecrets::Password& password) { return password.value == value; });
+}
+
+// The user names found beside the first password whose value is `value`.
+std::vector<std::string> UsersOf(const support::FoundSecrets& found, const std::string& value)
+{
+    for (const support::FoundSecrets::Password& password : found.passwords)
+        if (password.value == value)
+            return password.users;
+    return {"(no such password)"};
 }
 
 struct MaskCase {
@@ -29,7 +39,7 @@ struct MaskCase {
     std::string xml;
     std::string masked;
     std::vector<std::string> passwords;  // among those found
-    std::vector<std::string> feedLinks = {};
+    std::vector<std::string> feedLinks = {};  // in sorted order
 };
 
 class MaskSettingsFileTest : public ::testing::TestWithParam<MaskCase> {};
@@ -42,7 +52,9 @@ TEST_P(MaskSettingsFileTest, ReplacesThePasswordValuesAndKeepsEveryOtherByte)
     EXPECT_EQ(masked.Value().bytes, c.masked);
     for (const std::string& password : c.passwords)
         EXPECT_TRUE(Holds(masked.Value().secrets.passwords, password)) << password;
-    EXPECT_EQ(masked.Value().secrets.feedLinks, c.feedLinks);
+    std::vector<std::string> feedLinks = masked.Value().secrets.feedLinks;
+    std::sort(feedLinks.begin(), feedLinks.end());
+    EXPECT_EQ(feedLinks, c.feedLinks);
 }
 
 const MaskCase kMaskCases[] = {
@@ -89,7 +101,7 @@ const MaskCase kMaskCases[] = {
      "<RSSFeeds><RSSLinks><Link>https://reader:feed-Secret-8@feeds.example.test/x?token=Tk9&amp;a=1</Link></RSSLinks>"
      "<RSSLinks Link=\"http://bob:p%40ss@h.example.test/\"/></RSSFeeds>",
      {},
-     {"https://reader:feed-Secret-8@feeds.example.test/x?token=Tk9&a=1", "http://bob:p%40ss@h.example.test/"}},
+     {"http://bob:p%40ss@h.example.test/", "https://reader:feed-Secret-8@feeds.example.test/x?token=Tk9&a=1"}},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, MaskSettingsFileTest, ::testing::ValuesIn(kMaskCases), testsupport::ByLabel());
 
@@ -190,6 +202,42 @@ const ScanCase kScanCases[] = {
     {"Utf16File", Utf16("<S Pass=\"c2VjcmV0\" <pwd>a29udG8=</pwd>", true, true), {"secret", "konto"}},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, ScanPasswordValuesTest, ::testing::ValuesIn(kScanCases), testsupport::ByLabel());
+
+// A login's shapes (AUTH PLAIN, Basic) carry its user name: each password comes with the user
+// names of its record, whichever side of it they are written on, parsed or scanned.
+struct LoginCase {
+    const char* label;
+    std::string xml;
+    std::string password;
+    std::vector<std::string> users;
+};
+
+const LoginCase kLoginCases[] = {
+    {"ServerUserBeforePass", "<r><SMTPServer Name=\"a\" User=\"relay\" Pass=\"c210cA==\"/></r>", "smtp", {"relay"}},
+    {"AccountUidAfterPwd",
+     "<r><accounts><a><pwd>a29udG8=</pwd><uid>anna</uid></a><b><uid>bert</uid><pwd>b3RoZXI=</pwd></b></accounts></r>",
+     "konto", {"anna"}},
+    {"BetweenTwoRecords",
+     "<r><SMTPServer User=\"first\"/><SMTPServer Pass=\"c210cA==\" User=\"second\"/></r>", "smtp",
+     {"first", "second"}},
+    {"LegacySmtpUser", "<sorvan><UseSMTPAuth smtpuser=\"relay\" smtppass=\"cGxhaW4=\"/></sorvan>", "plain", {"relay"}},
+    {"DatabaseAndTaskUsers",
+     "<r><DataBase><SqlServerUser>sa</SqlServerUser><SqlServerPassword>c3Fs</SqlServerPassword></DataBase></r>", "sql",
+     {"sa"}},
+};
+
+class LoginUsersTest : public ::testing::TestWithParam<LoginCase> {};
+
+TEST_P(LoginUsersTest, PasswordsComeWithTheUserNamesBesideThem)
+{
+    const LoginCase& c = GetParam();
+    auto masked = MaskSettingsFile(c.xml);
+    ASSERT_TRUE(masked.Ok()) << masked.Error().text;
+    EXPECT_EQ(UsersOf(masked.Value().secrets, c.password), c.users);
+    EXPECT_EQ(UsersOf(ScanPasswordValues(c.xml), c.password), c.users);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LoginUsersTest, ::testing::ValuesIn(kLoginCases), testsupport::ByLabel());
 
 TEST(ScanPasswordValuesTest, NamesThatAreNoPasswordFieldsGiveNothing)
 {
