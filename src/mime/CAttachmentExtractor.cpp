@@ -130,7 +130,7 @@ ExtractionOutcome CAttachmentExtractor::Extract(CMessage& message, const std::st
     if (!plan.pastLimit.empty())
         return {ExtractionResult::PastLimit, {}, plan.pastLimit};
     if (!plan.heldName.empty()) {
-        Log("Attachment " + plan.heldName + " not judged: the attachment type lists cannot be read");
+        Log("Attachment " + plan.heldName + " not judged: the attachment type lists cannot be used");
         return {ExtractionResult::Held, {}, {}};
     }
     for (const std::string& kept : plan.kept)

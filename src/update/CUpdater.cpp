@@ -35,12 +35,13 @@ net::HttpDownloadOptions ClientOptions(const UpdateSettings& settings)
     return options;
 }
 
-// The listed size of a package, within what a download may bring at all (a size the list
-// does not give counts as nothing).
+// The listed size of a package, within what a download may bring at all. A size the list
+// does not give counts as the most a download may bring: such a package is bounded by the
+// minimum rate and the byte cap, not cut after the grace time alone.
 double ListedSize(const tagINFOVERSION& entry, const UpdateSettings& settings)
 {
     if (!std::isfinite(entry.dSize) || entry.dSize <= 0)
-        return 0;
+        return static_cast<double>(settings.maxDownloadBytes);
     return std::min(entry.dSize, static_cast<double>(settings.maxDownloadBytes));
 }
 

@@ -85,10 +85,6 @@ public:
     // cut at a ","; white space at both ends and a pair of apostrophes enclosing it removed
     // (an apostrophe inside is kept: "o'brien@x.example").
     static std::string ExtractEmailAddress(std::string_view text);
-    // The file name of a MIME header line's "filename=" or "name=" parameter (names in any
-    // case), an encoded word decoded with its charset, as a bare name (util::BareFileName: no
-    // '/', '\\', "..", NUL or control character); empty when the line has neither.
-    static std::string GetHeaderFileName(std::string_view headerLine);
     // The value of a hexadecimal text; a character that is no hexadecimal digit counts -1.
     static int HexToNumber(std::string_view text);
     static int IsInStringArray(std::string_view text, const std::vector<std::string>& array);

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "util/BareFileName.h"
 #include "util/Text.h"
 
 namespace {
@@ -38,28 +37,3 @@ std::string CUtility::ExtractEmailAddress(std::string_view text)
     return result;
 }
 
-std::string CUtility::GetHeaderFileName(std::string_view headerLine)
-{
-    // MIME parameter names are not case-sensitive (RFC 2045 5.1): "FileName=" counts too.
-    size_t key = util::FindNoCase(headerLine, "filename=");
-    if (key == std::string_view::npos)
-        key = util::FindNoCase(headerLine, "name=");
-    if (key == std::string_view::npos)
-        return {};
-    const std::string_view rest = headerLine.substr(key);
-    std::string_view value = rest.substr(0, std::min(rest.size(), rest.rfind('"')));
-    if (value.empty() || value.size() == rest.size())
-        value = rest.substr(0, std::min(rest.size(), rest.rfind('\n')));
-    if (value.empty() || value.size() == rest.size())
-        value = rest;
-    std::string name = util::Trim(value);
-    name.erase(0, std::min(name.size(), name.find('=') + 1));
-    std::erase(name, '"');
-    // An RFC 2047 encoded word is decoded with its charset, so the name and its extension
-    // (which the attachment rules check) are the real ones.
-    if (name.starts_with("=?"))
-        name = DecodeHeaderText(name);
-    // The name comes from the mail: only its last element is kept, without anything that
-    // could lead out of a folder.
-    return util::BareFileName(name);
-}

@@ -158,6 +158,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "EXE", "exe", "EXE", "out", "out"},
         PartCase{"UnquotedWithSize", kOctet + "Content-Disposition: attachment; filename=setup.exe; size=12345\r\n",
                  "setup.exe", "exe", "setup.exe", "out", "out"},
+        PartCase{"UnquotedNameWithSize",
+                 "Content-Type: application/octet-stream; name=data.bin; size=10\r\n"
+                 "Content-Transfer-Encoding: base64\r\n",
+                 "data.bin", "bin", "data.bin", "kept", "out"},
         PartCase{"OutlookSizeAndDates",
                  kOctet + "Content-Disposition: attachment; filename=\"setup.exe\"; size=12345;\r\n"
                           "\tcreation-date=\"Mon, 01 Jan 2024 10:00:00 GMT\";\r\n"

@@ -721,7 +721,7 @@ TEST_F(ExtractorTest, APassThatWouldAskARuleThatCannotBeJudgedIsHeldWithNothingW
         EXPECT_TRUE(message.m_attachments.empty());
         EXPECT_EQ(testsupport::FolderEntries(AccountFolder()), std::vector<std::string>{kId + ".mail"});
     }
-    EXPECT_NE(LogText().find("not judged: the attachment type lists cannot be read"), std::string::npos);
+    EXPECT_NE(LogText().find("not judged: the attachment type lists cannot be used"), std::string::npos);
 
     kvSpamScanFramework::ExtractionSettings settings = Settings();
     settings.canJudgeTypes = false;

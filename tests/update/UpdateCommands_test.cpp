@@ -612,6 +612,7 @@ struct PackageBoundCase {
     std::string serverLink;  // where the list says the package is
     void (*tune)(UpdateSettings&);
     std::string cut;  // in the outcome and the update log; empty: installed
+    std::string sizeLine = "Size=16384\r\n";  // the list's Size line for the package
 };
 
 class PackageBounds : public UpdateCommandsTest, public testing::WithParamInterface<PackageBoundCase> {};
@@ -625,7 +626,7 @@ TEST_P(PackageBounds, EndTheDownloadAndSayWhich)
         byte = static_cast<char>(random());  // no ZIP makes it much smaller
     const std::string package = Zip({{"sorvane10", kNewProgram}, {"filler", filler}});
     const std::string list = List(Md5(kNewProgram), Sha256(package), kSignedAt, "10.0.0.1200",
-                                  "ServerLink=" + c.serverLink + "\r\nSize=16384\r\n");
+                                  "ServerLink=" + c.serverLink + "\r\n" + c.sizeLine);
     HttpServer server;
     Publish(server, list, Sign(list), package);
     m_tune = c.tune;
@@ -662,6 +663,14 @@ INSTANTIATE_TEST_SUITE_P(
                          [](UpdateSettings& s) { s.sizeGrace = 1s; },
                          " did not send the whole of /stall/100/sorvane10.zip within 2 s (the time its listed size of "
                          "16384 bytes allows at 16384 bytes a second plus 1 s)"},
+        // A list without a Size gives no time of its own: the minimum rate bounds the package.
+        PackageBoundCase{"MovingWithoutASize", "/trickle/1000/100/",
+                         [](UpdateSettings& s) {
+                             s.minimumRate = 1000;
+                             s.rateWindow = 1s;
+                             s.sizeGrace = 1s;
+                         },
+                         "", ""},
         PackageBoundCase{"TooLarge", "/", [](UpdateSettings& s) { s.maxDownloadBytes = 4096; },
                          "body larger than 4096 bytes"}),
     testsupport::ByLabel());

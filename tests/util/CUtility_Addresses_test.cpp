@@ -104,62 +104,6 @@ TEST(ExtractEmailAddress, BareAddressTable)
         EXPECT_EQ(CUtility::ExtractEmailAddress(c.text), c.address) << c.text;
 }
 
-TEST(GetHeaderFileName, FileNameTable)
-{
-    struct Case { const char* line; const char* name; };
-    const Case cases[] = {
-        {"Content-Disposition: attachment; filename=\"report 1.pdf\"", "report 1.pdf"},
-        {"Content-Type: application/octet-stream; name=data.bin; size=10", "data.bin; size=10"},
-        {"Content-Type: text/plain; charset=us-ascii", ""},
-        {"Content-Type: application/pdf;\r\n\tname=\"scan.pdf\"\r\n", "scan.pdf"},
-        {"Content-Disposition: attachment; filename=plain.txt\r\n", "plain.txt"},
-        {"Content-Disposition: attachment; FILENAME=\"upper.txt\"", "upper.txt"},
-        {"Content-Type: image/png; Name=photo.png", "photo.png"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(CUtility::GetHeaderFileName(c.line), c.name) << c.line;
-}
-
-TEST(GetHeaderFileName, TraversalAndControlCharactersNeverLeaveTheName)
-{
-    struct Case { const char* line; std::string name; };
-    const Case cases[] = {
-        {"Content-Disposition: attachment; filename=\"../../etc/passwd\"", "passwd"},
-        {"Content-Disposition: attachment; filename=\"..\\..\\boot.ini\"", "boot.ini"},
-        {"Content-Disposition: attachment; filename=\"C:\\Users\\x\\report.pdf\"", "report.pdf"},
-        {"Content-Disposition: attachment; filename=\"..\"", "_"},
-        {"Content-Disposition: attachment; filename=\".hidden\"", "hidden"},
-        {"Content-Disposition: attachment; filename=\"a..b.txt\"", "a_b.txt"},
-        {"Content-Disposition: attachment; filename=\"tab\there.txt\"", "tab_here.txt"},
-        // Encoded words are decoded first, so an encoded separator, NUL or line break is caught too.
-        {"Content-Type: x/y; name=\"=?utf-8?Q?=2E=2E=2Fup.txt?=\"", "up.txt"},
-        {"Content-Type: x/y; name=\"=?utf-8?Q?a=0Ab=2Fc=5Cd.txt?=\"", "d.txt"},
-        {"Content-Type: x/y; name=\"=?utf-8?Q?evil=01=1F=7F.exe?=\"", "evil___.exe"},
-        {"Content-Type: x/y; name=\"=?utf-8?B?Li4vLi4vYmluL3No?=\"", "sh"},
-    };
-    for (const Case& c : cases) {
-        const std::string name = CUtility::GetHeaderFileName(c.line);
-        EXPECT_EQ(name, c.name) << c.line;
-        EXPECT_EQ(name.find_first_of(std::string("/\\\0", 3)), std::string::npos) << c.line;
-        EXPECT_EQ(name.find(".."), std::string::npos) << c.line;
-    }
-}
-
-TEST(GetHeaderFileName, EncodedWordIsDecodedNotTurnedIntoDecimalDigits)
-{
-    // The Windows program wrote "Gr252223e.pdf" and never looked at the charset.
-    EXPECT_EQ(CUtility::GetHeaderFileName("Content-Disposition: attachment; filename=\"=?iso-8859-1?Q?Gr=FC=DFe.pdf?=\""),
-              "Gr\xC3\xBC\xC3\x9F" "e.pdf");
-}
-
-TEST(GetHeaderFileName, Base64EncodedNameShowsItsRealExtension)
-{
-    // "evil.exe" in Base64: the Windows program kept the Base64 text, which hid the extension
-    // from the attachment rules.
-    EXPECT_EQ(CUtility::GetHeaderFileName("Content-Type: application/octet-stream; name=\"=?utf-8?B?ZXZpbC5leGU=?=\""),
-              "evil.exe");
-}
-
 TEST(TextValues, HexToNumber)
 {
     struct Case { const char* text; int value; };
