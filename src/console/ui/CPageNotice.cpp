@@ -6,6 +6,10 @@
 
 namespace console {
 
+namespace {
+constexpr int kRoundingRoom = 4;  // DIP
+}  // namespace
+
 CPageNotice::CPageNotice(wxWindow* page, const std::string& text)
     : wxStaticText(page, wxID_ANY, wxEmptyString), m_text(wxString::FromUTF8(text))
 {
@@ -27,7 +31,9 @@ void CPageNotice::WrapTo(int width)
     if (width == m_width)
         return;
     m_width = width;
-    SetLabel(WrappedText(*this, m_text, width));
+    // The label lays out its lines with rounding of its own, which can make a line a pixel
+    // wider than the measure it was wrapped by: a little room keeps all of it showing.
+    SetLabel(WrappedText(*this, m_text, width - FromDIP(kRoundingRoom)));
 }
 
 }  // namespace console
