@@ -35,10 +35,7 @@ std::string LoggableLine(std::string_view text)
 std::chrono::milliseconds WaitUntilEnd(std::chrono::milliseconds wait,
                                        std::optional<std::chrono::steady_clock::time_point> end)
 {
-    if (!end)
-        return wait;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*end - std::chrono::steady_clock::now());
-    return std::clamp(left, std::chrono::milliseconds::zero(), wait);
+    return end ? std::min(wait, Remaining(*end)) : wait;
 }
 
 std::chrono::milliseconds ReplyDeadline::LeftAt(std::chrono::steady_clock::time_point now) const

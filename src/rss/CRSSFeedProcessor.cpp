@@ -135,11 +135,12 @@ void CRSSFeedProcessor::ReadItems(const std::vector<DocumentItem>& items)
         MigrateKeys(m_document, now);
     if (!Source.ItemKeys)
         return;
-    RefreshPendingItems(now);
+    const AbsentMarks absent = RefreshMarks(Source.PendingKeys, *Source.ItemKeys, m_document, now);
     RefreshKeys(*Source.ItemKeys, m_document, now);
     Items = SelectNewItems(m_document, *Source.ItemKeys);
     m_held = TakeHeldItems(Items, Source.PendingKeys);
     Source.StateChanged = 1;
+    TellAbsentMarks(absent);
 }
 
 void CRSSFeedProcessor::MigrateKeys(const std::vector<KeyedItem>& document, std::int64_t now)
@@ -153,9 +154,8 @@ void CRSSFeedProcessor::MigrateKeys(const std::vector<KeyedItem>& document, std:
 
 // An absent item is named by its key alone: its title went with it. A held item that is away
 // is no failure of the run; the line at the reading it left is all that is said until it is back.
-void CRSSFeedProcessor::RefreshPendingItems(std::int64_t now)
+void CRSSFeedProcessor::TellAbsentMarks(const AbsentMarks& absent) const
 {
-    const AbsentMarks absent = RefreshMarks(Source.PendingKeys, *Source.ItemKeys, m_document, now);
     for (const auto& [key, mark] : absent.left) {
         const platform::TimePoint until{std::chrono::seconds(mark.seen + kKeyLifetime.count())};
         LogRss(m_context, FeedLineStart(Source.Link) + "the item of pending key " + key + ", " +

@@ -42,6 +42,7 @@
 #include "rss/FeedDocument.h"
 #include "rss/ItemKey.h"
 #include "rss/ItemRoute.h"
+#include "rss/PendingKeys.h"
 #include "util/KnownSecrets.h"
 
 namespace kvRSSFramework {
@@ -117,9 +118,9 @@ private:
     void ReadItems(const std::vector<DocumentItem>& items);
     // The feed's keys before its first reading: from its LastCheck (NewItems.h).
     void MigrateKeys(const std::vector<KeyedItem>& document, std::int64_t now);
-    // Renews the marks of the document's items and ages those of items not in it (PendingKeys.h),
-    // with an RSS-log line for a mark whose item has just left and for one that aged out.
-    void RefreshPendingItems(std::int64_t now);
+    // An RSS-log line for each mark whose item has just left the feed and for each that aged
+    // out (RefreshMarks, PendingKeys.h); told once the reading can no longer be forgotten.
+    void TellAbsentMarks(const AbsentMarks& absent) const;
     // Marks the feed's reading failed: `logged` goes to the RSS log, `told` follows the feed's
     // link in the run's failure line; `whatCame`, where given, ends its warning.
     void MarkFailed(const std::string& logged, const std::string& told, const std::string& whatCame = "");

@@ -119,7 +119,8 @@ platform::Result<CSMTPAddress> ReadDestination(std::string_view destination)
         // An unquoted ',' or ';' in the name, or anything after the brackets, makes a list.
         if (HoldsUnquotedSeparator(text.substr(0, open)) || !util::Trim(text.substr(close + 1)).empty())
             return platform::PermanentFailure("names more than one address");
-        name = NameOf(text.substr(0, open));
+        if (std::string written = NameOf(text.substr(0, open)); !written.empty())
+            name = std::move(written);
         address = util::Trim(text.substr(open + 1, close - open - 1));
     }
     if (address.empty())

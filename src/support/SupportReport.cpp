@@ -139,7 +139,7 @@ SupportReportOutcome SendSupportReport(const CMasterConfig& config, const Suppor
     log.WriteOldLogEntry(LogLevelNormal, LogKindReceive, created + " " + zipPath.string());
 
     // A server that takes smaller mails gets the ZIP without its oldest logs, and the text says so.
-    const FitToSizeLimit fitToSizeLimit = [&](std::uint64_t sizeLimit) {
+    const FitToSizeLimit fitToSizeLimit = [&](std::uint64_t sizeLimit) -> std::optional<std::string> {
         const std::string whyLeftOut =
             "does not fit into the " + ByteCountText(sizeLimit) + " the SMTP server takes for a mail";
         for (;;) {
@@ -150,9 +150,11 @@ SupportReportOutcome SendSupportReport(const CMasterConfig& config, const Suppor
             contents.FitTo(zipLimit, whyLeftOut);
             auto rebuilt = BuildWithin(zipPath, contents, zipLimit, whyLeftOut);
             outcome.notSent = contents.NotSentLines();
-            if (!rebuilt) {  // nothing left that fits: the server refuses the mail, which is logged
+            if (!rebuilt) {  // nothing left that fits: the ZIP on disk is still the larger one
                 outcome.files.clear();
-                return SupportReportBody(request, context.productTitle, outcome.notSent);
+                log.WriteOldLogEntry(LogLevelError, LogKindReceive,
+                                     "Support Report E-Mail not sent: the report " + whyLeftOut + ", whatever is left out");
+                return std::nullopt;
             }
             outcome.files = std::move(rebuilt.Value());
         }

@@ -113,8 +113,12 @@ public:
     SizeFittedMessage(CSMTPMessage& message, const FitToSizeLimit& fit) : m_message(message), m_fit(fit) {}
     bool SendOver(CSMTPConnection& connection) const override
     {
-        if (const auto limit = connection.AnnouncedSizeLimit(); limit && m_fit)
-            m_message.SetTextBody(m_fit(*limit));
+        if (const auto limit = connection.AnnouncedSizeLimit(); limit && m_fit) {
+            std::optional<std::string> body = m_fit(*limit);
+            if (!body)
+                return false;
+            m_message.SetTextBody(*body);
+        }
         return connection.SendMessage(m_message);
     }
 

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "support/SupportContext.h"
@@ -23,7 +24,9 @@ class CMasterConfig;
 
 namespace support {
 
-using FitToSizeLimit = std::function<std::string(std::uint64_t sizeLimit)>;
+// The mail's text once the report is fitted to the server's size limit; none where nothing of
+// it fits, and the mail does not go.
+using FitToSizeLimit = std::function<std::optional<std::string>(std::uint64_t sizeLimit)>;
 
 enum class ReportMailResult { Sent, NotSent, NotConfirmed };
 

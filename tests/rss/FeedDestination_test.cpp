@@ -36,6 +36,7 @@ TEST(ReadDestination, TakesTheAddressOutOfItsDisplayNameQuotesAndBrackets)
         {"CommentsAroundTheAt", "news(a)@(b)corp.example", "news@corp.example", "a b"},
         {"CommentInTheBrackets", "News <(c)news@corp.example>", "news@corp.example", "News"},
         {"CommentBesideTheName", "News (daily) <news@corp.example>", "news@corp.example", "News"},
+        {"CommentAfterTheBrackets", "<news@corp.example> (News)", "news@corp.example", "News"},
         {"ParenthesisInAQuotedName", "\"Doe (J)\" <j@corp.example>", "j@corp.example", "Doe (J)"},
         {"QuoteInAComment", "j@corp.example (say \"hi)", "j@corp.example", "say \"hi"},
     };

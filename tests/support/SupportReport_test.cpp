@@ -312,6 +312,25 @@ TEST_F(SupportReportTest, ServersSizeLimitLeavesTheOldestLogsOutAndNamesThem)
     }
 }
 
+// A server whose limit not even the smallest report fits gets no mail at all: the larger ZIP
+// left on disk must not go in its place, nor the report be told sent.
+TEST_F(SupportReportTest, ReportThatFitsNoneOfTheServersLimitIsNotSent)
+{
+    SmtpSinkOptions options;
+    options.dataSizeLimit = 2000;
+    SmtpSink sink(options);
+    UseDefaultServer("localhost", sink.Port());
+    FillDataFolder();
+
+    const SupportReportOutcome outcome = Send();
+
+    EXPECT_FALSE(outcome.sent);
+    EXPECT_TRUE(outcome.files.empty());
+    EXPECT_TRUE(sink.Mails().empty());
+    EXPECT_NE(LogText().find("Support Report E-Mail not sent: the report does not fit into the 2000 bytes"), std::string::npos)
+        << LogText();
+}
+
 // Without a host the report goes to the support domain's mail exchanger, with the default
 // server's port.
 TEST_F(SupportReportTest, DefaultServerWithoutHostSendsToTheSupportDomainsMailExchanger)
