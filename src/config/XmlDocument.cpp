@@ -83,6 +83,14 @@ XmlByteOrder DetectXmlByteOrder(std::string_view text)
     return XmlByteOrder::Utf8;
 }
 
+platform::Result<std::string> XmlFileText(std::string_view bytes)
+{
+    const XmlByteOrder order = DetectXmlByteOrder(bytes);
+    if (order == XmlByteOrder::Utf8)
+        return std::string(bytes);
+    return util::ConvertToUtf8(bytes, order == XmlByteOrder::Utf16LittleEndian ? "UTF-16LE" : "UTF-16BE");
+}
+
 bool IsValidXmlName(std::string_view name)
 {
     if (name.empty() || !util::IsValidUtf8(name))

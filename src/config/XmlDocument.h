@@ -35,6 +35,8 @@ enum class XmlByteOrder { Utf8, Utf16LittleEndian, Utf16BigEndian };
 // How a file's bytes are read: UTF-16 only by its byte-order mark or when its first two
 // characters are ASCII in UTF-16 form ("<\0?\0", "\0<\0?"); everything else is UTF-8.
 XmlByteOrder DetectXmlByteOrder(std::string_view text);
+// A settings file's bytes as UTF-8 text, a UTF-16 file converted by its byte order.
+platform::Result<std::string> XmlFileText(std::string_view bytes);
 
 class XmlElement {
 public:

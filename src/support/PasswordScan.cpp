@@ -31,10 +31,7 @@ bool IsBlank(char c)
 // to a scan).
 std::string TextOf(std::string_view bytes)
 {
-    const config::XmlByteOrder order = config::DetectXmlByteOrder(bytes);
-    if (order == config::XmlByteOrder::Utf8)
-        return std::string(bytes);
-    auto text = util::ConvertToUtf8(bytes, order == config::XmlByteOrder::Utf16LittleEndian ? "UTF-16LE" : "UTF-16BE");
+    auto text = config::XmlFileText(bytes);
     return text ? std::move(text.Value()) : std::string(bytes);
 }
 

@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include "archive/ArchiveEntryName.h"
+#include "config/XmlDocument.h"
 #include "platform/SecureClear.h"
 #include "support/PasswordScan.h"
 #include "support/ReportFileReader.h"
@@ -162,7 +163,16 @@ platform::Result<std::string> SupportReportContents::Bytes(const ReportFile& fil
     auto masked = MaskSettingsFile(bytes.Value());
     if (!masked)
         return platform::PermanentFailure(file.path.string() + " is not well-formed XML: " + masked.Error().text);
-    return m_mask.Mask(masked.Value().bytes);
+    std::string& maskedBytes = masked.Value().bytes;
+    if (config::DetectXmlByteOrder(maskedBytes) == config::XmlByteOrder::Utf8)
+        return m_mask.Mask(maskedBytes);
+    // The value mask reads UTF-8: a UTF-16 file goes only where its text holds nothing it would
+    // mask, as "***" written into UTF-16 bytes would break the file.
+    auto text = config::XmlFileText(maskedBytes);
+    if (!text || m_mask.Mask(text.Value()) != text.Value())
+        return platform::PermanentFailure(file.path.string() +
+                                          " is UTF-16 and holds a secret outside its password fields");
+    return std::move(maskedBytes);
 }
 
 void SupportReportContents::LeaveOut(const std::filesystem::path& path, std::string why)

@@ -133,6 +133,37 @@ TEST_F(SupportReportContentsTest, EachKindGoesAsTheReportTakesIt)
     EXPECT_EQ(contents.BytesThatGo(2).Value(), "login with *** and ***\n");
 }
 
+// UTF-16 as 16-bit little-endian units with a byte-order mark.
+std::string Utf16LittleEndian(const std::string& ascii)
+{
+    std::string bytes = "\xFF\xFE";
+    for (const char c : ascii)
+        bytes += std::string{c, '\0'};
+    return bytes;
+}
+
+// Fault guarded: the value mask reads UTF-8 only, so a feed link's password in a UTF-16 feed
+// list went out in the clear. Such a file goes only where its text holds nothing to mask.
+TEST_F(SupportReportContentsTest, AUtf16SettingsFileWithASecretOutsideItsPasswordFieldsIsLeftOut)
+{
+    std::vector<fs::path> expected = WriteTableFiles();
+    Write(Data("TelmoraSorvaneRss.xml"),
+          Utf16LittleEndian("<RSSFeeds><RSSLinks><Link>https://reader:Feed-Utf16-9@feeds.example.test/rss</Link>"
+                            "</RSSLinks></RSSFeeds>"));
+    const std::string spamLists = Utf16LittleEndian("<SpamLists/>");
+    Write(Data("TelmoraSpamLists.xml"), spamLists);
+    expected.erase(std::find(expected.begin(), expected.end(), Data("TelmoraSorvaneRss.xml")));
+
+    const SupportReportContents contents = Gather();
+
+    EXPECT_EQ(Paths(contents), expected);
+    EXPECT_EQ(contents.NotSentLines(),
+              std::vector<std::string>{Data("TelmoraSorvaneRss.xml").string() +
+                                       " is UTF-16 and holds a secret outside its password fields"});
+    const auto spam = std::find(expected.begin(), expected.end(), Data("TelmoraSpamLists.xml")) - expected.begin();
+    EXPECT_EQ(contents.BytesThatGo(static_cast<size_t>(spam)).Value(), spamLists);
+}
+
 // Fault guarded: one log that could not be read refused the whole report, with its reason only
 // in the receive log.
 struct NotGoingCase {

@@ -87,11 +87,8 @@ std::string CSupportReportPage::MaskedFileText(int index) const
 std::string CSupportReportPage::PreviewText(int index) const
 {
     const std::string bytes = MaskedFileText(index);
-    const config::XmlByteOrder order = config::DetectXmlByteOrder(bytes);
-    if (order == config::XmlByteOrder::Utf8)
-        return util::RepairUtf8(bytes);
-    auto text = util::ConvertToUtf8(bytes, order == config::XmlByteOrder::Utf16LittleEndian ? "UTF-16LE" : "UTF-16BE");
-    return text ? text.Value() : text.Error().text;
+    auto text = config::XmlFileText(bytes);
+    return text ? util::RepairUtf8(text.Value()) : text.Error().text;
 }
 
 bool CSupportReportPage::Send()
